@@ -43,7 +43,6 @@ inline ColumnCut MakeColumnCut(const CutGridContext& grid, int32_t i, int32_t j,
   c.Cut.GridOrigin = grid.CoordW[0];
   c.Cut.Weight = CellArea(grid, i, j);
   c.Cut.Touching = rule == CutRule::kTouching ? kTouchingTolerance : 0.0;
-  c.Cut.VolumeTerms = grid.VolumeTerms;
   return c;
 }
 
@@ -87,7 +86,9 @@ void ClipRangeToMaterial(CutGridContext& grid, const PassReach& reach);
 // clipped to the grid) that holds material, until visit returns true; then
 // returns true; counts the visits in VisitedColumns. With a known reach only
 // columns within it are visited (what is skipped cannot meet the pass's
-// solids).
+// solids). What the visits add to RemovedVolume is summed row by row, each
+// row from zero, and the rows' sums added in row order: so rows cut on
+// several threads give the one-thread sum bit for bit (RowSums).
 template <typename Visit>
 bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& visit) {
   if (grid.Set == nullptr) return false;
@@ -102,6 +103,7 @@ bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& vis
   const double* coordU = grid.CoordU.data();
   int64_t visited = 0;
   bool stopped = false;
+  double volume = grid.RemovedVolume;
   for (int32_t j = v0; j <= v1 && !stopped; ++j) {
     int32_t first = u0, last = u1;
     const double v = grid.CoordV[j];
@@ -116,6 +118,7 @@ bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& vis
     const int32_t* row = counts + rowStart;
     // The slots of the columns a few steps ahead, while this one is cut.
     const double* ahead = slots + (rowStart + first + 8) * stride;
+    grid.RemovedVolume = 0.0;
     for (int32_t i = first; i <= last; ++i, ahead += stride) {
       if (i + 8 <= last) __builtin_prefetch(ahead);
       if (row[i] == 0) continue;
@@ -125,7 +128,12 @@ bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& vis
         break;
       }
     }
+    if (grid.RowSums != nullptr)
+      grid.RowSums->push_back(grid.RemovedVolume);
+    else
+      volume += grid.RemovedVolume;
   }
+  grid.RemovedVolume = volume;
   grid.VisitedColumns += visited;
   return stopped;
 }
@@ -249,7 +257,7 @@ inline std::span<const double> CutMetColumnInterval(CutContext& cut, CutGridCont
   // MeetColumn let through a < b only, and at least one value.
   const size_t base = static_cast<size_t>(met.Column) * set.Stride;
   const detail::PairTrim trim{
-      a, b, a, b, faceFlags, faceAttributes, CellArea(grid, i, j), grid.VolumeTerms};
+      a, b, a, b, faceFlags, faceAttributes, CellArea(grid, i, j)};
   int32_t removed = 0;
   if (!detail::TrimPairs(set.Values.data() + base, set.Flags.data() + base,
                          set.Attributes.data() + base, met.Count, trim, grid.RemovedVolume,

@@ -85,17 +85,6 @@ struct RecordingCut {
   // 0 for CutIntervalRecording, kTouchingTolerance for
   // SubtractIntervalFromDexel.
   double Touching = 0.0;
-  // When set, each removed piece's volume term (its length times Weight) is
-  // appended here instead of being added to the volume: a pass whose rows
-  // run on several threads adds them up later in the one-thread order.
-  std::vector<double>* VolumeTerms = nullptr;
-
-  void AddVolume(double& volume, double term) const {
-    if (VolumeTerms != nullptr)
-      VolumeTerms->push_back(term);
-    else
-      volume += term;
-  }
 };
 
 // The recording cut on a column opened for an edit (its Values.size() the
@@ -108,21 +97,13 @@ namespace detail {
 // The trim of TrimColumnPairs on a column's own arrays, n values (even, at
 // least 2, within their room); a and b an interval with a <= b, low and high
 // the interval widened by the touching distance; each piece's volume term is
-// (removed length) * weight, logged in terms when given, else added to
-// volume.
+// (removed length) * weight, added to volume.
 struct PairTrim {
   double a, b, low, high;
   std::array<uint8_t, 2> faceFlags;
   std::array<int32_t, 2> faceAttributes;
   double weight;
-  std::vector<double>* terms;
 
-  [[gnu::always_inline]] void Add(double& volume, double term) const {
-    if (terms != nullptr)
-      terms->push_back(term);
-    else
-      volume += term;
-  }
   // Pair r loses its top to a, or its bottom to b; the piece goes to pieces.
   [[gnu::always_inline]] void Top(double* values, uint8_t* flags, int32_t* attributes, int32_t r,
                                   double* pieces, double& volume) const {
@@ -132,7 +113,7 @@ struct PairTrim {
     attributes[r + 1] = faceAttributes[0];
     pieces[0] = a;
     pieces[1] = q;
-    Add(volume, (q - a) * weight);
+    volume += (q - a) * weight;
   }
   [[gnu::always_inline]] void Bottom(double* values, uint8_t* flags, int32_t* attributes, int32_t r,
                                      double* pieces, double& volume) const {
@@ -142,7 +123,7 @@ struct PairTrim {
     attributes[r] = faceAttributes[1];
     pieces[0] = p;
     pieces[1] = b;
-    Add(volume, (b - p) * weight);
+    volume += (b - p) * weight;
   }
   // Whether the cut takes only an end part of pair (p, q) (a NaN end: no).
   bool TakesTop(double p, double q) const { return p < low && q <= high; }
@@ -239,8 +220,7 @@ inline bool TrimColumnPairs(DexelColumnEdit& column, const RecordingCut& cut, do
                               b + cut.Touching,
                               cut.FaceFlags,
                               cut.FaceAttributes,
-                              cut.Weight,
-                              cut.VolumeTerms};
+                              cut.Weight};
   return detail::TrimPairs(column.Values.data(), column.Flags.data(), column.Attributes.data(), n,
                            trim, volume, pieces.data(), removedCount);
 }

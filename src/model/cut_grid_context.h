@@ -96,9 +96,10 @@ struct CutGridContext {
   // Dexel lines the cutters have examined, a running total for measuring;
   // the mesh-tool cutter counts a line once for each facet that tries it.
   int64_t VisitedColumns = 0;
-  // When set, the cutters log each removed piece's volume term here rather
-  // than adding it to RemovedVolume (a row range cut on a worker thread).
-  std::vector<double>* VolumeTerms = nullptr;
+  // When set, a visit of the range's rows logs each row's removed volume
+  // here rather than adding it to RemovedVolume (a row range cut on a worker
+  // thread; the rows' sums are added up later in row order).
+  std::vector<double>* RowSums = nullptr;
 };
 
 using CutGrids = std::array<CutGridContext, 3>;  // X, Y, Z

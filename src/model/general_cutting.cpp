@@ -779,7 +779,7 @@ class GeneralCutter {
 //
 // Rows are independent: a line's cut edits only its own column, the row
 // states start afresh on every row, and what rows share is either taken
-// apart and merged in a fixed order (the removed volume's terms, the move's
+// apart and merged in a fixed order (the removed volume's row sums, the move's
 // face flags) or merged where the order cannot matter (counts, update-block
 // flags, hit flags, highest values). So the result is the one-thread result
 // bit for bit.
@@ -810,26 +810,6 @@ void ReserveLongColumns(DexelSet& set, int64_t lines) {
   const size_t needed = set.LongColumns.size() + static_cast<size_t>(lines);
   if (set.LongColumns.capacity() < needed)
     set.LongColumns.reserve(std::max(needed, 2 * set.LongColumns.capacity()));
-}
-
-// Adds the volume terms of the tasks that are done, in task order, to
-// their contexts' sums: on the thread that finished a task, while later
-// tasks still run, so that little of the one-order summation is left when
-// the last task is done. One thread folds at a time; one that finds
-// another folding leaves its task to it, which looks again after it stops.
-void FoldFinishedTasks(MainPassWorkers& workers, size_t count) {
-  for (;;) {
-    if (workers.Folding.exchange(true)) return;
-    size_t next = workers.Folded.load(std::memory_order_relaxed);
-    for (; next < count && workers.TaskDone[next].load(); ++next) {
-      const MainPassWorkers::Task& task = workers.Tasks[next];
-      double& sum = workers.Sums[static_cast<size_t>(task.Context)];
-      for (double term : task.VolumeTerms) sum += term;
-    }
-    workers.Folded.store(next, std::memory_order_relaxed);
-    workers.Folding.store(false);
-    if (next == count || !workers.TaskDone[next].load()) return;
-  }
 }
 
 bool CutMainPassOnThreads(CutContext& cut) {
@@ -929,14 +909,6 @@ bool CutMainPassOnThreads(CutContext& cut) {
     if (thread.Dirty.size() != blockCount) thread.Dirty.assign(blockCount, 0);
   }
 
-  if (workers.TaskDoneRoom < taskCount) {
-    workers.TaskDone = std::make_unique<std::atomic<bool>[]>(taskCount);
-    workers.TaskDoneRoom = taskCount;
-  }
-  for (size_t k = 0; k < taskCount; ++k) workers.TaskDone[k].store(false, std::memory_order_relaxed);
-  for (int c = 0; c < 3; ++c) workers.Sums[static_cast<size_t>(c)] = cut.Grids[c].RemovedVolume;
-  workers.Folded.store(0, std::memory_order_relaxed);
-
   workers.Pool.Run(static_cast<int32_t>(taskCount), [&](int32_t k, int32_t t) {
     MainPassWorkers::Task& task = workers.Tasks[static_cast<size_t>(k)];
     MainPassWorkers::Thread& thread = workers.Threads[static_cast<size_t>(t)];
@@ -948,8 +920,8 @@ bool CutMainPassOnThreads(CutContext& cut) {
     grid.RemovedVolume = 0.0;
     grid.RemovedCount = 0;
     grid.VisitedColumns = 0;
-    task.VolumeTerms.clear();
-    grid.VolumeTerms = &task.VolumeTerms;
+    task.RowSums.clear();
+    grid.RowSums = &task.RowSums;
     if (grid.Blocks.Dirty != nullptr) grid.Blocks.Dirty = thread.Dirty.data();
     grid.MarkCache = {};
     GeneralCutter cutter(local, grid);
@@ -958,15 +930,13 @@ bool CutMainPassOnThreads(CutContext& cut) {
     task.Visited = grid.VisitedColumns;
     task.Stamped = cutter.Stamped();
     task.FaceFlags = thread.Run.CutFaceFlags;
-    workers.TaskDone[static_cast<size_t>(k)].store(true);
-    FoldFinishedTasks(workers, taskCount);
   }, used);
 
-  // Every task was done and folded before the run returned.
-  for (int c = 0; c < 3; ++c) cut.Grids[c].RemovedVolume = workers.Sums[static_cast<size_t>(c)];
+  // Tasks in row order, each task's rows in order: the one-thread sums.
   for (size_t k = 0; k < taskCount; ++k) {
     const MainPassWorkers::Task& task = workers.Tasks[k];
     CutGridContext& grid = cut.Grids[task.Context];
+    for (double row : task.RowSums) grid.RemovedVolume += row;
     grid.RemovedCount += task.RemovedCount;
     grid.VisitedColumns += task.Visited;
     if (task.Stamped) run.CutFaceFlags = task.FaceFlags;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,7 +32,7 @@ struct MainPassWorkers {
   struct alignas(64) Task {
     int Context = 0;
     int32_t FirstRow = 0, LastRow = -1;
-    std::vector<double> VolumeTerms;  // in the order the one-thread cut adds them
+    std::vector<double> RowSums;  // each row's removed volume, in row order
     int32_t RemovedCount = 0;
     int64_t Visited = 0;
     bool Stamped = false;  // set the move's face flags, last to FaceFlags
@@ -47,14 +46,6 @@ struct MainPassWorkers {
   std::vector<Thread> Threads;
   std::vector<Task> Tasks;
   std::vector<int64_t> RowWork;  // scratch: dexel lines per row
-  // The pass's volume sums as the tasks' terms are folded into them in
-  // task order: which tasks are done, how many are folded, and whether a
-  // thread is folding (the sums are that thread's while it is).
-  std::unique_ptr<std::atomic<bool>[]> TaskDone;
-  size_t TaskDoneRoom = 0;
-  alignas(64) std::atomic<size_t> Folded{0};
-  std::atomic<bool> Folding{false};
-  std::array<double, 3> Sums{};
   std::mutex ColumnEditLock;
   // Last, so that it goes first: its threads are joined before the records
   // they use.

@@ -1,6 +1,7 @@
 #pragma once
-// The cutting kernel as it stood before its speed work, kept unchanged as
-// the reference the kernel's results are compared with bit for bit: the pose
+// The cutting kernel as it stood before its speed work, kept as the
+// reference the kernel's results are compared with bit for bit (unchanged
+// but for the order in which the removed volume is added up): the pose
 // dispatcher, the general, tool-body and arbor cutters and their column cut.
 // The mesh-tool cutter, the solids and the column operations are the
 // library's own.
@@ -101,6 +102,8 @@ bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& vis
   const double* coordU = grid.CoordU.data();
   int64_t visited = 0;
   bool stopped = false;
+  // The removed volume row by row, each row from zero.
+  double volume = grid.RemovedVolume;
   for (int32_t j = v0; j <= v1 && !stopped; ++j) {
     int32_t first = u0, last = u1;
     const double v = grid.CoordV[j];
@@ -115,6 +118,7 @@ bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& vis
     const int32_t* row = counts + rowStart;
     // The slots of the columns a few steps ahead, while this one is cut.
     const double* ahead = slots + (rowStart + first + 8) * stride;
+    grid.RemovedVolume = 0.0;
     for (int32_t i = first; i <= last; ++i, ahead += stride) {
       if (i + 8 <= last) __builtin_prefetch(ahead);
       if (row[i] == 0) continue;
@@ -124,7 +128,9 @@ bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& vis
         break;
       }
     }
+    volume += grid.RemovedVolume;
   }
+  grid.RemovedVolume = volume;
   grid.VisitedColumns += visited;
   return stopped;
 }
