@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -54,13 +55,22 @@ inline int32_t GridPointOf(const ColumnBlocks& blocks, double value) {
   return static_cast<int32_t>(g);
 }
 
+// Marks one block. Rows of a pass cut on several threads mark the model's
+// flags together: a flag only ever goes from 0 to 1, so the order of their
+// writes cannot matter, and one already set is only read (no cache line
+// taken from another core).
+inline void MarkBlock(uint8_t& flag) {
+  const std::atomic_ref<uint8_t> shared(flag);
+  if (shared.load(std::memory_order_relaxed) == 0) shared.store(1, std::memory_order_relaxed);
+}
+
 // Marks the blocks of the ranges (inclusive, clipped to the blocks).
 inline void MarkBlockBox(const ColumnBlocks& blocks, int32_t lowU, int32_t highU, int32_t lowV,
                          int32_t highV, int32_t lowW, int32_t highW) {
   // Mostly a removal stays inside one block.
   if (lowU == highU && lowV == highV && lowW == highW && lowU >= 0 && lowV >= 0 && lowW >= 0 &&
       lowU < blocks.BlocksU && lowV < blocks.BlocksV && lowW < blocks.BlocksW) {
-    blocks.Dirty[lowU * blocks.StepU + lowV * blocks.StepV + lowW * blocks.StepW] = 1;
+    MarkBlock(blocks.Dirty[lowU * blocks.StepU + lowV * blocks.StepV + lowW * blocks.StepW]);
     return;
   }
   lowU = std::max(lowU, 0), highU = std::min(highU, blocks.BlocksU - 1);
@@ -69,7 +79,7 @@ inline void MarkBlockBox(const ColumnBlocks& blocks, int32_t lowU, int32_t highU
   for (int32_t w = lowW; w <= highW; ++w)
     for (int32_t v = lowV; v <= highV; ++v)
       for (int32_t u = lowU; u <= highU; ++u)
-        blocks.Dirty[u * blocks.StepU + v * blocks.StepV + w * blocks.StepW] = 1;
+        MarkBlock(blocks.Dirty[u * blocks.StepU + v * blocks.StepV + w * blocks.StepW]);
 }
 
 }  // namespace detail

@@ -780,8 +780,9 @@ class GeneralCutter {
 // Rows are independent: a line's cut edits only its own column, the row
 // states start afresh on every row, and what rows share is either taken
 // apart and merged in a fixed order (the removed volume's row sums, the move's
-// face flags) or merged where the order cannot matter (counts, update-block
-// flags, hit flags, highest values). So the result is the one-thread result
+// face flags) or merged where the order cannot matter (counts, hit flags,
+// highest values); the update-block flags are marked in the model by every
+// thread at once (block_marking.h). So the result is the one-thread result
 // bit for bit.
 
 // Dexel lines of each row of the context's range that the pass may visit
@@ -888,7 +889,6 @@ bool CutMainPassOnThreads(CutContext& cut) {
   RunState& run = cut.Records.Run;
   ToolLengthChecks& lengths = cut.Records.Lengths;
   const std::array<uint8_t, 2> faceFlags = run.CutFaceFlags;
-  const size_t blockCount = cut.Grids[kContextZ].Model->BlockDirty.size();
   const std::span<MainPassWorkers::Thread> threadsUsed(workers.Threads.data(),
                                                       static_cast<size_t>(used));
   for (MainPassWorkers::Thread& thread : threadsUsed) {
@@ -905,8 +905,6 @@ bool CutMainPassOnThreads(CutContext& cut) {
     local.Reach = cut.Reach;
     local.PlainColumnScan = cut.PlainColumnScan;
     local.ColumnEditLock = &workers.ColumnEditLock;
-    // Left clear by the last pass's merge.
-    if (thread.Dirty.size() != blockCount) thread.Dirty.assign(blockCount, 0);
   }
 
   workers.Pool.Run(static_cast<int32_t>(taskCount), [&](int32_t k, int32_t t) {
@@ -922,7 +920,6 @@ bool CutMainPassOnThreads(CutContext& cut) {
     grid.VisitedColumns = 0;
     task.RowSums.clear();
     grid.RowSums = &task.RowSums;
-    if (grid.Blocks.Dirty != nullptr) grid.Blocks.Dirty = thread.Dirty.data();
     grid.MarkCache = {};
     GeneralCutter cutter(local, grid);
     cutter.Run();
@@ -941,17 +938,11 @@ bool CutMainPassOnThreads(CutContext& cut) {
     grid.VisitedColumns += task.Visited;
     if (task.Stamped) run.CutFaceFlags = task.FaceFlags;
   }
-  std::vector<uint8_t>& dirty = cut.Grids[kContextZ].Model->BlockDirty;
-  for (MainPassWorkers::Thread& thread : threadsUsed) {
+  for (const MainPassWorkers::Thread& thread : threadsUsed) {
     if (thread.Run.Hits.HeightHitFlag != 0) run.Hits.HeightHitFlag = 1;
     if (thread.Run.Hits.ChipWidthHitFlag != 0) run.Hits.ChipWidthHitFlag = 1;
     lengths.MaxCutHeight = std::max(lengths.MaxCutHeight, thread.Lengths.MaxCutHeight);
     lengths.TipWidth = std::max(lengths.TipWidth, thread.Lengths.TipWidth);
-    if (thread.Dirty.size() == dirty.size()) {
-      uint8_t* own = thread.Dirty.data();
-      for (size_t b = 0; b < dirty.size(); ++b) dirty[b] |= own[b];
-      std::fill(thread.Dirty.begin(), thread.Dirty.end(), uint8_t{0});
-    }
   }
   return true;
 }

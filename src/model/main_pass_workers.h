@@ -1,5 +1,5 @@
 // The worker threads of a pose's main pass and what each keeps: its own
-// run and length-check records, cut context and update-block flags, and the
+// run and length-check records and cut context, and the
 // row ranges (tasks) a pass is split into with what each task removed.
 #pragma once
 
@@ -26,7 +26,6 @@ struct MainPassWorkers {
     RunState Run;
     ToolLengthChecks Lengths;
     std::unique_ptr<CutContext> Cut;
-    std::vector<uint8_t> Dirty;  // the model's BlockDirty as this thread marks it
   };
   // A range of rows of one context, cut on one thread.
   struct alignas(64) Task {
