@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -843,21 +844,33 @@ bool CutMainPassOnThreads(CutContext& cut) {
   if (total == 0 || total < cut.ParallelMinColumns) return false;
   // The machine's count is asked once: the pool keeps it.
   const int32_t threads = cut.Threads > 0 ? cut.Threads
-                          : cut.Workers   ? cut.Workers->Pool.Threads()
+                          : cut.Workers   ? cut.Workers->Pool->Threads()
                                           : DefaultThreadCount("VESTAN_CUT_THREADS");
   if (threads <= 1) return false;
-  if (!cut.Workers || cut.Workers->Pool.Threads() != threads)
+  if (!cut.Workers || cut.Workers->Pool->Threads() != threads)
     cut.Workers = std::make_unique<MainPassWorkers>(threads, cut.Records);
   MainPassWorkers& workers = *cut.Workers;
-  // Each thread used gets at least half the threshold's lines: a pose of
-  // a few such shares gains little from more threads and would keep them
-  // all spinning between poses.
+  // Each thread used gets at least a sixth of the threshold's lines (1000):
+  // fewer gain less than waking the thread costs. The cutters of a
+  // process share one pool, so a gang head's tools do not keep two sets of
+  // workers spinning against each other.
   const int32_t used = static_cast<int32_t>(
-      std::clamp<int64_t>(total / std::max<int64_t>(cut.ParallelMinColumns / 2, 1), 2, threads));
+      std::clamp<int64_t>(total / std::max<int64_t>(cut.ParallelMinColumns / 6, 1), 2, threads));
 
-  // Row ranges of about equal work, several per thread so that uneven rows
-  // even out.
-  const int64_t share = std::max<int64_t>(total / (used * MainPassWorkers::kTasksPerThread), 1);
+  // Row ranges of about equal cost, several per thread so that uneven rows
+  // even out. A line's cost differs between the directions (a flat tool
+  // upright crosses the side lines through its body, the Z lines at its
+  // tip), so each direction's lines weigh what they took in the last
+  // passes, once every direction cut has a figure. How the rows are grouped
+  // changes nothing in the result.
+  std::array<double, 3> weight{1.0, 1.0, 1.0};
+  bool measured = true;
+  for (int c = 0; c < 3; ++c)
+    if (lines[c] > 0 && !(workers.NsPerLine[c] > 0)) measured = false;
+  if (measured) weight = workers.NsPerLine;
+  double cost = 0.0;
+  for (int c = 0; c < 3; ++c) cost += weight[c] * static_cast<double>(lines[c]);
+  const double share = cost / (used * MainPassWorkers::kTasksPerThread);
   size_t taskCount = 0;
   const auto nextTask = [&]() -> MainPassWorkers::Task& {
     if (taskCount == workers.Tasks.size()) workers.Tasks.emplace_back();
@@ -875,11 +888,12 @@ bool CutMainPassOnThreads(CutContext& cut) {
       if (work[r] == 0 && first < 0) continue;
       if (first < 0) first = v0 + static_cast<int32_t>(r);
       sum += work[r];
-      if (sum >= share || r + 1 == work.size()) {
+      if (weight[c] * static_cast<double>(sum) >= share || r + 1 == work.size()) {
         MainPassWorkers::Task& task = nextTask();
         task.Context = c;
         task.FirstRow = first;
         task.LastRow = v0 + static_cast<int32_t>(r);
+        task.Lines = sum;
         sum = 0;
         first = -1;
       }
@@ -907,7 +921,8 @@ bool CutMainPassOnThreads(CutContext& cut) {
     local.ColumnEditLock = &workers.ColumnEditLock;
   }
 
-  workers.Pool.Run(static_cast<int32_t>(taskCount), [&](int32_t k, int32_t t) {
+  const auto cutTask = [&](int32_t k, int32_t t) {
+    const auto start = std::chrono::steady_clock::now();
     MainPassWorkers::Task& task = workers.Tasks[static_cast<size_t>(k)];
     MainPassWorkers::Thread& thread = workers.Threads[static_cast<size_t>(t)];
     CutContext& local = *thread.Cut;
@@ -927,16 +942,32 @@ bool CutMainPassOnThreads(CutContext& cut) {
     task.Visited = grid.VisitedColumns;
     task.Stamped = cutter.Stamped();
     task.FaceFlags = thread.Run.CutFaceFlags;
-  }, used);
+    task.Ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                  .count();
+  };
+  // Another cutter has the shared pool (one on another run thread): this
+  // pass's tasks are cut here, in order, as one thread would.
+  if (!workers.Pool->TryRun(static_cast<int32_t>(taskCount), cutTask, used))
+    for (size_t k = 0; k < taskCount; ++k) cutTask(static_cast<int32_t>(k), 0);
 
   // Tasks in row order, each task's rows in order: the one-thread sums.
+  std::array<double, 3> taskNs{}, taskLines{};
   for (size_t k = 0; k < taskCount; ++k) {
     const MainPassWorkers::Task& task = workers.Tasks[k];
+    taskNs[task.Context] += task.Ns;
+    taskLines[task.Context] += static_cast<double>(task.Lines);
     CutGridContext& grid = cut.Grids[task.Context];
     for (double row : task.RowSums) grid.RemovedVolume += row;
     grid.RemovedCount += task.RemovedCount;
     grid.VisitedColumns += task.Visited;
     if (task.Stamped) run.CutFaceFlags = task.FaceFlags;
+  }
+  // Each pass counts for half of the figure.
+  for (int c = 0; c < 3; ++c) {
+    if (!(taskLines[c] > 0 && taskNs[c] > 0)) continue;
+    const double perLine = taskNs[c] / taskLines[c];
+    double& figure = workers.NsPerLine[c];
+    figure = figure > 0 ? 0.5 * (figure + perLine) : perLine;
   }
   for (const MainPassWorkers::Thread& thread : threadsUsed) {
     if (thread.Run.Hits.HeightHitFlag != 0) run.Hits.HeightHitFlag = 1;
@@ -950,7 +981,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
 }  // namespace
 
 MainPassWorkers::MainPassWorkers(int32_t threads, const CutRecords& records)
-    : Threads(static_cast<size_t>(std::max(threads, 1))), Pool(threads) {
+    : Threads(static_cast<size_t>(std::max(threads, 1))), Pool(ThreadPool::Shared(threads)) {
   for (Thread& thread : Threads)
     thread.Cut = std::make_unique<CutContext>(
         CutRecords{records.Tool, thread.Lengths, records.Checks, thread.Run, records.Document,

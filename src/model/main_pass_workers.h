@@ -31,6 +31,8 @@ struct MainPassWorkers {
   struct alignas(64) Task {
     int Context = 0;
     int32_t FirstRow = 0, LastRow = -1;
+    int64_t Lines = 0;  // the dexel lines it may visit
+    double Ns = 0.0;    // how long it took
     std::vector<double> RowSums;  // each row's removed volume, in row order
     int32_t RemovedCount = 0;
     int64_t Visited = 0;
@@ -44,11 +46,14 @@ struct MainPassWorkers {
 
   std::vector<Thread> Threads;
   std::vector<Task> Tasks;
+  // What a dexel line of each context (X, Y, Z) took in the last passes,
+  // nanoseconds; 0 before the first.
+  std::array<double, 3> NsPerLine{};
   std::vector<int64_t> RowWork;  // scratch: dexel lines per row
   std::mutex ColumnEditLock;
   // Last, so that it goes first: its threads are joined before the records
   // they use.
-  ThreadPool Pool;
+  std::shared_ptr<ThreadPool> Pool;
 };
 
 }  // namespace vestan

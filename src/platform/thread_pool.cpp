@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace vestan {
 
@@ -148,6 +150,27 @@ void ThreadPool::Run(int32_t count, const std::function<void(int32_t, int32_t)>&
     callerSleeping_.store(false);
   }
   running_.store(false);
+}
+
+bool ThreadPool::TryRun(int32_t count, const std::function<void(int32_t, int32_t)>& task,
+                        int32_t threads) {
+  if (taken_.exchange(true, std::memory_order_acquire)) return false;
+  Run(count, task, threads);
+  taken_.store(false, std::memory_order_release);
+  return true;
+}
+
+std::shared_ptr<ThreadPool> ThreadPool::Shared(int32_t threads) {
+  static std::mutex lock;
+  static std::map<int32_t, std::weak_ptr<ThreadPool>> pools;
+  const std::lock_guard<std::mutex> hold(lock);
+  std::weak_ptr<ThreadPool>& slot = pools[std::max(threads, 1)];
+  std::shared_ptr<ThreadPool> pool = slot.lock();
+  if (!pool) {
+    pool = std::make_shared<ThreadPool>(threads);
+    slot = pool;
+  }
+  return pool;
 }
 
 uint32_t ThreadPool::Await(Slot& slot, uint32_t seen) {

@@ -39,6 +39,17 @@ class ThreadPool {
   // touches stays in that core's cache. One Run at a time.
   void Run(int32_t count, const std::function<void(int32_t task, int32_t thread)>& task,
            int32_t threads = 0);
+  // Run for a pool several owners share: false, with nothing run, while
+  // another thread's run is in progress.
+  bool TryRun(int32_t count, const std::function<void(int32_t task, int32_t thread)>& task,
+              int32_t threads = 0);
+
+  // The process's pool of threads threads, made at the first asking and
+  // shared by all that hold it (freed, its workers joined, with the last):
+  // several owners that cut by turns (the tools of a gang head) then keep
+  // one set of workers, and the idle workers of one never spin on the
+  // processors another's need.
+  static std::shared_ptr<ThreadPool> Shared(int32_t threads);
 
  private:
   // A thread's share of the current run's tasks: [next, end) not yet taken.
@@ -72,6 +83,7 @@ class ThreadPool {
   std::atomic<int64_t> startedAt_{0};  // when the current run woke its workers, steady clock ns
   std::atomic<bool> callerSleeping_{false};
   std::atomic<bool> stop_{false};
+  std::atomic<bool> taken_{false};  // a TryRun is in progress
   // Last, so that the records above exist for the workers' whole life.
   std::vector<std::thread> workers_;
 };

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/box_models.h"
@@ -17,6 +19,7 @@
 #include "model/model_history.h"
 #include "model/reference_kernel/reference_kernel.h"
 #include "model/tool_world.h"
+#include "platform/thread_pool.h"
 
 namespace vestan {
 namespace {
@@ -595,17 +598,32 @@ TEST(ToolPoseCutting, MaterialWrittenBeyondTheGridIsStillReached) {
 
 // The kernel cuts as the kernel kept in the tests as it stood before its
 // speed work, bit for bit, on one thread and with the main pass's rows on
-// several (every pass spread, however small).
+// several (every pass spread, however small); and so while another thread
+// holds the process's pool, when the rows' tasks are cut on the kernel's
+// own thread.
 TEST(ToolPoseCutting, KernelIsBitIdenticalToTheReferenceOnAnyThreads) {
-  for (int32_t threads : {1, 2, 5}) {
-    ExpectPoseCutsAlike(
-        [threads](PoseWorld& w, int k) {
-          w.Reference = k == 0;
-          w.Cut.Threads = threads;
-          w.Cut.ParallelMinColumns = 0;
-        },
-        std::to_string(threads) + " threads");
-  }
+  const auto onThreads = [](int32_t threads) {
+    return [threads](PoseWorld& w, int k) {
+      w.Reference = k == 0;
+      w.Cut.Threads = threads;
+      w.Cut.ParallelMinColumns = 0;
+    };
+  };
+  for (int32_t threads : {1, 2, 5})
+    ExpectPoseCutsAlike(onThreads(threads), std::to_string(threads) + " threads");
+
+  const std::shared_ptr<ThreadPool> pool = ThreadPool::Shared(3);
+  std::atomic<bool> holding{false}, release{false};
+  std::thread holder([&] {
+    pool->TryRun(1, [&](int32_t, int32_t) {
+      holding.store(true);
+      while (!release.load()) std::this_thread::yield();
+    });
+  });
+  while (!holding.load()) std::this_thread::yield();
+  ExpectPoseCutsAlike(onThreads(3), "3 threads, the pool held elsewhere");
+  release.store(true);
+  holder.join();
 }
 
 }  // namespace

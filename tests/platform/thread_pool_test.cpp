@@ -84,6 +84,30 @@ TEST(ThreadPool, WakesAfterSleepingAndJoinsOnDestruction) {
   EXPECT_GT(threads.size(), 1u);
 }
 
+// Owners asking for the same count share one pool and take turns on it: a
+// run tried while another is in progress runs nothing; the pool goes with
+// its last holder.
+TEST(ThreadPool, SharedPoolIsOneSetOfWorkersTakenInTurns) {
+  std::shared_ptr<ThreadPool> a = ThreadPool::Shared(3), b = ThreadPool::Shared(3);
+  const std::shared_ptr<ThreadPool> other = ThreadPool::Shared(2);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, other);
+  EXPECT_EQ(a->Threads(), 3);
+  std::atomic<int32_t> ran{0}, refused{0};
+  EXPECT_TRUE(a->TryRun(6, [&](int32_t, int32_t) {
+    ++ran;
+    if (!b->TryRun(1, [&](int32_t, int32_t) { ran += 100; })) ++refused;
+  }));
+  EXPECT_EQ(ran.load(), 6);
+  EXPECT_EQ(refused.load(), 6);
+  EXPECT_TRUE(b->TryRun(4, [&](int32_t, int32_t) { ++ran; }));
+  EXPECT_EQ(ran.load(), 10);
+  const std::weak_ptr<ThreadPool> gone = a;
+  a.reset();
+  b.reset();
+  EXPECT_TRUE(gone.expired());
+}
+
 TEST(ThreadPool, DefaultCountIsCappedByTheVariable) {
   const int32_t all = DefaultThreadCount(nullptr);
   EXPECT_GE(all, 1);
