@@ -186,6 +186,9 @@ struct CutContext {
   // The general cutter's lines of the current row whose row-state updates
   // wait for a line that is cut.
   std::vector<int32_t> DeferredLines;
+  // Scratch of the main pass on several threads: each context's dexel
+  // lines per row.
+  std::array<std::vector<int64_t>, 3> RowWork;
   // Where the dexel lines cross an imported tool mesh at the pose.
   MeshToolCrossings MeshCrossings;
   // Where the current pass's solids lie; the cutters skip the dexel lines

@@ -832,7 +832,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
   if (bound < cut.ParallelMinColumns) return false;
 
   std::array<int64_t, 3> lines{};
-  std::array<std::vector<int64_t>, 3> rowWork;
+  std::array<std::vector<int64_t>, 3>& rowWork = cut.RowWork;
   int64_t total = 0;
   for (int c = 0; c < 3; ++c) {
     const CutGridContext& grid = cut.Grids[c];
@@ -857,8 +857,10 @@ bool CutMainPassOnThreads(CutContext& cut) {
   const int32_t used = static_cast<int32_t>(
       std::clamp<int64_t>(total / std::max<int64_t>(cut.ParallelMinColumns / 6, 1), 2, threads));
 
-  // Row ranges of about equal cost, several per thread so that uneven rows
-  // even out. A line's cost differs between the directions (a flat tool
+  // Each thread's share of the pass is a run of rows of about equal cost,
+  // cut into tasks so that a thread done early can help a late one. The shares follow the cost, not the task count: from pose to pose
+  // a thread keeps about the same rows, whose columns are in its core's
+  // cache. A line's cost differs between the directions (a flat tool
   // upright crosses the side lines through its body, the Z lines at its
   // tip), so each direction's lines weigh what they took in the last
   // passes, once every direction cut has a figure. How the rows are grouped
@@ -870,41 +872,66 @@ bool CutMainPassOnThreads(CutContext& cut) {
   if (measured) weight = workers.NsPerLine;
   double cost = 0.0;
   for (int c = 0; c < 3; ++c) cost += weight[c] * static_cast<double>(lines[c]);
-  const double share = cost / (used * MainPassWorkers::kTasksPerThread);
+  const double shareCost = cost / used;
+  std::vector<int32_t>& starts = workers.ShareStarts;
+  starts.assign(static_cast<size_t>(used) + 1, -1);
   size_t taskCount = 0;
-  const auto nextTask = [&]() -> MainPassWorkers::Task& {
-    if (taskCount == workers.Tasks.size()) workers.Tasks.emplace_back();
-    return workers.Tasks[taskCount++];
-  };
+  double done = 0.0;
+  int32_t share = 0;
+  double shareEnd = shareCost;
   for (int c = 0; c < 3; ++c) {
     const CutGridContext& grid = cut.Grids[c];
     if (lines[c] == 0) continue;
     ReserveLongColumns(*grid.Set, lines[c]);
     const int32_t v0 = std::max(grid.RangeV0, 0);
     const std::vector<int64_t>& work = rowWork[c];
-    int64_t sum = 0;
-    int32_t first = -1;
+    MainPassWorkers::Task* task = nullptr;  // the one being filled
+    int32_t owner = 0;                      // its share
+    double taskDone = 0.0, taskCost = 0.0;
     for (size_t r = 0; r < work.size(); ++r) {
-      if (work[r] == 0 && first < 0) continue;
-      if (first < 0) first = v0 + static_cast<int32_t>(r);
-      sum += work[r];
-      if (weight[c] * static_cast<double>(sum) >= share || r + 1 == work.size()) {
-        MainPassWorkers::Task& task = nextTask();
-        task.Context = c;
-        task.FirstRow = first;
-        task.LastRow = v0 + static_cast<int32_t>(r);
-        task.Lines = sum;
-        sum = 0;
-        first = -1;
+      if (work[r] == 0 && task == nullptr) continue;
+      const double rowCost = weight[c] * static_cast<double>(work[r]);
+      // The share the row's middle falls in.
+      while (share + 1 < used && done + rowCost / 2 >= shareEnd) {
+        ++share;
+        shareEnd += shareCost;
       }
+      if (task != nullptr && share != owner) task = nullptr;
+      if (task == nullptr) {
+        if (taskCount == workers.Tasks.size()) workers.Tasks.emplace_back();
+        task = &workers.Tasks[taskCount];
+        task->Context = c;
+        task->FirstRow = v0 + static_cast<int32_t>(r);
+        task->Lines = 0;
+        owner = share;
+        taskDone = 0.0;
+        // A task takes a part of what is left of its share, smaller and
+        // smaller: the last ones, which a thread done early takes from a
+        // late one, are short.
+        taskCost = std::max((shareEnd - done) * MainPassWorkers::kTaskPart,
+                            shareCost * MainPassWorkers::kLeastTaskPart);
+        if (starts[static_cast<size_t>(share)] < 0)
+          starts[static_cast<size_t>(share)] = static_cast<int32_t>(taskCount);
+        ++taskCount;
+      }
+      task->LastRow = v0 + static_cast<int32_t>(r);
+      task->Lines += work[r];
+      done += rowCost;
+      taskDone += rowCost;
+      if (taskDone >= taskCost) task = nullptr;
     }
   }
+  // A share no row fell in is empty: its thread only helps.
+  starts[static_cast<size_t>(used)] = static_cast<int32_t>(taskCount);
+  for (int32_t p = used - 1; p >= 0; --p)
+    if (starts[static_cast<size_t>(p)] < 0)
+      starts[static_cast<size_t>(p)] = starts[static_cast<size_t>(p) + 1];
 
   RunState& run = cut.Records.Run;
   ToolLengthChecks& lengths = cut.Records.Lengths;
   const std::array<uint8_t, 2> faceFlags = run.CutFaceFlags;
   const std::span<MainPassWorkers::Thread> threadsUsed(workers.Threads.data(),
-                                                      static_cast<size_t>(used));
+                                                       static_cast<size_t>(used));
   for (MainPassWorkers::Thread& thread : threadsUsed) {
     RunState& r = thread.Run;
     r.MotionMode = run.MotionMode;
@@ -942,12 +969,12 @@ bool CutMainPassOnThreads(CutContext& cut) {
     task.Visited = grid.VisitedColumns;
     task.Stamped = cutter.Stamped();
     task.FaceFlags = thread.Run.CutFaceFlags;
-    task.Ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                  .count();
+    task.Ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   };
   // Another cutter has the shared pool (one on another run thread): this
   // pass's tasks are cut here, in order, as one thread would.
-  if (!workers.Pool->TryRun(static_cast<int32_t>(taskCount), cutTask, used))
+  if (!workers.Pool->TryRun(static_cast<int32_t>(taskCount), cutTask, used, starts.data()))
     for (size_t k = 0; k < taskCount; ++k) cutTask(static_cast<int32_t>(k), 0);
 
   // Tasks in row order, each task's rows in order: the one-thread sums.

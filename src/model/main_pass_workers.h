@@ -40,16 +40,18 @@ struct MainPassWorkers {
     std::array<uint8_t, 2> FaceFlags{};
   };
 
-  // Row ranges a pass is cut into per thread: enough for a thread that is
-  // done early to help a late one.
-  static constexpr int32_t kTasksPerThread = 6;
+  // A thread's share of a pass is cut into tasks (row ranges), each taking
+  // this part of what is left of the share but at least the least part of
+  // the share: about nine a share.
+  static constexpr double kTaskPart = 0.3;
+  static constexpr double kLeastTaskPart = 1.0 / 16;
 
   std::vector<Thread> Threads;
   std::vector<Task> Tasks;
   // What a dexel line of each context (X, Y, Z) took in the last passes,
   // nanoseconds; 0 before the first.
   std::array<double, 3> NsPerLine{};
-  std::vector<int64_t> RowWork;  // scratch: dexel lines per row
+  std::vector<int32_t> ShareStarts;  // scratch: each thread's first task, then the task count
   std::mutex ColumnEditLock;
   // Last, so that it goes first: its threads are joined before the records
   // they use.

@@ -107,10 +107,12 @@ void ThreadPool::TakeTasks(int32_t thread) {
 }
 
 void ThreadPool::Run(int32_t count, const std::function<void(int32_t, int32_t)>& task,
-                     int32_t threads) {
+                     int32_t threads, const int32_t* shareStarts) {
   if (count <= 0) return;
   int32_t parts = threads > 0 ? std::min(threads, Threads()) : Threads();
-  parts = std::min(parts, count);
+  // Given shares are kept as they are (an empty one's thread only helps).
+  if (shareStarts != nullptr && parts != threads) shareStarts = nullptr;
+  if (shareStarts == nullptr) parts = std::min(parts, count);
   if (parts <= 1) {
     for (int32_t k = 0; k < count; ++k) task(k, 0);
     return;
@@ -120,6 +122,11 @@ void ThreadPool::Run(int32_t count, const std::function<void(int32_t, int32_t)>&
   parts_.store(parts, std::memory_order_relaxed);
   for (int32_t p = 0; p < parts; ++p) {
     Share& share = shares_[static_cast<size_t>(p)];
+    if (shareStarts != nullptr) {
+      share.next.store(shareStarts[p], std::memory_order_relaxed);
+      share.end.store(shareStarts[p + 1], std::memory_order_relaxed);
+      continue;
+    }
     share.next.store(static_cast<int32_t>(int64_t{count} * p / parts), std::memory_order_relaxed);
     share.end.store(static_cast<int32_t>(int64_t{count} * (p + 1) / parts),
                     std::memory_order_relaxed);
@@ -153,9 +160,9 @@ void ThreadPool::Run(int32_t count, const std::function<void(int32_t, int32_t)>&
 }
 
 bool ThreadPool::TryRun(int32_t count, const std::function<void(int32_t, int32_t)>& task,
-                        int32_t threads) {
+                        int32_t threads, const int32_t* shareStarts) {
   if (taken_.exchange(true, std::memory_order_acquire)) return false;
-  Run(count, task, threads);
+  Run(count, task, threads, shareStarts);
   taken_.store(false, std::memory_order_release);
   return true;
 }

@@ -36,13 +36,17 @@ class ThreadPool {
   // takes its own share of consecutive tasks, in ascending order, then helps
   // with what is left of the others': from run to run of the same split a
   // task goes to the same thread unless another is late, so the data it
-  // touches stays in that core's cache. One Run at a time.
+  // touches stays in that core's cache. One Run at a time. The shares are
+  // equal runs of tasks, or, given shareStarts (threads + 1 ascending task
+  // numbers from 0 to count), [shareStarts[p], shareStarts[p + 1]) for
+  // thread p: a caller that knows its tasks' costs keeps each thread's
+  // share of the work where it was last time.
   void Run(int32_t count, const std::function<void(int32_t task, int32_t thread)>& task,
-           int32_t threads = 0);
+           int32_t threads = 0, const int32_t* shareStarts = nullptr);
   // Run for a pool several owners share: false, with nothing run, while
   // another thread's run is in progress.
   bool TryRun(int32_t count, const std::function<void(int32_t task, int32_t thread)>& task,
-              int32_t threads = 0);
+              int32_t threads = 0, const int32_t* shareStarts = nullptr);
 
   // The process's pool of threads threads, made at the first asking and
   // shared by all that hold it (freed, its workers joined, with the last):

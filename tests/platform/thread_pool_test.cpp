@@ -84,6 +84,23 @@ TEST(ThreadPool, WakesAfterSleepingAndJoinsOnDestruction) {
   EXPECT_GT(threads.size(), 1u);
 }
 
+// Shares given by the caller, empty ones among them, still run every task
+// once; a thread whose share is empty only helps.
+TEST(ThreadPool, GivenSharesRunEveryTaskOnce) {
+  ThreadPool pool(4);
+  const std::vector<std::vector<int32_t>> cases = {
+      {0, 10, 20, 30, 40}, {0, 0, 0, 40, 40}, {0, 40, 40, 40, 40}, {0, 1, 2, 3, 40}};
+  for (const std::vector<int32_t>& starts : cases) {
+    for (int run = 0; run < 20; ++run) {
+      std::vector<std::atomic<int32_t>> ran(40);
+      pool.Run(40, [&](int32_t task, int32_t) { ++ran[static_cast<size_t>(task)]; }, 4,
+               starts.data());
+      for (int32_t k = 0; k < 40; ++k)
+        ASSERT_EQ(ran[static_cast<size_t>(k)].load(), 1) << starts[1] << " " << k;
+    }
+  }
+}
+
 // Owners asking for the same count share one pool and take turns on it: a
 // run tried while another is in progress runs nothing; the pool goes with
 // its last holder.
