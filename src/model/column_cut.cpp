@@ -28,46 +28,14 @@ ReachTest MakeReachTest(const CutGridContext& grid, const PassReach& reach) {
   test.Limit = test.Along ? limit * limit : limit * std::sqrt(s);
   test.Across = grid.PoseAxis[2] == 0.0 && reach.AxialLow > -1e300;
   test.AxialLow = reach.AxialLow - kMargin;
+  test.OriginU = grid.CoordU.empty() ? 0.0 : grid.CoordU[0];
+  test.InversePitch = 1 / grid.Pitch;
+  if (test.AxisU != 0.0) test.InverseAxisU = 1 / test.AxisU;
+  if (test.AxisV != 0.0) {
+    test.InverseAxisV = 1 / test.AxisV;
+    test.HalfWidth = test.Limit / std::fabs(test.AxisV);
+  }
   return test;
-}
-
-bool ReachableColumns(const CutGridContext& grid, const ReachTest& test, int32_t j, int32_t& first,
-                      int32_t& last) {
-  const double dv = test.BaseV - grid.CoordV[j];
-  double low, high;  // the u where the test may hold
-  if (test.Along) {
-    const double rest = test.Limit - dv * dv;
-    if (rest < 0) return false;
-    const double half = std::sqrt(rest);
-    low = test.BaseU - half;
-    high = test.BaseU + half;
-  } else if (test.AxisV == 0.0) {
-    // The distance does not change along the row.
-    if (!(std::fabs(test.AxisU * dv) <= test.Limit)) return false;
-    low = -std::numeric_limits<double>::infinity();
-    high = std::numeric_limits<double>::infinity();
-  } else {
-    const double centre = test.BaseU - test.AxisU * dv / test.AxisV;
-    const double half = test.Limit / std::fabs(test.AxisV);
-    low = centre - half;
-    high = centre + half;
-  }
-  if (test.Across) {
-    // Axis parameter AxisU (u - BaseU) - AxisV dv, at least AxialLow.
-    const double rest = test.AxialLow + test.AxisV * dv;
-    if (test.AxisU == 0.0) {
-      if (rest > 0) return false;
-    } else if (test.AxisU > 0) {
-      low = std::max(low, test.BaseU + rest / test.AxisU);
-    } else {
-      high = std::min(high, test.BaseU + rest / test.AxisU);
-    }
-  }
-  const double from = std::floor(IndexOf(grid, low)) - 1, to = std::ceil(IndexOf(grid, high)) + 1;
-  if (!(from <= last) || !(to >= first)) return false;
-  if (from > first) first = static_cast<int32_t>(from);
-  if (to < last) last = static_cast<int32_t>(to);
-  return first <= last;
 }
 
 void ClipRangeToMaterial(CutGridContext& grid, const PassReach& reach) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "model/block_marking.h"
@@ -58,6 +59,10 @@ struct ReachTest {
   double Limit = 0.0;
   bool Across = false;  // axis across the lines
   double AxialLow = 0.0;
+  // Taken once for the rows: the grid's first line and 1 / pitch; 1 / AxisU,
+  // 1 / AxisV and Limit / |AxisV| (where they are finite).
+  double OriginU = 0.0, InversePitch = 0.0;
+  double InverseAxisU = 0.0, InverseAxisV = 0.0, HalfWidth = 0.0;
 
   bool Within(double u, double v) const {
     const double du = BaseU - u, dv = BaseV - v;
@@ -71,9 +76,47 @@ struct ReachTest {
 ReachTest MakeReachTest(const CutGridContext& grid, const PassReach& reach);
 
 // The columns of row j that may pass the test, padded by one and clipped to
-// [first, last] as given; false when none may.
-bool ReachableColumns(const CutGridContext& grid, const ReachTest& test, int32_t j, int32_t& first,
-                      int32_t& last);
+// [first, last] as given; false when none may. (Multiplying by the test's
+// inverses rounds a little differently from dividing; the padding dwarfs
+// it, and a line beyond the reach that is visited changes nothing.)
+inline bool ReachableColumns(const CutGridContext& grid, const ReachTest& test, int32_t j,
+                             int32_t& first, int32_t& last) {
+  const double dv = test.BaseV - grid.CoordV[j];
+  double low, high;  // the u where the test may hold
+  if (test.Along) {
+    const double rest = test.Limit - dv * dv;
+    if (rest < 0) return false;
+    const double half = std::sqrt(rest);
+    low = test.BaseU - half;
+    high = test.BaseU + half;
+  } else if (test.AxisV == 0.0) {
+    // The distance does not change along the row.
+    if (!(std::fabs(test.AxisU * dv) <= test.Limit)) return false;
+    low = -std::numeric_limits<double>::infinity();
+    high = std::numeric_limits<double>::infinity();
+  } else {
+    const double centre = test.BaseU - test.AxisU * dv * test.InverseAxisV;
+    low = centre - test.HalfWidth;
+    high = centre + test.HalfWidth;
+  }
+  if (test.Across) {
+    // Axis parameter AxisU (u - BaseU) - AxisV dv, at least AxialLow.
+    const double rest = test.AxialLow + test.AxisV * dv;
+    if (test.AxisU == 0.0) {
+      if (rest > 0) return false;
+    } else if (test.AxisU > 0) {
+      low = std::max(low, test.BaseU + rest * test.InverseAxisU);
+    } else {
+      high = std::min(high, test.BaseU + rest * test.InverseAxisU);
+    }
+  }
+  const double from = std::floor((low - test.OriginU) * test.InversePitch) - 1;
+  const double to = std::ceil((high - test.OriginU) * test.InversePitch) + 1;
+  if (!(from <= last) || !(to >= first)) return false;
+  if (from > first) first = static_cast<int32_t>(from);
+  if (to < last) last = static_cast<int32_t>(to);
+  return first <= last;
+}
 
 // Narrows the context's range to the lines a pass within the reach could
 // cut, given that no material lies beyond the set's value extent along the
