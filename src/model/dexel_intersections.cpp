@@ -97,27 +97,37 @@ void ConeAcross(DexelCrossings& out, const Vec3& base, const Vec3& axis, const L
   SymmetricPair(out, base[2], radius * radius, plane.distanceSquared, plane.t);
 }
 
-// Cylinder crossings of the endless mantle (both signs of t), before the
-// caller clips them to the solid's extent. False when the line misses.
-bool CylinderMantle(DexelCrossings& out, const Vec3& base, const Vec3& axis, const LineOffset& o,
-                    double radius) {
-  if (std::fabs(axis[2]) < 0.1) {
-    // Close to across the line: the distance in the (u, v) plane decides.
-    const double s = axis[0] * axis[0] + axis[1] * axis[1];
-    const double d = std::fabs(axis[1] * o.du - axis[0] * o.dv) / std::sqrt(s);
-    if (radius <= d) return false;
-    const double tm = -(axis[0] * o.du + axis[1] * o.dv) / s;
-    const double h = std::sqrt((radius * radius - d * d) / s);
-    const double wm = base[2] + tm * axis[2];
-    SetPair(out, wm - h, tm - h * axis[2], wm + h, tm + h * axis[2]);
-    return true;
-  }
-  const Quadratic m = ConeMantle(axis, o, radius, 0.0);
-  const double disc = m.beta * m.beta - m.alpha * m.gamma;
+// Cylinder crossings of the endless mantle (both signs of t) with the axis
+// close to across the line, before the caller clips them to the solid's
+// extent. False when the line misses.
+bool NearlyAcrossMantle(DexelCrossings& out, const Vec3& base, const Vec3& axis,
+                        const LineOffset& o, double radius) {
+  // The distance in the (u, v) plane decides.
+  const double s = axis[0] * axis[0] + axis[1] * axis[1];
+  const double d = std::fabs(axis[1] * o.du - axis[0] * o.dv) / std::sqrt(s);
+  if (radius <= d) return false;
+  const double tm = -(axis[0] * o.du + axis[1] * o.dv) / s;
+  const double h = std::sqrt((radius * radius - d * d) / s);
+  const double wm = base[2] + tm * axis[2];
+  SetPair(out, wm - h, tm - h * axis[2], wm + h, tm + h * axis[2]);
+  return true;
+}
+
+// The axis parameters t1, t2 (both signs of t) where the line crosses the
+// cylinder's endless mantle, the axis steeper to the line: ConeMantle's
+// quadratic with k = 0, its leading coefficient taken once per axis. False
+// when the line misses. The w of a crossing is WAt its t, asked only of the
+// ends the caller keeps.
+bool MantleParameters(const LineAxis& line, const LineOffset& o, double radius, double& t1,
+                      double& t2) {
+  const double alpha = line.MantleAlpha;
+  const double beta = o.q * line.S / line.AW2 + o.q - radius * 0.0;
+  const double gamma = o.du * o.du + o.dv * o.dv + o.q * o.q / line.AW2 - radius * radius;
+  const double disc = beta * beta - alpha * gamma;
   if (disc <= 0) return false;
   const double root = std::sqrt(disc);
-  const double t1 = (-m.beta - root) / m.alpha, t2 = (root - m.beta) / m.alpha;
-  SetPair(out, WAt(base, axis, o, t1), t1, WAt(base, axis, o, t2), t2);
+  t1 = (-beta - root) / alpha;
+  t2 = (root - beta) / alpha;
   return true;
 }
 
@@ -186,27 +196,51 @@ DexelCrossings IntersectDexelWithNarrowingCone(const Vec3& base, const Vec3& axi
 
 namespace detail {
 
-DexelCrossings CylinderInGeneral(const Vec3& base, const Vec3& axis, double radius, double length,
-                                 const LineOffset& o) {
+DexelCrossings CylinderInGeneral(const Vec3& base, const LineAxis& line, double radius,
+                                 double length, const LineOffset& o) {
   DexelCrossings out;
-  if (!CylinderMantle(out, base, axis, o, radius)) return out;
-  if (std::max(out.T[0], out.T[1]) < 0 || std::min(out.T[0], out.T[1]) > length) {
-    out.Count = 0;
+  const Vec3& axis = line.A;
+  if (std::fabs(axis[2]) < 0.1) {
+    if (!NearlyAcrossMantle(out, base, axis, o, radius)) return out;
+    if (std::max(out.T[0], out.T[1]) < 0 || std::min(out.T[0], out.T[1]) > length) {
+      out.Count = 0;
+      return out;
+    }
+    ClipToPlanes(out, base, axis, o, true, length);
     return out;
   }
-  ClipToPlanes(out, base, axis, o, true, length);
+  double t1, t2;
+  if (!MantleParameters(line, o, radius, t1, t2)) return out;
+  if (std::max(t1, t2) < 0 || std::min(t1, t2) > length) return out;
+  // An end beyond a plane moves onto it, as ClipToPlanes moves it.
+  const auto clip = [length](double t) { return t < 0 ? 0.0 : t > length ? length : t; };
+  t1 = clip(t1);
+  t2 = clip(t2);
+  SetPair(out, WAt(base, axis, o, t1), t1, WAt(base, axis, o, t2), t2);
+  OrderPair(out);
   return out;
 }
 
-DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const Vec3& axis, double radius,
+DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const LineAxis& line, double radius,
                                         const LineOffset& o) {
   DexelCrossings out;
-  if (!CylinderMantle(out, base, axis, o, radius)) return out;
-  if (out.T[0] < 0 && out.T[1] < 0) {
-    out.Count = 0;
+  const Vec3& axis = line.A;
+  if (std::fabs(axis[2]) < 0.1) {
+    if (!NearlyAcrossMantle(out, base, axis, o, radius)) return out;
+    if (out.T[0] < 0 && out.T[1] < 0) {
+      out.Count = 0;
+      return out;
+    }
+    ClipToPlanes(out, base, axis, o, false, 0.0);
     return out;
   }
-  ClipToPlanes(out, base, axis, o, false, 0.0);
+  double t1, t2;
+  if (!MantleParameters(line, o, radius, t1, t2)) return out;
+  if (t1 < 0 && t2 < 0) return out;
+  t1 = t1 < 0 ? 0.0 : t1;
+  t2 = t2 < 0 ? 0.0 : t2;
+  SetPair(out, WAt(base, axis, o, t1), t1, WAt(base, axis, o, t2), t2);
+  OrderPair(out);
   return out;
 }
 

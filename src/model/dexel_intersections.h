@@ -43,13 +43,19 @@ struct LineAxis {
   // on a line.
   bool AcrossExact = false;
   bool AlongV = false;
+  // For a cylinder's mantle on a line: S = A.u^2 + A.v^2, AW2 = A.w^2 and the
+  // quadratic's leading coefficient S^2 / AW2 + S, the same on every line.
+  double S = 0.0, AW2 = 0.0, MantleAlpha = 0.0;
 
   LineAxis() = default;
   explicit LineAxis(const Vec3& axis)
       : A(axis),
         Along(axis[0] == 0.0 && axis[1] == 0.0),
         AcrossExact(axis[2] == 0.0 && (std::fabs(axis[1]) == 1.0 || std::fabs(axis[0]) == 1.0)),
-        AlongV(std::fabs(axis[1]) == 1.0) {}
+        AlongV(std::fabs(axis[1]) == 1.0),
+        S(axis[0] * axis[0] + axis[1] * axis[1]),
+        AW2(axis[2] * axis[2]),
+        MantleAlpha(S * S / AW2 + S) {}
 };
 
 // Cylinder of the radius for 0 <= t <= length.
@@ -159,9 +165,9 @@ inline AxisAcross AlongUOrV(const LineAxis& axis, const LineOffset& o) {
 }
 
 // The cylinders with the axis neither along the line nor along u or v.
-DexelCrossings CylinderInGeneral(const Vec3& base, const Vec3& axis, double radius, double length,
-                                 const LineOffset& o);
-DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const Vec3& axis, double radius,
+DexelCrossings CylinderInGeneral(const Vec3& base, const LineAxis& axis, double radius,
+                                 double length, const LineOffset& o);
+DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const LineAxis& axis, double radius,
                                         const LineOffset& o);
 
 }  // namespace detail
@@ -179,7 +185,7 @@ inline DexelCrossings IntersectDexelWithCylinder(const Vec3& base, const LineAxi
     return out;
   }
   const detail::AxisAcross across = detail::AlongUOrV(line, o);
-  if (!across.exact) return detail::CylinderInGeneral(base, axis, radius, length, o);
+  if (!across.exact) return detail::CylinderInGeneral(base, line, radius, length, o);
   out.T[0] = out.T[1] = across.t;
   if (across.t < 0 || across.t > length || radius <= std::fabs(across.offset)) return out;
   detail::SymmetricPair(out, base[2], radius * radius, across.offset * across.offset, across.t);
@@ -201,7 +207,7 @@ inline DexelCrossings IntersectDexelWithEndlessCylinder(const Vec3& base, const 
     return out;
   }
   const detail::AxisAcross across = detail::AlongUOrV(line, o);
-  if (!across.exact) return detail::EndlessCylinderInGeneral(base, axis, radius, o);
+  if (!across.exact) return detail::EndlessCylinderInGeneral(base, line, radius, o);
   out.T[0] = out.T[1] = across.t;
   if (across.t < 0 || radius <= std::fabs(across.offset)) return out;
   detail::SymmetricPair(out, base[2], radius * radius, across.offset * across.offset, across.t);
