@@ -100,11 +100,12 @@ void ConeAcross(DexelCrossings& out, const Vec3& base, const Vec3& axis, const L
 // Cylinder crossings of the endless mantle (both signs of t) with the axis
 // close to across the line, before the caller clips them to the solid's
 // extent. False when the line misses.
-bool NearlyAcrossMantle(DexelCrossings& out, const Vec3& base, const Vec3& axis,
+bool NearlyAcrossMantle(DexelCrossings& out, const Vec3& base, const LineAxis& line,
                         const LineOffset& o, double radius) {
   // The distance in the (u, v) plane decides.
-  const double s = axis[0] * axis[0] + axis[1] * axis[1];
-  const double d = std::fabs(axis[1] * o.du - axis[0] * o.dv) / std::sqrt(s);
+  const Vec3& axis = line.A;
+  const double s = line.S;
+  const double d = std::fabs(axis[1] * o.du - axis[0] * o.dv) / line.RootS;
   if (radius <= d) return false;
   const double tm = -(axis[0] * o.du + axis[1] * o.dv) / s;
   const double h = std::sqrt((radius * radius - d * d) / s);
@@ -201,7 +202,7 @@ DexelCrossings CylinderInGeneral(const Vec3& base, const LineAxis& line, double 
   DexelCrossings out;
   const Vec3& axis = line.A;
   if (std::fabs(axis[2]) < 0.1) {
-    if (!NearlyAcrossMantle(out, base, axis, o, radius)) return out;
+    if (!NearlyAcrossMantle(out, base, line, o, radius)) return out;
     if (std::max(out.T[0], out.T[1]) < 0 || std::min(out.T[0], out.T[1]) > length) {
       out.Count = 0;
       return out;
@@ -226,7 +227,7 @@ DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const LineAxis& line, 
   DexelCrossings out;
   const Vec3& axis = line.A;
   if (std::fabs(axis[2]) < 0.1) {
-    if (!NearlyAcrossMantle(out, base, axis, o, radius)) return out;
+    if (!NearlyAcrossMantle(out, base, line, o, radius)) return out;
     if (out.T[0] < 0 && out.T[1] < 0) {
       out.Count = 0;
       return out;

@@ -43,9 +43,10 @@ struct LineAxis {
   // on a line.
   bool AcrossExact = false;
   bool AlongV = false;
-  // For a cylinder's mantle on a line: S = A.u^2 + A.v^2, AW2 = A.w^2 and the
-  // quadratic's leading coefficient S^2 / AW2 + S, the same on every line.
-  double S = 0.0, AW2 = 0.0, MantleAlpha = 0.0;
+  // For a cylinder's mantle on a line: S = A.u^2 + A.v^2, its root, AW2 =
+  // A.w^2 and the quadratic's leading coefficient S^2 / AW2 + S, the same on
+  // every line.
+  double S = 0.0, RootS = 0.0, AW2 = 0.0, MantleAlpha = 0.0;
 
   LineAxis() = default;
   explicit LineAxis(const Vec3& axis)
@@ -54,6 +55,7 @@ struct LineAxis {
         AcrossExact(axis[2] == 0.0 && (std::fabs(axis[1]) == 1.0 || std::fabs(axis[0]) == 1.0)),
         AlongV(std::fabs(axis[1]) == 1.0),
         S(axis[0] * axis[0] + axis[1] * axis[1]),
+        RootS(std::sqrt(S)),
         AW2(axis[2] * axis[2]),
         MantleAlpha(S * S / AW2 + S) {}
 };

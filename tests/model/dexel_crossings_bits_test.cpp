@@ -135,13 +135,15 @@ DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const Vec3& axis, doub
 }
 
 // Axes of every kind the general paths see: steep, shallow (A.w below 0.1),
-// nearly along the line, with zero components, pointing down.
+// nearly along the line, with zero components, exactly across the line,
+// pointing down.
 Vec3 RandomAxis(std::mt19937_64& random, int kind) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   Vec3 a{unit(random), unit(random), unit(random)};
   if (kind == 1) a[2] = 0.09 * unit(random);
   if (kind == 2) a[0] *= 1e-6, a[1] *= 1e-6;
   if (kind == 3) a[random() % 2] = 0.0;
+  if (kind == 4) a[2] = 0.0;
   const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   if (n == 0) return {0.0, 0.6, 0.8};
   return {a[0] / n, a[1] / n, a[2] / n};
@@ -151,7 +153,7 @@ TEST(DexelCrossingsBits, CylindersAreThePlainComputation) {
   std::mt19937_64 random(21);
   std::uniform_real_distribution<double> unit(-1.0, 1.0), size(0.0, 1.0);
   for (int k = 0; k < 400000; ++k) {
-    const Vec3 axis = RandomAxis(random, k % 4);
+    const Vec3 axis = RandomAxis(random, k % 5);
     const double scale = k % 7 == 0 ? 1000.0 : 20.0;
     const Vec3 base{scale * unit(random), scale * unit(random), scale * unit(random)};
     const double radius = k % 11 == 0 ? 0.0 : 10 * size(random);
@@ -161,6 +163,20 @@ TEST(DexelCrossingsBits, CylindersAreThePlainComputation) {
     double u = base[0] + 2 * (radius + 1) * unit(random), v = base[1] + 2 * (radius + 1) * unit(random);
     if (k % 5 == 0) u = base[0] + 40 * unit(random), v = base[1] + 40 * unit(random);
     if (k % 17 == 0) u = std::round(u), v = std::round(v);
+    if (k % 3 == 1) {
+      // Through a point near the rim of an end plane, or near the mantle
+      // anywhere along it: the edge cases of the cheap rejection.
+      Vec3 n = VectorCross(axis, RandomAxis(random, 0));
+      const double nl = VectorLength(n);
+      if (nl > 1e-3) {
+        const double tiny = std::ldexp(unit(random), -static_cast<int>(random() % 45));
+        const double t = k % 2 ? (random() % 2 ? 0.0 : length) + tiny * (1 + length)
+                               : length * size(random);
+        const double rho = radius * (k % 2 ? size(random) * 1.1 : 1 + tiny);
+        u = base[0] + t * axis[0] + rho * n[0] / nl;
+        v = base[1] + t * axis[1] + rho * n[1] / nl;
+      }
+    }
     const LineAxis line(axis);
     if (line.Along || line.AcrossExact) continue;
     const plain::Offset o = plain::OffsetOf(base, axis, u, v);
