@@ -167,9 +167,8 @@ template <size_t N>
                                      const std::array<Complex, N>& want) {
   for (size_t k = 0; k < N; ++k)
     if (!SameBits(got[k].re, want[k].re) || !SameBits(got[k].im, want[k].im))
-      return ::testing::AssertionFailure()
-             << "root " << k << ": " << got[k].re << " " << got[k].im << " instead of "
-             << want[k].re << " " << want[k].im;
+      return ::testing::AssertionFailure() << "root " << k << ": " << got[k].re << " " << got[k].im
+                                           << " instead of " << want[k].re << " " << want[k].im;
   return ::testing::AssertionSuccess();
 }
 
@@ -193,14 +192,25 @@ double Spread(std::mt19937_64& random, int span) {
 TEST(RootSolverBits, ComplexSqrtIsThePlainComputation) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  const double edges[] = {0.0,       -0.0,     0x1p-500, -0x1p-500, 0x1p500,  -0x1p500,
-                          0x1.fffffffffffffp-501, 0x1.0000000000001p-500,
-                          0x1.fffffffffffffp499,  -0x1.fffffffffffffp499,
+  const double edges[] = {0.0,
+                          -0.0,
+                          0x1p-500,
+                          -0x1p-500,
+                          0x1p500,
+                          -0x1p500,
+                          0x1.fffffffffffffp-501,
+                          0x1.0000000000001p-500,
+                          0x1.fffffffffffffp499,
+                          -0x1.fffffffffffffp499,
                           std::numeric_limits<double>::denorm_min(),
                           std::numeric_limits<double>::max(),
                           std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN(), 1.0, -1.0, 2.0, -4.0};
+                          std::numeric_limits<double>::quiet_NaN(),
+                          1.0,
+                          -1.0,
+                          2.0,
+                          -4.0};
   const auto check = [](Complex z) {
     const Complex got = ComplexSqrt(z), want = plain::ComplexSqrt(z);
     ASSERT_TRUE(SameBits(got.re, want.re) && SameBits(got.im, want.im))
@@ -210,8 +220,9 @@ TEST(RootSolverBits, ComplexSqrtIsThePlainComputation) {
   for (double re : edges)
     for (double im : {0.0, -0.0, 1.0, -1e-300}) check({re, im});
   for (int k = 0; k < 400000; ++k) {
-    const double re = k % 4 == 0 ? AnyBits(random) : k % 4 == 1 ? Spread(random, 1023)
-                                                                : Spread(random, 40) * unit(random);
+    const double re = k % 4 == 0   ? AnyBits(random)
+                      : k % 4 == 1 ? Spread(random, 1023)
+                                   : Spread(random, 40) * unit(random);
     check({re, k % 8 == 7 ? Spread(random, 40) : (k % 2 ? 0.0 : -0.0)});
   }
 }

@@ -128,9 +128,9 @@ DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const Vec3& axis, doub
     return ::testing::AssertionFailure() << "count " << got.Count << " instead of " << want.Count;
   for (int32_t k = 0; k < got.Count; ++k)
     if (!same(got.W[k], want.W[k]) || !same(got.T[k], want.T[k]))
-      return ::testing::AssertionFailure() << "crossing " << k << ": " << got.W[k] << " "
-                                           << got.T[k] << " instead of " << want.W[k] << " "
-                                           << want.T[k];
+      return ::testing::AssertionFailure()
+             << "crossing " << k << ": " << got.W[k] << " " << got.T[k] << " instead of "
+             << want.W[k] << " " << want.T[k];
   return ::testing::AssertionSuccess();
 }
 
@@ -160,7 +160,8 @@ TEST(DexelCrossingsBits, CylindersAreThePlainComputation) {
     const double length = k % 13 == 0 ? 0.0 : 30 * size(random);
     // Lines about the axis within twice the radius now and then exactly on
     // the mantle's reach, elsewhere anywhere near the base.
-    double u = base[0] + 2 * (radius + 1) * unit(random), v = base[1] + 2 * (radius + 1) * unit(random);
+    double u = base[0] + 2 * (radius + 1) * unit(random),
+           v = base[1] + 2 * (radius + 1) * unit(random);
     if (k % 5 == 0) u = base[0] + 40 * unit(random), v = base[1] + 40 * unit(random);
     if (k % 17 == 0) u = std::round(u), v = std::round(v);
     if (k % 3 == 1) {
@@ -170,8 +171,8 @@ TEST(DexelCrossingsBits, CylindersAreThePlainComputation) {
       const double nl = VectorLength(n);
       if (nl > 1e-3) {
         const double tiny = std::ldexp(unit(random), -static_cast<int>(random() % 45));
-        const double t = k % 2 ? (random() % 2 ? 0.0 : length) + tiny * (1 + length)
-                               : length * size(random);
+        const double t =
+            k % 2 ? (random() % 2 ? 0.0 : length) + tiny * (1 + length) : length * size(random);
         const double rho = radius * (k % 2 ? size(random) * 1.1 : 1 + tiny);
         u = base[0] + t * axis[0] + rho * n[0] / nl;
         v = base[1] + t * axis[1] + rho * n[1] / nl;
