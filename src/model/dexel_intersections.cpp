@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "model/column_operations.h"
 
@@ -148,6 +152,23 @@ void ClipToPlanes(DexelCrossings& out, const Vec3& base, const Vec3& axis, const
   OrderPair(out);
 }
 
+// The memo's key: the coefficients' bits.
+std::array<uint64_t, 4> CoefficientBits(double b, double c, double d, double e) {
+  const std::array<double, 4> coefficients{b, c, d, e};
+  std::array<uint64_t, 4> bits;
+  std::memcpy(bits.data(), coefficients.data(), sizeof bits);
+  return bits;
+}
+
+TorusQuarticMemo::Roots SolvedQuartic(double b, double c, double d, double e) {
+  std::array<Complex, 4> roots{};
+  SolveQuartic(1.0, b, c, d, e, roots);
+  TorusQuarticMemo::Roots out;
+  for (size_t k = 0; k < 4; ++k)
+    out[k] = roots[k].im == 0 ? roots[k].re : std::numeric_limits<double>::quiet_NaN();
+  return out;
+}
+
 // A cone: across the line and in general alike for both slopes; along the
 // line (at distance rho from it) as along says.
 template <typename Along>
@@ -290,8 +311,30 @@ DexelCrossings IntersectDexelWithSpheroid(const Vec3& base, const Vec3& axis, do
   return out;
 }
 
+const TorusQuarticMemo::Roots& TorusQuarticMemo::Solve(size_t slot, double b, double c, double d,
+                                                       double e) {
+  if (entries_.empty()) {
+    // Every slot starts as the solution of its own key, all NaN: a lookup
+    // never meets a slot that does not hold a true solution.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Entry first;
+    first.Key = CoefficientBits(nan, nan, nan, nan);
+    first.Value = SolvedQuartic(nan, nan, nan, nan);
+    entries_.assign(kSlots, first);
+  }
+  const std::array<uint64_t, 4> key = CoefficientBits(b, c, d, e);
+  Entry& entry = entries_[slot & (kSlots - 1)];
+  if (((entry.Key[0] ^ key[0]) | (entry.Key[1] ^ key[1]) | (entry.Key[2] ^ key[2]) |
+       (entry.Key[3] ^ key[3])) == 0)
+    return entry.Value;
+  entry.Key = key;
+  entry.Value = SolvedQuartic(b, c, d, e);
+  return entry.Value;
+}
+
 DexelCrossings IntersectDexelWithTorus(const Vec3& base, const Vec3& axis, double ringRadius,
-                                       double a, double u, double v) {
+                                       double a, double u, double v, TorusQuarticMemo* memo,
+                                       size_t slot) {
   DexelCrossings out;
   const LineOffset o = OffsetOf(base, axis, u, v);
   const double R = ringRadius;
@@ -327,13 +370,15 @@ DexelCrossings IntersectDexelWithTorus(const Vec3& base, const Vec3& axis, doubl
     const double c = o.du * o.du + o.dv * o.dv;
     const double f1 = -2 * a * aw, f0 = c + 2 * a * o.q + R * R;
     const double r4 = 4 * R * R;
-    std::array<Complex, 4> roots{};
-    SolveQuartic(1.0, 2 * f1, f1 * f1 + 2 * f0 - r4 * (1 - aw * aw),
-                 2 * f1 * f0 - 2 * r4 * aw * o.q, f0 * f0 - r4 * (c - o.q * o.q), roots);
-    for (const Complex& root : roots) {
-      if (root.im != 0) continue;
-      const double t = aw * root.re - o.q;
-      if (t >= 0 && t <= 2 * a) Add(out, base[2] + root.re, t);
+    const double b1 = 2 * f1, b2 = f1 * f1 + 2 * f0 - r4 * (1 - aw * aw);
+    const double b3 = 2 * f1 * f0 - 2 * r4 * aw * o.q, b4 = f0 * f0 - r4 * (c - o.q * o.q);
+    TorusQuarticMemo::Roots solved;
+    if (memo == nullptr) solved = SolvedQuartic(b1, b2, b3, b4);
+    const TorusQuarticMemo::Roots& roots =
+        memo != nullptr ? memo->Solve(slot, b1, b2, b3, b4) : solved;
+    for (const double z : roots) {
+      const double t = aw * z - o.q;
+      if (t >= 0 && t <= 2 * a) Add(out, base[2] + z, t);
     }
   }
   // Ascending by w, each t with its w.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "foundation/vector_math.h"
 
@@ -79,10 +80,37 @@ inline DexelCrossings IntersectDexelWithEndlessCylinder(const Vec3& base, const 
 // length collapses the interval to zero length.
 DexelCrossings IntersectDexelWithSpheroid(const Vec3& base, const Vec3& axis, double a, double b,
                                           double length, double u, double v);
+// Solutions of the torus's quartic kept for lines met again. The quartic is
+// in z = w - B.w, so while the tool moves along the lines a line keeps its
+// coefficients pose after pose. Each line has a slot (its column's index,
+// wrapped to the table, which a neighbouring row's line may take over); a
+// slot answers only for the very coefficients, bit for bit, that it was
+// solved for, so what it returns is the solver's own result.
+class TorusQuarticMemo {
+ public:
+  // The real parts of the roots of z^4 + b z^3 + c z^2 + d z + e as
+  // SolveQuartic gives them, a NaN for each root whose imaginary part is not
+  // exactly 0 (the torus keeps neither: a NaN's t is never in range).
+  using Roots = std::array<double, 4>;
+
+  const Roots& Solve(size_t slot, double b, double c, double d, double e);
+
+ private:
+  struct alignas(64) Entry {
+    std::array<uint64_t, 4> Key{};
+    Roots Value{};
+  };
+  // 16384 slots of one cache line each, taken at the first solution.
+  static constexpr size_t kSlots = size_t{1} << 14;
+  std::vector<Entry> entries_;
+};
+
 // Torus whose tube of radius a has its centre circle of radius ringRadius at
-// t = a (so 0 <= t <= 2a); up to two intervals.
+// t = a (so 0 <= t <= 2a); up to two intervals. With a memo, the line's slot
+// in it.
 DexelCrossings IntersectDexelWithTorus(const Vec3& base, const Vec3& axis, double ringRadius,
-                                       double a, double u, double v);
+                                       double a, double u, double v,
+                                       TorusQuarticMemo* memo = nullptr, size_t slot = 0);
 
 // At most two disjoint intervals of a tool on one dexel line: Count 0, 2 or 4
 // values, ascending.

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/dexel_intersections.h"
 
@@ -112,6 +114,78 @@ DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const Vec3& axis, doub
   return out;
 }
 
+void Add(DexelCrossings& out, double w, double t) {
+  out.W[out.Count] = w;
+  out.T[out.Count] = t;
+  ++out.Count;
+}
+
+void SymmetricPair(DexelCrossings& out, double baseW, double radiusSquared, double distanceSquared,
+                   double t) {
+  const double h2 = radiusSquared - distanceSquared;
+  if (h2 > 0) {
+    const double h = std::sqrt(h2);
+    out.W[out.Count] = baseW - h;
+    out.W[out.Count + 1] = baseW + h;
+    out.T[out.Count] = out.T[out.Count + 1] = t;
+    out.Count += 2;
+  }
+}
+
+DexelCrossings Torus(const Vec3& base, const Vec3& axis, double ringRadius, double a, double u,
+                     double v) {
+  DexelCrossings out;
+  const Offset o = OffsetOf(base, axis, u, v);
+  const double R = ringRadius;
+  if (axis[2] == 0.0) {
+    const double t = -o.q;
+    const double x = t * axis[0] + o.du, y = t * axis[1] + o.dv;
+    const double distanceSquared = x * x + y * y;
+    if (!(t > 0 && t < 2 * a)) return out;
+    const double g = std::sqrt((2 * a - t) * t);
+    SymmetricPair(out, base[2], (R + g) * (R + g), distanceSquared, t);
+    SymmetricPair(out, base[2], (R - g) * (R - g), distanceSquared, t);
+  } else if (axis[0] == 0.0 && axis[1] == 0.0) {
+    const double rho = std::sqrt(o.du * o.du + o.dv * o.dv);
+    const double disc = a * a - (R - rho) * (R - rho);
+    if (disc > 0) {
+      const double root = std::sqrt(disc);
+      const double t1 = a - root, t2 = a + root;
+      if ((t1 > 2 * a && t2 > 2 * a) || (t1 < 0 && t2 < 0)) return out;
+      SetPair(out, base[2] + t1 / axis[2], t1, base[2] + t2 / axis[2], t2);
+    }
+  } else {
+    const double cu = o.du + a * axis[0], cv = o.dv + a * axis[1];
+    const double reach = std::fabs(R) + std::fabs(a);
+    if (cu * cu + cv * cv > reach * reach * (1 + 1e-9) + 1e-12) {
+      out.Count = 0;
+      return out;
+    }
+    const double aw = axis[2];
+    const double c = o.du * o.du + o.dv * o.dv;
+    const double f1 = -2 * a * aw, f0 = c + 2 * a * o.q + R * R;
+    const double r4 = 4 * R * R;
+    std::array<Complex, 4> roots{};
+    SolveQuartic(1.0, 2 * f1, f1 * f1 + 2 * f0 - r4 * (1 - aw * aw),
+                 2 * f1 * f0 - 2 * r4 * aw * o.q, f0 * f0 - r4 * (c - o.q * o.q), roots);
+    for (const Complex& root : roots) {
+      if (root.im != 0) continue;
+      const double t = aw * root.re - o.q;
+      if (t >= 0 && t <= 2 * a) Add(out, base[2] + root.re, t);
+    }
+  }
+  for (int32_t i = 0; i + 1 < out.Count; ++i) {
+    int32_t lowest = i;
+    for (int32_t j = i + 1; j < out.Count; ++j)
+      if (out.W[j] < out.W[lowest]) lowest = j;
+    std::swap(out.W[i], out.W[lowest]);
+    std::swap(out.T[i], out.T[lowest]);
+  }
+  if (out.Count == 4 && out.W[2] == out.W[3]) out.Count = 2;
+  if (out.Count == 2 && out.W[0] == out.W[1]) out.Count = 0;
+  return out;
+}
+
 }  // namespace plain
 
 // Count, and the crossings it counts, the same bits (or both NaN): nothing
@@ -192,6 +266,77 @@ TEST(DexelCrossingsBits, CylindersAreThePlainComputation) {
     ASSERT_TRUE(SameCrossings(IntersectDexelWithCylinder(base, axis, radius, length, u, v),
                               plain::CylinderInGeneral(base, axis, radius, length, o)))
         << where;
+  }
+}
+
+// The memo answers a line met again with the solver's own crossings, and a
+// slot taken over by another line's quartic with that line's.
+TEST(DexelCrossingsBits, TorusIsThePlainComputationWithAndWithoutTheMemo) {
+  std::mt19937_64 random(22);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), size(0.0, 1.0);
+  TorusQuarticMemo memo;
+  struct Query {
+    Vec3 base, axis;
+    double ring, tube, u, v;
+    size_t slot;
+  };
+  std::vector<Query> recent;
+  for (int k = 0; k < 300000; ++k) {
+    Query q;
+    if (k % 3 == 2 && !recent.empty()) {
+      q = recent[random() % recent.size()];  // met again, now and then in another slot
+      if (random() % 4 == 0) q.slot = random() % 64;
+    } else {
+      q.axis = RandomAxis(random, k % 5);
+      q.base = {20 * unit(random), 20 * unit(random), 20 * unit(random)};
+      q.tube = k % 19 == 0 ? 0.0 : 3 * size(random);
+      q.ring = k % 23 == 0 ? 0.0 : 8 * size(random);
+      const double reach = 1.2 * (q.ring + q.tube) + 0.1;
+      q.u = q.base[0] + q.tube * q.axis[0] + reach * unit(random);
+      q.v = q.base[1] + q.tube * q.axis[1] + reach * unit(random);
+      if (k % 29 == 0) q.u = std::numeric_limits<double>::quiet_NaN();
+      // Few slots, so that lines keep taking each other's.
+      q.slot = random() % 64;
+      if (recent.size() < 512)
+        recent.push_back(q);
+      else
+        recent[random() % recent.size()] = q;
+    }
+    const DexelCrossings want = plain::Torus(q.base, q.axis, q.ring, q.tube, q.u, q.v);
+    const std::string where = std::to_string(k);
+    ASSERT_TRUE(
+        SameCrossings(IntersectDexelWithTorus(q.base, q.axis, q.ring, q.tube, q.u, q.v), want))
+        << where;
+    ASSERT_TRUE(SameCrossings(
+        IntersectDexelWithTorus(q.base, q.axis, q.ring, q.tube, q.u, q.v, &memo, q.slot), want))
+        << where;
+  }
+}
+
+// A slot answers only for the very coefficients it was solved for: one that
+// differs in one coefficient by one step is solved afresh.
+TEST(DexelCrossingsBits, MemoSlotAnswersOnlyItsOwnCoefficients) {
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> unit(-10.0, 10.0);
+  TorusQuarticMemo memo;
+  for (int k = 0; k < 20000; ++k) {
+    std::array<double, 4> c{unit(random), unit(random), unit(random), unit(random)};
+    const size_t slot = random() % 8;
+    for (int step = 0; step < 5; ++step) {
+      std::array<Complex, 4> roots{};
+      SolveQuartic(1.0, c[0], c[1], c[2], c[3], roots);
+      const TorusQuarticMemo::Roots& got = memo.Solve(slot, c[0], c[1], c[2], c[3]);
+      for (size_t r = 0; r < 4; ++r) {
+        const double want = roots[r].im == 0 ? roots[r].re : std::nan("");
+        ASSERT_TRUE(std::isnan(want) ? std::isnan(got[r]) : got[r] == want)
+            << k << " step " << step << " root " << r << ": " << got[r] << " instead of " << want;
+      }
+      // The same again, or the next double in one coefficient.
+      if (step % 2 == 1) {
+        double& changed = c[random() % 4];
+        changed = std::nextafter(changed, 100.0);
+      }
+    }
   }
 }
 
