@@ -167,11 +167,26 @@ void ComputeArcBoundingBox(int i, int j, int k, int32_t direction, const Vec3& s
     outMin[j] = std::min(outMin[j], centre[j] - radius);
 }
 
-Complex ComplexSqrt(const Complex& z) {
-  const double modulus = std::sqrt(z.re * z.re + z.im * z.im);
-  const double im = std::sqrt((modulus - z.re) / 2);
-  return {std::sqrt((modulus + z.re) / 2), z.im > 0 ? im : -im};
+namespace {
+
+// ComplexSqrt's work, inlined into the quartic.
+[[gnu::always_inline]] inline Complex SquareRoot(double re, double im) {
+  // On the real axis, clear of under- and overflow, the modulus sqrt(x * x)
+  // is |x| exactly (binary rounding to nearest), and one of the two roots
+  // below is the root of 0: one square root gives the same result.
+  const double magnitude = std::fabs(re);
+  if (im == 0 && magnitude > 0x1p-500 && magnitude < 0x1p500) {
+    if (re > 0) return {std::sqrt(re), -0.0};
+    return {0.0, -std::sqrt(magnitude)};
+  }
+  const double modulus = std::sqrt(re * re + im * im);
+  const double i = std::sqrt((modulus - re) / 2);
+  return {std::sqrt((modulus + re) / 2), im > 0 ? i : -i};
 }
+
+}  // namespace
+
+Complex ComplexSqrt(const Complex& z) { return SquareRoot(z.re, z.im); }
 
 void SolveQuadratic(double a, double b, double c, std::array<Complex, 2>& roots) {
   if (a == 0) {
@@ -191,6 +206,44 @@ void SolveQuadratic(double a, double b, double c, std::array<Complex, 2>& roots)
   }
 }
 
+namespace {
+
+// x^3 + p x^2 + q x + r (r != 0) through its depressed form: the real
+// parts of the roots (roots[0] real), or with kFirstOnly only roots[0].re,
+// all the quartic needs.
+template <bool kFirstOnly>
+void SolveMonicCubic(double p, double q, double r, std::array<Complex, 3>& roots) {
+  const double Q = (3 * q - p * p) / 9;
+  const double R = (2 * p * p * p - 9 * p * q + 27 * r) / 54;
+  const double D = R * R + Q * Q * Q;
+  const double shift = p / 3;
+  if (D == 0) {
+    const double t = std::cbrt(-R);
+    roots[0].re = 2 * t - shift;
+    if (kFirstOnly) return;
+    roots[1].re = -t - shift;
+    roots[2].re = -t - shift;
+  } else if (D < 0) {
+    const double theta = std::acos(-R / std::sqrt(-Q * Q * Q)) / 3;
+    const double m = std::sqrt(-Q);
+    roots[0].re = 2 * m * std::cos(theta) - shift;
+    if (kFirstOnly) return;
+    roots[1].re = -2 * m * std::cos(theta + kThirdPi) - shift;
+    roots[2].re = -2 * m * std::cos(theta - kThirdPi) - shift;
+  } else {
+    const double s = std::sqrt(D);
+    const double S = std::cbrt(s - R);
+    const double T = std::cbrt(-R - s);
+    roots[0].re = S + T - shift;
+    if (kFirstOnly) return;
+    const double half = std::sqrt(3.0) / 2 * (S - T);
+    roots[1] = {-(S + T) / 2 - shift, half};
+    roots[2] = {-(S + T) / 2 - shift, -half};
+  }
+}
+
+}  // namespace
+
 void SolveCubic(double a, double b, double c, double d, std::array<Complex, 3>& roots) {
   if (a == 0) {
     std::array<Complex, 2> two{roots[0], roots[1]};
@@ -200,9 +253,11 @@ void SolveCubic(double a, double b, double c, double d, std::array<Complex, 3>& 
     return;
   }
   for (Complex& root : roots) root.im = 0;
-  const double p = b / a;
-  const double q = c / a;
-  const double r = d / a;
+  // Dividing by a leading 1 changes nothing.
+  const bool monic = a == 1.0;
+  const double p = monic ? b : b / a;
+  const double q = monic ? c : c / a;
+  const double r = monic ? d : d / a;
   if (r == 0) {
     std::array<Complex, 2> two;
     SolveQuadratic(1.0, p, q, two);
@@ -211,57 +266,42 @@ void SolveCubic(double a, double b, double c, double d, std::array<Complex, 3>& 
     roots[2] = two[1];
     return;
   }
-  const double Q = (3 * q - p * p) / 9;
-  const double R = (2 * p * p * p - 9 * p * q + 27 * r) / 54;
-  const double D = R * R + Q * Q * Q;
-  const double shift = p / 3;
-  if (D == 0) {
-    const double t = std::cbrt(-R);
-    roots[0].re = 2 * t - shift;
-    roots[1].re = -t - shift;
-    roots[2].re = -t - shift;
-  } else if (D < 0) {
-    const double theta = std::acos(-R / std::sqrt(-Q * Q * Q)) / 3;
-    const double m = std::sqrt(-Q);
-    roots[0].re = 2 * m * std::cos(theta) - shift;
-    roots[1].re = -2 * m * std::cos(theta + kThirdPi) - shift;
-    roots[2].re = -2 * m * std::cos(theta - kThirdPi) - shift;
-  } else {
-    const double s = std::sqrt(D);
-    const double S = std::cbrt(s - R);
-    const double T = std::cbrt(-R - s);
-    const double half = std::sqrt(3.0) / 2 * (S - T);
-    roots[0] = {S + T - shift, 0.0};
-    roots[1] = {-(S + T) / 2 - shift, half};
-    roots[2] = {-(S + T) / 2 - shift, -half};
-  }
+  SolveMonicCubic<false>(p, q, r, roots);
 }
 
 namespace {
 
-Complex Add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-Complex Sub(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
-Complex Neg(Complex a) { return {-a.re, -a.im}; }
-Complex Scale(Complex a, double s) { return {a.re * s, a.im * s}; }
-
-// Residual of the quartic at the first root whose imaginary part is exactly 0;
-// a pass without such a root gets an infinite residual, so the other pass wins.
-double FirstRealResidual(const std::array<Complex, 4>& roots, double B, double C, double D,
-                         double E) {
-  for (const Complex& root : roots) {
-    if (root.im != 0) continue;
-    const double x = root.re;
-    return std::fabs((((x + B) * x + C) * x + D) * x + E);
-  }
-  return std::numeric_limits<double>::infinity();
+// Residual of the monic quartic at x.
+[[gnu::always_inline]] inline double Residual(double x, double B, double C, double D, double E) {
+  return std::fabs((((x + B) * x + C) * x + D) * x + E);
 }
 
-std::array<Complex, 4> FerrariPass(Complex s, Complex t1, Complex t2, double quarterB) {
-  const Complex y[4] = {Scale(Add(s, t1), 0.5), Scale(Sub(s, t1), 0.5), Scale(Add(Neg(s), t2), 0.5),
-                        Scale(Sub(Neg(s), t2), 0.5)};
-  std::array<Complex, 4> roots;
-  for (int k = 0; k < 4; ++k) roots[k] = {y[k].re - quarterB, y[k].im};
-  return roots;
+// One of Ferrari's two sign variants, s the root of 2z - p and t1, t2 the
+// roots of its two quadratics: the roots and the residual at the first one
+// whose imaginary part is exactly 0 (infinite without one, so that the other
+// variant wins). Worked on separate doubles: pairs of them stored one by one
+// and read back together stall the store buffer.
+struct FerrariRoots {
+  std::array<Complex, 4> Roots;
+  double Residual;
+};
+
+[[gnu::always_inline]] inline FerrariRoots FerrariPass(double sRe, double sIm, const Complex& t1,
+                                                       const Complex& t2, double B, double C,
+                                                       double D, double E) {
+  const double quarterB = B / 4;
+  FerrariRoots out;
+  std::array<Complex, 4>& roots = out.Roots;
+  roots[0] = {(sRe + t1.re) * 0.5 - quarterB, (sIm + t1.im) * 0.5};
+  roots[1] = {(sRe - t1.re) * 0.5 - quarterB, (sIm - t1.im) * 0.5};
+  roots[2] = {(-sRe + t2.re) * 0.5 - quarterB, (-sIm + t2.im) * 0.5};
+  roots[3] = {(-sRe - t2.re) * 0.5 - quarterB, (-sIm - t2.im) * 0.5};
+  out.Residual = roots[0].im == 0   ? Residual(roots[0].re, B, C, D, E)
+                 : roots[1].im == 0 ? Residual(roots[1].re, B, C, D, E)
+                 : roots[2].im == 0 ? Residual(roots[2].re, B, C, D, E)
+                 : roots[3].im == 0 ? Residual(roots[3].re, B, C, D, E)
+                                    : std::numeric_limits<double>::infinity();
+  return out;
 }
 
 }  // namespace
@@ -273,7 +313,10 @@ void SolveQuartic(double a, double b, double c, double d, double e, std::array<C
     std::copy(three.begin(), three.end(), roots.begin());
     return;
   }
-  const double B = b / a, C = c / a, D = d / a, E = e / a;
+  // Dividing by a leading 1 changes nothing.
+  const bool monic = a == 1.0;
+  const double B = monic ? b : b / a, C = monic ? c : c / a;
+  const double D = monic ? d : d / a, E = monic ? e : e / a;
   const double p = C - 3 * B * B / 8;
   const double q = (B * B / 8 - C / 2) * B + D;
   const double r = ((C / 16 - 3 * B * B / 256) * B - D / 4) * B + E;
@@ -281,26 +324,26 @@ void SolveQuartic(double a, double b, double c, double d, double e, std::array<C
   double z = 0;
   const double constant = (4 * p * r - q * q) / 8;
   if (constant != 0) {
+    // The resolvent's first root (monic, constant term not 0).
     std::array<Complex, 3> cubic{};
-    SolveCubic(1.0, -p / 2, -r, constant, cubic);
+    SolveMonicCubic<true>(-p / 2, -r, constant, cubic);
     z = cubic[0].re;
   }
   const double u = 2 * z - p;
-  const Complex s = ComplexSqrt({u, 0.0});
-  const Complex w = ComplexSqrt({z * z - r, 0.0});
-  const Complex t1 = ComplexSqrt(Sub({u, 0.0}, Scale(Add({z, 0.0}, w), 4)));
-  const Complex t2 = ComplexSqrt(Sub({u, 0.0}, Scale(Sub({z, 0.0}, w), 4)));
+  const Complex s = SquareRoot(u, 0.0);
+  const Complex w = SquareRoot(z * z - r, 0.0);
+  const Complex t1 = SquareRoot(u - (z + w.re) * 4, 0.0 - (0.0 + w.im) * 4);
+  const Complex t2 = SquareRoot(u - (z - w.re) * 4, 0.0 - (0.0 - w.im) * 4);
 
   constexpr double kEpsilon = 2.220446049250313e-16;
-  const std::array<Complex, 4> pass1 = FerrariPass(s, t1, t2, B / 4);
-  const double err1 = FirstRealResidual(pass1, B, C, D, E);
-  if (err1 <= kEpsilon) {
-    roots = pass1;
+  const FerrariRoots pass1 = FerrariPass(s.re, s.im, t1, t2, B, C, D, E);
+  if (pass1.Residual <= kEpsilon) {
+    roots = pass1.Roots;
     return;
   }
-  const std::array<Complex, 4> pass2 = FerrariPass(Neg(s), t1, t2, B / 4);
-  const double err2 = FirstRealResidual(pass2, B, C, D, E);
-  roots = (err2 <= kEpsilon || err2 < err1) ? pass2 : pass1;
+  const FerrariRoots pass2 = FerrariPass(-s.re, -s.im, t1, t2, B, C, D, E);
+  const double err1 = pass1.Residual, err2 = pass2.Residual;
+  roots = (err2 <= kEpsilon || err2 < err1) ? pass2.Roots : pass1.Roots;
 }
 
 }  // namespace vestan

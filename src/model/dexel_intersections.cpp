@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "model/column_operations.h"
 
@@ -97,27 +101,38 @@ void ConeAcross(DexelCrossings& out, const Vec3& base, const Vec3& axis, const L
   SymmetricPair(out, base[2], radius * radius, plane.distanceSquared, plane.t);
 }
 
-// Cylinder crossings of the endless mantle (both signs of t), before the
-// caller clips them to the solid's extent. False when the line misses.
-bool CylinderMantle(DexelCrossings& out, const Vec3& base, const Vec3& axis, const LineOffset& o,
-                    double radius) {
-  if (std::fabs(axis[2]) < 0.1) {
-    // Close to across the line: the distance in the (u, v) plane decides.
-    const double s = axis[0] * axis[0] + axis[1] * axis[1];
-    const double d = std::fabs(axis[1] * o.du - axis[0] * o.dv) / std::sqrt(s);
-    if (radius <= d) return false;
-    const double tm = -(axis[0] * o.du + axis[1] * o.dv) / s;
-    const double h = std::sqrt((radius * radius - d * d) / s);
-    const double wm = base[2] + tm * axis[2];
-    SetPair(out, wm - h, tm - h * axis[2], wm + h, tm + h * axis[2]);
-    return true;
-  }
-  const Quadratic m = ConeMantle(axis, o, radius, 0.0);
-  const double disc = m.beta * m.beta - m.alpha * m.gamma;
+// Cylinder crossings of the endless mantle (both signs of t) with the axis
+// close to across the line, before the caller clips them to the solid's
+// extent. False when the line misses.
+bool NearlyAcrossMantle(DexelCrossings& out, const Vec3& base, const LineAxis& line,
+                        const LineOffset& o, double radius) {
+  // The distance in the (u, v) plane decides.
+  const Vec3& axis = line.A;
+  const double s = line.S;
+  const double d = std::fabs(axis[1] * o.du - axis[0] * o.dv) / line.RootS;
+  if (radius <= d) return false;
+  const double tm = -(axis[0] * o.du + axis[1] * o.dv) / s;
+  const double h = std::sqrt((radius * radius - d * d) / s);
+  const double wm = base[2] + tm * axis[2];
+  SetPair(out, wm - h, tm - h * axis[2], wm + h, tm + h * axis[2]);
+  return true;
+}
+
+// The axis parameters t1, t2 (both signs of t) where the line crosses the
+// cylinder's endless mantle, the axis steeper to the line: ConeMantle's
+// quadratic with k = 0, its leading coefficient taken once per axis. False
+// when the line misses. The w of a crossing is WAt its t, asked only of the
+// ends the caller keeps.
+bool MantleParameters(const LineAxis& line, const LineOffset& o, double radius, double& t1,
+                      double& t2) {
+  const double alpha = line.MantleAlpha;
+  const double beta = o.q * line.S / line.AW2 + o.q - radius * 0.0;
+  const double gamma = o.du * o.du + o.dv * o.dv + o.q * o.q / line.AW2 - radius * radius;
+  const double disc = beta * beta - alpha * gamma;
   if (disc <= 0) return false;
   const double root = std::sqrt(disc);
-  const double t1 = (-m.beta - root) / m.alpha, t2 = (root - m.beta) / m.alpha;
-  SetPair(out, WAt(base, axis, o, t1), t1, WAt(base, axis, o, t2), t2);
+  t1 = (-beta - root) / alpha;
+  t2 = (root - beta) / alpha;
   return true;
 }
 
@@ -135,6 +150,23 @@ void ClipToPlanes(DexelCrossings& out, const Vec3& base, const Vec3& axis, const
     }
   }
   OrderPair(out);
+}
+
+// The memo's key: the coefficients' bits.
+std::array<uint64_t, 4> CoefficientBits(double b, double c, double d, double e) {
+  const std::array<double, 4> coefficients{b, c, d, e};
+  std::array<uint64_t, 4> bits;
+  std::memcpy(bits.data(), coefficients.data(), sizeof bits);
+  return bits;
+}
+
+TorusQuarticMemo::Roots SolvedQuartic(double b, double c, double d, double e) {
+  std::array<Complex, 4> roots{};
+  SolveQuartic(1.0, b, c, d, e, roots);
+  TorusQuarticMemo::Roots out;
+  for (size_t k = 0; k < 4; ++k)
+    out[k] = roots[k].im == 0 ? roots[k].re : std::numeric_limits<double>::quiet_NaN();
+  return out;
 }
 
 // A cone: across the line and in general alike for both slopes; along the
@@ -186,27 +218,51 @@ DexelCrossings IntersectDexelWithNarrowingCone(const Vec3& base, const Vec3& axi
 
 namespace detail {
 
-DexelCrossings CylinderInGeneral(const Vec3& base, const Vec3& axis, double radius, double length,
-                                 const LineOffset& o) {
+DexelCrossings CylinderInGeneral(const Vec3& base, const LineAxis& line, double radius,
+                                 double length, const LineOffset& o) {
   DexelCrossings out;
-  if (!CylinderMantle(out, base, axis, o, radius)) return out;
-  if (std::max(out.T[0], out.T[1]) < 0 || std::min(out.T[0], out.T[1]) > length) {
-    out.Count = 0;
+  const Vec3& axis = line.A;
+  if (std::fabs(axis[2]) < 0.1) {
+    if (!NearlyAcrossMantle(out, base, line, o, radius)) return out;
+    if (std::max(out.T[0], out.T[1]) < 0 || std::min(out.T[0], out.T[1]) > length) {
+      out.Count = 0;
+      return out;
+    }
+    ClipToPlanes(out, base, axis, o, true, length);
     return out;
   }
-  ClipToPlanes(out, base, axis, o, true, length);
+  double t1, t2;
+  if (!MantleParameters(line, o, radius, t1, t2)) return out;
+  if (std::max(t1, t2) < 0 || std::min(t1, t2) > length) return out;
+  // An end beyond a plane moves onto it, as ClipToPlanes moves it.
+  const auto clip = [length](double t) { return t < 0 ? 0.0 : t > length ? length : t; };
+  t1 = clip(t1);
+  t2 = clip(t2);
+  SetPair(out, WAt(base, axis, o, t1), t1, WAt(base, axis, o, t2), t2);
+  OrderPair(out);
   return out;
 }
 
-DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const Vec3& axis, double radius,
+DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const LineAxis& line, double radius,
                                         const LineOffset& o) {
   DexelCrossings out;
-  if (!CylinderMantle(out, base, axis, o, radius)) return out;
-  if (out.T[0] < 0 && out.T[1] < 0) {
-    out.Count = 0;
+  const Vec3& axis = line.A;
+  if (std::fabs(axis[2]) < 0.1) {
+    if (!NearlyAcrossMantle(out, base, line, o, radius)) return out;
+    if (out.T[0] < 0 && out.T[1] < 0) {
+      out.Count = 0;
+      return out;
+    }
+    ClipToPlanes(out, base, axis, o, false, 0.0);
     return out;
   }
-  ClipToPlanes(out, base, axis, o, false, 0.0);
+  double t1, t2;
+  if (!MantleParameters(line, o, radius, t1, t2)) return out;
+  if (t1 < 0 && t2 < 0) return out;
+  t1 = t1 < 0 ? 0.0 : t1;
+  t2 = t2 < 0 ? 0.0 : t2;
+  SetPair(out, WAt(base, axis, o, t1), t1, WAt(base, axis, o, t2), t2);
+  OrderPair(out);
   return out;
 }
 
@@ -255,8 +311,30 @@ DexelCrossings IntersectDexelWithSpheroid(const Vec3& base, const Vec3& axis, do
   return out;
 }
 
+const TorusQuarticMemo::Roots& TorusQuarticMemo::Solve(size_t slot, double b, double c, double d,
+                                                       double e) {
+  if (entries_.empty()) {
+    // Every slot starts as the solution of its own key, all NaN: a lookup
+    // never meets a slot that does not hold a true solution.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Entry first;
+    first.Key = CoefficientBits(nan, nan, nan, nan);
+    first.Value = SolvedQuartic(nan, nan, nan, nan);
+    entries_.assign(kSlots, first);
+  }
+  const std::array<uint64_t, 4> key = CoefficientBits(b, c, d, e);
+  Entry& entry = entries_[slot & (kSlots - 1)];
+  if (((entry.Key[0] ^ key[0]) | (entry.Key[1] ^ key[1]) | (entry.Key[2] ^ key[2]) |
+       (entry.Key[3] ^ key[3])) == 0)
+    return entry.Value;
+  entry.Key = key;
+  entry.Value = SolvedQuartic(b, c, d, e);
+  return entry.Value;
+}
+
 DexelCrossings IntersectDexelWithTorus(const Vec3& base, const Vec3& axis, double ringRadius,
-                                       double a, double u, double v) {
+                                       double a, double u, double v, TorusQuarticMemo* memo,
+                                       size_t slot) {
   DexelCrossings out;
   const LineOffset o = OffsetOf(base, axis, u, v);
   const double R = ringRadius;
@@ -292,13 +370,15 @@ DexelCrossings IntersectDexelWithTorus(const Vec3& base, const Vec3& axis, doubl
     const double c = o.du * o.du + o.dv * o.dv;
     const double f1 = -2 * a * aw, f0 = c + 2 * a * o.q + R * R;
     const double r4 = 4 * R * R;
-    std::array<Complex, 4> roots{};
-    SolveQuartic(1.0, 2 * f1, f1 * f1 + 2 * f0 - r4 * (1 - aw * aw),
-                 2 * f1 * f0 - 2 * r4 * aw * o.q, f0 * f0 - r4 * (c - o.q * o.q), roots);
-    for (const Complex& root : roots) {
-      if (root.im != 0) continue;
-      const double t = aw * root.re - o.q;
-      if (t >= 0 && t <= 2 * a) Add(out, base[2] + root.re, t);
+    const double b1 = 2 * f1, b2 = f1 * f1 + 2 * f0 - r4 * (1 - aw * aw);
+    const double b3 = 2 * f1 * f0 - 2 * r4 * aw * o.q, b4 = f0 * f0 - r4 * (c - o.q * o.q);
+    TorusQuarticMemo::Roots solved;
+    if (memo == nullptr) solved = SolvedQuartic(b1, b2, b3, b4);
+    const TorusQuarticMemo::Roots& roots =
+        memo != nullptr ? memo->Solve(slot, b1, b2, b3, b4) : solved;
+    for (const double z : roots) {
+      const double t = aw * z - o.q;
+      if (t >= 0 && t <= 2 * a) Add(out, base[2] + z, t);
     }
   }
   // Ascending by w, each t with its w.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "foundation/vector_math.h"
 
@@ -43,13 +44,21 @@ struct LineAxis {
   // on a line.
   bool AcrossExact = false;
   bool AlongV = false;
+  // For a cylinder's mantle on a line: S = A.u^2 + A.v^2, its root, AW2 =
+  // A.w^2 and the quadratic's leading coefficient S^2 / AW2 + S, the same on
+  // every line.
+  double S = 0.0, RootS = 0.0, AW2 = 0.0, MantleAlpha = 0.0;
 
   LineAxis() = default;
   explicit LineAxis(const Vec3& axis)
       : A(axis),
         Along(axis[0] == 0.0 && axis[1] == 0.0),
         AcrossExact(axis[2] == 0.0 && (std::fabs(axis[1]) == 1.0 || std::fabs(axis[0]) == 1.0)),
-        AlongV(std::fabs(axis[1]) == 1.0) {}
+        AlongV(std::fabs(axis[1]) == 1.0),
+        S(axis[0] * axis[0] + axis[1] * axis[1]),
+        RootS(std::sqrt(S)),
+        AW2(axis[2] * axis[2]),
+        MantleAlpha(S * S / AW2 + S) {}
 };
 
 // Cylinder of the radius for 0 <= t <= length.
@@ -71,10 +80,37 @@ inline DexelCrossings IntersectDexelWithEndlessCylinder(const Vec3& base, const 
 // length collapses the interval to zero length.
 DexelCrossings IntersectDexelWithSpheroid(const Vec3& base, const Vec3& axis, double a, double b,
                                           double length, double u, double v);
+// Solutions of the torus's quartic kept for lines met again. The quartic is
+// in z = w - B.w, so while the tool moves along the lines a line keeps its
+// coefficients pose after pose. Each line has a slot (its column's index,
+// wrapped to the table, which a neighbouring row's line may take over); a
+// slot answers only for the very coefficients, bit for bit, that it was
+// solved for, so what it returns is the solver's own result.
+class TorusQuarticMemo {
+ public:
+  // The real parts of the roots of z^4 + b z^3 + c z^2 + d z + e as
+  // SolveQuartic gives them, a NaN for each root whose imaginary part is not
+  // exactly 0 (the torus keeps neither: a NaN's t is never in range).
+  using Roots = std::array<double, 4>;
+
+  const Roots& Solve(size_t slot, double b, double c, double d, double e);
+
+ private:
+  struct alignas(64) Entry {
+    std::array<uint64_t, 4> Key{};
+    Roots Value{};
+  };
+  // 16384 slots of one cache line each, taken at the first solution.
+  static constexpr size_t kSlots = size_t{1} << 14;
+  std::vector<Entry> entries_;
+};
+
 // Torus whose tube of radius a has its centre circle of radius ringRadius at
-// t = a (so 0 <= t <= 2a); up to two intervals.
+// t = a (so 0 <= t <= 2a); up to two intervals. With a memo, the line's slot
+// in it.
 DexelCrossings IntersectDexelWithTorus(const Vec3& base, const Vec3& axis, double ringRadius,
-                                       double a, double u, double v);
+                                       double a, double u, double v,
+                                       TorusQuarticMemo* memo = nullptr, size_t slot = 0);
 
 // At most two disjoint intervals of a tool on one dexel line: Count 0, 2 or 4
 // values, ascending.
@@ -159,9 +195,9 @@ inline AxisAcross AlongUOrV(const LineAxis& axis, const LineOffset& o) {
 }
 
 // The cylinders with the axis neither along the line nor along u or v.
-DexelCrossings CylinderInGeneral(const Vec3& base, const Vec3& axis, double radius, double length,
-                                 const LineOffset& o);
-DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const Vec3& axis, double radius,
+DexelCrossings CylinderInGeneral(const Vec3& base, const LineAxis& axis, double radius,
+                                 double length, const LineOffset& o);
+DexelCrossings EndlessCylinderInGeneral(const Vec3& base, const LineAxis& axis, double radius,
                                         const LineOffset& o);
 
 }  // namespace detail
@@ -179,7 +215,7 @@ inline DexelCrossings IntersectDexelWithCylinder(const Vec3& base, const LineAxi
     return out;
   }
   const detail::AxisAcross across = detail::AlongUOrV(line, o);
-  if (!across.exact) return detail::CylinderInGeneral(base, axis, radius, length, o);
+  if (!across.exact) return detail::CylinderInGeneral(base, line, radius, length, o);
   out.T[0] = out.T[1] = across.t;
   if (across.t < 0 || across.t > length || radius <= std::fabs(across.offset)) return out;
   detail::SymmetricPair(out, base[2], radius * radius, across.offset * across.offset, across.t);
@@ -201,7 +237,7 @@ inline DexelCrossings IntersectDexelWithEndlessCylinder(const Vec3& base, const 
     return out;
   }
   const detail::AxisAcross across = detail::AlongUOrV(line, o);
-  if (!across.exact) return detail::EndlessCylinderInGeneral(base, axis, radius, o);
+  if (!across.exact) return detail::EndlessCylinderInGeneral(base, line, radius, o);
   out.T[0] = out.T[1] = across.t;
   if (across.t < 0 || radius <= std::fabs(across.offset)) return out;
   detail::SymmetricPair(out, base[2], radius * radius, across.offset * across.offset, across.t);

@@ -442,7 +442,9 @@ class GeneralCutter {
     list.Join(tip);
     if (t_.Kind != kToolTaperBall && tool_.ArcTopRadius > tool_.BottomRadius &&
         !TorusLeavesCutAlone(tip, taper, body))
-      list.Join(Torus(P(2), tool_.ArcCentreRadius, rc));
+      list.Join(IntersectDexelWithTorus(P(2), A(), tool_.ArcCentreRadius, rc, u_, v_,
+                                        &CornerMemo(),
+                                        static_cast<size_t>(j_) * grid_.CountU + i_));
     list.Join(taper);
     if (!hasNeck_) {
       // The merge without a neck step: a body that hits widens the list to
@@ -463,6 +465,13 @@ class GeneralCutter {
     std::copy_n(list.Values.begin(), 2, set.Values.begin());
     MergeSolidIntervals(set, body, Neck());
     CutList(IntervalList::Of(set));
+  }
+
+  // The corner torus's solutions kept for this thread's lines of the
+  // context's axis, pass after pass (see TorusQuarticMemo).
+  TorusQuarticMemo& CornerMemo() const {
+    thread_local std::array<TorusQuarticMemo, 3> memos;
+    return memos[static_cast<size_t>(grid_.AxisW)];
   }
 
   // Whether the corner torus cannot change the current line's cut, so that
