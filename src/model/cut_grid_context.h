@@ -17,6 +17,7 @@
 #include "foundation/vector_math.h"
 #include "model/block_marking.h"
 #include "model/current_tool.h"
+#include "model/dexel_intersections.h"
 #include "model/dexel_model.h"
 #include "model/mesh_tool_crossings.h"
 #include "model/position_state.h"
@@ -186,6 +187,10 @@ struct CutContext {
   // The general cutter's lines of the current row whose row-state updates
   // wait for a line that is cut.
   std::vector<int32_t> DeferredLines;
+  // The corner torus's quartic solutions kept per dexel line, one table
+  // for the lines along each model axis; a table takes its room (1 MB) at
+  // its first use.
+  std::array<TorusQuarticMemo, 3> CornerMemos;
   // Scratch of the main pass on several threads: each context's dexel
   // lines per row.
   std::array<std::vector<int64_t>, 3> RowWork;

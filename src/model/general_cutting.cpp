@@ -467,11 +467,11 @@ class GeneralCutter {
     CutList(IntervalList::Of(set));
   }
 
-  // The corner torus's solutions kept for this thread's lines of the
-  // context's axis, pass after pass (see TorusQuarticMemo).
+  // The corner torus's solutions kept for the lines of the context's axis
+  // that this cut context (one per thread) meets, pass after pass (see
+  // TorusQuarticMemo).
   TorusQuarticMemo& CornerMemo() const {
-    thread_local std::array<TorusQuarticMemo, 3> memos;
-    return memos[static_cast<size_t>(grid_.AxisW)];
+    return cut_.CornerMemos[static_cast<size_t>(grid_.AxisW)];
   }
 
   // Whether the corner torus cannot change the current line's cut, so that
