@@ -211,6 +211,9 @@ struct CutContext {
   // calling thread: waking the workers would cost more than they save.
   int64_t ParallelMinColumns = kParallelMinColumns;
   static constexpr int64_t kParallelMinColumns = 6000;
+  // A larger pass takes a thread for this many lines, the machine's
+  // processors at most.
+  static constexpr int64_t kLinesPerThread = 1000;
   // Started at the first pass that uses them; joined when the context goes.
   std::unique_ptr<MainPassWorkers> Workers;
   // Held around a column's growth or shrinking through the model's column

@@ -859,12 +859,12 @@ bool CutMainPassOnThreads(CutContext& cut) {
   if (!cut.Workers || cut.Workers->Pool->Threads() != threads)
     cut.Workers = std::make_unique<MainPassWorkers>(threads, cut.Records);
   MainPassWorkers& workers = *cut.Workers;
-  // Each thread used gets at least a sixth of the threshold's lines (1000):
-  // fewer gain less than waking the thread costs. The cutters of a
-  // process share one pool, so a gang head's tools do not keep two sets of
-  // workers spinning against each other.
+  // Each thread used gets at least kLinesPerThread lines: fewer gain less
+  // than waking the thread costs. The cutters of a process share one pool,
+  // so a gang head's tools do not keep two sets of workers spinning against
+  // each other.
   const int32_t used = static_cast<int32_t>(
-      std::clamp<int64_t>(total / std::max<int64_t>(cut.ParallelMinColumns / 6, 1), 2, threads));
+      std::clamp<int64_t>(total / CutContext::kLinesPerThread, 2, threads));
 
   // Each thread's share of the pass is a run of rows of about equal cost,
   // cut into tasks so that a thread done early can help a late one. The shares follow the cost, not the task count: from pose to pose
