@@ -22,14 +22,13 @@ using Clock = std::chrono::steady_clock;
 // finds it awake, and an idle pool soon stops burning processor time.
 constexpr int64_t kMinSpinNs = 2'000;
 constexpr int64_t kMaxSpinNs = 40'000;
-// The caller waits for the workers it woke this long before it sleeps, and
-// a worker done with its run's tasks as long for the run to end: the idle
-// time after it is what the spin above bounds.
+// The caller waits this long for the workers still running its tasks
+// before it sleeps.
 constexpr int64_t kRunSpinNs = 200'000;
-
-constexpr uint32_t kIdle = 0;
-constexpr uint32_t kAsked = 1;
-constexpr uint32_t kTaking = 2;
+// A spinning thread yields the processor now and then after this long: on
+// a machine with more threads than processors the thread it waits for may
+// be the one waiting for a processor.
+constexpr int64_t kYieldAfterNs = 5'000;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -39,22 +38,20 @@ void Pause() {
 #endif
 }
 
-// Spins until done() or until limitNs have passed; whether done(). After
-// the first few microseconds it yields the processor now and then: on a
-// machine with more threads than processors the thread it waits for may
-// be the one waiting for a processor.
+int64_t NowNs() { return Clock::now().time_since_epoch().count(); }
+
+// Spins until done() or until the clock passes untilNs, counted from
+// startNs; whether done().
 template <typename Done>
-bool SpinUntil(const Done& done, int64_t limitNs) {
-  constexpr std::chrono::nanoseconds kYieldAfter{5'000};
-  const Clock::time_point start = Clock::now();
+bool SpinUntil(const Done& done, int64_t startNs, int64_t untilNs) {
   for (int round = 1;; ++round) {
     if (done()) return true;
     Pause();
     // The clock is read now and then: it costs more than a pause.
     if (round % 16 == 0) {
-      const Clock::duration spun = Clock::now() - start;
-      if (spun > std::chrono::nanoseconds(limitNs)) return done();
-      if (spun > kYieldAfter) std::this_thread::yield();
+      const int64_t now = NowNs();
+      if (now > untilNs) return done();
+      if (now - startNs > kYieldAfterNs) std::this_thread::yield();
     }
   }
 }
@@ -74,6 +71,20 @@ int32_t DefaultThreadCount(const char* capVariable) {
   return threads;
 }
 
+namespace {
+
+// The run's state word: its tag, the threads it uses, and whether it is
+// open for them to join.
+uint64_t OpenState(uint32_t tag, int32_t parts) {
+  return (uint64_t{tag} << 32) | (static_cast<uint64_t>(parts) << 1) | 1;
+}
+uint64_t ClosedState(uint32_t tag) { return uint64_t{tag} << 32; }
+bool IsOpen(uint64_t state) { return (state & 1) != 0; }
+int32_t PartsOf(uint64_t state) { return static_cast<int32_t>((state >> 1) & 0x7fffffff); }
+uint32_t TagOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
+
+}  // namespace
+
 ThreadPool::ThreadPool(int32_t threads) {
   const int32_t all = std::max(threads, 1);
   shares_ = std::make_unique<Share[]>(static_cast<size_t>(all));
@@ -86,28 +97,71 @@ ThreadPool::ThreadPool(int32_t threads) {
 
 ThreadPool::~ThreadPool() {
   stop_.store(true);
+  state_.store(~uint64_t{0});
   for (size_t k = 1; k <= workers_.size(); ++k) {
-    slots_[k].epoch.fetch_add(1);
-    slots_[k].epoch.notify_one();
+    slots_[k].wake.fetch_add(1);
+    slots_[k].wake.notify_one();
   }
   for (std::thread& worker : workers_) worker.join();
 }
 
-void ThreadPool::TakeTasks(int32_t thread) {
-  const int32_t parts = parts_.load(std::memory_order_relaxed);
-  const auto& task = *task_.load(std::memory_order_relaxed);
-  // The thread's own share first, then the others' in turn.
-  for (int32_t step = 0; step < parts; ++step) {
-    Share& share = shares_[static_cast<size_t>((thread + step) % parts)];
-    const int32_t end = share.end.load(std::memory_order_relaxed);
-    if (share.next.load(std::memory_order_relaxed) >= end) continue;
-    for (int32_t k; (k = share.next.fetch_add(1, std::memory_order_relaxed)) < end;)
-      task(k, thread);
+namespace {
+
+int32_t NextOf(uint64_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
+
+}  // namespace
+
+uint64_t ThreadPool::ShareWord(int32_t p, uint32_t tag) {
+  std::atomic<uint64_t>& word = shares_[static_cast<size_t>(p)].word;
+  uint64_t seen = word.load();
+  // Set up by the first to come; a failed exchange finds it set up by
+  // another (nothing else writes a share during a run).
+  if (static_cast<uint32_t>(seen >> 32) != tag) {
+    const uint64_t fresh = (uint64_t{tag} << 32) | static_cast<uint32_t>(starts_[p]);
+    if (word.compare_exchange_strong(seen, fresh)) seen = fresh;
+  }
+  return seen;
+}
+
+void ThreadPool::TakeTasks(int32_t thread, uint32_t tag) {
+  const int32_t parts = parts_;
+  const auto& task = *task_;
+  const int32_t* starts = starts_;
+  // The thread's own share first, a task at a time.
+  if (thread < parts && starts[thread] < starts[thread + 1]) {
+    std::atomic<uint64_t>& word = shares_[static_cast<size_t>(thread)].word;
+    const int32_t end = starts[thread + 1];
+    if (NextOf(ShareWord(thread, tag)) < end)
+      for (int32_t k; (k = NextOf(word.fetch_add(1))) < end;) task(k, thread);
+  }
+  // Then help where the most is left, taking half of it at once: the
+  // helpers spread over the shares, and each takes from a share's counter
+  // (whose cache line the owner then loses) a few times only. Each share's
+  // word is asked for before it is read: on other cores' lines, the waits
+  // then overlap.
+  for (;;) {
+    for (int32_t p = 0; p < parts; ++p) __builtin_prefetch(&shares_[static_cast<size_t>(p)].word, 0);
+    int32_t most = 0, victim = -1;
+    for (int32_t p = 0; p < parts; ++p) {
+      if (p == thread || starts[p] >= starts[p + 1]) continue;
+      const int32_t left = starts[p + 1] - NextOf(ShareWord(p, tag));
+      if (left > most) {
+        most = left;
+        victim = p;
+      }
+    }
+    if (victim < 0) return;
+    const int32_t take = std::max(1, most / 2);
+    const int32_t end = starts[victim + 1];
+    const int32_t first = NextOf(shares_[static_cast<size_t>(victim)].word.fetch_add(
+        static_cast<uint64_t>(take)));
+    for (int32_t k = first; k < std::min(first + take, end); ++k) task(k, thread);
   }
 }
 
 void ThreadPool::Run(int32_t count, const std::function<void(int32_t, int32_t)>& task,
-                     int32_t threads, const int32_t* shareStarts) {
+                     int32_t threads, const int32_t* shareStarts,
+                     const std::function<void()>* beforeWaiting) {
   if (count <= 0) return;
   int32_t parts = threads > 0 ? std::min(threads, Threads()) : Threads();
   // Given shares are kept as they are (an empty one's thread only helps).
@@ -115,54 +169,66 @@ void ThreadPool::Run(int32_t count, const std::function<void(int32_t, int32_t)>&
   if (shareStarts == nullptr) parts = std::min(parts, count);
   if (parts <= 1) {
     for (int32_t k = 0; k < count; ++k) task(k, 0);
+    if (beforeWaiting != nullptr) (*beforeWaiting)();
     return;
   }
-  // Written before the workers are woken: the epoch's raise publishes them.
-  task_.store(&task, std::memory_order_relaxed);
-  parts_.store(parts, std::memory_order_relaxed);
-  for (int32_t p = 0; p < parts; ++p) {
-    Share& share = shares_[static_cast<size_t>(p)];
-    if (shareStarts != nullptr) {
-      share.next.store(shareStarts[p], std::memory_order_relaxed);
-      share.end.store(shareStarts[p + 1], std::memory_order_relaxed);
-      continue;
-    }
-    share.next.store(static_cast<int32_t>(int64_t{count} * p / parts), std::memory_order_relaxed);
-    share.end.store(static_cast<int32_t>(int64_t{count} * (p + 1) / parts),
-                    std::memory_order_relaxed);
+  // A new tag. When the tags come round again, every share forgets the one
+  // it holds, however long ago it was last used: no share's old tag can
+  // then pass for a new run's.
+  uint32_t tag = tag_ + 1;
+  if (tag == 0) {
+    for (int32_t p = 0; p < Threads(); ++p) shares_[static_cast<size_t>(p)].word.store(0);
+    tag = 1;
   }
-  pending_.store(parts - 1);
-  running_.store(true);
-  startedAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  tag_ = tag;
+  // Written before the run opens: opening publishes them.
+  parts_ = parts;
+  task_ = &task;
+  if (shareStarts == nullptr) {
+    evenStarts_.resize(static_cast<size_t>(parts) + 1);
+    for (int32_t p = 0; p <= parts; ++p)
+      evenStarts_[static_cast<size_t>(p)] = static_cast<int32_t>(int64_t{count} * p / parts);
+    shareStarts = evenStarts_.data();
+  }
+  starts_ = shareStarts;
+  startedAt_.store(NowNs(), std::memory_order_relaxed);
+  // Opened without waiting for the stores before it to reach the other
+  // cores: the caller goes on to its tasks at once. A worker going to sleep
+  // just as the run opens may then not be seen asleep and miss the run,
+  // which does not wait for it; the next run wakes it.
+  state_.store(OpenState(tag, parts), std::memory_order_release);
+  if (sleepers_.load(std::memory_order_relaxed) > 0) {
+    for (int32_t w = 1; w < parts; ++w) {
+      Slot& slot = slots_[static_cast<size_t>(w)];
+      if (slot.sleeping.load()) {
+        slot.wake.fetch_add(1);
+        slot.wake.notify_one();
+      }
+    }
+  }
+  TakeTasks(0, tag);
+  // Every task is taken. Closed, the run lets no more workers in: only
+  // those that joined it may still be running a task.
+  state_.store(ClosedState(tag));
+  for (int32_t w = 1; w < parts; ++w) __builtin_prefetch(&slots_[static_cast<size_t>(w)].busy, 0);
+  if (beforeWaiting != nullptr) (*beforeWaiting)();
   for (int32_t w = 1; w < parts; ++w) {
     Slot& slot = slots_[static_cast<size_t>(w)];
-    slot.state.store(kAsked);
-    slot.epoch.fetch_add(1);
-    // A worker still spinning sees the raise itself; against one going to
-    // sleep, its flag is set before it looks at the epoch a last time.
-    if (slot.sleeping.load()) slot.epoch.notify_one();
+    if (slot.busy.load() != tag) continue;
+    const int64_t now = NowNs();
+    if (!SpinUntil([&] { return slot.busy.load() != tag; }, now, now + kRunSpinNs)) {
+      callerSleeping_.store(true);
+      for (uint32_t now; (now = slot.busy.load()) == tag;) slot.busy.wait(now);
+      callerSleeping_.store(false);
+    }
   }
-  TakeTasks(0);
-  // Every task is taken: a worker that has not begun yet (asleep still, or
-  // without a processor) is not waited for.
-  for (int32_t w = 1; w < parts; ++w) {
-    uint32_t asked = kAsked;
-    if (slots_[static_cast<size_t>(w)].state.compare_exchange_strong(asked, kIdle))
-      pending_.fetch_sub(1);
-  }
-  // Only tasks other threads took may still run.
-  if (!SpinUntil([this] { return pending_.load() == 0; }, kRunSpinNs)) {
-    callerSleeping_.store(true);
-    for (int32_t left; (left = pending_.load()) != 0;) pending_.wait(left);
-    callerSleeping_.store(false);
-  }
-  running_.store(false);
 }
 
 bool ThreadPool::TryRun(int32_t count, const std::function<void(int32_t, int32_t)>& task,
-                        int32_t threads, const int32_t* shareStarts) {
+                        int32_t threads, const int32_t* shareStarts,
+                        const std::function<void()>* beforeWaiting) {
   if (taken_.exchange(true, std::memory_order_acquire)) return false;
-  Run(count, task, threads, shareStarts);
+  Run(count, task, threads, shareStarts, beforeWaiting);
   taken_.store(false, std::memory_order_release);
   return true;
 }
@@ -180,38 +246,53 @@ std::shared_ptr<ThreadPool> ThreadPool::Shared(int32_t threads) {
   return pool;
 }
 
-uint32_t ThreadPool::Await(Slot& slot, uint32_t seen) {
-  SpinUntil([&] { return !running_.load(); }, kRunSpinNs);
-  const Clock::time_point idle = Clock::now();
-  if (!SpinUntil([&] { return slot.epoch.load() != seen; }, slot.spinNs)) {
+uint64_t ThreadPool::Await(Slot& slot, int32_t thread, uint64_t last) {
+  // A run other than the last one joined, open, and asking for this thread.
+  const auto asked = [&](uint64_t state) {
+    return state != last && IsOpen(state) && thread < PartsOf(state);
+  };
+  uint64_t state = 0;
+  if (SpinUntil(
+          [&] {
+            state = state_.load();
+            return asked(state) || stop_.load(std::memory_order_relaxed);
+          },
+          slot.idleSince, slot.idleSince + slot.spinNs))
+    return state;
+  for (;;) {
+    const uint32_t wake = slot.wake.load();
     slot.sleeping.store(true);
-    for (uint32_t now; (now = slot.epoch.load()) == seen;) slot.epoch.wait(seen);
+    sleepers_.fetch_add(1);
+    state = state_.load();
+    const bool go = asked(state) || stop_.load();
+    if (!go) slot.wake.wait(wake);
+    sleepers_.fetch_sub(1);
     slot.sleeping.store(false);
+    if (go) return state;
   }
-  // Next time spin for twice the pause between runs just seen (to when the
-  // run started, not to when the worker got a processor), unless it was
-  // long.
-  const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          Clock::duration(startedAt_.load(std::memory_order_relaxed)) -
-                          idle.time_since_epoch())
-                          .count();
-  slot.spinNs = gap > kMaxSpinNs ? kMinSpinNs : std::clamp(2 * gap, kMinSpinNs, kMaxSpinNs);
-  return slot.epoch.load();
 }
 
 void ThreadPool::Work(int32_t thread) {
   Slot& slot = slots_[static_cast<size_t>(thread)];
-  uint32_t seen = 0;
+  uint64_t last = 0;
+  slot.idleSince = NowNs();
   for (;;) {
-    seen = Await(slot, seen);
+    const uint64_t state = Await(slot, thread, last);
     if (stop_.load()) return;
-    // Not when let off: the run may have returned.
-    uint32_t asked = kAsked;
-    if (!slot.state.compare_exchange_strong(asked, kTaking)) continue;
-    TakeTasks(thread);
-    slot.state.store(kIdle);
-    // The caller may be asleep on the count: the last to finish wakes it.
-    if (pending_.fetch_sub(1) == 1 && callerSleeping_.load()) pending_.notify_one();
+    last = state;
+    // Next time spin for twice the pause before this run (to when it
+    // opened, not to when the worker got a processor), unless it was long.
+    const int64_t gap = startedAt_.load(std::memory_order_relaxed) - slot.idleSince;
+    slot.spinNs = gap > kMaxSpinNs ? kMinSpinNs : std::clamp(2 * gap, kMinSpinNs, kMaxSpinNs);
+    // Marked busy, the worker joins only a run still open: the caller, which
+    // closes the run before it looks at the marks, then waits for it.
+    const uint32_t tag = TagOf(state);
+    slot.busy.store(tag);
+    if (state_.load() == state) TakeTasks(thread, tag);
+    slot.busy.store(0);
+    // The caller may be asleep on the mark.
+    if (callerSleeping_.load()) slot.busy.notify_one();
+    slot.idleSince = NowNs();
   }
 }
 

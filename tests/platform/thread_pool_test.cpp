@@ -101,6 +101,31 @@ TEST(ThreadPool, GivenSharesRunEveryTaskOnce) {
   }
 }
 
+// Runs of every width in a row, some after a pause long enough for the
+// workers to fall asleep: a worker that comes late to a run (still waking,
+// or without a processor) never runs a task of it after it has returned,
+// nor one of the next run with the last run's function.
+TEST(ThreadPool, ALateWorkerTakesNothingOfARunThatHasEnded) {
+  ThreadPool pool(5);
+  std::atomic<int32_t> current{-1}, wrong{0};
+  for (int32_t run = 0; run < 3000; ++run) {
+    const int32_t count = 1 + run % 7;
+    std::vector<int32_t> ran(static_cast<size_t>(count), 0);
+    current.store(run);
+    pool.Run(
+        count,
+        [&, run](int32_t task, int32_t) {
+          if (current.load() != run) ++wrong;
+          ++ran[static_cast<size_t>(task)];
+        },
+        1 + run % 5);
+    current.store(-1);
+    for (int32_t k = 0; k < count; ++k) ASSERT_EQ(ran[static_cast<size_t>(k)], 1) << run;
+    if (run % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 // Owners asking for the same count share one pool and take turns on it: a
 // run tried while another is in progress runs nothing; the pool goes with
 // its last holder.
