@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bench_support.h"
 #include "model/axial_cutting.h"
@@ -32,15 +33,16 @@ struct PathCase {
   double expected;    // removed volume, 0 when not checked
   int32_t threads = 1;  // of the main pass
   bool holder = false;  // the tool on a shank in a holder, their clearances searched
+  double stockLength = 0;  // along X; 0: long enough for the path
 };
 
-// The stock of one pitch, made once: the box is long enough for the path.
-const DexelModel& Stock(double pitch) {
-  static std::map<double, std::unique_ptr<DexelModel>> stocks;
-  std::unique_ptr<DexelModel>& stock = stocks[pitch];
+// The stock of one pitch and length, made once.
+const DexelModel& Stock(double pitch, double length) {
+  static std::map<std::pair<double, double>, std::unique_ptr<DexelModel>> stocks;
+  if (!(length > 0)) length = std::max(100.0, kPoses * pitch);
+  std::unique_ptr<DexelModel>& stock = stocks[{pitch, length}];
   if (!stock) {
     stock = std::make_unique<DexelModel>();
-    const double length = std::max(100.0, kPoses * pitch);
     if (CreateBoxModel(*stock, {0, 0, 0, length, 100, 50}, pitch) != kModelOk) stock->CountX = 0;
   }
   return *stock;
@@ -55,7 +57,7 @@ double MainPassVolume(const CutGrids& g) {
 // Each iteration cuts the path from the stock's edge (x 0) along X on a
 // fresh copy of the stock; the copy is not timed.
 void BM_CutPath(benchmark::State& state, PathCase c) {
-  const DexelModel& stock = Stock(c.pitch);
+  const DexelModel& stock = Stock(c.pitch, c.stockLength);
   if (stock.CountX == 0) {
     state.SkipWithError("stock creation failed");
     return;
@@ -144,6 +146,22 @@ PathCase BodyAndHolder(PathCase c) {
 }
 BENCHMARK_CAPTURE(BM_CutPath, h_flat10_25deep_holder_check1,
                   BodyAndHolder(PathCase{kToolFlat, 10, 0, 25, 0, 0.1, 100 * 10 * 25}))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Case c on stocks two and four times as long in the direction the tool
+// leans (the path stays on the first 100): the tilted main pass reaches only
+// as far as the material, so the length costs nothing.
+PathCase LongStock(PathCase c, double length) {
+  c.stockLength = length;
+  return c;
+}
+BENCHMARK_CAPTURE(BM_CutPath, c_bull10r2_tilt30_stock200,
+                  LongStock(PathCase{kToolBull, 10, 2, 5, 30, 0.1, 0}, 200))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_CutPath, c_bull10r2_tilt30_stock400,
+                  LongStock(PathCase{kToolBull, 10, 2, 5, 30, 0.1, 0}, 400))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "model/block_marking.h"
 #include "model/column_operations.h"
@@ -132,13 +134,23 @@ void ClipRangeToMaterial(CutGridContext& grid, const PassReach& reach);
 // solids). What the visits add to RemovedVolume is summed row by row, each
 // row from zero, and the rows' sums added in row order: so rows cut on
 // several threads give the one-thread sum bit for bit (RowSums).
+// The reach's test, when the reach is known; none: every column of a range
+// is visited.
+inline std::optional<ReachTest> ReachTestOf(const CutGridContext& grid, const PassReach& reach) {
+  if (!(reach.Radius >= 0 && std::isfinite(reach.Radius))) return std::nullopt;
+  return MakeReachTest(grid, reach);
+}
+
+// The same with the reach's test made already (ReachTestOf): a cutter that
+// visits its range in several parts makes it once.
 template <typename Visit>
-bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& visit) {
+bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& reachTest,
+                       Visit&& visit) {
   if (grid.Set == nullptr) return false;
   const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
   const int32_t v0 = std::max(grid.RangeV0, 0), v1 = std::min(grid.RangeV1, grid.LastV);
-  const bool limited = reach.Radius >= 0 && std::isfinite(reach.Radius);
-  const ReachTest test = limited ? MakeReachTest(grid, reach) : ReachTest{};
+  const bool limited = reachTest.has_value();
+  const ReachTest& test = limited ? *reachTest : ReachTest{};
   // Held apart from the set, which visit writes.
   const int32_t* counts = grid.Set->Counts.data();
   const double* slots = grid.Set->Values.data();
@@ -172,13 +184,18 @@ bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& vis
       }
     }
     if (grid.RowSums != nullptr)
-      grid.RowSums->push_back(grid.RemovedVolume);
+      grid.RowSums[j - grid.RowSumsFirst] = grid.RemovedVolume;
     else
       volume += grid.RemovedVolume;
   }
   grid.RemovedVolume = volume;
   grid.VisitedColumns += visited;
   return stopped;
+}
+
+template <typename Visit>
+bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& visit) {
+  return VisitRangeColumns(grid, ReachTestOf(grid, reach), std::forward<Visit>(visit));
 }
 
 // Height above the tip plane of the point at value 0 of dexel line (i, j).

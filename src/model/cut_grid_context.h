@@ -97,10 +97,12 @@ struct CutGridContext {
   // Dexel lines the cutters have examined, a running total for measuring;
   // the mesh-tool cutter counts a line once for each facet that tries it.
   int64_t VisitedColumns = 0;
-  // When set, a visit of the range's rows logs each row's removed volume
-  // here rather than adding it to RemovedVolume (a row range cut on a worker
-  // thread; the rows' sums are added up later in row order).
-  std::vector<double>* RowSums = nullptr;
+  // When set, a visit of the range's rows writes each row's removed volume
+  // to RowSums[row - RowSumsFirst] rather than adding it to RemovedVolume (a
+  // row range cut on a worker thread; the rows' sums are added up later in
+  // row order). A row the visit skips is left as it was.
+  double* RowSums = nullptr;
+  int32_t RowSumsFirst = 0;
 };
 
 using CutGrids = std::array<CutGridContext, 3>;  // X, Y, Z
@@ -191,9 +193,6 @@ struct CutContext {
   // for the lines along each model axis; a table takes its room (1 MB) at
   // its first use.
   std::array<TorusQuarticMemo, 3> CornerMemos;
-  // Scratch of the main pass on several threads: each context's dexel
-  // lines per row.
-  std::array<std::vector<int64_t>, 3> RowWork;
   // Where the dexel lines cross an imported tool mesh at the pose.
   MeshToolCrossings MeshCrossings;
   // Where the current pass's solids lie; the cutters skip the dexel lines

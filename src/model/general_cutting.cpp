@@ -6,6 +6,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -104,6 +106,8 @@ class GeneralCutter {
   // Whether the cut set the move's face flags (the last value stands in
   // the run's record).
   bool Stamped() const { return stamped_; }
+  // The same, for the cut since the last asking.
+  bool TakeStamped() { return std::exchange(stamped_, false); }
 
   void Run() {
     // The tool's kind is taken once per pass, not once per line.
@@ -130,11 +134,11 @@ class GeneralCutter {
   // Visits the lines of the pass, cutting each with cutLine.
   template <typename CutLine>
   void RunLines(CutLine&& cutLine) {
-    const BeyondTest beyond = MakeBeyondTest();
+    const BeyondTest& beyond = beyond_;
     int32_t row = -1;
     std::vector<int32_t>& deferred = cut_.DeferredLines;
     deferred.clear();
-    VisitRangeColumns(grid_, cut_.Reach, [&](int32_t i, int32_t j) {
+    VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
       if (j != row) {
         row = j;
         body_ = neck_ = chip_ = kNotMet;
@@ -166,7 +170,7 @@ class GeneralCutter {
   // dispatch per line; the row state and the cut are CutFlat's.
   bool FlatAlongGrid() const {
     return flatSolid_ == FlatSolid::kEndless && !hasNeck_ &&
-           (lineAxis_.Along || lineAxis_.AcrossExact) && !MakeBeyondTest().On;
+           (lineAxis_.Along || lineAxis_.AcrossExact) && !beyond_.On;
   }
   void RunFlatAlongGrid() {
     const Vec3& base = P(0);
@@ -174,7 +178,7 @@ class GeneralCutter {
     const double radius = flatRadius_;
     const bool along = lineAxis_.Along, alongV = lineAxis_.AlongV;
     int32_t row = -1;
-    VisitRangeColumns(grid_, cut_.Reach, [&](int32_t i, int32_t j) {
+    VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
       if (j != row) {
         row = j;
         body_ = kNotMet;
@@ -782,6 +786,10 @@ class GeneralCutter {
                                           : FlatSolid::kCutting)
                                : tool_.Shank.NeckLength > 0 ? FlatSolid::kNeckLength
                                                             : FlatSolid::kNone;
+  // The pass's tests of the lines, made once: a cutter on several threads
+  // cuts its rows in many parts.
+  const BeyondTest beyond_ = MakeBeyondTest();
+  const std::optional<ReachTest> reachTest_ = ReachTestOf(grid_, cut_.Reach);
 };
 
 
@@ -794,33 +802,190 @@ class GeneralCutter {
 // highest values); the update-block flags are marked in the model by every
 // thread at once (block_marking.h). So the result is the one-thread result
 // bit for bit.
+//
+// The rows are taken in groups at fixed places of the grid (group g holds
+// rows g * kRowsPerTask on), dealt out to the threads in turn by their place:
+// from pose to pose a row that stays under the tool stays with its thread,
+// whose core holds its columns, and each thread gets rows from all over the
+// tool's shadow, so that the shares cost about the same. A thread done early
+// helps with the others' shares. Which group is which task follows from the
+// ranges and the thread count alone, so each thread finds its tasks itself:
+// a cache line written on one core and read on another costs a fraction of
+// a microsecond, a large part of a pose cut on eight threads. How the rows
+// are grouped changes nothing in the result.
 
-// Dexel lines of each row of the context's range that the pass may visit
-// (as VisitRangeColumns finds them, or more), into work; their sum.
-int64_t RowWorkOf(const CutGridContext& grid, const PassReach& reach, int32_t v0, int32_t v1,
-                  std::vector<int64_t>& work) {
-  work.assign(static_cast<size_t>(std::max(v1 - v0 + 1, 0)), 0);
+// About how many dexel lines the pass visits in the context, from a few of
+// its rows: enough to choose the thread count.
+int64_t EstimateLines(const CutGridContext& grid, const PassReach& reach, int32_t v0, int32_t v1) {
   const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
-  if (u1 < u0) return 0;
+  if (u1 < u0 || v1 < v0) return 0;
   const bool limited = reach.Radius >= 0 && std::isfinite(reach.Radius);
-  const ReachTest test = limited ? MakeReachTest(grid, reach) : ReachTest{};
+  if (!limited) return int64_t{u1 - u0 + 1} * (v1 - v0 + 1);
+  const ReachTest test = MakeReachTest(grid, reach);
+  constexpr int32_t kSamples = 16;
+  const int32_t step = std::max(1, (v1 - v0 + kSamples) / kSamples);
   int64_t sum = 0;
-  for (int32_t j = v0; j <= v1; ++j) {
+  for (int32_t j = v0 + step / 2; j <= v1; j += step) {
     int32_t first = u0, last = u1;
-    if (limited && !ReachableColumns(grid, test, j, first, last)) continue;
-    work[static_cast<size_t>(j - v0)] = last - first + 1;
-    sum += last - first + 1;
+    if (ReachableColumns(grid, test, j, first, last)) sum += last - first + 1;
   }
-  return sum;
+  return sum * step;
 }
 
 // Room for a long column per line the pass may visit, taken before the
 // threads start: a column's growth then never moves the set's long columns
 // under another thread's reading.
 void ReserveLongColumns(DexelSet& set, int64_t lines) {
+  lines = std::min<int64_t>(lines, static_cast<int64_t>(set.Counts.size()));
   const size_t needed = set.LongColumns.size() + static_cast<size_t>(lines);
   if (set.LongColumns.capacity() < needed)
     set.LongColumns.reserve(std::max(needed, 2 * set.LongColumns.capacity()));
+}
+
+}  // namespace
+
+// Which rows of each context a pass cuts, in which groups, on how many
+// threads; each thread's share of the groups.
+struct MainPassWorkers::Plan {
+  int32_t Used = 0;
+  std::array<int32_t, 3> FirstRow{}, LastRow{};
+  std::array<int32_t, 3> FirstGroup{}, LastGroup{};  // none when last < first
+  // Per share p: its first task, then per context its first group and
+  // how many of that context's groups it has (groups step by Used).
+  struct Share {
+    int32_t FirstTask = 0;
+    std::array<int32_t, 3> FirstGroup{}, Groups{};
+  };
+  std::vector<Share> Shares;
+  std::vector<int32_t> Starts;  // each share's first task, then the task count
+
+  void Make(int32_t used, const std::array<int32_t, 3>& firstRow,
+            const std::array<int32_t, 3>& lastRow) {
+    Used = used;
+    FirstRow = firstRow;
+    LastRow = lastRow;
+    for (size_t c = 0; c < 3; ++c) {
+      FirstGroup[c] = firstRow[c] / kRowsPerTask;
+      LastGroup[c] = lastRow[c] < firstRow[c] ? FirstGroup[c] - 1 : lastRow[c] / kRowsPerTask;
+    }
+    Shares.resize(static_cast<size_t>(used));
+    Starts.resize(static_cast<size_t>(used) + 1);
+    int32_t task = 0;
+    for (int32_t p = 0; p < used; ++p) {
+      Share& share = Shares[static_cast<size_t>(p)];
+      share.FirstTask = task;
+      Starts[static_cast<size_t>(p)] = task;
+      for (size_t c = 0; c < 3; ++c) {
+        const int32_t g0 = FirstGroup[c], g1 = LastGroup[c];
+        // The first group of the context that is the share's: g % used == p.
+        const int32_t first = g0 + ((p - g0 % used) % used + used) % used;
+        share.FirstGroup[c] = first;
+        share.Groups[c] = first <= g1 ? (g1 - first) / used + 1 : 0;
+        task += share.Groups[c];
+      }
+    }
+    Starts[static_cast<size_t>(used)] = task;
+  }
+  int32_t Tasks() const { return Starts[static_cast<size_t>(Used)]; }
+  // Task k's context and group.
+  void Find(int32_t k, int32_t& context, int32_t& group) const {
+    int32_t p = 0;
+    while (Starts[static_cast<size_t>(p) + 1] <= k) ++p;
+    const Share& share = Shares[static_cast<size_t>(p)];
+    int32_t index = k - share.FirstTask;
+    for (size_t c = 0; c < 3; ++c) {
+      if (index < share.Groups[c]) {
+        context = static_cast<int32_t>(c);
+        group = share.FirstGroup[c] + index * Used;
+        return;
+      }
+      index -= share.Groups[c];
+    }
+  }
+  // The task of group g of context c.
+  int32_t TaskOf(int32_t c, int32_t group) const {
+    const Share& share = Shares[static_cast<size_t>(group % Used)];
+    int32_t k = share.FirstTask;
+    for (int32_t before = 0; before < c; ++before) k += share.Groups[static_cast<size_t>(before)];
+    return k + (group - share.FirstGroup[static_cast<size_t>(c)]) / Used;
+  }
+};
+
+struct MainPassWorkers::Cutters {
+  CutGrids Grids;
+  std::array<std::optional<GeneralCutter>, 3> Cut;
+  Plan PassPlan;  // the thread's own copy
+};
+
+namespace {
+
+// The thread takes the pass's records from the calling thread's when it
+// cuts its first task of the pass, and works out the pass's plan itself:
+// reading them shares their cache lines, while writing each thread's
+// records on the calling thread would take every one of them from its
+// core.
+void PrepareThread(MainPassWorkers& workers, MainPassWorkers::Thread& thread) {
+  const MainPassWorkers::PassInput& input = workers.Input;
+  const CutContext& cut = *input.Cut;
+  const RunState& run = cut.Records.Run;
+  RunState& r = thread.Run;
+  r.MotionMode = run.MotionMode;
+  r.CuttingEnabled = run.CuttingEnabled;
+  r.CycleFeedFlag = run.CycleFeedFlag;
+  r.CutFaceAttributes = run.CutFaceAttributes;
+  r.CutFaceFlags = input.FaceFlags;
+  r.Hits.HeightHitFlag = 0;
+  r.Hits.ChipWidthHitFlag = 0;
+  thread.Lengths = cut.Records.Lengths;
+  CutContext& local = *thread.Cut;
+  local.Pose = cut.Pose;
+  local.Reach = cut.Reach;
+  local.PlainColumnScan = cut.PlainColumnScan;
+  local.ColumnEditLock = &workers.ColumnEditLock;
+  MainPassWorkers::Cutters& cutters = *thread.PassCutters;
+  for (size_t c = 0; c < 3; ++c) {
+    cutters.Cut[c].reset();
+    CutGridContext& grid = cutters.Grids[c];
+    grid = cut.Grids[c];
+    grid.MarkCache = {};
+  }
+  cutters.PassPlan.Make(input.Used, input.FirstRow, input.LastRow);
+  thread.Output = {};
+  thread.Output.Pass = input.Pass;
+}
+
+// Cuts task k of the current pass on thread t.
+void CutPassTask(MainPassWorkers& workers, int32_t k, int32_t t) {
+  MainPassWorkers::Thread& thread = workers.Threads[static_cast<size_t>(t)];
+  if (thread.Output.Pass != workers.Input.Pass) PrepareThread(workers, thread);
+  MainPassWorkers::Cutters& cutters = *thread.PassCutters;
+  const MainPassWorkers::Plan& plan = cutters.PassPlan;
+  int32_t context = 0, group = 0;
+  plan.Find(k, context, group);
+  const size_t c = static_cast<size_t>(context);
+  CutGridContext& grid = cutters.Grids[c];
+  if (!cutters.Cut[c]) cutters.Cut[c].emplace(*thread.Cut, grid);
+  MainPassWorkers::Result& result = workers.Results[static_cast<size_t>(k)];
+  result.RowSums = {};
+  const int32_t first = group * MainPassWorkers::kRowsPerTask;
+  grid.RangeV0 = std::max(first, plan.FirstRow[c]);
+  grid.RangeV1 = std::min(first + MainPassWorkers::kRowsPerTask - 1, plan.LastRow[c]);
+  grid.RemovedVolume = 0.0;
+  grid.RemovedCount = 0;
+  grid.VisitedColumns = 0;
+  grid.RowSums = result.RowSums.data();
+  grid.RowSumsFirst = first;
+  GeneralCutter& cutter = *cutters.Cut[c];
+  cutter.Run();
+  result.Stamped = cutter.TakeStamped();
+  result.FaceFlags = thread.Run.CutFaceFlags;
+  MainPassWorkers::PassOutput& output = thread.Output;
+  output.RemovedCount[c] += grid.RemovedCount;
+  output.Visited[c] += grid.VisitedColumns;
+  output.MaxCutHeight = thread.Lengths.MaxCutHeight;
+  output.TipWidth = thread.Lengths.TipWidth;
+  output.HeightHit = thread.Run.Hits.HeightHitFlag != 0;
+  output.ChipWidthHit = thread.Run.Hits.ChipWidthHitFlag != 0;
 }
 
 bool CutMainPassOnThreads(CutContext& cut) {
@@ -830,27 +995,25 @@ bool CutMainPassOnThreads(CutContext& cut) {
   if (tool.Tool.Kind == kToolRadius && cut.Records.Checks.ChipWidthCheck == 1) return false;
   for (CutGridContext& grid : cut.Grids) RefreshCutGrid(grid);
   // The ranges' columns bound the lines: a small pass is known small before
-  // its rows are measured.
-  int64_t bound = 0;
-  for (const CutGridContext& grid : cut.Grids) {
-    if (grid.Set == nullptr) continue;
-    const int64_t u = std::min(grid.RangeU1, grid.LastU) - std::max(grid.RangeU0, 0) + 1;
-    const int64_t v = std::min(grid.RangeV1, grid.LastV) - std::max(grid.RangeV0, 0) + 1;
-    if (u > 0 && v > 0) bound += u * v;
-  }
-  if (bound < cut.ParallelMinColumns) return false;
-
-  std::array<int64_t, 3> lines{};
-  std::array<std::vector<int64_t>, 3>& rowWork = cut.RowWork;
-  int64_t total = 0;
-  for (int c = 0; c < 3; ++c) {
+  // its rows are looked at.
+  std::array<int32_t, 3> firstRow{}, lastRow{};
+  std::array<int64_t, 3> bound{};
+  int64_t bounds = 0;
+  for (size_t c = 0; c < 3; ++c) {
     const CutGridContext& grid = cut.Grids[c];
-    if (grid.Set == nullptr) continue;
-    const int32_t v0 = std::max(grid.RangeV0, 0), v1 = std::min(grid.RangeV1, grid.LastV);
-    lines[c] = RowWorkOf(grid, cut.Reach, v0, v1, rowWork[c]);
-    total += lines[c];
+    firstRow[c] = std::max(grid.RangeV0, 0);
+    lastRow[c] = std::min(grid.RangeV1, grid.LastV);
+    if (grid.Set == nullptr) lastRow[c] = firstRow[c] - 1;
+    const int64_t u = std::min(grid.RangeU1, grid.LastU) - std::max(grid.RangeU0, 0) + 1;
+    const int64_t v = lastRow[c] - firstRow[c] + 1;
+    if (u > 0 && v > 0) bound[c] = u * v;
+    bounds += bound[c];
   }
-  if (total == 0 || total < cut.ParallelMinColumns) return false;
+  if (bounds < cut.ParallelMinColumns) return false;
+  int64_t estimate = 0;
+  for (size_t c = 0; c < 3; ++c)
+    if (bound[c] > 0) estimate += EstimateLines(cut.Grids[c], cut.Reach, firstRow[c], lastRow[c]);
+  if (estimate == 0 || estimate < cut.ParallelMinColumns) return false;
   // The machine's count is asked once: the pool keeps it.
   const int32_t threads = cut.Threads > 0 ? cut.Threads
                           : cut.Workers   ? cut.Workers->Pool->Threads()
@@ -864,152 +1027,59 @@ bool CutMainPassOnThreads(CutContext& cut) {
   // so a gang head's tools do not keep two sets of workers spinning against
   // each other.
   const int32_t used = static_cast<int32_t>(
-      std::clamp<int64_t>(total / CutContext::kLinesPerThread, 2, threads));
+      std::clamp<int64_t>(estimate / CutContext::kLinesPerThread, 2, threads));
+  for (size_t c = 0; c < 3; ++c)
+    if (bound[c] > 0) ReserveLongColumns(*cut.Grids[c].Set, bound[c]);
 
-  // Each thread's share of the pass is a run of rows of about equal cost,
-  // cut into tasks so that a thread done early can help a late one. The shares follow the cost, not the task count: from pose to pose
-  // a thread keeps about the same rows, whose columns are in its core's
-  // cache. A line's cost differs between the directions (a flat tool
-  // upright crosses the side lines through its body, the Z lines at its
-  // tip), so each direction's lines weigh what they took in the last
-  // passes, once every direction cut has a figure. How the rows are grouped
-  // changes nothing in the result.
-  std::array<double, 3> weight{1.0, 1.0, 1.0};
-  bool measured = true;
-  for (int c = 0; c < 3; ++c)
-    if (lines[c] > 0 && !(workers.NsPerLine[c] > 0)) measured = false;
-  if (measured) weight = workers.NsPerLine;
-  double cost = 0.0;
-  for (int c = 0; c < 3; ++c) cost += weight[c] * static_cast<double>(lines[c]);
-  const double shareCost = cost / used;
-  std::vector<int32_t>& starts = workers.ShareStarts;
-  starts.assign(static_cast<size_t>(used) + 1, -1);
-  size_t taskCount = 0;
-  double done = 0.0;
-  int32_t share = 0;
-  double shareEnd = shareCost;
-  for (int c = 0; c < 3; ++c) {
-    const CutGridContext& grid = cut.Grids[c];
-    if (lines[c] == 0) continue;
-    ReserveLongColumns(*grid.Set, lines[c]);
-    const int32_t v0 = std::max(grid.RangeV0, 0);
-    const std::vector<int64_t>& work = rowWork[c];
-    MainPassWorkers::Task* task = nullptr;  // the one being filled
-    int32_t owner = 0;                      // its share
-    double taskDone = 0.0, taskCost = 0.0;
-    for (size_t r = 0; r < work.size(); ++r) {
-      if (work[r] == 0 && task == nullptr) continue;
-      const double rowCost = weight[c] * static_cast<double>(work[r]);
-      // The share the row's middle falls in.
-      while (share + 1 < used && done + rowCost / 2 >= shareEnd) {
-        ++share;
-        shareEnd += shareCost;
-      }
-      if (task != nullptr && share != owner) task = nullptr;
-      if (task == nullptr) {
-        if (taskCount == workers.Tasks.size()) workers.Tasks.emplace_back();
-        task = &workers.Tasks[taskCount];
-        task->Context = c;
-        task->FirstRow = v0 + static_cast<int32_t>(r);
-        task->Lines = 0;
-        owner = share;
-        taskDone = 0.0;
-        // A task takes a part of what is left of its share, smaller and
-        // smaller: the last ones, which a thread done early takes from a
-        // late one, are short.
-        taskCost = std::max((shareEnd - done) * MainPassWorkers::kTaskPart,
-                            shareCost * MainPassWorkers::kLeastTaskPart);
-        if (starts[static_cast<size_t>(share)] < 0)
-          starts[static_cast<size_t>(share)] = static_cast<int32_t>(taskCount);
-        ++taskCount;
-      }
-      task->LastRow = v0 + static_cast<int32_t>(r);
-      task->Lines += work[r];
-      done += rowCost;
-      taskDone += rowCost;
-      if (taskDone >= taskCost) task = nullptr;
-    }
-  }
-  // A share no row fell in is empty: its thread only helps.
-  starts[static_cast<size_t>(used)] = static_cast<int32_t>(taskCount);
-  for (int32_t p = used - 1; p >= 0; --p)
-    if (starts[static_cast<size_t>(p)] < 0)
-      starts[static_cast<size_t>(p)] = starts[static_cast<size_t>(p) + 1];
+  MainPassWorkers::Plan& plan = *workers.PassPlan;
+  plan.Make(used, firstRow, lastRow);
+  const int32_t taskCount = plan.Tasks();
+  if (workers.Results.size() < static_cast<size_t>(taskCount))
+    workers.Results.resize(static_cast<size_t>(taskCount));
 
-  RunState& run = cut.Records.Run;
-  ToolLengthChecks& lengths = cut.Records.Lengths;
-  const std::array<uint8_t, 2> faceFlags = run.CutFaceFlags;
-  const std::span<MainPassWorkers::Thread> threadsUsed(workers.Threads.data(),
-                                                       static_cast<size_t>(used));
-  for (MainPassWorkers::Thread& thread : threadsUsed) {
-    RunState& r = thread.Run;
-    r.MotionMode = run.MotionMode;
-    r.CuttingEnabled = run.CuttingEnabled;
-    r.CycleFeedFlag = run.CycleFeedFlag;
-    r.CutFaceAttributes = run.CutFaceAttributes;
-    r.Hits.HeightHitFlag = 0;
-    r.Hits.ChipWidthHitFlag = 0;
-    thread.Lengths = lengths;
-    CutContext& local = *thread.Cut;
-    local.Pose = cut.Pose;
-    local.Reach = cut.Reach;
-    local.PlainColumnScan = cut.PlainColumnScan;
-    local.ColumnEditLock = &workers.ColumnEditLock;
-  }
-
-  const auto cutTask = [&](int32_t k, int32_t t) {
-    const auto start = std::chrono::steady_clock::now();
-    MainPassWorkers::Task& task = workers.Tasks[static_cast<size_t>(k)];
-    MainPassWorkers::Thread& thread = workers.Threads[static_cast<size_t>(t)];
-    CutContext& local = *thread.Cut;
-    thread.Run.CutFaceFlags = faceFlags;
-    CutGridContext grid = cut.Grids[task.Context];
-    grid.RangeV0 = task.FirstRow;
-    grid.RangeV1 = task.LastRow;
-    grid.RemovedVolume = 0.0;
-    grid.RemovedCount = 0;
-    grid.VisitedColumns = 0;
-    task.RowSums.clear();
-    grid.RowSums = &task.RowSums;
-    grid.MarkCache = {};
-    GeneralCutter cutter(local, grid);
-    cutter.Run();
-    task.RemovedCount = grid.RemovedCount;
-    task.Visited = grid.VisitedColumns;
-    task.Stamped = cutter.Stamped();
-    task.FaceFlags = thread.Run.CutFaceFlags;
-    task.Ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-  };
+  MainPassWorkers::PassInput& input = workers.Input;
+  ++input.Pass;
+  input.Cut = &cut;
+  input.Used = used;
+  input.FirstRow = firstRow;
+  input.LastRow = lastRow;
+  input.FaceFlags = cut.Records.Run.CutFaceFlags;
   // Another cutter has the shared pool (one on another run thread): this
   // pass's tasks are cut here, in order, as one thread would.
-  if (!workers.Pool->TryRun(static_cast<int32_t>(taskCount), cutTask, used, starts.data()))
-    for (size_t k = 0; k < taskCount; ++k) cutTask(static_cast<int32_t>(k), 0);
+  if (!workers.Pool->TryRun(taskCount, workers.CutTask, used, plan.Starts.data(),
+                            &workers.AskForResults))
+    for (int32_t k = 0; k < taskCount; ++k) CutPassTask(workers, k, 0);
 
-  // Tasks in row order, each task's rows in order: the one-thread sums.
-  std::array<double, 3> taskNs{}, taskLines{};
-  for (size_t k = 0; k < taskCount; ++k) {
-    const MainPassWorkers::Task& task = workers.Tasks[k];
-    taskNs[task.Context] += task.Ns;
-    taskLines[task.Context] += static_cast<double>(task.Lines);
-    CutGridContext& grid = cut.Grids[task.Context];
-    for (double row : task.RowSums) grid.RemovedVolume += row;
-    grid.RemovedCount += task.RemovedCount;
-    grid.VisitedColumns += task.Visited;
-    if (task.Stamped) run.CutFaceFlags = task.FaceFlags;
+  // The groups in the one-thread order, each group's rows in order: the
+  // one-thread sums, and the last face flags one thread would have stamped.
+  RunState& run = cut.Records.Run;
+  for (int32_t c = 0; c < 3; ++c) {
+    CutGridContext& grid = cut.Grids[static_cast<size_t>(c)];
+    const int32_t v0 = plan.FirstRow[static_cast<size_t>(c)];
+    const int32_t v1 = plan.LastRow[static_cast<size_t>(c)];
+    for (int32_t g = plan.FirstGroup[static_cast<size_t>(c)];
+         g <= plan.LastGroup[static_cast<size_t>(c)]; ++g) {
+      const MainPassWorkers::Result& result =
+          workers.Results[static_cast<size_t>(plan.TaskOf(c, g))];
+      const int32_t first = g * MainPassWorkers::kRowsPerTask;
+      for (int32_t j = std::max(first, v0); j <= std::min(first + MainPassWorkers::kRowsPerTask - 1, v1);
+           ++j)
+        grid.RemovedVolume += result.RowSums[static_cast<size_t>(j - first)];
+      if (result.Stamped) run.CutFaceFlags = result.FaceFlags;
+    }
   }
-  // Each pass counts for half of the figure.
-  for (int c = 0; c < 3; ++c) {
-    if (!(taskLines[c] > 0 && taskNs[c] > 0)) continue;
-    const double perLine = taskNs[c] / taskLines[c];
-    double& figure = workers.NsPerLine[c];
-    figure = figure > 0 ? 0.5 * (figure + perLine) : perLine;
-  }
-  for (const MainPassWorkers::Thread& thread : threadsUsed) {
-    if (thread.Run.Hits.HeightHitFlag != 0) run.Hits.HeightHitFlag = 1;
-    if (thread.Run.Hits.ChipWidthHitFlag != 0) run.Hits.ChipWidthHitFlag = 1;
-    lengths.MaxCutHeight = std::max(lengths.MaxCutHeight, thread.Lengths.MaxCutHeight);
-    lengths.TipWidth = std::max(lengths.TipWidth, thread.Lengths.TipWidth);
+  ToolLengthChecks& lengths = cut.Records.Lengths;
+  for (const MainPassWorkers::Thread& thread : workers.Threads) {
+    const MainPassWorkers::PassOutput& output = thread.Output;
+    if (output.Pass != input.Pass) continue;  // took no task
+    for (size_t c = 0; c < 3; ++c) {
+      cut.Grids[c].RemovedCount += output.RemovedCount[c];
+      cut.Grids[c].VisitedColumns += output.Visited[c];
+    }
+    if (output.HeightHit) run.Hits.HeightHitFlag = 1;
+    if (output.ChipWidthHit) run.Hits.ChipWidthHitFlag = 1;
+    lengths.MaxCutHeight = std::max(lengths.MaxCutHeight, output.MaxCutHeight);
+    lengths.TipWidth = std::max(lengths.TipWidth, output.TipWidth);
   }
   return true;
 }
@@ -1017,12 +1087,25 @@ bool CutMainPassOnThreads(CutContext& cut) {
 }  // namespace
 
 MainPassWorkers::MainPassWorkers(int32_t threads, const CutRecords& records)
-    : Threads(static_cast<size_t>(std::max(threads, 1))), Pool(ThreadPool::Shared(threads)) {
-  for (Thread& thread : Threads)
+    : Threads(static_cast<size_t>(std::max(threads, 1))),
+      PassPlan(std::make_unique<Plan>()),
+      CutTask([this](int32_t k, int32_t t) { CutPassTask(*this, k, t); }),
+      AskForResults([this] {
+        const char* first = reinterpret_cast<const char*>(Results.data());
+        const char* end = reinterpret_cast<const char*>(Results.data() + PassPlan->Tasks());
+        for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
+        for (const Thread& thread : Threads) __builtin_prefetch(&thread.Output);
+      }),
+      Pool(ThreadPool::Shared(threads)) {
+  for (Thread& thread : Threads) {
     thread.Cut = std::make_unique<CutContext>(
         CutRecords{records.Tool, thread.Lengths, records.Checks, thread.Run, records.Document,
                    records.Mesh, records.Position});
+    thread.PassCutters = std::make_unique<Cutters>();
+  }
 }
+
+MainPassWorkers::~MainPassWorkers() = default;
 
 void CutMainPass(CutContext& cut) {
   // Up a tilted tool the range reaches far beyond the material.

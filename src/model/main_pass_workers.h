@@ -1,10 +1,11 @@
 // The worker threads of a pose's main pass and what each keeps: its own
-// run and length-check records and cut context, and the
-// row ranges (tasks) a pass is split into with what each task removed.
+// run and length-check records, cut context and cutters; the plan of a pass
+// on the threads and what each of its tasks removed.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,40 +19,69 @@ struct MainPassWorkers {
   // threads counts the calling thread; records are the main cut's, whose
   // tool, settings and document the threads read.
   MainPassWorkers(int32_t threads, const CutRecords& records);
+  ~MainPassWorkers();
 
-  // Each on cache lines of its own: a thread writes its records and its
-  // tasks' as it cuts, and lines shared with another thread's would bounce
-  // between the cores.
+  // A task is a group of this many rows of one context at a fixed place
+  // of the grid (a row's index divided by it gives its group), fewer where
+  // the range ends.
+  static constexpr int32_t kRowsPerTask = 2;
+
+  // Which rows a pass cuts on how many threads, and which task is which.
+  struct Plan;
+  // What a thread cuts one pass with: its views of the three contexts and
+  // a cutter for each, made when the thread first cuts a row of it.
+  struct Cutters;
+
+  // What a thread's tasks of a pass gave besides their results, on one cache
+  // line: the calling thread reads it after the pass.
+  struct alignas(64) PassOutput {
+    uint64_t Pass = 0;  // the pass the thread took part in
+    std::array<int32_t, 3> RemovedCount{};  // per context
+    std::array<int64_t, 3> Visited{};
+    double MaxCutHeight = 0.0;
+    double TipWidth = 0.0;
+    bool HeightHit = false;
+    bool ChipWidthHit = false;
+  };
+  // Each on cache lines of its own: a thread writes its records as it cuts,
+  // and lines shared with another thread's would bounce between the cores.
   struct alignas(64) Thread {
     RunState Run;
     ToolLengthChecks Lengths;
     std::unique_ptr<CutContext> Cut;
+    std::unique_ptr<Cutters> PassCutters;
+    PassOutput Output;
   };
-  // A range of rows of one context, cut on one thread.
-  struct alignas(64) Task {
-    int Context = 0;
-    int32_t FirstRow = 0, LastRow = -1;
-    int64_t Lines = 0;  // the dexel lines it may visit
-    double Ns = 0.0;    // how long it took
-    std::vector<double> RowSums;  // each row's removed volume, in row order
-    int32_t RemovedCount = 0;
-    int64_t Visited = 0;
+  // What a task removed, by task number: a thread's share of the tasks lies
+  // together.
+  struct Result {
+    std::array<double, kRowsPerTask> RowSums{};  // each row's removed volume
     bool Stamped = false;  // set the move's face flags, last to FaceFlags
     std::array<uint8_t, 2> FaceFlags{};
   };
 
-  // A thread's share of a pass is cut into tasks (row ranges), each taking
-  // this part of what is left of the share but at least the least part of
-  // the share: about nine a share.
-  static constexpr double kTaskPart = 0.3;
-  static constexpr double kLeastTaskPart = 1.0 / 16;
+  // What the threads read of the current pass, written by the calling
+  // thread before the pass: kept to one cache line, since each line the
+  // calling thread writes for the others to read costs a move between cores.
+  struct alignas(64) PassInput {
+    uint64_t Pass = 0;  // the pass's number
+    const CutContext* Cut = nullptr;  // the calling thread's
+    int32_t Used = 0;  // threads
+    std::array<int32_t, 3> FirstRow{}, LastRow{};  // of each context's range
+    std::array<uint8_t, 2> FaceFlags{};  // the move's, as the pass starts
+  };
 
   std::vector<Thread> Threads;
-  std::vector<Task> Tasks;
-  // What a dexel line of each context (X, Y, Z) took in the last passes,
-  // nanoseconds; 0 before the first.
-  std::array<double, 3> NsPerLine{};
-  std::vector<int32_t> ShareStarts;  // scratch: each thread's first task, then the task count
+  PassInput Input;
+  std::unique_ptr<Plan> PassPlan;  // the calling thread's
+  std::vector<Result> Results;
+  // Cuts task k on thread t: made once, so that a pass builds no function
+  // object for the threads to read.
+  std::function<void(int32_t k, int32_t t)> CutTask;
+  // Asks for the tasks' results and the threads' outputs while the last
+  // tasks finish: the calling thread reads them next, each from another
+  // core.
+  std::function<void()> AskForResults;
   std::mutex ColumnEditLock;
   // Last, so that it goes first: its threads are joined before the records
   // they use.
