@@ -966,7 +966,10 @@ void CutPassTask(MainPassWorkers& workers, int32_t k, int32_t t) {
   CutGridContext& grid = cutters.Grids[c];
   if (!cutters.Cut[c]) cutters.Cut[c].emplace(*thread.Cut, grid);
   MainPassWorkers::Result& result = workers.Results[static_cast<size_t>(k)];
-  result.RowSums = {};
+  // A row the visit skips stays -0, which added to any sum leaves it as it
+  // is (+0 would turn a -0 sum into +0), as the one-thread visit adds
+  // nothing for it.
+  result.RowSums.fill(-0.0);
   const int32_t first = group * MainPassWorkers::kRowsPerTask;
   grid.RangeV0 = std::max(first, plan.FirstRow[c]);
   grid.RangeV1 = std::min(first + MainPassWorkers::kRowsPerTask - 1, plan.LastRow[c]);
@@ -1007,6 +1010,8 @@ bool CutMainPassOnThreads(CutContext& cut) {
     const int64_t u = std::min(grid.RangeU1, grid.LastU) - std::max(grid.RangeU0, 0) + 1;
     const int64_t v = lastRow[c] - firstRow[c] + 1;
     if (u > 0 && v > 0) bound[c] = u * v;
+    // Rows without a column to visit are no task.
+    if (bound[c] == 0) lastRow[c] = firstRow[c] - 1;
     bounds += bound[c];
   }
   if (bounds < cut.ParallelMinColumns) return false;

@@ -252,14 +252,14 @@ uint64_t ThreadPool::Await(Slot& slot, int32_t thread, uint64_t last) {
     return state != last && IsOpen(state) && thread < PartsOf(state);
   };
   uint64_t state = 0;
-  if (SpinUntil(
-          [&] {
-            state = state_.load();
-            return asked(state) || stop_.load(std::memory_order_relaxed);
-          },
-          slot.idleSince, slot.idleSince + slot.spinNs))
-    return state;
   for (;;) {
+    if (SpinUntil(
+            [&] {
+              state = state_.load();
+              return asked(state) || stop_.load(std::memory_order_relaxed);
+            },
+            slot.idleSince, slot.idleSince + slot.spinNs))
+      return state;
     const uint32_t wake = slot.wake.load();
     slot.sleeping.store(true);
     sleepers_.fetch_add(1);
@@ -269,6 +269,9 @@ uint64_t ThreadPool::Await(Slot& slot, int32_t thread, uint64_t last) {
     sleepers_.fetch_sub(1);
     slot.sleeping.store(false);
     if (go) return state;
+    // Woken for a run that another thread may already have finished: runs
+    // are coming, so spin for the next before sleeping again.
+    slot.idleSince = NowNs();
   }
 }
 
