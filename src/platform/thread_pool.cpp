@@ -252,26 +252,25 @@ uint64_t ThreadPool::Await(Slot& slot, int32_t thread, uint64_t last) {
     return state != last && IsOpen(state) && thread < PartsOf(state);
   };
   uint64_t state = 0;
+  const auto arrived = [&] {
+    state = state_.load();
+    return asked(state) || stop_.load(std::memory_order_relaxed);
+  };
+  // The spin counts from the end of the last run the worker joined (what
+  // its length was measured against), and again from each wake-up that
+  // came too late for its run: runs are coming, the next may come soon.
+  int64_t from = slot.idleSince;
   for (;;) {
-    if (SpinUntil(
-            [&] {
-              state = state_.load();
-              return asked(state) || stop_.load(std::memory_order_relaxed);
-            },
-            slot.idleSince, slot.idleSince + slot.spinNs))
-      return state;
+    if (SpinUntil(arrived, from, from + slot.spinNs)) return state;
     const uint32_t wake = slot.wake.load();
     slot.sleeping.store(true);
     sleepers_.fetch_add(1);
-    state = state_.load();
-    const bool go = asked(state) || stop_.load();
+    const bool go = arrived();
     if (!go) slot.wake.wait(wake);
     sleepers_.fetch_sub(1);
     slot.sleeping.store(false);
     if (go) return state;
-    // Woken for a run that another thread may already have finished: runs
-    // are coming, so spin for the next before sleeping again.
-    slot.idleSince = NowNs();
+    from = NowNs();
   }
 }
 
