@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -1051,8 +1052,15 @@ bool CutMainPassOnThreads(CutContext& cut) {
   input.FaceFlags = cut.Records.Run.CutFaceFlags;
   // Another cutter has the shared pool (one on another run thread): this
   // pass's tasks are cut here, in order, as one thread would.
-  if (!workers.Pool->TryRun(taskCount, workers.CutTask, used, plan.Starts.data(),
-                            &workers.AskForResults))
+  // While the last tasks finish, the calling thread asks for their results
+  // and the threads' outputs, which it reads next, each from another core.
+  const std::function<void()> askForResults = [&workers, taskCount] {
+    const char* first = reinterpret_cast<const char*>(workers.Results.data());
+    const char* end = reinterpret_cast<const char*>(workers.Results.data() + taskCount);
+    for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
+    for (const MainPassWorkers::Thread& thread : workers.Threads) __builtin_prefetch(&thread.Output);
+  };
+  if (!workers.Pool->TryRun(taskCount, workers.CutTask, used, plan.Starts.data(), &askForResults))
     for (int32_t k = 0; k < taskCount; ++k) CutPassTask(workers, k, 0);
 
   // The groups in the one-thread order, each group's rows in order: the
@@ -1094,13 +1102,6 @@ bool CutMainPassOnThreads(CutContext& cut) {
 MainPassWorkers::MainPassWorkers(int32_t threads, const CutRecords& records)
     : Threads(static_cast<size_t>(std::max(threads, 1))),
       PassPlan(std::make_unique<Plan>()),
-      CutTask([this](int32_t k, int32_t t) { CutPassTask(*this, k, t); }),
-      AskForResults([this] {
-        const char* first = reinterpret_cast<const char*>(Results.data());
-        const char* end = reinterpret_cast<const char*>(Results.data() + PassPlan->Tasks());
-        for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
-        for (const Thread& thread : Threads) __builtin_prefetch(&thread.Output);
-      }),
       Pool(ThreadPool::Shared(threads)) {
   for (Thread& thread : Threads) {
     thread.Cut = std::make_unique<CutContext>(
@@ -1108,6 +1109,7 @@ MainPassWorkers::MainPassWorkers(int32_t threads, const CutRecords& records)
                    records.Mesh, records.Position});
     thread.PassCutters = std::make_unique<Cutters>();
   }
+  CutTask = [this](int32_t k, int32_t t) { CutPassTask(*this, k, t); };
 }
 
 MainPassWorkers::~MainPassWorkers() = default;

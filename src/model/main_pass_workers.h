@@ -75,14 +75,14 @@ struct MainPassWorkers {
   PassInput Input;
   std::unique_ptr<Plan> PassPlan;  // the calling thread's
   std::vector<Result> Results;
-  // Cuts task k on thread t: made once, so that a pass builds no function
-  // object for the threads to read.
+  // Cuts task k of a pass on thread t. Made with the workers, once: the
+  // threads read it through the pool at every task, and a function object
+  // made for every pass would be one more line each pass moves between the
+  // cores.
   std::function<void(int32_t k, int32_t t)> CutTask;
-  // Asks for the tasks' results and the threads' outputs while the last
-  // tasks finish: the calling thread reads them next, each from another
-  // core.
-  std::function<void()> AskForResults;
-  std::mutex ColumnEditLock;
+  // On a cache line of its own: the threads take it while they read the
+  // records above at every task.
+  alignas(64) std::mutex ColumnEditLock;
   // Last, so that it goes first: its threads are joined before the records
   // they use.
   std::shared_ptr<ThreadPool> Pool;
