@@ -20,7 +20,7 @@
 #include "display/picking.h"
 #include "display/view_camera.h"
 #include "display/view_transform.h"
-#include "display/workpiece_lists.h"
+#include "display/model_lists.h"
 #include "model/current_tool.h"
 #include "model/position_state.h"
 #include "model/tool_profile.h"

@@ -17,7 +17,7 @@
 #include "display/frame_readback.h"
 #include "display/offscreen_context.h"
 #include "display/scene.h"
-#include "display/workpiece_lists.h"
+#include "display/model_lists.h"
 #include "gl_recorder.h"
 #include "gl_test_support.h"
 #include "scene_world.h"

@@ -1,4 +1,4 @@
-#include "display/workpiece_lists.h"
+#include "display/model_lists.h"
 
 #include <gtest/gtest.h>
 

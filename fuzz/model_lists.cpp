@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "display/gl_recorder.h"
-#include "display/workpiece_lists.h"
+#include "display/model_lists.h"
 #include "fuzz_support.h"
 #include "model/dexel_model.h"
 #include "model/stock.h"
