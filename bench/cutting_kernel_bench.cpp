@@ -27,12 +27,12 @@ struct PathCase {
   int32_t kind;
   double diameter;
   double cornerRadius;
-  double depth;       // of the tip below the stock's top
-  double tiltAboutY;  // degrees
-  double pitch;       // of the grid and of the path
-  double expected;    // removed volume, 0 when not checked
-  int32_t threads = 1;  // of the main pass
-  bool holder = false;  // the tool on a shank in a holder, their clearances searched
+  double depth;            // of the tip below the stock's top
+  double tiltAboutY;       // degrees
+  double pitch;            // of the grid and of the path
+  double expected;         // removed volume, 0 when not checked
+  int32_t threads = 1;     // of the main pass
+  bool holder = false;     // the tool on a shank in a holder, their clearances searched
   double stockLength = 0;  // along X; 0: long enough for the path
 };
 
@@ -174,8 +174,8 @@ PathCase Threaded(PathCase c, int32_t threads) {
 }
 #define VESTAN_THREADED(name, n, ...)                                                  \
   BENCHMARK_CAPTURE(BM_CutPath, name##_threads##n, Threaded(PathCase{__VA_ARGS__}, n)) \
-      ->Unit(benchmark::kMillisecond)                                                 \
-      ->MeasureProcessCPUTime()                                                       \
+      ->Unit(benchmark::kMillisecond)                                                  \
+      ->MeasureProcessCPUTime()                                                        \
       ->UseRealTime();
 VESTAN_THREADED(a_flat10_5deep, 2, kToolFlat, 10, 0, 5, 0, 0.1, 100 * 10 * 5)
 VESTAN_THREADED(a_flat10_5deep, 4, kToolFlat, 10, 0, 5, 0, 0.1, 100 * 10 * 5)

@@ -127,13 +127,6 @@ inline bool ReachableColumns(const CutGridContext& grid, const ReachTest& test, 
 // An unknown reach leaves the range as it is.
 void ClipRangeToMaterial(CutGridContext& grid, const PassReach& reach);
 
-// Calls visit(i, j) for every column of the context's range (rows outer,
-// clipped to the grid) that holds material, until visit returns true; then
-// returns true; counts the visits in VisitedColumns. With a known reach only
-// columns within it are visited (what is skipped cannot meet the pass's
-// solids). What the visits add to RemovedVolume is summed row by row, each
-// row from zero, and the rows' sums added in row order: so rows cut on
-// several threads give the one-thread sum bit for bit (RowSums).
 // The reach's test, when the reach is known; none: every column of a range
 // is visited.
 inline std::optional<ReachTest> ReachTestOf(const CutGridContext& grid, const PassReach& reach) {
@@ -141,8 +134,15 @@ inline std::optional<ReachTest> ReachTestOf(const CutGridContext& grid, const Pa
   return MakeReachTest(grid, reach);
 }
 
-// The same with the reach's test made already (ReachTestOf): a cutter that
-// visits its range in several parts makes it once.
+// Calls visit(i, j) for every column of the context's range (rows outer,
+// clipped to the grid) that holds material, until visit returns true; then
+// returns true; counts the visits in VisitedColumns. With a known reach only
+// columns within it are visited (what is skipped cannot meet the pass's
+// solids). What the visits add to RemovedVolume is summed row by row, each
+// row from zero, and the rows' sums added in row order: so rows cut on
+// several threads give the one-thread sum bit for bit (RowSums). The reach's
+// test is made already (ReachTestOf): a cutter that visits its range in
+// several parts makes it once.
 template <typename Visit>
 bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& reachTest,
                        Visit&& visit) {
@@ -150,7 +150,7 @@ bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& rea
   const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
   const int32_t v0 = std::max(grid.RangeV0, 0), v1 = std::min(grid.RangeV1, grid.LastV);
   const bool limited = reachTest.has_value();
-  const ReachTest& test = limited ? *reachTest : ReachTest{};
+  const ReachTest test = reachTest.value_or(ReachTest{});
   // Held apart from the set, which visit writes.
   const int32_t* counts = grid.Set->Counts.data();
   const double* slots = grid.Set->Values.data();
@@ -193,6 +193,7 @@ bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& rea
   return stopped;
 }
 
+// The same for the reach itself.
 template <typename Visit>
 bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& visit) {
   return VisitRangeColumns(grid, ReachTestOf(grid, reach), std::forward<Visit>(visit));
@@ -316,8 +317,7 @@ inline std::span<const double> CutMetColumnInterval(CutContext& cut, CutGridCont
         MakeColumnCut(grid, i, j, interval, faceFlags, faceAttributes, CutRule::kRecording));
   // MeetColumn let through a < b only, and at least one value.
   const size_t base = static_cast<size_t>(met.Column) * set.Stride;
-  const detail::PairTrim trim{
-      a, b, a, b, faceFlags, faceAttributes, CellArea(grid, i, j)};
+  const detail::PairTrim trim{a, b, a, b, faceFlags, faceAttributes, CellArea(grid, i, j)};
   int32_t removed = 0;
   if (!detail::TrimPairs(set.Values.data() + base, set.Flags.data() + base,
                          set.Attributes.data() + base, met.Count, trim, grid.RemovedVolume,

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
-#include <utility>
 #include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "definitions/tool_geometry.h"
@@ -820,15 +820,14 @@ class GeneralCutter {
 int64_t EstimateLines(const CutGridContext& grid, const PassReach& reach, int32_t v0, int32_t v1) {
   const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
   if (u1 < u0 || v1 < v0) return 0;
-  const bool limited = reach.Radius >= 0 && std::isfinite(reach.Radius);
-  if (!limited) return int64_t{u1 - u0 + 1} * (v1 - v0 + 1);
-  const ReachTest test = MakeReachTest(grid, reach);
+  const std::optional<ReachTest> test = ReachTestOf(grid, reach);
+  if (!test) return int64_t{u1 - u0 + 1} * (v1 - v0 + 1);
   constexpr int32_t kSamples = 16;
   const int32_t step = std::max(1, (v1 - v0 + kSamples) / kSamples);
   int64_t sum = 0;
   for (int32_t j = v0 + step / 2; j <= v1; j += step) {
     int32_t first = u0, last = u1;
-    if (ReachableColumns(grid, test, j, first, last)) sum += last - first + 1;
+    if (ReachableColumns(grid, *test, j, first, last)) sum += last - first + 1;
   }
   return sum * step;
 }
@@ -903,6 +902,12 @@ struct MainPassWorkers::Plan {
       index -= share.Groups[c];
     }
   }
+  // The rows of group g of context c within the pass's range: first, last.
+  std::pair<int32_t, int32_t> RowsOf(int32_t c, int32_t group) const {
+    const int32_t first = group * kRowsPerTask;
+    return {std::max(first, FirstRow[static_cast<size_t>(c)]),
+            std::min(first + kRowsPerTask - 1, LastRow[static_cast<size_t>(c)])};
+  }
   // The task of group g of context c.
   int32_t TaskOf(int32_t c, int32_t group) const {
     const Share& share = Shares[static_cast<size_t>(group % Used)];
@@ -971,14 +976,12 @@ void CutPassTask(MainPassWorkers& workers, int32_t k, int32_t t) {
   // is (+0 would turn a -0 sum into +0), as the one-thread visit adds
   // nothing for it.
   result.RowSums.fill(-0.0);
-  const int32_t first = group * MainPassWorkers::kRowsPerTask;
-  grid.RangeV0 = std::max(first, plan.FirstRow[c]);
-  grid.RangeV1 = std::min(first + MainPassWorkers::kRowsPerTask - 1, plan.LastRow[c]);
+  std::tie(grid.RangeV0, grid.RangeV1) = plan.RowsOf(context, group);
   grid.RemovedVolume = 0.0;
   grid.RemovedCount = 0;
   grid.VisitedColumns = 0;
   grid.RowSums = result.RowSums.data();
-  grid.RowSumsFirst = first;
+  grid.RowSumsFirst = group * MainPassWorkers::kRowsPerTask;
   GeneralCutter& cutter = *cutters.Cut[c];
   cutter.Run();
   result.Stamped = cutter.TakeStamped();
@@ -1050,8 +1053,6 @@ bool CutMainPassOnThreads(CutContext& cut) {
   input.FirstRow = firstRow;
   input.LastRow = lastRow;
   input.FaceFlags = cut.Records.Run.CutFaceFlags;
-  // Another cutter has the shared pool (one on another run thread): this
-  // pass's tasks are cut here, in order, as one thread would.
   // While the last tasks finish, the calling thread asks for their results
   // and the threads' outputs, which it reads next, each from another core.
   const std::function<void()> askForResults = [&workers, taskCount] {
@@ -1060,24 +1061,24 @@ bool CutMainPassOnThreads(CutContext& cut) {
     for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
     for (const MainPassWorkers::Thread& thread : workers.Threads) __builtin_prefetch(&thread.Output);
   };
+  // Another cutter has the shared pool (one on another run thread): this
+  // pass's tasks are cut here, in order, as one thread would.
   if (!workers.Pool->TryRun(taskCount, workers.CutTask, used, plan.Starts.data(), &askForResults))
     for (int32_t k = 0; k < taskCount; ++k) CutPassTask(workers, k, 0);
 
   // The groups in the one-thread order, each group's rows in order: the
   // one-thread sums, and the last face flags one thread would have stamped.
   RunState& run = cut.Records.Run;
+  constexpr int32_t kRows = MainPassWorkers::kRowsPerTask;
   for (int32_t c = 0; c < 3; ++c) {
     CutGridContext& grid = cut.Grids[static_cast<size_t>(c)];
-    const int32_t v0 = plan.FirstRow[static_cast<size_t>(c)];
-    const int32_t v1 = plan.LastRow[static_cast<size_t>(c)];
     for (int32_t g = plan.FirstGroup[static_cast<size_t>(c)];
          g <= plan.LastGroup[static_cast<size_t>(c)]; ++g) {
       const MainPassWorkers::Result& result =
           workers.Results[static_cast<size_t>(plan.TaskOf(c, g))];
-      const int32_t first = g * MainPassWorkers::kRowsPerTask;
-      for (int32_t j = std::max(first, v0); j <= std::min(first + MainPassWorkers::kRowsPerTask - 1, v1);
-           ++j)
-        grid.RemovedVolume += result.RowSums[static_cast<size_t>(j - first)];
+      const auto [from, to] = plan.RowsOf(c, g);
+      for (int32_t j = from; j <= to; ++j)
+        grid.RemovedVolume += result.RowSums[static_cast<size_t>(j - g * kRows)];
       if (result.Stamped) run.CutFaceFlags = result.FaceFlags;
     }
   }

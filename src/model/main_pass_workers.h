@@ -35,7 +35,7 @@ struct MainPassWorkers {
   // What a thread's tasks of a pass gave besides their results, on one cache
   // line: the calling thread reads it after the pass.
   struct alignas(64) PassOutput {
-    uint64_t Pass = 0;  // the pass the thread took part in
+    uint64_t Pass = 0;                      // the pass the thread took part in
     std::array<int32_t, 3> RemovedCount{};  // per context
     std::array<int64_t, 3> Visited{};
     double MaxCutHeight = 0.0;
@@ -56,7 +56,7 @@ struct MainPassWorkers {
   // together.
   struct Result {
     std::array<double, kRowsPerTask> RowSums{};  // each row's removed volume
-    bool Stamped = false;  // set the move's face flags, last to FaceFlags
+    bool Stamped = false;                        // set the move's face flags, last to FaceFlags
     std::array<uint8_t, 2> FaceFlags{};
   };
 
@@ -64,11 +64,11 @@ struct MainPassWorkers {
   // thread before the pass: kept to one cache line, since each line the
   // calling thread writes for the others to read costs a move between cores.
   struct alignas(64) PassInput {
-    uint64_t Pass = 0;  // the pass's number
-    const CutContext* Cut = nullptr;  // the calling thread's
-    int32_t Used = 0;  // threads
+    uint64_t Pass = 0;                             // the pass's number
+    const CutContext* Cut = nullptr;               // the calling thread's
+    int32_t Used = 0;                              // threads
     std::array<int32_t, 3> FirstRow{}, LastRow{};  // of each context's range
-    std::array<uint8_t, 2> FaceFlags{};  // the move's, as the pass starts
+    std::array<uint8_t, 2> FaceFlags{};            // the move's, as the pass starts
   };
 
   std::vector<Thread> Threads;

@@ -140,7 +140,8 @@ void ThreadPool::TakeTasks(int32_t thread, uint32_t tag) {
   // word is asked for before it is read: on other cores' lines, the waits
   // then overlap.
   for (;;) {
-    for (int32_t p = 0; p < parts; ++p) __builtin_prefetch(&shares_[static_cast<size_t>(p)].word, 0);
+    for (int32_t p = 0; p < parts; ++p)
+      __builtin_prefetch(&shares_[static_cast<size_t>(p)].word, 0);
     int32_t most = 0, victim = -1;
     for (int32_t p = 0; p < parts; ++p) {
       if (p == thread || starts[p] >= starts[p + 1]) continue;
@@ -153,8 +154,8 @@ void ThreadPool::TakeTasks(int32_t thread, uint32_t tag) {
     if (victim < 0) return;
     const int32_t take = std::max(1, most / 2);
     const int32_t end = starts[victim + 1];
-    const int32_t first = NextOf(shares_[static_cast<size_t>(victim)].word.fetch_add(
-        static_cast<uint64_t>(take)));
+    const int32_t first =
+        NextOf(shares_[static_cast<size_t>(victim)].word.fetch_add(static_cast<uint64_t>(take)));
     for (int32_t k = first; k < std::min(first + take, end); ++k) task(k, thread);
   }
 }
@@ -218,7 +219,7 @@ void ThreadPool::Run(int32_t count, const std::function<void(int32_t, int32_t)>&
     const int64_t now = NowNs();
     if (!SpinUntil([&] { return slot.busy.load() != tag; }, now, now + kRunSpinNs)) {
       callerSleeping_.store(true);
-      for (uint32_t now; (now = slot.busy.load()) == tag;) slot.busy.wait(now);
+      for (uint32_t mark; (mark = slot.busy.load()) == tag;) slot.busy.wait(mark);
       callerSleeping_.store(false);
     }
   }

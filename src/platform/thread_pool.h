@@ -37,11 +37,11 @@ class ThreadPool {
   // with what is left of the others' (half of the fullest share's rest at a
   // time): from run to run of the same split a task goes to the same thread
   // unless another is late, so the data it touches stays in that core's
-  // cache. One Run at a time. The shares are
-  // equal runs of tasks, or, given shareStarts (threads + 1 ascending task
-  // numbers from 0 to count), [shareStarts[p], shareStarts[p + 1]) for
-  // thread p: a caller that knows its tasks' costs keeps each thread's
-  // share of the work where it was last time. Given beforeWaiting, the
+  // cache. One Run at a time. The shares are equal runs of tasks, or, given
+  // shareStarts (threads + 1 ascending task numbers from 0 to count),
+  // [shareStarts[p], shareStarts[p + 1]) for thread p: a caller that knows
+  // its tasks' costs keeps each thread's share of the work where it was last
+  // time. Given beforeWaiting, the
   // calling thread runs it once no task is left to take, before it waits
   // for the tasks other threads still run (to ask for what it reads next).
   void Run(int32_t count, const std::function<void(int32_t task, int32_t thread)>& task,
@@ -112,7 +112,7 @@ class ThreadPool {
   std::atomic<int64_t> startedAt_{0};
   std::vector<int32_t> evenStarts_;  // the shares when the caller gives none
   std::unique_ptr<Share[]> shares_;
-  std::unique_ptr<Slot[]> slots_;  // [0] unused: the caller has none
+  std::unique_ptr<Slot[]> slots_;   // [0] unused: the caller has none
   std::atomic<bool> taken_{false};  // a TryRun is in progress
   // Workers asleep or going to sleep: while none is, opening a run looks at
   // no worker's own line.

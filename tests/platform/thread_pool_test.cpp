@@ -93,8 +93,8 @@ TEST(ThreadPool, GivenSharesRunEveryTaskOnce) {
   for (const std::vector<int32_t>& starts : cases) {
     for (int run = 0; run < 20; ++run) {
       std::vector<std::atomic<int32_t>> ran(40);
-      pool.Run(40, [&](int32_t task, int32_t) { ++ran[static_cast<size_t>(task)]; }, 4,
-               starts.data());
+      pool.Run(
+          40, [&](int32_t task, int32_t) { ++ran[static_cast<size_t>(task)]; }, 4, starts.data());
       for (int32_t k = 0; k < 40; ++k)
         ASSERT_EQ(ran[static_cast<size_t>(k)].load(), 1) << starts[1] << " " << k;
     }
