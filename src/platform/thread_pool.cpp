@@ -107,7 +107,11 @@ ThreadPool::~ThreadPool() {
 
 namespace {
 
-int32_t NextOf(uint64_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
+// A share's word: the run's tag (high 32 bits), whether the share's own
+// thread has joined (bit 31) and the next task (the rest).
+constexpr uint64_t kOwnerJoined = uint64_t{1} << 31;
+int32_t NextOf(uint64_t word) { return static_cast<int32_t>(word & (kOwnerJoined - 1)); }
+bool JoinedOf(uint64_t word) { return (word & kOwnerJoined) != 0; }
 
 }  // namespace
 
@@ -131,28 +135,35 @@ void ThreadPool::TakeTasks(int32_t thread, uint32_t tag) {
   if (thread < parts && starts[thread] < starts[thread + 1]) {
     std::atomic<uint64_t>& word = shares_[static_cast<size_t>(thread)].word;
     const int32_t end = starts[thread + 1];
-    if (NextOf(ShareWord(thread, tag)) < end)
+    ShareWord(thread, tag);
+    if (NextOf(word.fetch_or(kOwnerJoined)) < end)
       for (int32_t k; (k = NextOf(word.fetch_add(1))) < end;) task(k, thread);
   }
-  // Then help where the most is left, taking half of it at once: the
-  // helpers spread over the shares, and each takes from a share's counter
-  // (whose cache line the owner then loses) a few times only. Each share's
-  // word is asked for before it is read: on other cores' lines, the waits
-  // then overlap.
+  // Then help where the most is left. A thread still cutting its own share
+  // is helped a task at a time: a helper that took several would finish
+  // them after the owner had finished the rest, and be the last of the run.
+  // A share whose thread has not joined is taken half of what is left at a
+  // time, so that the helpers spread over it, and each takes from its
+  // counter (whose cache line then goes from core to core) a few times only.
+  // Each share's word is asked for before it is read: on other cores'
+  // lines, the waits then overlap.
   for (;;) {
     for (int32_t p = 0; p < parts; ++p)
       __builtin_prefetch(&shares_[static_cast<size_t>(p)].word, 0);
     int32_t most = 0, victim = -1;
+    bool joined = false;
     for (int32_t p = 0; p < parts; ++p) {
       if (p == thread || starts[p] >= starts[p + 1]) continue;
-      const int32_t left = starts[p + 1] - NextOf(ShareWord(p, tag));
+      const uint64_t word = ShareWord(p, tag);
+      const int32_t left = starts[p + 1] - NextOf(word);
       if (left > most) {
         most = left;
         victim = p;
+        joined = JoinedOf(word);
       }
     }
     if (victim < 0) return;
-    const int32_t take = std::max(1, most / 2);
+    const int32_t take = joined ? 1 : std::max(1, most / 2);
     const int32_t end = starts[victim + 1];
     const int32_t first =
         NextOf(shares_[static_cast<size_t>(victim)].word.fetch_add(static_cast<uint64_t>(take)));

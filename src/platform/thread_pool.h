@@ -34,10 +34,11 @@ class ThreadPool {
   // workers; one thread runs one task at a time), and returns when all have
   // returned. Only the workers the run uses are woken. Each thread first
   // takes its own share of consecutive tasks, in ascending order, then helps
-  // with what is left of the others' (half of the fullest share's rest at a
-  // time): from run to run of the same split a task goes to the same thread
-  // unless another is late, so the data it touches stays in that core's
-  // cache. One Run at a time. The shares are equal runs of tasks, or, given
+  // with what is left of the others' (the fullest share first: a task at a
+  // time while its thread cuts it, half of the rest at a time while that
+  // thread has not joined): from run to run of the same split a task goes to
+  // the same thread unless another is late, so the data it touches stays in
+  // that core's cache. Fewer than 2^30 tasks. One Run at a time. The shares are equal runs of tasks, or, given
   // shareStarts (threads + 1 ascending task numbers from 0 to count),
   // [shareStarts[p], shareStarts[p + 1]) for thread p: a caller that knows
   // its tasks' costs keeps each thread's share of the work where it was last
@@ -69,8 +70,9 @@ class ThreadPool {
   // busy mark.
 
   // A share's next task, tagged with the run it was set up for (high 32
-  // bits: the run's tag; low: the next task): a thread that finds an older
-  // tag sets it up, and a claim made on an older tag takes nothing.
+  // bits: the run's tag; bit 31: whether the share's own thread has joined
+  // the run; the rest: the next task): a thread that finds an older tag sets
+  // it up, and a claim made on an older tag takes nothing.
   struct alignas(64) Share {
     std::atomic<uint64_t> word{0};
   };

@@ -101,6 +101,52 @@ TEST(ThreadPool, GivenSharesRunEveryTaskOnce) {
   }
 }
 
+// A thread held up in a task of its share (a core taken away, a long task)
+// does not hold up the rest of it: the others take every task left, down to
+// the last, though the thread has joined the run; and they take them one at
+// a time, so that both helpers get some.
+TEST(ThreadPool, AThreadHeldUpInItsShareLeavesTheRestToTheOthers) {
+  ThreadPool pool(3);
+  const std::vector<int32_t> starts = {0, 1, 2, 12};  // thread 2's share: tasks 2 to 11
+  int32_t heldRuns = 0;
+  for (int run = 0; run < 20; ++run) {
+    std::vector<std::atomic<int32_t>> by(12);
+    std::atomic<int32_t> rest{0};
+    std::atomic<bool> timedOut{false};
+    pool.Run(
+        12,
+        [&](int32_t task, int32_t thread) {
+          by[static_cast<size_t>(task)].store(thread + 1);
+          if (task < 2) {
+            // Time for thread 2 to join and take its first task.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          } else if (task == 2 && thread == 2) {
+            // Held until the other nine of its share have run.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (rest.load() < 9 && !timedOut.load()) {
+              if (std::chrono::steady_clock::now() > until) timedOut.store(true);
+              std::this_thread::yield();
+            }
+          } else if (task > 2) {
+            // Held a moment, so that the second helper comes before the
+            // first has taken everything.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++rest;
+          }
+        },
+        3, starts.data());
+    ASSERT_FALSE(timedOut.load()) << run;
+    // Thread 2 came too late to take its first task (a machine short of
+    // processors): it was not held.
+    if (by[2].load() != 3) continue;
+    ++heldRuns;
+    std::set<int32_t> helpers;
+    for (int32_t k = 3; k < 12; ++k) helpers.insert(by[static_cast<size_t>(k)].load() - 1);
+    EXPECT_EQ(helpers, (std::set<int32_t>{0, 1})) << run;
+  }
+  EXPECT_GT(heldRuns, 0);
+}
+
 // Runs of every width in a row, some after a pause long enough for the
 // workers to fall asleep: a worker that comes late to a run (still waking,
 // or without a processor) never runs a task of it after it has returned,
