@@ -19,9 +19,12 @@ using Clock = std::chrono::steady_clock;
 // scheduler's latency. It spins for twice the last pause between its runs,
 // within these bounds, and for the least after a long pause: a steady
 // stream of runs (the kernel cuts a pose every few tens of microseconds)
-// finds it awake, and an idle pool soon stops burning processor time.
-constexpr int64_t kMinSpinNs = 2'000;
-constexpr int64_t kMaxSpinNs = 40'000;
+// finds it awake, and an idle pool soon stops burning processor time. The
+// least is well above the usual pause: pauses between poses vary by a few
+// times (a worker that ran out of tasks early waits longer), and a worker
+// that slept through one came late to its run, its share cut by others.
+constexpr int64_t kMinSpinNs = 20'000;
+constexpr int64_t kMaxSpinNs = 100'000;
 // The caller waits this long for the workers still running its tasks
 // before it sleeps.
 constexpr int64_t kRunSpinNs = 200'000;
