@@ -109,7 +109,24 @@ std::span<const double> CutColumnThroughEdit(CutContext& cut, CutGridContext& gr
   std::span<double> pieces = cut.RemovedPieces;
   int32_t removed = 0;
   std::unique_lock<std::mutex> lock;
-  if (cut.ColumnEditLock != nullptr) lock = std::unique_lock<std::mutex>(*cut.ColumnEditLock);
+  if (cut.ColumnEditLock != nullptr) {
+    // A column within its own slots that stays there touches nothing of
+    // another row's: only a column that grows out of them, or a long one,
+    // takes the set's long columns, under the lock. A cut with no room
+    // changes nothing, and is made again below.
+    DexelSet& set = *grid.Set;
+    const int32_t column = c.J * grid.CountU + c.I;
+    if (set.Counts[column] <= set.Stride) {
+      DexelColumnEdit own = detail::OpenDexelColumn(set, column);
+      const int32_t before = own.Count;
+      if (CutColumnRecording(own, c.Cut, grid.RemovedVolume, pieces, removed)) {
+        if (removed == 0 && own.Count == before) return {};
+        set.Counts[column] = own.Count;
+        return BookColumnCut(grid, c, pieces.first(removed));
+      }
+    }
+    lock = std::unique_lock<std::mutex>(*cut.ColumnEditLock);
+  }
   const ColumnEditResult result = EditDexelColumn(
       *grid.Set, c.J * grid.CountU + c.I, cut.ColumnScratch, [&](DexelColumnEdit& edit) {
         const int32_t before = edit.Count;

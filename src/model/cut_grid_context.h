@@ -215,9 +215,9 @@ struct CutContext {
   static constexpr int64_t kLinesPerThread = 1000;
   // Started at the first pass that uses them; joined when the context goes.
   std::unique_ptr<MainPassWorkers> Workers;
-  // Held around a column's growth or shrinking through the model's column
-  // edit while rows are cut on several threads (the long columns are the
-  // set's, shared by its rows); none on one thread.
+  // Held around the model's column edit of a long column, or of one that
+  // grows out of its own slots, while rows are cut on several threads (the
+  // long columns are the set's, shared by its rows); none on one thread.
   std::mutex* ColumnEditLock = nullptr;
 };
 
