@@ -104,10 +104,8 @@ class GeneralCutter {
         run_(cut.Records.Run),
         checks_(cut.Records.Checks) {}
 
-  // Whether the cut set the move's face flags (the last value stands in
-  // the run's record).
-  bool Stamped() const { return stamped_; }
-  // The same, for the cut since the last asking.
+  // Whether the cut set the move's face flags since the last asking (the
+  // last value stands in the run's record).
   bool TakeStamped() { return std::exchange(stamped_, false); }
 
   void Run() {
@@ -1103,6 +1101,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
 MainPassWorkers::MainPassWorkers(int32_t threads, const CutRecords& records)
     : Threads(static_cast<size_t>(std::max(threads, 1))),
       PassPlan(std::make_unique<Plan>()),
+      CutTask([this](int32_t k, int32_t t) { CutPassTask(*this, k, t); }),
       Pool(ThreadPool::Shared(threads)) {
   for (Thread& thread : Threads) {
     thread.Cut = std::make_unique<CutContext>(
@@ -1110,7 +1109,6 @@ MainPassWorkers::MainPassWorkers(int32_t threads, const CutRecords& records)
                    records.Mesh, records.Position});
     thread.PassCutters = std::make_unique<Cutters>();
   }
-  CutTask = [this](int32_t k, int32_t t) { CutPassTask(*this, k, t); };
 }
 
 MainPassWorkers::~MainPassWorkers() = default;

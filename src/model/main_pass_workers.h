@@ -79,9 +79,9 @@ struct MainPassWorkers {
   // threads read it through the pool at every task, and a function object
   // made for every pass would be one more line each pass moves between the
   // cores.
-  std::function<void(int32_t k, int32_t t)> CutTask;
-  // On a cache line of its own: the threads take it while they read the
-  // records above at every task.
+  const std::function<void(int32_t k, int32_t t)> CutTask;
+  // On a cache line of its own, apart from the records above that every
+  // task reads.
   alignas(64) std::mutex ColumnEditLock;
   // Last, so that it goes first: its threads are joined before the records
   // they use.
