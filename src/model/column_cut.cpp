@@ -108,33 +108,33 @@ std::span<const double> CutColumnThroughEdit(CutContext& cut, CutGridContext& gr
                                              const ColumnCut& c) {
   std::span<double> pieces = cut.RemovedPieces;
   int32_t removed = 0;
+  const auto cutEdit = [&](DexelColumnEdit& edit) {
+    const int32_t before = edit.Count;
+    if (!CutColumnRecording(edit, c.Cut, grid.RemovedVolume, pieces, removed))
+      return ColumnEditStatus::kNoRoom;
+    return removed > 0 || edit.Count != before ? ColumnEditStatus::kChanged
+                                               : ColumnEditStatus::kUnchanged;
+  };
+  DexelSet& set = *grid.Set;
+  const int32_t column = c.J * grid.CountU + c.I;
   std::unique_lock<std::mutex> lock;
   if (cut.ColumnEditLock != nullptr) {
     // A column within its own slots that stays there touches nothing of
     // another row's: only a column that grows out of them, or a long one,
     // takes the set's long columns, under the lock. A cut with no room
     // changes nothing, and is made again below.
-    DexelSet& set = *grid.Set;
-    const int32_t column = c.J * grid.CountU + c.I;
     if (set.Counts[column] <= set.Stride) {
       DexelColumnEdit own = detail::OpenDexelColumn(set, column);
-      const int32_t before = own.Count;
-      if (CutColumnRecording(own, c.Cut, grid.RemovedVolume, pieces, removed)) {
-        if (removed == 0 && own.Count == before) return {};
+      const ColumnEditStatus status = cutEdit(own);
+      if (status == ColumnEditStatus::kUnchanged) return {};
+      if (status == ColumnEditStatus::kChanged) {
         set.Counts[column] = own.Count;
         return BookColumnCut(grid, c, pieces.first(removed));
       }
     }
     lock = std::unique_lock<std::mutex>(*cut.ColumnEditLock);
   }
-  const ColumnEditResult result = EditDexelColumn(
-      *grid.Set, c.J * grid.CountU + c.I, cut.ColumnScratch, [&](DexelColumnEdit& edit) {
-        const int32_t before = edit.Count;
-        if (!CutColumnRecording(edit, c.Cut, grid.RemovedVolume, pieces, removed))
-          return ColumnEditStatus::kNoRoom;
-        return removed > 0 || edit.Count != before ? ColumnEditStatus::kChanged
-                                                   : ColumnEditStatus::kUnchanged;
-      });
+  const ColumnEditResult result = EditDexelColumn(set, column, cut.ColumnScratch, cutEdit);
   if (result != ColumnEditResult::kChanged) return {};
   return BookColumnCut(grid, c, pieces.first(removed));
 }

@@ -182,7 +182,11 @@ void ThreadPool::Run(int32_t count, const std::function<void(int32_t, int32_t)>&
   // Given shares are kept as they are (an empty one's thread only helps).
   if (shareStarts != nullptr && parts != threads) shareStarts = nullptr;
   if (shareStarts == nullptr) parts = std::min(parts, count);
-  if (parts <= 1) {
+  // Each of the threads may claim up to half a share past its end at its
+  // last try: a count whose claims could run past a share word's task bits
+  // runs on the calling thread alone.
+  const bool fitsShareWords = int64_t{count} * (parts + 2) + int64_t{2} * parts < int64_t{1} << 32;
+  if (parts <= 1 || !fitsShareWords) {
     for (int32_t k = 0; k < count; ++k) task(k, 0);
     if (beforeWaiting != nullptr) (*beforeWaiting)();
     return;

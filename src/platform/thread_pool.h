@@ -38,13 +38,15 @@ class ThreadPool {
   // time while its thread cuts it, half of the rest at a time while that
   // thread has not joined): from run to run of the same split a task goes to
   // the same thread unless another is late, so the data it touches stays in
-  // that core's cache. Fewer than 2^30 tasks. One Run at a time. The shares are equal runs of tasks, or, given
-  // shareStarts (threads + 1 ascending task numbers from 0 to count),
-  // [shareStarts[p], shareStarts[p + 1]) for thread p: a caller that knows
-  // its tasks' costs keeps each thread's share of the work where it was last
-  // time. Given beforeWaiting, the
-  // calling thread runs it once no task is left to take, before it waits
-  // for the tasks other threads still run (to ask for what it reads next).
+  // that core's cache. One Run at a time; a count of hundreds of millions
+  // of tasks (more than the shares' counters hold with room for the
+  // threads' last claims) runs on the calling thread alone. The shares are
+  // equal runs of tasks, or, given shareStarts (threads + 1 ascending task
+  // numbers from 0 to count), [shareStarts[p], shareStarts[p + 1]) for
+  // thread p: a caller that knows its tasks' costs keeps each thread's share
+  // of the work where it was last time. Given beforeWaiting, the calling
+  // thread runs it once no task is left to take, before it waits for the
+  // tasks other threads still run (to ask for what it reads next).
   void Run(int32_t count, const std::function<void(int32_t task, int32_t thread)>& task,
            int32_t threads = 0, const int32_t* shareStarts = nullptr,
            const std::function<void()>* beforeWaiting = nullptr);

@@ -101,6 +101,22 @@ TEST(ThreadPool, GivenSharesRunEveryTaskOnce) {
   }
 }
 
+// A count too large for the shares' counters, with room for every thread's
+// last claim (about 16.7 million tasks on 255 threads), still runs every
+// task once: on the calling thread alone.
+TEST(ThreadPool, ACountTooLargeForTheSharesRunsOnTheCaller) {
+  ThreadPool pool(255);
+  const int32_t count = 16'800'000;
+  std::vector<uint8_t> ran(static_cast<size_t>(count), 0);
+  std::atomic<int32_t> elsewhere{0};
+  pool.Run(count, [&](int32_t task, int32_t thread) {
+    if (thread != 0) ++elsewhere;
+    ++ran[static_cast<size_t>(task)];
+  });
+  EXPECT_EQ(elsewhere.load(), 0);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), uint8_t{1}), count);
+}
+
 // A thread held up in a task of its share (a core taken away, a long task)
 // does not hold up the rest of it: the others take every task left, down to
 // the last, though the thread has joined the run; and they take them one at
