@@ -151,7 +151,7 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
       Host(platform.GetHost()),
       Queue(platform.Loop().Queue()),
       S(std::make_unique<Session>(Host)),
-      Dialogs(platform.MakeDialogs(*S)),
+      Dialogs((platform.AttachSession(*S), platform.MakeDialogs(*S))),
       Offscreen(S->Display) {
   Dispatcher = std::make_unique<CommandDispatcher>(*S, Shell, *Dialogs);
   Dispatcher->SaveImage = [this](const std::string& path) {
@@ -248,6 +248,24 @@ bool StartDroppedMacro(Application& app, const std::string& path) {
   return app.MacroThread.Start([&app] { return RunDroppedMacro(app); });
 }
 
+void ApplicationServices::PaintView(ViewSurface& surface) {
+  WithScene(app_, surface.View(), FrameKindNow(app_), [&](const SceneInputs& in, PathDrawing& nc) {
+    DrawScene(surface.Gl(), surface.View(), in, &nc);
+  });
+}
+
+void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }
+
+void ApplicationServices::Activated() { CheckDefinitionsOnActivation(app_); }
+
+void ApplicationServices::CloseRequested() { app_.Dispatcher->Execute(CommandId::kExit, 0); }
+
+bool ApplicationServices::RunDroppedMacro(const std::string& path) {
+  // Not while the batch worker, a run or an earlier macro still runs.
+  if (app_.BatchWorker.Running() || RunActive(app_) || app_.MacroThread.Running()) return false;
+  return StartDroppedMacro(app_, path);
+}
+
 SceneView& MainView(Application& app) {
   if (ViewSurface* window = app.Platform.WindowView()) return window->View();
   return app.Offscreen.View();
@@ -261,7 +279,7 @@ void RequestExit(Application& app, int32_t exitCode) {
 
 int32_t RunHost(Application& app) {
   // The window and its first paint.
-  ShellContext context{*app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys};
+  ShellContext context{*app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services};
   app.Platform.OpenWindow(context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);

@@ -39,6 +39,22 @@ struct LaunchArguments {
   bool Trace = false;
 };
 
+struct Application;
+
+// What the window asks of the program, served by the application.
+class ApplicationServices : public ShellServices {
+ public:
+  explicit ApplicationServices(Application& app) : app_(app) {}
+  void PaintView(ViewSurface& surface) override;
+  void UpdateTexts() override;
+  void Activated() override;
+  void CloseRequested() override;
+  bool RunDroppedMacro(const std::string& path) override;
+
+ private:
+  Application& app_;
+};
+
 struct Application {
   // The platform outlives the application.
   Application(LaunchArguments arguments, ShellPlatform& platform);
@@ -83,6 +99,8 @@ struct Application {
   // handshake brings the offscreen lists up to date and sets ImageLists.
   int32_t ImageWaiting = 0;
   int32_t ImageLists = 0;
+
+  ApplicationServices Services{*this};
 
   // The process's exit code, written by any thread.
   std::atomic<int32_t> ExitCode{0};
