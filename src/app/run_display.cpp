@@ -27,14 +27,6 @@ void SizeView(SceneView& view) {
   if (view.Camera.Width <= 0 || view.Camera.Height <= 0) SetViewSize(view.Camera, 640, 480);
 }
 
-// Someone watches the run: a window that shows it, or a movie that records.
-void UpdateRunWatched(Application& app) {
-  const ViewSurface* window = app.Platform.WindowView();
-  const bool watched = (window != nullptr && window->Showing()) ||
-                       IsAviRecording(MovieSurface(app).View().Movie.Recorder);
-  app.S->RunView.Window.store(watched ? 1 : 0);
-}
-
 // Serves the movie's requests, with a frame of the view just drawn when
 // facts are given.
 void ServeMovie(Application& app, ViewSurface& surface, const AviFrameFacts* facts) {
@@ -115,6 +107,13 @@ void ServeMovieRequest(Application& app, MovieRequest request) {
 }
 
 }  // namespace
+
+void UpdateRunWatched(Application& app) {
+  const ViewSurface* window = app.Platform.WindowView();
+  const bool watched = (window != nullptr && window->Showing()) ||
+                       IsAviRecording(MovieSurface(app).View().Movie.Recorder);
+  app.S->RunView.Window.store(watched ? 1 : 0);
+}
 
 std::shared_ptr<const ViewFrame> ShownFrame(Application& app) {
   Session& s = *app.S;

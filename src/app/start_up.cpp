@@ -266,6 +266,8 @@ bool ApplicationServices::RunDroppedMacro(const std::string& path) {
   return StartDroppedMacro(app_, path);
 }
 
+void ApplicationServices::WatchersChanged() { UpdateRunWatched(app_); }
+
 SceneView& MainView(Application& app) {
   if (ViewSurface* window = app.Platform.WindowView()) return window->View();
   return app.Offscreen.View();

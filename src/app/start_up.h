@@ -50,6 +50,7 @@ class ApplicationServices : public ShellServices {
   void Activated() override;
   void CloseRequested() override;
   bool RunDroppedMacro(const std::string& path) override;
+  void WatchersChanged() override;
 
  private:
   Application& app_;

@@ -34,6 +34,9 @@ class ShellServices {
   virtual void Activated() = 0;
   // The window's close: the program ends as command 105 ends it.
   virtual void CloseRequested() = 0;
+  // The window was shown, hidden or minimised: whether the run publishes
+  // its frames and waits for them follows.
+  virtual void WatchersChanged() = 0;
   // A macro file dropped on the window runs on the macro thread; false when
   // one still runs.
   virtual bool RunDroppedMacro(const std::string& path) = 0;
