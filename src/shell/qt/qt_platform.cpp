@@ -279,7 +279,9 @@ bool QtDialogs::Open(CommandId command) { return unattended_.Open(command); }
 
 QtShellPlatform::QtShellPlatform(int* argc, char** argv) {
   SetWindowOpenGlFormat();
-  application_ = std::make_unique<QApplication>(*argc, argv);
+  // One application object a process: a test makes several platforms.
+  if (QApplication::instance() == nullptr)
+    application_ = std::make_unique<QApplication>(*argc, argv);
   // The window's end is the program's: the last window closing does not
   // end the loop by itself.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,11 +1,66 @@
 #include "shell/qt/view_widget.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QSurfaceFormat>
 #include <QWindow>
+
+#include <GL/gl.h>
 
 #include "shell/core/shell_platform.h"
 
 namespace vestan {
+
+// The scene draws with the fixed pipeline; the window draws its own parts
+// with shaders and buffers in the same context. Around the scene, what the
+// window left bound is put aside and given back.
+class FixedPipelineScope {
+ public:
+  FixedPipelineScope() : f_(QOpenGLContext::currentContext()->extraFunctions()) {
+    f_->glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+    f_->glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray_);
+    f_->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer_);
+    f_->glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer_);
+    f_->glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    f_->glUseProgram(0);
+    f_->glBindVertexArray(0);
+    f_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    f_->glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+  }
+  ~FixedPipelineScope() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    f_->glActiveTexture(static_cast<GLenum>(activeTexture_));
+    f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer_));
+    f_->glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer_));
+    f_->glBindVertexArray(static_cast<GLuint>(vertexArray_));
+    f_->glUseProgram(static_cast<GLuint>(program_));
+  }
+  FixedPipelineScope(const FixedPipelineScope&) = delete;
+  FixedPipelineScope& operator=(const FixedPipelineScope&) = delete;
+
+ private:
+  QOpenGLExtraFunctions* f_;
+  GLint program_ = 0, vertexArray_ = 0, arrayBuffer_ = 0, elementBuffer_ = 0;
+  GLint activeTexture_ = GL_TEXTURE0;
+};
 
 ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
     : QOpenGLWidget(parent), view_(table) {
@@ -25,10 +80,14 @@ bool ViewWidget::Begin(std::string* error) {
     return false;
   }
   makeCurrent();
+  scope_ = std::make_unique<FixedPipelineScope>();
   return true;
 }
 
-void ViewWidget::End() { doneCurrent(); }
+void ViewWidget::End() {
+  scope_.reset();
+  doneCurrent();
+}
 
 bool ViewWidget::Showing() const {
   const QWidget* top = window();
@@ -56,7 +115,9 @@ void ViewWidget::resizeGL(int width, int height) {
 
 void ViewWidget::paintGL() {
   ++paints_;
-  if (services_ != nullptr) services_->PaintView(*this);
+  if (services_ == nullptr) return;
+  const FixedPipelineScope scope;
+  services_->PaintView(*this);
 }
 
 void SetWindowOpenGlFormat() {
@@ -65,7 +126,6 @@ void SetWindowOpenGlFormat() {
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setVersion(2, 1);
   format.setDepthBufferSize(24);
-  format.setAlphaBufferSize(8);
   QSurfaceFormat::setDefaultFormat(format);
 }
 

@@ -9,9 +9,12 @@
 
 #include "display/view_surface.h"
 
+#include <memory>
+
 namespace vestan {
 
 class ShellServices;
+class FixedPipelineScope;
 
 class ViewWidget : public QOpenGLWidget, public ViewSurface {
  public:
@@ -41,6 +44,8 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   OpenGlCalls gl_;
   ShellServices* services_ = nullptr;
   int64_t paints_ = 0;
+  // The window's own state put aside between Begin and End.
+  std::unique_ptr<FixedPipelineScope> scope_;
 };
 
 // The format every OpenGL context of the window takes: a compatibility
