@@ -319,6 +319,7 @@ void BlockScan::StartBlock() {
   in_.AnyAxisGiven = 0;
   in_.ReferenceReturnMode = kReferenceNone;
   in_.DwellFlag = 0;
+  in_.CycleCalled = 0;
   in_.CycleStarted = 0;
   in_.CutStateChanged = 0;
   programAtStart_ = modal_.ProgramPosition;
@@ -645,6 +646,8 @@ void BlockScan::CallHeidenhainCycle() {
   in_.AnyAxisGiven = 1;
   modal_.LastMCode = 0;
   if (modal_.HeidenhainCycle == kNoCannedCycle) return;
+  // Each call drills from the level the tool stands at.
+  in_.CycleCalled = 1;
   in_.CycleStarted = 1;
   const double feed = in_.CycleParameter(206);
   if (feed > 0.0) move_.Feed = feed;
@@ -979,11 +982,18 @@ void BlockScan::ApplyG(int32_t code, int32_t suffix, GAction action) {
       modal_.TiltedPlane.Active = 0;
       modal_.TransformState = 0;
       return;
-    case GAction::kCannedCycle:
+    case GAction::kCannedCycle: {
+      // Only the first cycle code after the mode was off (G80, a motion code,
+      // a reset) starts it; later ones keep its initial level.
+      const bool wasOff = modal_.CannedCycle == kNoCannedCycle;
       modal_.CannedCycle = code;
       in_.CyclePositioningMode = modal_.PositioningMode;
-      if (code != kNoCannedCycle) in_.CycleStarted = 1;
+      if (code != kNoCannedCycle) {
+        in_.CycleCalled = 1;
+        if (wasOff) in_.CycleStarted = 1;
+      }
       return;
+    }
     case GAction::kPositioning:
       modal_.PositioningMode = code == 91 ? 1 : 0;
       return;
@@ -1267,9 +1277,14 @@ void BlockScan::AxisWord(size_t axis) {
   move_.End[axis] = value;
 }
 
+// A rotary position follows the decimal-point mode like X, Y and Z (NORMAL
+// takes it as written); without a point outside NORMAL it counts in the
+// angle unit.
 void BlockScan::RotaryWord(size_t k) {
   ++p_;
-  RotaryValue(k, ReadDivided(ctl_.AngleDivisor));
+  double value = 0.0;
+  ParseNcWordValue(line_, p_, ctl_.AngleDivisor, modal_.DecimalPointMode, value);
+  RotaryValue(k, value);
 }
 
 // MAZAK "AB=" and "AC=" give the B or C rotary position as written; "AT="
@@ -1681,11 +1696,13 @@ void BlockScan::CompleteCoordinateSetting() {
 void BlockScan::CompleteCycleBlock() {
   if (!InCycle()) return;
   const size_t n = static_cast<size_t>(modal_.Plane.PlaneAxes[2]);
+  if (in_.CycleStarted != 0) in_.CycleInitialLevel = move_.Start[n];
+  move_.CycleInitialLevel = in_.CycleInitialLevel;
   if (in_.AxisGiven[n] != 0)
     in_.CycleDepth = Incremental() ? modal_.ProgramPosition[n] - programAtStart_[n] : move_.End[n];
   // A repeat count of 0 keeps the cycle's words but drills nothing and moves
   // nowhere, in incremental mode too.
-  if (in_.RepeatCount > 0 || (in_.AnyAxisGiven == 0 && in_.CycleStarted == 0)) return;
+  if (in_.RepeatCount > 0 || (in_.AnyAxisGiven == 0 && in_.CycleCalled == 0)) return;
   move_.End = move_.Start;
   modal_.ProgramPosition = programAtStart_;
 }

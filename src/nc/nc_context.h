@@ -69,6 +69,9 @@ struct NcMove {
   double ArcAngle = 0.0;
   double Length = 0.0;
   double Feed = 0.0;
+  // A canned-cycle block's initial level on the plane's normal axis: where
+  // the cycle mode started, not where this block starts.
+  double CycleInitialLevel = 0.0;
   // Kept only while a coordinate rotation is in force.
   Vec3 RotationAxis{};
   Vec3 RotatedRadial{};
