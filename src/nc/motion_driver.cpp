@@ -305,6 +305,8 @@ void ProduceNextMove(NcContext& context, const NcPassRecords& records, NcReader&
   }
   InterpretNcBlock(context, records);
   modal.BlockLine = CurrentLineNumber(context);
+  // A refused block makes no move; the pass ends at its alarm.
+  if (modal.AlarmCode != kAlarmNone) return;
   // Without compensation no move is in flight in the old coordinates.
   ApplyWorkOffsetChange(context, records, OffsetChangeUse::kNewInPlace);
   if (CompensationSwitchedOn(context, driver)) {
