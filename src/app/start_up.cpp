@@ -57,7 +57,10 @@ void CommandLineStep(Application& app) {
   s.Progress.Options.BatchMode = s.CommandLine.batchMode.load();
 }
 
-void ProcessorStep(Application& app) { app.Processor = GetProcessorInfo(); }
+void ProcessorStep(Application& app) {
+  app.Processor = GetProcessorInfo();
+  SetMainThreadIdealProcessor(app.S->CommandLine.idealProcessor.load(), app.Processor.Count);
+}
 
 void ViewZoomStep(Application& app) { MainView(app).Camera.Zoom = 1.0; }
 
@@ -79,11 +82,7 @@ void MachineStep(Application& app) {
   ReadToolTableInto(*app.S);
 }
 
-void SoundStep(Application& app) {
-  const Session& s = *app.S;
-  LoadSounds(app.Sounds, s.Defs.Settings.SoundOn,
-             {s.Defs.Paths.CurrentFolder, s.Defs.Paths.ProgramFolder});
-}
+void SoundStep(Application& app) { LoadApplicationSounds(app); }
 
 void MeasuredPointsStep(Application& app) {
   app.Measured = MeasuredPointList{};
@@ -159,6 +158,7 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   };
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
   Dispatcher->ShiftHeld = [this] { return Keys.IsDown(vk::kShift); };
+  Dispatcher->SoundsOn = [this] { LoadApplicationSounds(*this); };
   // The run commands reach the run control.
   Dispatcher->SetRunPort(&Runs);
   Runs.OnEnded = [this] { RunDeferredDefinitionCheck(*this); };
@@ -198,6 +198,12 @@ void StartUp(Application& app, const std::vector<StartUpStep>& steps) {
 void UpdateWindowTexts(Application& app) {
   const FrameModalStates modal = app.Runs.ShownModalStates();
   UpdateShellTexts(*app.S, app.Shell, &modal);
+}
+
+void LoadApplicationSounds(Application& app) {
+  const Session& s = *app.S;
+  LoadSounds(app.Sounds, s.Defs.Settings.SoundOn,
+             {s.Defs.Paths.CurrentFolder, s.Defs.Paths.ProgramFolder});
 }
 
 bool RunActive(const Application& app) { return app.RunThread.Running() || app.Runs.RunBusy(); }
@@ -281,7 +287,8 @@ void RequestExit(Application& app, int32_t exitCode) {
 
 int32_t RunHost(Application& app) {
   // The window and its first paint.
-  ShellContext context{*app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services};
+  ShellContext context{*app.S,   app.Shell,    *app.Dispatcher, app.Runs,
+                       app.Keys, app.Services, app.Sounds};
   app.Platform.OpenWindow(context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);
@@ -315,14 +322,18 @@ void ShutDownApplication(Application& app) {
   s.Control.Abort.store(1);
   s.Control.Paused.store(0);
   app.RunThread.Join();
+  // Where the window stood is kept before it goes.
+  MainWindowPlacement placement;
+  const bool placed = app.Platform.WindowPlacementNow(placement);
   app.Platform.CloseWindow();
 
   // The window's end: the settings are written before anything is freed,
   // so nothing after this can lose them. An unattended run leaves them as
   // they were.
   if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0) {
-    app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths, nullptr,
-                                     app.Host, s.App.EnglishMode) == kSettingsSaved;
+    app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths,
+                                     placed ? &placement : nullptr, app.Host,
+                                     s.App.EnglishMode) == kSettingsSaved;
   }
 
   // The image command's context goes with the window.

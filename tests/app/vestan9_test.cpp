@@ -85,14 +85,18 @@ TEST(Vestan9, UnattendedFailuresEndWithTheirCodes) {
 }
 
 // Work after which a window would stay open (a select-only run, a macro
-// without EXIT) ends the headless program once the worker has ended.
+// without EXIT) ends the headless program once the worker has ended. A
+// window keyword of the macro says that it has no window to act on.
 TEST(Vestan9, WorkThatLeavesTheWindowOpenEndsTheProgramWithoutAWindow) {
   for (const std::string arguments : {"prog.nc -X1", "open.mac"}) {
     Program p;
     p.Folder.Write("prog.nc", "G0X0\n");
-    p.Folder.Write("open.mac", "SELECT_NCDATA prog.nc\n");
+    p.Folder.Write("open.mac", "SELECT_NCDATA prog.nc\nMINIMIZE_WINDOW\n");
     EXPECT_EQ(p.Run(arguments), 0) << arguments << p.Read("err.txt");
-    EXPECT_NE(p.Read("vestan.log").find("VESTAN9 ended, exit code 0"), std::string::npos);
+    const std::string log = p.Read("vestan.log");
+    EXPECT_NE(log.find("VESTAN9 ended, exit code 0"), std::string::npos);
+    EXPECT_EQ(log.find("Window command 61472 has no effect without a window.") != std::string::npos,
+              arguments == "open.mac");
   }
 }
 
