@@ -22,6 +22,8 @@ packages=(
   libegl-mesa0
   libgl1-mesa-dri
   libpng-dev
+  # The window's sounds (Qt Multimedia).
+  qt6-multimedia-dev
   # The fuzz targets: clang 16 (14 lacks C++20's capture of structured
   # bindings), its libFuzzer and sanitizer runtimes, and the symboliser.
   clang-16
