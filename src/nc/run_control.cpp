@@ -70,8 +70,8 @@ bool PauseAtStop(RunControl& control, Host& host) {
   // Lent before the shell can see the pause: what it draws at the stop may
   // read the records.
   const LentRecords lent(control);
-  control.Paused.store(1);
   control.StoppedDisplay.store(1);
+  control.Paused.store(1);
   return WaitUntilResumed(control, host);
 }
 

@@ -111,8 +111,8 @@ struct RunControl {
 // the run's records lent to the main thread. False when Abort was set
 // (tested before every sleep and after the wait).
 bool WaitWhilePaused(RunControl& control, Host& host);
-// The run thread at a stop block: its records lent first, then Paused and
-// StoppedDisplay set, then the wait of WaitWhilePaused.
+// The run thread at a stop block: its records lent first, then
+// StoppedDisplay and Paused set, then the wait of WaitWhilePaused.
 bool PauseAtStop(RunControl& control, Host& host);
 
 // The redraw handshake: sets RedrawRequest and sleeps kRedrawSleepMs at a
