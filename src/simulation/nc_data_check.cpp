@@ -377,9 +377,10 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
       const std::array<int32_t, 3>& axes = modal.Plane.PlaneAxes;
       Vec3 lo, hi;
       // The turned arc: its start and end places and its centre with the
-      // same treatment.
+      // same treatment. The motion mode is the direction the box takes (2
+      // clockwise).
       const BlockEndState& turned = nc.BlockEnd;
-      ComputeArcBoundingBox(axes[0], axes[1], axes[2], motion == kMotionClockwise ? -1 : 1,
+      ComputeArcBoundingBox(axes[0], axes[1], axes[2], motion,
                             Xyz(transformed ? turned.Previous : move.Start), Xyz(place),
                             transformed ? turned.CentreCopy : move.Centre, move.StartRadius,
                             move.ArcAngle, lo, hi);
