@@ -6,6 +6,7 @@
 #include "app/automation_link.h"
 #include "app/run_display.h"
 #include "automation/command_line.h"
+#include "automation/macro_runner.h"
 #include "definitions/settings_writer.h"
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
@@ -28,6 +29,9 @@ std::string FolderOf(std::string_view file) {
 void MessageFileStep(Application& app) {
   app.Shell.Messages =
       OpenMessageFile(app.S->App, CurrentFolder(), FolderOf(ProgramFile()));
+  // The log is written in the language just chosen, from its first line.
+  app.Host.SetPlainLog(app.S->App.EnglishMode != 0);
+  app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
 }
 
 void SystemVersionStep(Application& app) {
@@ -58,22 +62,54 @@ void CommandLineStep(Application& app) {
 
 void ProcessorStep(Application& app) { app.Processor = GetProcessorInfo(); }
 
+// A definition file named on the command line that could not be read ends
+// the program with code 5 before any job: a job on the defaults would be
+// another job than the one asked for.
+void RefuseNamedDefinition(Application& app, bool given, bool read, std::string_view what,
+                           const std::string& path) {
+  if (!given || read) return;
+  app.Host.Log(path + ": the " + std::string(what) +
+               " named on the command line is missing or refused; nothing is carried out");
+  app.DefinitionRefused = true;
+  int32_t none = 0;
+  app.ExitCode.compare_exchange_strong(none, kAutomationCommandFailed);
+}
+
 void ViewZoomStep(Application& app) { app.Camera.Zoom = 1.0; }
 
 void SettingsStep(Application& app) {
   Session& s = *app.S;
-  ReadSettingsInto(s, DetectStartupEnvironment(s.App.OsVersionCode));
+  const SettingsReadResult read = ReadSettingsInto(s, DetectStartupEnvironment(s.App.OsVersionCode));
   s.Progress.Options.EnglishMode = s.App.EnglishMode;
+  const CommandLineRequest& named = s.CommandLine;
+  RefuseNamedDefinition(app, named.settingsGiven.load() != 0, read.SettingsFileRead,
+                        "settings file", s.Defs.Paths.SettingsFile);
+  RefuseNamedDefinition(app, named.colourFileGiven.load() != 0, !read.ColourFileRefused,
+                        "colour file", s.Defs.Paths.ColourFile);
   // From here the log goes where the settings put it.
   app.Host.SetLogPath(LogFilePath(s.Defs.Paths.LogFolder));
 }
 
-void ToolTableStep(Application& app) { ReadToolTableInto(*app.S); }
-void ControllerStep(Application& app) { ReadControllerInto(*app.S); }
+void ToolTableStep(Application& app) {
+  Session& s = *app.S;
+  const bool read = ReadToolTableInto(s).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.toolTableGiven.load() != 0, read, "tool table",
+                        s.Defs.Paths.ToolTable);
+}
+
+void ControllerStep(Application& app) {
+  Session& s = *app.S;
+  const bool read = ReadControllerInto(s).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.controllerGiven.load() != 0, read,
+                        "controller definition", s.Defs.Paths.Controller);
+}
 void StatusTextStep(Application& app) { UpdateWindowTexts(app); }
 
 void MachineStep(Application& app) {
-  ReadMachineInto(*app.S, 1);
+  Session& s = *app.S;
+  const bool read = ReadMachineInto(s, 1).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.machineGiven.load() != 0, read, "machine definition",
+                        s.Defs.Paths.Machine);
   // Tool data that depend on the machine are read with it present.
   ReadToolTableInto(*app.S);
 }
@@ -98,7 +134,7 @@ void ViewCentreStep(Application& app) {
 
 // Prepared, not started: it runs once the host is up.
 void BatchWorkerStep(Application& app) {
-  if (app.S->CommandLine.startWorker.load() == 0) return;
+  if (app.S->CommandLine.startWorker.load() == 0 || app.DefinitionRefused) return;
   app.BatchWorker.Create([&app] {
     const int32_t result = app.BatchWork(app);
     // The first failure is the process's: a run's -1 set meanwhile stays.
@@ -290,7 +326,7 @@ void ShutDownApplication(Application& app) {
   // The window's end: the settings are written before anything is freed,
   // so nothing after this can lose them. An unattended run leaves them as
   // they were.
-  if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0) {
+  if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0 && !app.DefinitionRefused) {
     app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths, nullptr,
                                      app.Host, s.App.EnglishMode) == kSettingsSaved;
   }
@@ -317,7 +353,6 @@ void ShutDownApplication(Application& app) {
 
 int32_t RunVestan9(LaunchArguments arguments) {
   Application app(std::move(arguments));
-  app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
   StartUp(app, StartUpSteps());
   return RunHost(app);
 }

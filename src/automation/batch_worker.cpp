@@ -113,8 +113,24 @@ class BatchJob {
   }
 
   int32_t ModelJob() {
+    // Loading a workpiece forgets the basic model of the last one; the one
+    // the command line names (-K) is this workpiece's, for -XD.
+    std::string basic, basicTitle;
+    c_.Port.OnMainThread([&] {
+      basic = c_.S.Defs.Paths.BasicModel;
+      basicTitle = c_.S.Defs.Paths.BasicModelTitle;
+    });
     if (!LoadWork(true)) return End();
     r_.workLoadRequested = 0;
+    if (!basic.empty()) {
+      c_.Port.OnMainThread([&] {
+        DefinitionFilePaths& paths = c_.S.Defs.Paths;
+        if (!paths.BasicModel.empty()) return;
+        paths.BasicModel = basic;
+        paths.BasicModelTitle = basicTitle;
+        if (MenuItem* item = FindCommand(c_.Shell.Menu, command::kDifference)) item->Enabled = true;
+      });
+    }
     int64_t done = 0;
     if (r_.moveJob.exchange(0) != 0) {
       done = c_.Target.SendCommand(command::kMoveModel, 1);

@@ -87,7 +87,7 @@ class SettingsReader {
                  const StartupEnvironment& environment, Host& host)
       : t_(t), cl_(commandLine), env_(environment), host_(host) {}
 
-  void Read() {
+  SettingsReadResult Read() {
     LocateFiles();
     PresetInfoPaneRects(t_.panes, kCoordinatePaneCount);
     t_.view.Perspective = 1;
@@ -110,6 +110,7 @@ class SettingsReader {
     ReadMouse();
     ReadSave();
     Finish();
+    return result_;
   }
 
  private:
@@ -170,7 +171,9 @@ class SettingsReader {
         Opens(kHelpFile) ? std::string(kHelpFile) : JoinPath(paths.ProgramFolder, kHelpFile);
 
     const std::string settingsPath = PathFrom(paths.CurrentFolder, paths.SettingsFile);
-    if (LoadProfileFile(settingsPath, profile_) == kProfileUnreadable)
+    const int32_t loaded = LoadProfileFile(settingsPath, profile_);
+    result_.SettingsFileRead = loaded == kProfileLoaded;
+    if (loaded == kProfileUnreadable)
       Note("the settings file cannot be read; every setting takes its default");
   }
 
@@ -603,6 +606,7 @@ class SettingsReader {
       if (ReadColorSettings(PathFrom(paths.CurrentFolder, paths.ColourFile), t_.colors) == 1) {
         LoadColorSet(t_.colors);
       } else {
+        result_.ColourFileRefused = true;
         Note("the colour file " + paths.ColourFile + " cannot be read");
       }
     }
@@ -619,6 +623,7 @@ class SettingsReader {
   const StartupEnvironment& env_;
   Host& host_;
   ProfileFile profile_;
+  SettingsReadResult result_;
 };
 
 // The path a candidate names when that file can be read: the candidate
@@ -638,9 +643,10 @@ StartupEnvironment DetectStartupEnvironment(int32_t osVersionCode) {
   return {CurrentFolder(), ProgramFile(), osVersionCode};
 }
 
-void ReadSettingsFile(const SettingsTargets& targets, const CommandLineRequest& commandLine,
-                      const StartupEnvironment& environment, Host& host) {
-  SettingsReader(targets, commandLine, environment, host).Read();
+SettingsReadResult ReadSettingsFile(const SettingsTargets& targets,
+                                    const CommandLineRequest& commandLine,
+                                    const StartupEnvironment& environment, Host& host) {
+  return SettingsReader(targets, commandLine, environment, host).Read();
 }
 
 std::string ResolveFilePath(std::string_view folder, std::string_view name,

@@ -82,8 +82,8 @@ bool WaitWhileDisplayBusy(Host& host, Aborted&& aborted, int32_t stepMs = 10) {
 namespace vestan {
 
 // The host of an unattended run: message boxes become log lines and take
-// their unattended answer, the log goes to a file (cp932, in the log's entry
-// form) and to stderr, window titles (which carry the progress of a run
+// their unattended answer, the log goes to a file (in the log's entry form;
+// its folder made when missing) and to stderr, window titles (which carry the progress of a run
 // without a status bar) go to stderr, status texts and bars are not shown,
 // nothing plays, and nothing is opened or started (a log line says so).
 class HeadlessHost : public Host {
@@ -92,6 +92,9 @@ class HeadlessHost : public Host {
 
   void SetLogPath(std::string logPath) { logPath_ = std::move(logPath); }
   const std::string& LogPath() const { return logPath_; }
+  // English mode writes the log as plain UTF-8 with an ASCII separator;
+  // otherwise it is cp932 with the fullwidth colon.
+  void SetPlainLog(bool plain) { plainLog_ = plain; }
 
   MessageAnswer ShowMessage(const HostMessage& message) override;
   void SetStatusText(int32_t, std::string_view) override {}
@@ -108,6 +111,7 @@ class HeadlessHost : public Host {
  private:
   std::string logPath_;
   bool echoToStderr_;
+  bool plainLog_ = false;
 };
 
 }  // namespace vestan

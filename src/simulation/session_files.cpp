@@ -24,8 +24,8 @@ void LoadToolMesh(std::string_view fileName, const Vec3& offset, ImportedToolMes
 
 }  // namespace
 
-void ReadSettingsInto(Session& session, const StartupEnvironment& environment) {
-  ReadSettingsFile(SettingsTargetsOf(session), session.CommandLine, environment, session.Shell);
+SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& environment) {
+  return ReadSettingsFile(SettingsTargetsOf(session), session.CommandLine, environment, session.Shell);
 }
 
 ToolTableReadResult ReadToolTableInto(Session& session) {

@@ -15,7 +15,7 @@ namespace vestan {
 
 // Reads the settings file named in the paths (defaults when it is missing)
 // into the settings, colours, paths, checks, view and display records.
-void ReadSettingsInto(Session& session, const StartupEnvironment& environment);
+SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& environment);
 
 // Reads the tool table named in the paths. Whatever the state, the current
 // and next tool numbers become its start tool and the saved position

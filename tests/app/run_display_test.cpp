@@ -36,6 +36,7 @@ struct CuttingProgram {
   std::unique_ptr<Application> App;
 
   explicit CuttingProgram(bool stock = true) {
+    Folder.Write("vestan.ini", "");
     App = std::make_unique<Application>(
         LaunchArguments{"-I " + (Folder / "vestan.ini"), false}, false);
     StartUp(*App, StartUpSteps());

@@ -67,7 +67,7 @@ TEST(Vestan9, UnattendedFailuresEndWithTheirCodes) {
   const Case cases[] = {
       {"-Dmissing.dme prog.nc -X6", 2, "The workpiece was not loaded."},
       {"missing.mac", 4, "Macro missing.mac could not be opened; nothing was run."},
-      {"bad.mac", 3, "bad.mac(1): the NC program was not selected"},
+      {"bad.mac", 3, "bad.mac:1: the NC program was not selected"},
   };
   for (const Case& c : cases) {
     Program p;

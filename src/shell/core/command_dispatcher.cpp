@@ -153,7 +153,7 @@ int64_t CommandDispatcher::Execute(int32_t id, int64_t lParam) {
       result = PaintWholeWorkpiece(context, id == 32789);
       break;
     case 32820:
-      result = PeelPen(context);
+      result = PeelPen(context, lParam);
       break;
     case 32826:
       result = RotateWorkpiece(context);

@@ -15,6 +15,7 @@
 #include "model/work_pitch.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
+#include "modelfiles/placement_matrix_file.h"
 #include "platform/profile_file.h"
 #include "shell/core/window_texts.h"
 #include "simulation/interference_messages.h"
@@ -622,10 +623,11 @@ int64_t PaintWholeWorkpiece(DocumentContext& c, bool paint) {
   return kCommandDone;
 }
 
-int64_t PeelPen(DocumentContext& c) {
+int64_t PeelPen(DocumentContext& c, int64_t given) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  int32_t pen = c.S.CommandLine.penJob.load();
-  if (!c.Dialogs.ChoosePen(pen) || pen < 1 || pen > 16) return kCommandNotDone;
+  int32_t pen = given >= 1 && given <= 16 ? static_cast<int32_t>(given) : 0;
+  if (pen == 0 && !c.Dialogs.ChoosePen(pen)) return kCommandNotDone;
+  if (pen < 1 || pen > 16) return kCommandNotDone;
   DexelModel& model = c.S.Work.Workpiece();
   if (pen == 16) {
     ClearAllDexelTags(model);
@@ -663,6 +665,7 @@ int64_t RotateWorkpiece(DocumentContext& c) {
   for (size_t i = 0; i < 3; ++i) p[9 + i] = moved[i];
   NormalizePlacementMatrix(p, p);
   FinishModelPlacement(model);
+  WriteMatrixDebug(p, s.Defs.Settings.CheckMatrix);
   ForgetDifferencePainting(c);
   WorkpieceChanged(c);
   return kCommandDone;
@@ -680,6 +683,7 @@ int64_t MoveWorkpiece(DocumentContext& c) {
   model.Placed = 1;
   s.Work.Extent.Min = VectorAdd(s.Work.Extent.Min, amount);
   s.Work.Extent.Max = VectorAdd(s.Work.Extent.Max, amount);
+  WriteMatrixDebug(model.Placement, s.Defs.Settings.CheckMatrix);
   ForgetDifferencePainting(c);
   WorkpieceChanged(c);
   return kCommandDone;

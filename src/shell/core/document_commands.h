@@ -104,7 +104,9 @@ void PlaceControlPoint(DocumentContext& context);
 // (32826), move (32827), difference painting (32893) and the basic model
 // (32851). Each needs a workpiece (the basic model too).
 int64_t PaintWholeWorkpiece(DocumentContext& context, bool paint);
-int64_t PeelPen(DocumentContext& context);
+// The pen to peel comes with the command (1 to 16, as the automation sends
+// it); without one the pen dialog chooses it.
+int64_t PeelPen(DocumentContext& context, int64_t pen);
 int64_t RotateWorkpiece(DocumentContext& context);
 int64_t MoveWorkpiece(DocumentContext& context);
 int64_t PaintDifference(DocumentContext& context);
