@@ -181,8 +181,10 @@ Application::Application(LaunchArguments arguments, bool echoToStderr)
     return SaveApplicationViewImage(*this, path);
   };
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
-  // The run commands reach the run control.
+  // The run commands reach the run control. No window: no one resumes a
+  // run that stops.
   Dispatcher->SetRunPort(&Runs);
+  Runs.Unwatched = true;
   BatchWork = RunBatchWork;
   InstallRunDisplay(*this);
   // No window shows the run: its progress goes to stderr with the log's
@@ -347,6 +349,9 @@ void ShutDownApplication(Application& app) {
 
   // An unattended run that was aborted or stopped by a check fails the job.
   if (s.CommandLine.exitCodeFlag.load() < 0) app.ExitCode.store(-1);
+  int32_t done = 0;
+  if (s.CommandLine.stopHitsRegistered.load() != 0)
+    app.ExitCode.compare_exchange_strong(done, kAutomationStopHits);
   if (app.Arguments.Trace) WriteTrace(app);
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }

@@ -390,12 +390,10 @@ std::optional<std::string> MachineReader::ModelFile(size_t keyEnd) {
         std::filesystem::absolute(ResolveDefinitionPath(asWritten), error);
     return error ? ResolveDefinitionPath(asWritten).string() : found.string();
   }
+  // Beside the definition is where a shipped machine keeps its meshes: no
+  // note, it is the rule a user runs by.
   const std::string beside = PathFrom(FolderPart(fileName_), written);
-  if (beside != asWritten && readable(beside)) {
-    Note("the model file " + asWritten + " is not found as written; " + beside +
-         " beside the machine definition is used");
-    return ResolveDefinitionPath(beside).string();
-  }
+  if (beside != asWritten && readable(beside)) return ResolveDefinitionPath(beside).string();
   AnnounceUnreadable(written, host_, r_.EnglishMode);
   Note("the model file " + asWritten +
        " cannot be read, as written or beside the machine definition; the model is left out");

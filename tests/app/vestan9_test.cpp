@@ -102,6 +102,13 @@ struct ExampleFolder : Program {
     for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
       std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
   }
+  // Replaces a settings line of the shipped vestan.ini.
+  void Setting(const std::string& from, const std::string& to) {
+    std::string settings = Read("vestan.ini");
+    ASSERT_NE(settings.find(from), std::string::npos) << from;
+    settings.replace(settings.find(from), from.size(), to);
+    Folder.Write("vestan.ini", settings);
+  }
 };
 
 // Material volume of a model's Z columns, each cell weighted as the grid
@@ -148,14 +155,15 @@ TEST(Vestan9, ACommandLineRunVerifiesCutsAndSaves) {
   EXPECT_LT(removed, kExampleRemovedHigh);
 }
 
-// The shipped settings start the run on the fitted stock's top corner (the
-// tool's tip on the top face). The verify pass before the run ends elsewhere;
+// Settings that start the run on the fitted stock's top corner (the tool's
+// tip on the top face, "BOX-TOP"). The verify pass before the run ends elsewhere;
 // the run's first line, the "%", must not carry the tool from there to the
 // start point as a rapid, which at a pitch that puts a dexel layer on the top
 // face grazed that face and stopped the run with a rapid-cut alarm.
 TEST(Vestan9, ARunFromTheBoxTopStartPointCutsAtEveryPitch) {
   for (const std::string pitch : {"0.1", "0.2", "0.25", "0.3"}) {
     ExampleFolder p;
+    p.Setting("NEW CONTROL POINT=CURRENT", "NEW CONTROL POINT=BOX-TOP");
     p.Folder.Write("raster.nc",
                    "%\nG00 Z50.\nG00 X0 Y0\nG01 Z-1. F1000\nX10.\nY1.\nX0.\nG00 Z10.\n%\n");
     const std::string pitches = "\"-P(" + pitch + "," + pitch + ")\" raster.nc";
@@ -178,12 +186,6 @@ TEST(Vestan9, ARunFromTheBoxTopStartPointCutsAtEveryPitch) {
 // STL, the view as PNG.
 TEST(Vestan9, AMacroSelectsVerifiesCutsAndSaves) {
   ExampleFolder p;
-  // The run starts at the settings' start point, above the stock.
-  std::string settings = p.Read("vestan.ini");
-  const std::string boxTop = "NEW CONTROL POINT=BOX-TOP";
-  ASSERT_NE(settings.find(boxTop), std::string::npos);
-  settings.replace(settings.find(boxTop), boxTop.size(), "NEW CONTROL POINT=CURRENT");
-  p.Folder.Write("vestan.ini", settings);
   p.Folder.Write("job.mac",
                  "# the example, unattended\n"
                  "SELECT_NCDATA example.nc\n"
@@ -217,9 +219,8 @@ TEST(Vestan9, AMacroSelectsVerifiesCutsAndSaves) {
 // shown and logged, and the program ends with the macro's failure.
 TEST(Vestan9, AMacroBreaksOffAfterARunThatStoppedEarly) {
   ExampleFolder p;
-  // Under the shipped settings the tool starts on the stock's top, so the
-  // first rapid move touches it and the rapid check ends the run.
-  p.Folder.Write("job.mac", "SELECT_NCDATA example.nc\nCUT(REAL)\nSAVE_WORK out.dme\nEXIT\n");
+  // The collision example's rapid move into the vice ends the run.
+  p.Folder.Write("job.mac", "SELECT_NCDATA collision.nc\nCUT(REAL)\nSAVE_WORK out.dme\nEXIT\n");
   EXPECT_EQ(p.Run("\"-D(-50,-50,80,50,50,110)\" job.mac"), 4) << p.Read("err.txt");
   const std::string log = p.Read("vestan.log");
   EXPECT_NE(log.find("job.mac(3): the run before stopped early; the macro ends here"),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "settings_world.h"
 
 namespace vestan {
@@ -321,7 +323,13 @@ TEST(SettingsFile, ShippedSettingsNameTheShippedFiles) {
   SettingsWorld defaults;
   defaults.Read();
   EXPECT_EQ(w.colors.Live, defaults.colors.Live);
-  EXPECT_EQ(w.checks.Pairs, defaults.checks.Pairs);
+  // But for the checks a verifier turns on: the tool, holder and head
+  // against the vice and the table (the head also the workpiece) break.
+  EXPECT_EQ(std::count(w.checks.Pairs.begin(), w.checks.Pairs.end(), 1), 7);
+  EXPECT_EQ(std::count(w.checks.Pairs.begin(), w.checks.Pairs.end(), 0),
+            static_cast<std::ptrdiff_t>(w.checks.Pairs.size()) - 7);
+  EXPECT_EQ(w.checks.ArborCheck, 3);
+  EXPECT_EQ(w.settings.NewControlPoint, 1);
   EXPECT_EQ(w.tools.MaxToolNumber, defaults.tools.MaxToolNumber);
   EXPECT_EQ(w.settings.SoundOn, defaults.settings.SoundOn);
   EXPECT_EQ(w.settings.Stock.Cylinder, defaults.settings.Stock.Cylinder);
