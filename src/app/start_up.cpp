@@ -58,6 +58,11 @@ void CommandLineStep(Application& app) {
                    {s.CommandLine, s.Defs.Paths, s.Defs.Settings, s.Defs.Difference}, app.Host);
   s.Progress.Options.SilentMode = s.CommandLine.silentMode.load();
   s.Progress.Options.BatchMode = s.CommandLine.batchMode.load();
+  // A save or job that was asked for and dropped: the rest runs, the exit
+  // code tells.
+  int32_t none = 0;
+  if (s.CommandLine.partRefused.load() != 0)
+    app.ExitCode.compare_exchange_strong(none, kAutomationCommandFailed);
 }
 
 void ProcessorStep(Application& app) { app.Processor = GetProcessorInfo(); }

@@ -725,6 +725,7 @@ class CommandLineParser {
     if (anyJob) {
       if (r_.workLoadRequested == 0 || r_.saveKind == kSaveNone) {
         Note("a model job needs a workpiece and -O to save it; the job is dropped");
+        r_.partRefused = 1;
         r_.moveJob = r_.rotateJob = r_.paintJob = r_.penJob = r_.differenceJob = 0;
       }
       // A job never cuts.
@@ -744,6 +745,7 @@ class CommandLineParser {
             "-O needs a run (-X2 to -X6), or one NC program or workpiece to convert; "
             "nothing is saved");
         r_.saveKind = kSaveNone;
+        r_.partRefused = 1;
       }
     }
     if (r_.runMode >= 1 && r_.verifyMode > 1) {

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -228,6 +229,177 @@ TEST(Vestan9, AMacroBreaksOffAfterARunThatStoppedEarly) {
       << log;
   EXPECT_NE(log.find("Macro job.mac broken off."), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(p.Folder / "out.dme"));
+}
+
+}  // namespace
+}  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// The main job's command line (scripts/run-example.sh) on the shipped data.
+const std::string kMainJob =
+    "-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma.mtl \"-D(-50,-50,80,50,50,110)\" ";
+
+// The volume a closed STL surface wound outward holds.
+double StlVolume(const std::string& path) {
+  const int32_t kind = DetectStlKind(path);
+  std::vector<StlTriangle> triangles;
+  Vec3 low, high;
+  ReadStlTriangles(kind, CountStlFacets(kind, path), path, Vec3{}, low, high, triangles);
+  double volume = 0.0;
+  for (const StlTriangle& t : triangles) {
+    const Vec3 a{t[3], t[4], t[5]}, b{t[6], t[7], t[8]}, c{t[9], t[10], t[11]};
+    volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0])) /
+              6.0;
+  }
+  return volume;
+}
+
+bool PlainAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The README's main job with the program's data beside it: English, the
+// verify report from its template after the run, the 100 x 100 x 30 part cut
+// and saved, no note, exit 0; its removed volume is the STL's within a
+// layer of cells round the cut.
+TEST(Vestan9, TheMainJobVerifiesTheExampleOnItsOwnStock) {
+  ExampleFolder p;
+  ASSERT_EQ(p.Run(kMainJob + "example.nc -X6 -VA -O example_cut.stl,b"), 0) << p.Read("err.txt");
+  const std::string log = p.Read("vestan.log");
+  EXPECT_TRUE(PlainAscii(log)) << log;
+  for (const char* absent : {"not found as written", "warning", "Warning", "interfered"})
+    EXPECT_EQ(log.find(absent), std::string::npos) << absent << "\n" << log;
+  EXPECT_FALSE(std::filesystem::exists(p.Folder / "interference.txt"));
+  const std::string verify = p.Read("verify.txt");
+  EXPECT_TRUE(PlainAscii(verify));
+  EXPECT_NE(verify.find("Verify report of " + p.Folder / "example.nc"), std::string::npos);
+  // One process per tool the program changes to, none for the tool left in
+  // the spindle by the run.
+  EXPECT_NE(verify.find("  1 | T01  |"), std::string::npos) << verify;
+  EXPECT_NE(verify.find("  3 | T07  |"), std::string::npos) << verify;
+  EXPECT_EQ(verify.find("  4 |"), std::string::npos) << verify;
+  const size_t at = verify.find("removed volume ");
+  ASSERT_NE(at, std::string::npos);
+  const double reported = std::stod(verify.substr(at + 15));
+  const double part = StlVolume(p.Folder / "example_cut.stl");
+  EXPECT_GT(part, 100.0 * 100.0 * 30.0 - 30000.0);
+  EXPECT_LT(part, 100.0 * 100.0 * 30.0 - 16000.0);
+  // Face 100 x 100 x 0.5, pocket 60 x 40 x 5, 16 holes: the cut's outline
+  // runs some 700 mm; a layer of cells (pitch 1) along it, 5 deep, bounds
+  // the difference.
+  EXPECT_NEAR(reported, 100.0 * 100.0 * 30.0 - part, 0.05 * reported) << verify;
+}
+
+// The collision example: with the shipped settings the rapid move into the
+// vice breaks the run off (255), and the log says which check, at which
+// line and where; with the check set to stop the run goes on past it, lists
+// it in interference.txt (and interference2.txt from its first step) and
+// ends with 6.
+TEST(Vestan9, TheCollisionExampleEndsWithItsCodeAndSaysWhere) {
+  {
+    ExampleFolder p;
+    EXPECT_EQ(p.Run(kMainJob + "collision.nc -X6 -VA"), 255) << p.Read("err.txt");
+    const std::string log = p.Read("vestan.log");
+    EXPECT_NE(log.find("(10) - TOOLvsVICE interfered."), std::string::npos) << log;
+    EXPECT_NE(log.find("The run stopped at 10:G00 Z-40. with the tool tip at machine X-62.000 "
+                       "Y0.000 Z80.000"),
+              std::string::npos)
+        << log;
+  }
+  ExampleFolder p;
+  p.Setting("TOOL-VICE CHECK=YES", "TOOL-VICE CHECK=STOP");
+  p.Folder.Write("interference2.txt", "");
+  EXPECT_EQ(p.Run(kMainJob + "collision.nc -X6 -O cut.dme"), 6) << p.Read("err.txt");
+  EXPECT_TRUE(std::filesystem::exists(p.Folder / "cut.dme"));
+  const std::string detailed = p.Read("interference2.txt");
+  // The step that opened it is its first line.
+  EXPECT_NE(detailed.find("10:G00 Z-40.\nVICE:40/50:X-62.000000Y0.000000Z80.000000"),
+            std::string::npos)
+      << detailed;
+  p.Folder.Write("interference2.txt", "x");
+  std::filesystem::remove(p.Folder / "interference2.txt");
+  EXPECT_EQ(p.Run(kMainJob + "collision.nc -X6"), 6) << p.Read("err.txt");
+  const std::string report = p.Read("interference.txt");
+  EXPECT_NE(report.find("VICE\n10:G00 Z-40.\n"), std::string::npos) << report;
+  EXPECT_NE(p.Read("vestan.log").find("VESTAN9 ended, exit code 6"), std::string::npos);
+}
+
+// What the command line names and cannot be had ends the program with 5
+// (or a macro with 4) before anything is done, with a line naming it.
+TEST(Vestan9, WhatCannotBeHadEndsWithItsCode) {
+  struct Case {
+    std::string Arguments;
+    int Code;
+    std::string LogLine;
+  };
+  const Case cases[] = {
+      {"-T nosuch.ttl example.nc -X6 -O cut.dme", 5, "nosuch.ttl: the tool table named"},
+      {"-C nosuch.ctl example.nc -X6 -O cut.dme", 5, "nosuch.ctl: the controller definition"},
+      {"-M nosuch.mtl example.nc -X6 -O cut.dme", 5, "nosuch.mtl: the machine definition"},
+      {"-I nosuch.ini example.nc -X6 -O cut.dme", 5, "nosuch.ini: the settings file"},
+      {"-IC nosuch.ctc example.nc -X6 -O cut.dme", 5, "nosuch.ctc: the colour file"},
+      {"job.mac", 4, "job.mac:2: \"CUT(RAEL)\" is no macro keyword"},
+      {"words.mac", 4, "words.mac:2: \"SAVE_WORKPIECE\" is no macro keyword"},
+      // Saves that were asked for and refused.
+      {"example.nc -X1 -O cut.dme", 5, "nothing is saved"},
+      {"\"-XM(1,2,3)\" -O cut.dme", 5, "the job is dropped"},
+  };
+  for (const Case& c : cases) {
+    ExampleFolder p;
+    p.Folder.Write("job.mac", "SELECT_NCDATA example.nc\nCUT(RAEL)\nSAVE_WORK cut.dme\n");
+    p.Folder.Write("words.mac", "SELECT_NCDATA example.nc\nSAVE_WORKPIECE cut.dme\n");
+    EXPECT_EQ(p.Run(c.Arguments), c.Code) << c.Arguments << "\n" << p.Read("vestan.log");
+    EXPECT_NE(p.Read("vestan.log").find(c.LogLine), std::string::npos)
+        << c.Arguments << "\n" << p.Read("vestan.log");
+    EXPECT_FALSE(std::filesystem::exists(p.Folder / "cut.dme")) << c.Arguments;
+  }
+}
+
+// The documented model jobs on a saved workpiece: a pen colour peeled
+// (-XP1C, -XPAC), the difference against a design model (-K design.stl
+// -XD+0.2), a move and a turn, each of which writes "matrix.txt" when asked
+// (the load of the DME file writes it first).
+TEST(Vestan9, TheModelJobsOnASavedWorkpieceWork) {
+  ExampleFolder p;
+  ASSERT_EQ(p.Run(kMainJob + "example.nc -X6 -O part.dme"), 0) << p.Read("err.txt");
+  ASSERT_EQ(p.Run(kMainJob + "example.nc -X6 -O design.stl,b"), 0) << p.Read("err.txt");
+  p.Setting("EXPAND RATE=5.0", "EXPAND RATE=5.0\nCHECK MATRIX=YES");
+  const std::string jobs[] = {"-XP1C", "-XPAC", "-K design.stl -XD+0.2", "\"-XM(1,2,3)\"",
+                              "-XRZ90"};
+  std::string loaded;
+  for (const std::string& job : jobs) {
+    std::filesystem::remove(p.Folder / "out.dme");
+    EXPECT_EQ(p.Run("part.dme " + job + " -O out.dme"), 0) << job << "\n" << p.Read("vestan.log");
+    EXPECT_TRUE(std::filesystem::exists(p.Folder / "out.dme")) << job;
+    const std::string matrix = p.Read("matrix.txt");
+    if (loaded.empty()) loaded = matrix;
+    // Only the move and the turn change the placement the load wrote.
+    EXPECT_EQ(matrix != loaded, job.find("-XM") != std::string::npos || job == "-XRZ90")
+        << job << "\n" << matrix;
+  }
+}
+
+// The 5-axis machine changes the example's tools within its strokes.
+TEST(Vestan9, TheFiveAxisMachineChangesTools) {
+  ExampleFolder p;
+  EXPECT_EQ(p.Run("-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma5x.mtl example.nc -X6"), 0)
+      << p.Read("vestan.log");
+  EXPECT_EQ(p.Read("vestan.log").find("Over Stroke"), std::string::npos);
+}
+
+// The log folder of the settings is made when it is missing; without the
+// message file the log is Japanese (cp932 with the fullwidth colon).
+TEST(Vestan9, TheLogGoesToItsFolderInItsLanguage) {
+  ExampleFolder p;
+  p.Setting("[OUTPUTdata]\n", "[OUTPUTdata]\nTarget_LOGdir=logs\n");
+  std::filesystem::remove(p.Folder / "vestan9.mes");
+  ASSERT_EQ(p.Run(kMainJob + "example.nc -X6"), 0) << p.Read("err.txt");
+  const std::string log = p.Read("logs/vestan.log");
+  EXPECT_NE(log.find("\x81\x46VESTAN9 ended, exit code 0"), std::string::npos) << log;
 }
 
 }  // namespace
