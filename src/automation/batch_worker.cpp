@@ -18,8 +18,11 @@ class BatchJob {
     if (r_.workLoadRequested.load() != 0 && !LoadWork(runMode > 4)) return End();
 
     if (r_.ncProgramGiven.load() != 0) {
-      const bool fit = runMode == 0 ? r_.workLoadRequested.load() == 0 && r_.saveKind.load() != 0
-                                    : r_.selectOnly.load() == 0;
+      // A workpiece loaded here (-D) is the one to cut: no fitted stock is
+      // asked about.
+      const bool fit = !workLoaded_ && (runMode == 0 ? r_.workLoadRequested.load() == 0 &&
+                                                           r_.saveKind.load() != 0
+                                                     : r_.selectOnly.load() == 0);
       const int64_t selected =
           c_.Target.SendCommand(fit ? command::kSelectNcAndFit : command::kSelectNc, 0);
       ncError_ = selected != 1;
@@ -103,6 +106,7 @@ class BatchJob {
     bool named = false;
     c_.Port.OnMainThread([&] { named = !c_.S.Defs.Paths.WorkLoad.empty(); });
     const int64_t loaded = c_.Target.SendCommand(command::kLoadWork, 0);
+    workLoaded_ = loaded == 1;
     if (loaded == 1) return true;
     Log("The workpiece was not loaded.");
     if ((named && namedFileMatters) || c_.Unattended) {
@@ -179,6 +183,7 @@ class BatchJob {
   AutomationContext& c_;
   CommandLineRequest& r_;
   bool ncError_ = false;
+  bool workLoaded_ = false;
   int32_t result_ = kAutomationDone;
 };
 

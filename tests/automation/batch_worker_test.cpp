@@ -54,9 +54,10 @@ TEST(BatchWorker, CommandSequencesByRunMode) {
       {"mode 4 save stays open", {4, 0, 0, 1}, {"32772 0", "32776 0", "32786 1"}},
       {"mode 5 save", {5, 0, 0, 3}, {"32772 0", "32776 0", "32786 3", "end"}, 1},
       {"mode 5 verify before", {5, 1}, {"32772 0", "32773 1", "32776 0", "end"}, 1},
+      // The workpiece loaded is cut: the program is only selected.
       {"mode 6 work, verify after, save",
        {6, 1, 1, 4, 1},
-       {"32784 0", "32772 0", "32776 0", "32773 1", "32786 4", "end"},
+       {"32784 0", "32771 0", "32776 0", "32773 1", "32786 4", "end"},
        1},
       {"conversion: NC program to a fitted stock", {0, 0, 0, 2}, {"32772 0", "32786 2", "end"}},
       {"conversion: work file", {0, 0, 0, 1, 1, 0}, {"32784 0", "32786 1", "end"}},
