@@ -10,7 +10,7 @@
 
 namespace vestan {
 
-int64_t AutomationLink::SendCommand(int32_t id, int64_t lParam) {
+int64_t AutomationLink::SendCommand(CommandId id, int64_t lParam) {
   const std::optional<int64_t> result =
       app_.Queue.SendFor([this, id, lParam] { return app_.Dispatcher->Execute(id, lParam); });
   return result.value_or(0);
@@ -21,7 +21,7 @@ void AutomationLink::SendKey(int32_t virtualKey, bool toView) {
     if (toView && virtualKey >= vk::F(5) && virtualKey <= vk::F(9)) {
       FunctionKeyFacts facts;
       facts.NcSelected = app_.Shell.NcSelected != 0;
-      if (const int32_t id = FunctionKeyCommand(virtualKey, facts); id != 0) {
+      if (const CommandId id = FunctionKeyCommand(virtualKey, facts); id != CommandId::kNone) {
         app_.Dispatcher->Execute(id, 0);
         return;
       }

@@ -18,7 +18,7 @@ class AutomationLink : public CommandTarget, public AutomationPort {
  public:
   explicit AutomationLink(Application& app) : app_(app) {}
 
-  int64_t SendCommand(int32_t id, int64_t lParam) override;
+  int64_t SendCommand(CommandId id, int64_t lParam) override;
   void SendKey(int32_t virtualKey, bool toView) override;
   void SendSystemCommand(int32_t command) override;
   void PostProgramEnd() override;

@@ -85,8 +85,8 @@ struct Application {
 
   // The process's exit code, written by any thread.
   std::atomic<int32_t> ExitCode{0};
-  // The main window's end has been asked for (command 105, the end after
-  // the batch worker).
+  // The main window's end has been asked for (the exit command, the end
+  // after the batch worker).
   std::atomic<int32_t> DestroyRequested{0};
   // The settings were written at the window's end.
   int32_t SettingsSaved = 0;
@@ -139,7 +139,7 @@ void EndAfterBatchWorker(Application& app);
 // 1 when written; a failure is logged.
 int32_t SaveApplicationViewImage(Application& app, const std::string& path);
 
-// Asks for the window's end (command 105) with the exit code; any thread.
+// Asks for the window's end (the exit command) with the exit code; any thread.
 void RequestExit(Application& app, int32_t exitCode);
 
 // The window's end and the shut-down, in order: every thread asked to end

@@ -1,6 +1,6 @@
 // Images of the view with no window: the offscreen context the program draws
 // in when it has no display, and saving the view as a PNG image (the save
-// image command, 32889, which the macro keyword SAVE_IMAGE sends).
+// image command, which the macro keyword SAVE_IMAGE sends).
 #pragma once
 
 #include <cstdint>

@@ -81,7 +81,7 @@ TEST(StartUp, WithAnEmptySettingsFileAndNoOtherFilesTheProgramRunsOnDefaultsAndE
   EXPECT_EQ(app.S->App.EnglishMode, 0);
   EXPECT_FALSE(app.BatchWorker.Exists());
   EXPECT_EQ(app.Shell.Menu.Bar[0].Text, "NCデータ(&N)");
-  EXPECT_FALSE(FindCommand(app.Shell.Menu, 32776)->Enabled);  // no program yet
+  EXPECT_FALSE(FindCommand(app.Shell.Menu, CommandId::kCutShowResult)->Enabled);  // no program yet
   EXPECT_EQ(RunHost(app), 0);
   EXPECT_NE(app.Shell.Title.find("NCデータ未選択"), std::string::npos) << app.Shell.Title;
   EXPECT_EQ(app.Shell.Status[6], "通常加工モード");

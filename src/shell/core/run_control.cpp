@@ -8,7 +8,6 @@
 #include "nc/block_end.h"
 #include "nc/nc_modal_operations.h"
 #include "platform/progress.h"
-#include "shell/core/main_window_rules.h"
 #include "shell/core/menu_model.h"
 #include "simulation/interference_messages.h"
 #include "simulation/run_loop.h"
@@ -29,13 +28,13 @@ bool UnattendedRunMode(int32_t runMode) { return runMode == 5 || runMode == 6; }
 
 }  // namespace
 
-int32_t CuttingModeOfCommand(int32_t commandId) {
-  switch (commandId) {
-    case kCommandRealCutting:
+int32_t CuttingModeOfCommand(CommandId command) {
+  switch (command) {
+    case CommandId::kRealCutting:
       return kCuttingReal;
-    case kCommandSkipCutting:
+    case CommandId::kSkipCutting:
       return kCuttingSkip;
-    case kCommandCutShowResult:
+    case CommandId::kCutShowResult:
       return kCuttingShowResult;
     default:
       return kCuttingIdle;

@@ -22,6 +22,7 @@
 #include "platform/progress.h"
 #include "platform/virtual_keys.h"
 #include "platform/worker_thread.h"
+#include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
 #include "shell/core/shell_state.h"
 #include "simulation/interference_bookkeeping.h"
@@ -36,12 +37,8 @@ inline constexpr int32_t kStopBlinkTimerId = 5;
 inline constexpr int32_t kBusyCursorTimerId = 2;
 inline constexpr int32_t kStopBlinkMs = 500;
 
-// The run commands' ids and the cutting mode each starts.
-inline constexpr int32_t kCommandRealCutting = 32774;
-inline constexpr int32_t kCommandSkipCutting = 32775;
-// kCommandCutShowResult (32776) is main_window_rules.h's.
-// The cutting mode of a run command id; 0 for any other id.
-int32_t CuttingModeOfCommand(int32_t commandId);
+// The cutting mode a run command starts; 0 for any other command.
+int32_t CuttingModeOfCommand(CommandId command);
 
 // The length (height, chip-width) report's path for a run, or none when no
 // check is in its report mode (1) or the mode is 4 or above. naming is

@@ -114,8 +114,8 @@ StatusFacts StatusFactsOf(const Session& session);
 
 // Drops the basic model of difference painting and its difference model,
 // clears the paint mode and the basic model's name, and returns the warning
-// to show when warn is set (empty otherwise). The caller greys command
-// 32893 and updates the status bar.
+// to show when warn is set (empty otherwise). The caller greys the
+// difference painting command and updates the status bar.
 std::string ResetDifferencePaint(Session& session, int32_t& differencePaintMode, bool warn);
 
 }  // namespace vestan

@@ -319,8 +319,8 @@ TEST(RunControl, RunCommandCutsWritesTheLengthReportAndEndsIdle) {
   EXPECT_TRUE(f.Host.Messages().empty());
   EXPECT_EQ(f.Shell.Run.LastResultCode, -1);
   EXPECT_FALSE(f.Run.RunTimerRunning());
-  EXPECT_TRUE(FindCommand(f.Shell.Menu, kCommandRealCutting) == nullptr ||
-              FindCommand(f.Shell.Menu, kCommandRealCutting)->Enabled);
+  EXPECT_TRUE(FindCommand(f.Shell.Menu, CommandId::kRealCutting) == nullptr ||
+              FindCommand(f.Shell.Menu, CommandId::kRealCutting)->Enabled);
 }
 
 // With no window, a run gives progress lines; the last one, at its end,
