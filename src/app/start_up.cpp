@@ -115,8 +115,9 @@ void MachineStep(Application& app) {
   const bool read = ReadMachineInto(s, 1).State == kFileRead;
   RefuseNamedDefinition(app, s.CommandLine.machineGiven.load() != 0, read, "machine definition",
                         s.Defs.Paths.Machine);
-  // Tool data that depend on the machine are read with it present.
-  ReadToolTableInto(*app.S);
+  // Tool data that depend on the machine are read with it present; its
+  // notes were logged at the first read.
+  ReadToolTableInto(*app.S, false);
 }
 
 void SoundStep(Application& app) {

@@ -33,6 +33,17 @@ class BatchJob {
           return End();
         }
       }
+      // A stock that could not be fitted (the message says why) leaves
+      // nothing to cut: an unattended run would verify nothing.
+      if (fit && !ncError_ && runMode >= 2 && c_.Unattended) {
+        bool present = false;
+        c_.Port.OnMainThread([&] { present = c_.S.Work.WorkPresent != 0; });
+        if (!present) {
+          Log("No stock was fitted to the NC program; it is not cut.");
+          Fail(kAutomationWorkNotLoaded);
+          return End();
+        }
+      }
       r_.workLoadRequested = 0;
       r_.ncProgramGiven = 0;
     }

@@ -28,14 +28,14 @@ SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& 
   return ReadSettingsFile(SettingsTargetsOf(session), session.CommandLine, environment, session.Shell);
 }
 
-ToolTableReadResult ReadToolTableInto(Session& session) {
+ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
   Definitions& defs = session.Defs;
   ToolTableReadOptions options;
   options.CommandLineToolNumber = session.CommandLine.initialTool.load();
   options.EnglishMode = session.App.EnglishMode != 0;
   ToolTableReadResult result = ReadToolTable(defs.Paths.ToolTable, defs.Tools, defs.ToolFiles,
                                              session.ToolMesh, options, LoadToolMesh);
-  LogNotes(result, session.Shell);
+  if (logNotes) LogNotes(result, session.Shell);
 
   NcToolNumbers& numbers = session.Nc.Modal.Tools;
   numbers.CurrentToolNumber = result.StartTool;
@@ -57,7 +57,7 @@ ToolTableReadResult ReadToolTableInto(Session& session) {
                                 "tool " + std::to_string(t) +
                                     ": its length to the base point is not a finite number; "
                                     "the base point is not added"};
-      session.Shell.Log(FormatNote(note));
+      if (logNotes) session.Shell.Log(FormatNote(note));
       result.Notes.push_back(note);
     }
   }

@@ -24,7 +24,9 @@ SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& 
 // the tool current first), the start tool (or the command line's) is made
 // current at the work pitch (ApplyToolChange), the tool list's view mode
 // goes back to 0 and the plug-in tool flag is cleared.
-ToolTableReadResult ReadToolTableInto(Session& session);
+// logNotes false: the read's notes are not logged again (the same file
+// read a second time at start-up, after the machine definition).
+ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes = true);
 
 // Reads the controller definition named in the paths into the definition
 // and the offset memory; the rotary axes' shortest-route switches take the

@@ -383,6 +383,44 @@ TEST(Vestan9, TheModelJobsOnASavedWorkpieceWork) {
   }
 }
 
+// Values that cannot be are refused with a message, never guessed: a tool
+// line's word where a number stands (noted once, though the table is read
+// twice at start), a negative drill, a pitch beyond the stock, a box whose
+// minimum exceeds its maximum, a single plunge to fit a stock to.
+TEST(Vestan9, BadValuesAreRefusedNotGuessed) {
+  struct Case {
+    std::string Arguments;
+    int Code;
+    std::string LogLine;
+  };
+  const Case cases[] = {
+      {"-T bad.ttl example.nc -X1", 0, "bad.ttl:2: FLAT of tool 1: the field \"abc\" is no number"},
+      {"-T bad.ttl example.nc -X1", 0, "bad.ttl:3: DRILL of tool 6: the size -8.5 is not above 0"},
+      {kMainJob + "\"-P(1e9,1e9)\" example.nc -X6 -O cut.stl", 2,
+       "The work pitch 1e+09 is larger than the stock's X size 100: no stock is built."},
+      {"\"-D(50,-50,80,-50,50,110)\" example.nc -X6 -O cut.stl", 2,
+       "The maximum and the minimum of X value are reversed."},
+      {"plunge.nc -X6 -O cut.stl", 2, "The cutting moves have no width in X or Y"},
+  };
+  for (const Case& c : cases) {
+    ExampleFolder p;
+    p.Folder.Write("bad.ttl", "I 1\nMAGAZINE 1 FLAT abc,30\nMAGAZINE 6 DRILL -8.5,118,40\n"
+                              "MAGAZINE 7 FLAT 1e999,30\n");
+    p.Folder.Write("plunge.nc", "%\nG90 G54 G00 X10. Y10. Z10.\nG01 Z-5. F300\nG00 Z10.\nM30\n%\n");
+    EXPECT_EQ(p.Run(c.Arguments), c.Code) << c.Arguments << "\n" << p.Read("vestan.log");
+    const std::string log = p.Read("vestan.log");
+    const size_t at = log.find(c.LogLine);
+    EXPECT_NE(at, std::string::npos) << c.Arguments << "\n" << log;
+    if (at != std::string::npos) EXPECT_EQ(log.find(c.LogLine, at + 1), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(p.Folder / "cut.stl")) << c.Arguments;
+    if (c.Arguments.find("bad.ttl") != std::string::npos) {
+      const size_t huge = log.find("FLAT of tool 7: a value is not a finite number");
+      EXPECT_NE(huge, std::string::npos) << log;
+      EXPECT_EQ(log.find("FLAT of tool 7", huge + 1), std::string::npos) << log;
+    }
+  }
+}
+
 // The 5-axis machine changes the example's tools within its strokes.
 TEST(Vestan9, TheFiveAxisMachineChangesTools) {
   ExampleFolder p;

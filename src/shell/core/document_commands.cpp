@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -218,6 +219,22 @@ std::array<double, 6> OriginBox(const Session& s) {
   return box;
 }
 
+// A box's minimum lies below its maximum on every axis; else the user is
+// told which axis is reversed.
+bool BoxIsOrdered(DocumentContext& c, const std::array<double, 6>& box) {
+  for (size_t i = 0; i < 3; ++i) {
+    if (box[i] < box[i + 3]) continue;
+    static constexpr const char* kJapanese[] = {"X値の最大最小が逆転しています",
+                                                "Y値の最大最小が逆転しています",
+                                                "Z値の最大最小が逆転しています"};
+    const std::string english =
+        std::string("The maximum and the minimum of ") + "XYZ"[i] + " value are reversed.";
+    TellUser(c, Say(c, english, kJapanese[i]), "VESTAN9");
+    return false;
+  }
+  return true;
+}
+
 bool BuildStock(DocumentContext& c, StockShape shape) {
   Session& s = c.S;
   StockDefinition& stock = s.Defs.Settings.Stock;
@@ -345,6 +362,13 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
                  "切削移動が同じ高さにあるため被切削材を定義できません"));
     return kCommandDone;
   }
+  if (box[3] <= box[0] || box[4] <= box[1]) {
+    TellUser(c, paths.NcProgram,
+             Say(c, "The cutting moves have no width in X or Y (a single plunge): no workpiece "
+                    "is fitted to them.",
+                 "切削移動にXまたはYの幅がないため被切削材を定義できません"));
+    return kCommandDone;
+  }
   // The old workpiece is gone when the box cannot be built: not done.
   return BuildBoxWorkpiece(c, box) ? kCommandDone : kCommandNotDone;
 }
@@ -382,7 +406,24 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box) {
   s.Work.Extent = extent;
   DexelModel& model = s.Work.Workpiece();
   model.SlotCount = HistorySlots(s.Defs.Settings);
-  if (CreateBoxModel(model, box, s.Defs.Settings.Pitch.WorkPitch) < 0) {
+  // A pitch beyond the box's size would hold it in one grid point: the
+  // stock would be a sliver, not the box.
+  const double pitch = s.Defs.Settings.Pitch.WorkPitch;
+  for (size_t i = 0; i < 3; ++i) {
+    if (box[i + 3] - box[i] >= pitch) continue;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The work pitch %g is larger than the stock's %c size %g: no stock is built.",
+                  pitch, "XYZ"[i], box[i + 3] - box[i]);
+    char japanese[160];
+    std::snprintf(japanese, sizeof japanese,
+                  "ピッチ %g が被切削材の %c 寸法 %g より大きいため被切削材を定義できません", pitch,
+                  "XYZ"[i], box[i + 3] - box[i]);
+    TellUser(c, "", Say(c, text, japanese));
+    EnableRunMenuItems(c.Shell.Menu, false, false);
+    return false;
+  }
+  if (CreateBoxModel(model, box, pitch) < 0) {
     ShowBuildFailure(c);
     EnableRunMenuItems(c.Shell.Menu, false, false);
     return false;
@@ -481,6 +522,8 @@ int64_t LoadWorkpiece(DocumentContext& c) {
     const StockShape shape = stockKind == 1   ? StockShape::kTwoPointBox
                              : stockKind == 2 ? StockShape::kOriginBox
                                               : StockShape::kCylinder;
+    if (shape == StockShape::kTwoPointBox && !BoxIsOrdered(c, s.Defs.Settings.Stock.Box))
+      return kCommandNotDone;
     return BuildStock(c, shape) ? kCommandDone : kCommandNotDone;
   }
   WorkLoadOptions& options = c.Shell.WorkLoad;
@@ -595,18 +638,8 @@ int64_t DefineStockWorkpiece(DocumentContext& c, StockShape shape) {
                                                                 : CommandId::kCylinderStock;
   if (!c.Dialogs.EditStock(command, settings.Stock, settings.NewControlPoint))
     return kCommandNotDone;
-  if (shape == StockShape::kTwoPointBox) {
-    for (size_t i = 0; i < 3; ++i) {
-      if (settings.Stock.Box[i] < settings.Stock.Box[i + 3]) continue;
-      static constexpr const char* kJapanese[] = {"X値の最大最小が逆転しています",
-                                                  "Y値の最大最小が逆転しています",
-                                                  "Z値の最大最小が逆転しています"};
-      const std::string english = std::string("The maximum and the minimum of ") +
-                                  "XYZ"[i] + " value are reversed.";
-      TellUser(c, Say(c, english, kJapanese[i]), "VESTAN9");
-      return kCommandNotDone;
-    }
-  }
+  if (shape == StockShape::kTwoPointBox && !BoxIsOrdered(c, settings.Stock.Box))
+    return kCommandNotDone;
   return BuildStock(c, shape) ? kCommandDone : kCommandNotDone;
 }
 
