@@ -2,6 +2,7 @@
 // folder is both its current and its program folder) and run there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -268,7 +269,15 @@ bool PlainAscii(const std::string& text) {
 // layer of cells round the cut.
 TEST(Vestan9, TheMainJobVerifiesTheExampleOnItsOwnStock) {
   ExampleFolder p;
+  struct stat settingsBefore {};
+  ASSERT_EQ(stat((p.Folder / "vestan.ini").c_str(), &settingsBefore), 0);
   ASSERT_EQ(p.Run(kMainJob + "example.nc -X6 -VA -O example_cut.stl,b"), 0) << p.Read("err.txt");
+  // The settings file it was given is not written again (the same file, not
+  // a new one of the same bytes).
+  struct stat settingsAfter {};
+  ASSERT_EQ(stat((p.Folder / "vestan.ini").c_str(), &settingsAfter), 0);
+  EXPECT_EQ(settingsAfter.st_ino, settingsBefore.st_ino);
+  EXPECT_EQ(settingsAfter.st_mtim.tv_nsec, settingsBefore.st_mtim.tv_nsec);
   const std::string log = p.Read("vestan.log");
   EXPECT_TRUE(PlainAscii(log)) << log;
   for (const char* absent : {"not found as written", "warning", "Warning", "interfered"})

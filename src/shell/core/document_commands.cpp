@@ -260,7 +260,10 @@ void WriteSettingsKey(DocumentContext& c, std::string_view section, std::string_
   const std::string& path = c.S.Defs.Paths.SettingsFile;
   ProfileFile profile;
   if (LoadProfileFile(path, profile) == kProfileUnreadable) return;
-  if (!profile.SetString(section, key, value)) return;
+  // A value the file already holds is not written again: an unattended run
+  // leaves its settings file (perhaps in a folder it may not write) as it was.
+  const std::string before = profile.Content();
+  if (!profile.SetString(section, key, value) || profile.Content() == before) return;
   std::string error;
   if (SaveProfileFile(path, profile, &error) < 0) c.S.Shell.Log(path + ": " + error);
 }
