@@ -270,10 +270,11 @@ class CommandLineParser {
     }
   }
 
-  // The NC program stays asked for, with an empty name, so that the work
-  // that needs it fails when it comes to select it.
+  // The NC program stays asked for, under the name given, so that the work
+  // that needs it fails when it comes to select it, naming it.
   void NcNotFound(std::string_view name) {
     Note("the NC program \"" + Shown(name) + "\" cannot be opened");
+    paths_.NcProgram = std::string(name);
     r_.ncProgramGiven = 1;
     ncTaken_ = true;
   }

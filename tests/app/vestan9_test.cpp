@@ -430,6 +430,20 @@ TEST(Vestan9, BadValuesAreRefusedNotGuessed) {
   }
 }
 
+// An NC program that does not open is named by its path; an arc without
+// its centre is reported at its line.
+TEST(Vestan9, NcFailuresNameTheFileAndTheLine) {
+  ExampleFolder p;
+  p.Folder.Write("arc.nc", "%\nG90 G54 G00 X0 Y0 Z10.\nG01 Z-1. F300\nG02 X20. Y0\nM30\n%\n");
+  EXPECT_EQ(p.Run("nosuch.nc -X6"), 3);
+  EXPECT_NE(p.Read("vestan.log").find(p.Folder / "nosuch.nc - The NC data does not exist."),
+            std::string::npos)
+      << p.Read("vestan.log");
+  EXPECT_EQ(p.Run("arc.nc -X6"), 3);
+  EXPECT_NE(p.Read("vestan.log").find("(4) - G02/G03 IJK Error"), std::string::npos)
+      << p.Read("vestan.log");
+}
+
 // The 5-axis machine changes the example's tools within its strokes.
 TEST(Vestan9, TheFiveAxisMachineChangesTools) {
   ExampleFolder p;
