@@ -72,6 +72,9 @@ DefinitionReadResult ReadControllerInto(Session& session) {
       ReadControllerDefinition(session.Defs.Paths.Controller, ControllerReadOf(session));
   LogNotes(result, session.Shell);
   session.Memory.ShortestRoute = DefinedShortestRoutes(session.Defs.Controller);
+  // The controller's warning level (1 or more) switches the rotary warning
+  // report on.
+  session.Nc.BlockEnd.WarningOption = session.Defs.Controller.WarningLevel;
   FollowWorkOffset(session);
   return result;
 }
