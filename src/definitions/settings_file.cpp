@@ -562,6 +562,20 @@ class SettingsReader {
     s.VideoNameAuto = Is(Get("Video", "NAME MODE", "FIXED"), "AUTO") ? 1 : 0;
     if (Is(Get("Video", "LAP DIALOG", "NO"), "YES")) s.LapDialog = 1;
     MovieSettings& movie = t_.movie;
+    // "TIMING" names the moments a movie takes a frame at, in any order
+    // ("TOOL,BLOCK"): a tool change, a change of the tool axis, a new block,
+    // every update. Without the key the movie dialog's choice stands.
+    if (const std::optional<std::string> timing = profile_.Find("Video", "TIMING")) {
+      std::string words = *timing;
+      for (char& c : words) c = ToUpperAscii(c);
+      const auto has = [&words](std::string_view word) {
+        return words.find(word) != std::string::npos ? 1 : 0;
+      };
+      movie.FrameOnToolChange = has("TOOL");
+      movie.FrameOnAxisChange = has("AXIS");
+      movie.FrameEveryBlock = has("BLOCK");
+      movie.FrameOnUpdate = has("UPDATE");
+    }
     movie.Recording = movie.FrameOnToolChange + movie.FrameOnAxisChange + movie.FrameEveryBlock +
                       movie.FrameOnUpdate;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "settings_world.h"
 
@@ -263,6 +264,34 @@ TEST(SettingsFile, CommandLineColourFileIsMadeLive) {
   missing.Read("[Define]\nVICE COLOR=(9,9,9)\n");
   EXPECT_EQ(missing.colors.Live.Vice, MakeColour(9, 9, 9));
   EXPECT_EQ(missing.host.Texts(RecordingHost::Call::kLog).size(), 1u);
+}
+
+// "TIMING" turns on the frame moments it names, in any order and case, and
+// recording with them; without the key the flags stay as they were.
+TEST(SettingsFile, VideoTimingNamesTheFrameMoments) {
+  struct Case {
+    const char* Timing;
+    std::array<int32_t, 4> Flags;  // tool, axis, block, update
+    int32_t Recording;
+  };
+  const Case cases[] = {
+      {"TIMING=TOOL,BLOCK\n", {1, 0, 1, 0}, 2},
+      {"TIMING=update axis\n", {0, 1, 0, 1}, 2},
+      {"TIMING=TOOL,AXIS,BLOCK,UPDATE\n", {1, 1, 1, 1}, 4},
+      {"TIMING=\n", {0, 0, 0, 0}, 0},
+      {"", {1, 0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SettingsWorld w;
+    w.movie.FrameOnToolChange = 1;
+    w.Read(std::string("[Video]\n") + c.Timing);
+    const MovieSettings& m = w.movie;
+    EXPECT_EQ((std::array<int32_t, 4>{m.FrameOnToolChange, m.FrameOnAxisChange, m.FrameEveryBlock,
+                                      m.FrameOnUpdate}),
+              c.Flags)
+        << c.Timing;
+    EXPECT_EQ(m.Recording, c.Recording) << c.Timing;
+  }
 }
 
 TEST(SettingsFile, EditorVideoMouseAndSaveSections) {
