@@ -444,6 +444,22 @@ TEST(Vestan9, NcFailuresNameTheFileAndTheLine) {
       << p.Read("vestan.log");
 }
 
+// The built program (not a copy) finds its data beside itself: settings,
+// definitions, message file and verify template, run from a folder that
+// holds only the NC program.
+TEST(Vestan9, TheBuiltProgramFindsItsDataBesideIt) {
+  testing::ScratchFolder folder;
+  std::filesystem::copy_file(std::string(VESTAN_DATA_DIR) + "/example.nc", folder / "example.nc");
+  const std::string command = "cd '" + folder.Path() + "' && timeout 60 " + VESTAN9_EXECUTABLE +
+                              " \"-D(-50,-50,80,50,50,110)\" example.nc -X6 -VA >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << testing::ScratchFolder::Read(folder / "err.txt");
+  EXPECT_NE(testing::ScratchFolder::Read(folder / "verify.txt").find("Verify report of "),
+            std::string::npos);
+  EXPECT_TRUE(PlainAscii(testing::ScratchFolder::Read(folder / "vestan.log")));
+}
+
 // The 5-axis machine changes the example's tools within its strokes.
 TEST(Vestan9, TheFiveAxisMachineChangesTools) {
   ExampleFolder p;
