@@ -107,6 +107,9 @@ void ControllerStep(Application& app) {
   const bool read = ReadControllerInto(s).State == kFileRead;
   RefuseNamedDefinition(app, s.CommandLine.controllerGiven.load() != 0, read,
                         "controller definition", s.Defs.Paths.Controller);
+  // With the work offsets known, a start point given in machine coordinates
+  // ("-SM") is taken into the program's.
+  TakeControlPointIntoProgram(s);
 }
 void StatusTextStep(Application& app) { UpdateWindowTexts(app); }
 

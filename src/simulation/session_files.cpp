@@ -90,6 +90,16 @@ DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
   return result;
 }
 
+void TakeControlPointIntoProgram(Session& session) {
+  Settings& settings = session.Defs.Settings;
+  if (settings.ControlPointMachine == 0) return;
+  OffsetMemory& offsets = session.Memory.Offsets;
+  ComposeWorkOffset(offsets);
+  for (size_t i = 0; i < settings.ControlPoint.size(); ++i)
+    settings.ControlPoint[i] -= offsets.ActiveWorkOffset[i];
+  settings.ControlPointMachine = 0;
+}
+
 void UpdateSessionPosition(Session& session) {
   UpdateMachinePosition(session.Nc, NcPassOf(session), WorkPlacementOf(session));
 }

@@ -39,6 +39,12 @@ DefinitionReadResult ReadControllerInto(Session& session);
 // offset frame turns with the new rotary axes.
 DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag);
 
+// A control point given in machine coordinates ("-SM", "CONTROL POINT=
+// (...)M") becomes the program position it stands for under the work offset
+// in force (each axis less the offset's); the flag is cleared. Nothing when
+// it is in program coordinates already.
+void TakeControlPointIntoProgram(Session& session);
+
 // Brings the machine position (tool tip and axis, or the program position)
 // up to date from the program position, the work offset and the tool.
 void UpdateSessionPosition(Session& session);

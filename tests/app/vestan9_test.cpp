@@ -303,6 +303,23 @@ TEST(Vestan9, TheMainJobVerifiesTheExampleOnItsOwnStock) {
   EXPECT_NEAR(reported, 100.0 * 100.0 * 30.0 - part, 0.05 * reported) << verify;
 }
 
+// A start point given on the command line with the stock: in program
+// coordinates (-S) or in machine coordinates (-SM, here the same point over
+// G54 at machine -50, -50, 110) the run cuts the example to its end.
+TEST(Vestan9, AGivenStartPointWorksWithAGivenStock) {
+  for (const std::string start : {"\"-S(0,0,80)\"", "\"-SM(-50,-50,190)\""}) {
+    ExampleFolder p;
+    EXPECT_EQ(p.Run(kMainJob + start + " example.nc -X6 -O cut.dme"), 0)
+        << start << "\n" << p.Read("vestan.log");
+    EXPECT_EQ(p.Read("vestan.log").find("Over Stroke"), std::string::npos) << start;
+    DexelModel cut;
+    ASSERT_EQ(LoadDmeFile(cut, p.Folder / "cut.dme", 0, WorkOffsetFrame{}), kModelOk) << start;
+    const double removed = 100.0 * 100.0 * 30.0 - ZVolume(cut);
+    EXPECT_GT(removed, kExampleRemovedLow) << start;
+    EXPECT_LT(removed, kExampleRemovedHigh) << start;
+  }
+}
+
 // The collision example: with the shipped settings the rapid move into the
 // vice breaks the run off (255), and the log says which check, at which
 // line and where; with the check set to stop the run goes on past it, lists
