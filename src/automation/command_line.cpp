@@ -735,6 +735,12 @@ class CommandLineParser {
     }
     const bool jobLeft = r_.moveJob != 0 || r_.rotateJob != 0 || r_.paintJob != 0 ||
                          r_.penJob != 0 || r_.differenceJob != 0;
+    // -V5 and -V6 end the program after the verify report, before any save.
+    if (!jobLeft && r_.saveKind != kSaveNone && r_.runMode == 0 && r_.verifyMode >= 5) {
+      Note("-O with -V5 or -V6: the program ends after the verify report; nothing is saved");
+      r_.saveKind = kSaveNone;
+      r_.partRefused = 1;
+    }
     if (!jobLeft && r_.saveKind != kSaveNone && r_.runMode < 2) {
       const bool conversion =
           r_.runMode == 0 && ((r_.ncProgramGiven != 0) != (r_.workLoadRequested != 0));

@@ -354,6 +354,26 @@ TEST(Vestan9, TheCollisionExampleEndsWithItsCodeAndSaysWhere) {
   EXPECT_NE(p.Read("vestan.log").find("VESTAN9 ended, exit code 6"), std::string::npos);
 }
 
+// A macro's run that is not silent runs past hits of checks set to stop
+// (no one is there to resume it): the macro goes on, and the program ends
+// with 6.
+TEST(Vestan9, AMacroRunsOnPastStopClassHits) {
+  ExampleFolder p;
+  p.Setting("TOOL-VICE CHECK=YES", "TOOL-VICE CHECK=STOP");
+  // The hit, then long moves in the air: the run is still going when the
+  // stop it asks for comes.
+  std::string program = "%\nG90 G54 G00 X-12. Y50. Z10. S8000 M03\nZ-40.\nZ50.\nG01 F5000\n";
+  for (int i = 0; i < 100; ++i) program += i % 2 == 0 ? "X200.\n" : "X-100.\n";
+  p.Folder.Write("long.nc", program + "M30\n%\n");
+  p.Folder.Write("job.mac", "SELECT_NCDATA long.nc\nCUT(REAL)\nSAVE_WORK out.dme\nEXIT\n");
+  EXPECT_EQ(p.Run("\"-D(-50,-50,80,50,50,110)\" job.mac"), 6) << p.Read("vestan.log");
+  EXPECT_TRUE(std::filesystem::exists(p.Folder / "out.dme"));
+  EXPECT_NE(p.Read("interference.txt").find("VICE\n3:Z-40.\n"), std::string::npos)
+      << p.Read("interference.txt");
+  EXPECT_NE(p.Read("vestan.log").find("passed (unattended run)"), std::string::npos)
+      << p.Read("vestan.log");
+}
+
 // What the command line names and cannot be had ends the program with 5
 // (or a macro with 4) before anything is done, with a line naming it.
 TEST(Vestan9, WhatCannotBeHadEndsWithItsCode) {
@@ -372,6 +392,8 @@ TEST(Vestan9, WhatCannotBeHadEndsWithItsCode) {
       {"words.mac", 4, "words.mac:2: \"SAVE_WORKPIECE\" is no macro keyword"},
       // Saves that were asked for and refused.
       {"example.nc -X1 -O cut.dme", 5, "nothing is saved"},
+      {"example.nc -V6 -O cut.dme", 5, "-O with -V5 or -V6"},
+      {"example.nc -V5 -O cut.dme", 5, "-O with -V5 or -V6"},
       {"\"-XM(1,2,3)\" -O cut.dme", 5, "the job is dropped"},
   };
   for (const Case& c : cases) {
