@@ -9,7 +9,7 @@
 
 #include "foundation/text_encoding.h"
 #include "fuzz_support.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 
 using namespace vestan;
 

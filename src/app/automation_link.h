@@ -39,4 +39,8 @@ class AutomationLink : public CommandTarget, public AutomationPort {
 // worker's result (kAutomationDone or the first failure).
 int32_t RunBatchWork(Application& app);
 
+// A macro file dropped on the window (the session's macro path), run by the
+// same link with a person at the window. Returns the macro's result.
+int32_t RunDroppedMacro(Application& app);
+
 }  // namespace vestan

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/headless_platform.h"
 #include "app/start_up.h"
 #include "display/gl_test_support.h"
 #include "simulation/verify_report.h"
@@ -27,7 +28,8 @@ struct ShippedApplication {
     return true;
   }();
   testing::CurrentFolder here{folder.Path()};
-  Application app{LaunchArguments{"-I " + (folder / "vestan.ini"), false}, false};
+  HeadlessPlatform platform{false};
+  Application app{LaunchArguments{"-I " + (folder / "vestan.ini"), false}, platform};
   ShippedApplication() { StartUp(app, StartUpSteps()); }
 };
 

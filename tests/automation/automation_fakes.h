@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "automation/macro_runner.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 
 namespace vestan::testing {
 

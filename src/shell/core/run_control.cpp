@@ -82,12 +82,12 @@ int32_t RunResultCode(const RunEndFacts& f, const InterferenceCheckSettings& che
   return f.CuttingLoadAlarm ? 7 : 6;
 }
 
-void UpdateShellTexts(const Session& s, ShellState& shell, bool statusBar) {
+void UpdateShellTexts(const Session& s, ShellState& shell, const FrameModalStates* modal) {
   TitleFacts title = TitleFactsOf(s);
   title.DisplaySuspended = shell.Run.DisplaySuspended;
   if (std::optional<std::string> text = UpdateWindowTitle(title)) shell.Title = *text;
-  if (!statusBar) return;
-  StatusFacts status = StatusFactsOf(s);
+  if (modal == nullptr) return;
+  StatusFacts status = StatusFactsOf(s, *modal);
   status.DisplaySuspended = shell.Run.DisplaySuspended;
   status.DifferencePaintMode = shell.DifferencePaintMode;
   status.StopBlinkOn = shell.Run.StopBlinkOn;
@@ -134,19 +134,28 @@ bool CuttingRunControl::ThreadWorking() const {
   return thread_.Running() && s_.Control.Paused.load() == 0;
 }
 
+FrameModalStates CuttingRunControl::ShownModalStates() const {
+  if (ThreadWorking()) {
+    if (const std::shared_ptr<const ViewFrame> frame = s_.Frames.Published.Latest())
+      return frame->Modal;
+  }
+  return ModalStatesOf(s_);
+}
+
 void CuttingRunControl::UpdateTitle() {
-  UpdateShellTexts(s_, shell_, false);
+  UpdateShellTexts(s_, shell_, nullptr);
   s_.Shell.SetWindowTitle(shell_.Title);
 }
 
 void CuttingRunControl::UpdateTexts() {
-  UpdateShellTexts(s_, shell_, !ThreadWorking());
+  const FrameModalStates modal = ShownModalStates();
+  UpdateShellTexts(s_, shell_, &modal);
   s_.Shell.SetWindowTitle(shell_.Title);
 }
 
 void CuttingRunControl::Frame() {
   s_.Shell.RequestRedraw();
-  if (OnNewFrame) OnNewFrame();
+  if (OnNewFrame) OnNewFrame(true);
 }
 
 void CuttingRunControl::RunCommand(int32_t cuttingMode) {
@@ -193,11 +202,16 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   startProgramPosition_ = s_.Nc.Position.ProgramPosition;
   startOffsets_ = s_.Memory.Offsets;
 
-  if (s_.Movie.Recording != 0 && s_.CommandLine.batchMode.load() == 0)
-    RequestMovie(Movie.StartRequest);
+  if (s_.Movie.Recording != 0 && s_.CommandLine.batchMode.load() == 0 && OnRecordingRequest)
+    OnRecordingRequest(MovieRequest::kStart);
 
   if (thread_.Exists()) thread_.Join();
+  // The run's frames start from where it starts, made while the records
+  // are still the main thread's.
+  s_.Frames.Maker = FrameMaker{};
+  s_.Frames.Published.Publish(MakeViewFrame(s_));
   Session& s = s_;
+  s_.Control.Records.HandOver();
   thread_.Start([&s] { return SimulationThreadProc(s); }, ThreadPriority::kBelowNormal);
   SetRunTimer();
 }
@@ -211,7 +225,6 @@ void CuttingRunControl::TakeUndoBackup() {
   shell_.Status[0] = text;
   s_.Shell.SetStatusText(0, text);
   PushModelHistory(model);
-  if (OnModelBackup) OnModelBackup();
   Frame();
 }
 
@@ -385,6 +398,8 @@ void CuttingRunControl::RunTimerTick() {
     if (!suspended && !quiet_) {
       s_.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
       Frame();
+    } else if (OnNewFrame) {
+      OnNewFrame(false);
     }
     control.RedrawRequest.store(0);
   } else if (control.Paused.load() != 0) {
@@ -441,16 +456,10 @@ void CuttingRunControl::ShowProgress(const BlockDisplay::Progress& read) {
   }
 }
 
-// The movie's requests are served on the main thread, by the view.
-void CuttingRunControl::RequestMovie(std::atomic<int32_t>& request) {
-  request.store(1);
-  if (OnRecordingRequest) OnRecordingRequest();
-}
-
 // A batch run's movie goes on over the worker's runs.
 void CuttingRunControl::CloseMovie() {
-  if (IsAviRecording(Movie.Recorder) && s_.CommandLine.batchMode.load() == 0)
-    RequestMovie(Movie.CloseRequest);
+  if (s_.CommandLine.batchMode.load() == 0 && OnRecordingRequest)
+    OnRecordingRequest(MovieRequest::kClose);
 }
 
 void CuttingRunControl::ThreadEnded() {
@@ -525,6 +534,7 @@ void CuttingRunControl::NormalEnd() {
   CloseMovie();
   EnableMenusAfterRun(shell_.Menu);
   UpdateTexts();
+  if (OnEnded) OnEnded();
 }
 
 void CuttingRunControl::FinishCutting() {
@@ -567,6 +577,7 @@ void CuttingRunControl::FinishCutting() {
   UpdateTexts();
   control.Abort.store(0);
   finishing_.store(0);
+  if (OnEnded) OnEnded();
 }
 
 void CuttingRunControl::TabKey(bool shift) {

@@ -18,9 +18,10 @@
 #include "model/model_flag_passes.h"
 #include "modelfiles/dme_file.h"
 #include "platform/profile_file.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session_files.h"
 #include "simulation/verify_report.h"
+#include "support/change_watch.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"
 #include "support/stl_meshes.h"
@@ -597,9 +598,10 @@ TEST(Toggles, StopOptionsAndModesAreSetAndChecked) {
   EXPECT_EQ(w.D->Execute(kFirstSimPlugin, 0), 0);
   EXPECT_EQ(w.S().View.Perspective, perspective);
   // The path display.
+  const testing::ListWatch lists(w.S().Display);
   EXPECT_EQ(w.D->Execute(kPathDisplay, 0), 1);
   EXPECT_EQ(w.S().Display.PathDisplay.load(), 1);
-  EXPECT_TRUE(w.S().Display.NeedsRebuild(kListPath));
+  EXPECT_TRUE(lists.Changed(kListPath));
   EXPECT_TRUE(FindCommand(w.Shell.Menu, kPathDisplay)->Checked);
   EXPECT_EQ(w.D->Execute(CommandIdOf(12345), 0), 0);
 }
