@@ -4,8 +4,8 @@
 # otherwise) and verifies and cuts data/example.nc with the shipped
 # definitions on its own stock, writing the verify report, the interference
 # report (when a check set to stop found something), the cut model (binary
-# STL) and the log into the
-# folder named (created when missing). Exits with vestan9's exit code.
+# STL) and the log into the folder named (created when missing). Exits with
+# vestan9's exit code.
 #   scripts/run-example.sh <output folder>
 set -euo pipefail
 if [ $# -ne 1 ]; then
