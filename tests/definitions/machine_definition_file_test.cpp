@@ -299,6 +299,12 @@ TEST_F(MachineDefinitionTest, PartModelsAndTheirOffsets) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"missing.stl"}));
   EXPECT_EQ(h_.Host.Messages[0].Caption, "ファイルが存在しないか読めない状態です!");
   EXPECT_TRUE(h_.Host.Messages[0].Topmost);
+  // In English the same message has its English caption.
+  h_.Records.EnglishMode = 1;
+  h_.Read(path_);
+  ASSERT_EQ(h_.Host.Messages.size(), 2u);
+  EXPECT_EQ(h_.Host.Messages[1].Caption, "The file does not exist or cannot be read!");
+  h_.Records.EnglishMode = 0;
   EXPECT_TRUE(NoteMentions(result, "oguma.mtl:4:"));
   EXPECT_EQ(parts.Heads[kHeadXY].Name, folder_.Path().string() + "head2.stl");
   EXPECT_EQ(parts.Heads[kHeadYZ].Offset, (Vec3{1, 1, 1}));
