@@ -408,7 +408,9 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
     r.MCodes = modal.Interp.MCodeUsed;
   }
   r.LineCount = static_cast<int32_t>(modal.MainLineCounter);
-  const auto alarmLine = modal.MainLineCounter;
+  r.MissingSubprograms = modal.MissingSubprograms;
+  // The alarm's place outlives the reset below: its message names it.
+  const NcAlarmPlace place = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
 
   // The session as it was: tools, position, a fresh NC state.
   pass.Reader.MainStream = FileStream{};
@@ -421,8 +423,7 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   s.Nc.Modal.Tools = savedTools;
   s.Nc.Position = savedPosition;
   s.Nc.Modal.AlarmCode = alarm;
-  // The alarm's message names the line it was raised at.
-  if (alarm != kAlarmNone) s.Nc.Modal.MainLineCounter = alarmLine;
+  s.Nc.Modal.AlarmPlace = place;
   return opened ? kCheckDone : kCheckNotOpened;
 }
 

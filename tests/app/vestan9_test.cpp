@@ -442,8 +442,10 @@ TEST(Vestan9, BadValuesAreRefusedNotGuessed) {
     std::string LogLine;
   };
   const Case cases[] = {
-      {"-T bad.ttl example.nc -X1", 0, "bad.ttl:2: FLAT of tool 1: the field \"abc\" is no number"},
-      {"-T bad.ttl example.nc -X1", 0, "bad.ttl:3: DRILL of tool 6: the size -8.5 is not above 0"},
+      // The tools the refused lines leave undefined are NC errors of the
+      // program that calls them.
+      {"-T bad.ttl example.nc -X1", 3, "bad.ttl:2: FLAT of tool 1: the field \"abc\" is no number"},
+      {"-T bad.ttl example.nc -X1", 3, "bad.ttl:3: DRILL of tool 6: the size -8.5 is not above 0"},
       {kMainJob + "\"-P(1e9,1e9)\" example.nc -X6 -O cut.stl", 2,
        "The work pitch 1e+09 is larger than the stock's X size 100: no stock is built."},
       {"\"-D(50,-50,80,-50,50,110)\" example.nc -X6 -O cut.stl", 2,
