@@ -7,6 +7,7 @@
 #include "app/headless_platform.h"
 #include "app/run_display.h"
 #include "automation/command_line.h"
+#include "automation/macro_runner.h"
 #include "definitions/settings_writer.h"
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
@@ -29,6 +30,9 @@ std::string FolderOf(std::string_view file) {
 void MessageFileStep(Application& app) {
   app.Shell.Messages =
       OpenMessageFile(app.S->App, CurrentFolder(), FolderOf(ProgramFile()));
+  // The log is written in the language just chosen, from its first line.
+  app.Host.SetPlainLog(app.S->App.EnglishMode != 0);
+  app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
 }
 
 void SystemVersionStep(Application& app) {
@@ -55,28 +59,69 @@ void CommandLineStep(Application& app) {
                    {s.CommandLine, s.Defs.Paths, s.Defs.Settings, s.Defs.Difference}, app.Host);
   s.Progress.Options.SilentMode = s.CommandLine.silentMode.load();
   s.Progress.Options.BatchMode = s.CommandLine.batchMode.load();
+  // A save or job that was asked for and dropped: the rest runs, the exit
+  // code tells.
+  int32_t none = 0;
+  if (s.CommandLine.partRefused.load() != 0)
+    app.ExitCode.compare_exchange_strong(none, kAutomationCommandFailed);
 }
 
 void ProcessorStep(Application& app) { app.Processor = GetProcessorInfo(); }
+
+// A definition file named on the command line that could not be read ends
+// the program with code 5 before any job: a job on the defaults would be
+// another job than the one asked for.
+void RefuseNamedDefinition(Application& app, bool given, bool read, std::string_view what,
+                           const std::string& path) {
+  if (!given || read) return;
+  app.Host.Log(path + ": the " + std::string(what) +
+               " named on the command line is missing or refused; nothing is carried out");
+  app.DefinitionRefused = true;
+  int32_t none = 0;
+  app.ExitCode.compare_exchange_strong(none, kAutomationCommandFailed);
+}
 
 void ViewZoomStep(Application& app) { MainView(app).Camera.Zoom = 1.0; }
 
 void SettingsStep(Application& app) {
   Session& s = *app.S;
-  ReadSettingsInto(s, DetectStartupEnvironment(s.App.OsVersionCode));
+  const SettingsReadResult read = ReadSettingsInto(s, DetectStartupEnvironment(s.App.OsVersionCode));
   s.Progress.Options.EnglishMode = s.App.EnglishMode;
+  const CommandLineRequest& named = s.CommandLine;
+  RefuseNamedDefinition(app, named.settingsGiven.load() != 0, read.SettingsFileRead,
+                        "settings file", s.Defs.Paths.SettingsFile);
+  RefuseNamedDefinition(app, named.colourFileGiven.load() != 0, !read.ColourFileRefused,
+                        "colour file", s.Defs.Paths.ColourFile);
   // From here the log goes where the settings put it.
   app.Host.SetLogPath(LogFilePath(s.Defs.Paths.LogFolder));
 }
 
-void ToolTableStep(Application& app) { ReadToolTableInto(*app.S); }
-void ControllerStep(Application& app) { ReadControllerInto(*app.S); }
+void ToolTableStep(Application& app) {
+  Session& s = *app.S;
+  const bool read = ReadToolTableInto(s).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.toolTableGiven.load() != 0, read, "tool table",
+                        s.Defs.Paths.ToolTable);
+}
+
+void ControllerStep(Application& app) {
+  Session& s = *app.S;
+  const bool read = ReadControllerInto(s).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.controllerGiven.load() != 0, read,
+                        "controller definition", s.Defs.Paths.Controller);
+  // With the work offsets known, a start point given in machine coordinates
+  // ("-SM") is taken into the program's.
+  TakeControlPointIntoProgram(s);
+}
 void StatusTextStep(Application& app) { UpdateWindowTexts(app); }
 
 void MachineStep(Application& app) {
-  ReadMachineInto(*app.S, 1);
-  // Tool data that depend on the machine are read with it present.
-  ReadToolTableInto(*app.S);
+  Session& s = *app.S;
+  const bool read = ReadMachineInto(s, 1).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.machineGiven.load() != 0, read, "machine definition",
+                        s.Defs.Paths.Machine);
+  // Tool data that depend on the machine are read with it present; its
+  // notes were logged at the first read.
+  ReadToolTableInto(*app.S, false);
 }
 
 void SoundStep(Application& app) {
@@ -109,7 +154,7 @@ int32_t KeepFailure(Application& app, int32_t result) {
 // Prepared, not started: it runs once the host is up. Its end is posted to
 // the main thread, which joins it; with no window that ends the program.
 void BatchWorkerStep(Application& app) {
-  if (app.S->CommandLine.startWorker.load() == 0) return;
+  if (app.S->CommandLine.startWorker.load() == 0 || app.DefinitionRefused) return;
   app.BatchWorker.Create([&app] {
     const int32_t result = KeepFailure(app, app.BatchWork(app));
     app.Queue.Post([&app] {
@@ -159,8 +204,10 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   };
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
   Dispatcher->ShiftHeld = [this] { return Keys.IsDown(vk::kShift); };
-  // The run commands reach the run control.
+  // The run commands reach the run control. Without a window no one
+  // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);
+  Runs.Unwatched = !platform.Windowed();
   Runs.OnEnded = [this] { RunDeferredDefinitionCheck(*this); };
   BatchWork = RunBatchWork;
   InstallRunDisplay(*this);
@@ -327,7 +374,7 @@ void ShutDownApplication(Application& app) {
   // The window's end: the settings are written before anything is freed,
   // so nothing after this can lose them. An unattended run leaves them as
   // they were.
-  if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0) {
+  if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0 && !app.DefinitionRefused) {
     app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths, nullptr,
                                      app.Host, s.App.EnglishMode) == kSettingsSaved;
   }
@@ -345,13 +392,15 @@ void ShutDownApplication(Application& app) {
 
   // An unattended run that was aborted or stopped by a check fails the job.
   if (s.CommandLine.exitCodeFlag.load() < 0) app.ExitCode.store(-1);
+  int32_t done = 0;
+  if (s.CommandLine.stopHitsRegistered.load() != 0)
+    app.ExitCode.compare_exchange_strong(done, kAutomationStopHits);
   if (app.Arguments.Trace) WriteTrace(app);
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }
 
 int32_t RunVestan9(LaunchArguments arguments, ShellPlatform& platform) {
   Application app(std::move(arguments), platform);
-  app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
   StartUp(app, StartUpSteps());
   return RunHost(app);
 }

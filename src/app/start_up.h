@@ -113,6 +113,9 @@ struct Application {
   // The settings were written at the window's end.
   int32_t SettingsSaved = 0;
   bool ShutDown = false;
+  // A definition file the command line named could not be read: the job
+  // is not carried out (on defaults) and the settings stay as they were.
+  bool DefinitionRefused = false;
 };
 
 // One step of start-up.

@@ -158,7 +158,7 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       result = PaintWholeWorkpiece(context, id == kPaintAll);
       break;
     case kPeelPen:
-      result = PeelPen(context);
+      result = PeelPen(context, lParam);
       break;
     case kRotateWork:
       result = RotateWorkpiece(context);

@@ -164,6 +164,10 @@ class CuttingRunControl : public RunCommandPort {
   // 0:00:07"). Empty: no such lines.
   std::function<void(const std::string&)> ProgressLine;
 
+  // No one can resume a run that stops (there is no window): every stop is
+  // passed and logged, as in an unattended run.
+  bool Unwatched = false;
+
   // Kills the run's timers (at shut-down, before the thread is joined).
   void KillTimers();
 
@@ -193,6 +197,7 @@ class CuttingRunControl : public RunCommandPort {
   void ResetShownModalStates();
   void ThreadEnded();
   void NormalEnd();
+  void LogWhereTheRunStopped();
   void PassStop();
   void ShowProgress(const BlockDisplay::Progress& read);
   // The progress line of a run with no window; last: the run has ended.

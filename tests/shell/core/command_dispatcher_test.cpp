@@ -476,6 +476,7 @@ TEST(WorkFiles, AFileThatCannotBeReadKeepsTheOldWorkpiece) {
 TEST(StockCommands, BuildTheStockAndPlaceTheControlPoint) {
   World w;
   Settings& settings = w.S().Defs.Settings;
+  settings.NewControlPoint = 0;  // BOX-TOP
   settings.Pitch.AutoPitch = 0;
   settings.Pitch.WorkPitchSetting = 1.0;
   // Centred in X on G54, from its front in Y, hanging below its top in Z.
