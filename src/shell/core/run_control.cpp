@@ -337,6 +337,7 @@ void CuttingRunControl::PauseCutting() {
   const BlockDisplay::Snapshot block = s_.Block.Read();
   shell_.Run.ShownLine = block.Line;
   shell_.Run.CurrentBlockText = block.Text;
+  shell_.Run.ShownSubprogram = block.Subprogram;
   // The thread wrote the reason before it paused.
   if (s_.Pass) shell_.Run.StopReason = s_.Pass->Reports.Stops.StatusText;
   s_.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
@@ -377,6 +378,7 @@ void CuttingRunControl::RunTimerTick() {
   if (control.CuttingMode.load() == kCuttingShowResult) {
     shell_.Run.ShownLine = block.Line;
     shell_.Run.CurrentBlockText = block.Text;
+    shell_.Run.ShownSubprogram = block.Subprogram;
     if (!suspended) s_.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
   }
 
