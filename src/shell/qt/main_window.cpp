@@ -206,9 +206,10 @@ void MainWindow::Redraw() {
   view_->update();
 }
 
-void MainWindow::ShellUpdate(vestan::ShellUpdate what) {
-  if (what == ShellUpdate::kMenuChecks && context_ != nullptr)
-    context_->Dispatcher.UpdateChecks();
+void MainWindow::ShellUpdate(vestan::ShellUpdate) {
+  // The menu's checks were brought up to date by whoever asked (the
+  // dispatcher's UpdateChecks, which asks this on the main thread at once:
+  // updating them here again called itself without end).
   Mirror();
 }
 
