@@ -403,6 +403,9 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
     r.MCodes = modal.Interp.MCodeUsed;
   }
   r.LineCount = static_cast<int32_t>(modal.MainLineCounter);
+  r.MissingSubprograms = modal.MissingSubprograms;
+  // The alarm's place outlives the reset below: its message names it.
+  const NcAlarmPlace place = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
 
   // The session as it was: tools, position, a fresh NC state.
   pass.Reader.MainStream = FileStream{};
@@ -415,6 +418,7 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   s.Nc.Modal.Tools = savedTools;
   s.Nc.Position = savedPosition;
   s.Nc.Modal.AlarmCode = alarm;
+  s.Nc.Modal.AlarmPlace = place;
   return opened ? kCheckDone : kCheckNotOpened;
 }
 
