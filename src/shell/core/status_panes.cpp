@@ -177,6 +177,7 @@ StatusPanes::~StatusPanes() { queue_.Timers().Kill(JogKey()); }
 void StatusPanes::TakeExtents() {
   // While the run thread cuts the workpiece, the last extents stay.
   if (runs_.ThreadWorking()) return;
+  workFrame_ = s_.Frame;
   const DexelModel& model = s_.Work.Workpiece();
   ExtentsKey key;
   key.Present = s_.Work.WorkPresent != 0 && model.Allocated();
@@ -187,11 +188,11 @@ void StatusPanes::TakeExtents() {
     const std::span<const uint64_t> serials = model.SlotBlockChanges(model.CurrentSlot);
     key.Serials.assign(serials.begin(), serials.end());
     key.Place = model.Placement;
-    key.Origin = s_.Frame.Origin;
-    key.Matrix = s_.Frame.Matrix;
+    key.Origin = workFrame_.Origin;
+    key.Matrix = workFrame_.Matrix;
   }
   if (extentsKey_ == key) return;
-  if (key.Present) ShownWorkExtents(model, workCoordinates_, s_.Frame, min_, max_);
+  if (key.Present) ShownWorkExtents(model, workCoordinates_, workFrame_, min_, max_);
   extentsKey_ = std::move(key);
 }
 
@@ -313,7 +314,7 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
     facts.MouseMode = mouseMode;
     facts.UnitScale = unit;
     facts.WorkCoordinates = workCoordinates_;
-    facts.Frame = s_.Frame;
+    facts.Frame = workFrame_;
     block = PaintStatusBlock(*measured, facts);
     results = PaintStatusMeasure(*measured, unit);
   } else {

@@ -188,6 +188,9 @@ class StatusPanes {
   int32_t jogDirection_ = 0;
   double jogStep_ = 1.0;
 
+  // The work offset's frame as last seen with no run thread working (the
+  // interpreter moves it during a run).
+  WorkOffsetFrame workFrame_;
   std::optional<ExtentsKey> extentsKey_;
   Vec3 min_{};
   Vec3 max_{};

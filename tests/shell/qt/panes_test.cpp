@@ -140,7 +140,12 @@ TEST(Panes, JogClickMovesOneUnitAndAHeldJogRepeats) {
         pressed = std::chrono::steady_clock::now();
         return true;
       },
-      [&] { return std::chrono::steady_clock::now() - pressed > std::chrono::milliseconds(60); },
+      // Held until it has repeated (each tick waits for the window's paint
+      // under a software renderer), at most some seconds.
+      [&] {
+        return s.Nc.Position.ProgramPosition[0] < afterClick - 0.005 ||
+               std::chrono::steady_clock::now() - pressed > std::chrono::seconds(5);
+      },
       [&] {
         QTest::mouseRelease(&PaneOf(p, {kJogMinus, 0}), Qt::LeftButton);
         held = s.Nc.Position.ProgramPosition[0];
