@@ -58,7 +58,7 @@ class InfoPanes {
   InfoPanes& operator=(const InfoPanes&) = delete;
 
   // Every pane brought up to the frame shown now; nothing while the
-  // window is minimised.
+  // window is minimised, only the coordinate labels in batch mode.
   void Refresh();
 
   StatusPanes& Core() { return core_; }
