@@ -241,7 +241,9 @@ void EndWhenIdle(Application& app) {
 }
 
 bool StartDroppedMacro(Application& app, const std::string& path) {
-  if (app.MacroThread.Running()) return false;
+  // Not while the batch worker or another macro drives the program, nor
+  // once it ends.
+  if (app.ShutDown || app.MacroThread.Running() || app.BatchWorker.Running()) return false;
   // A macro that ran before is joined before the next one starts.
   app.MacroThread.Join();
   app.S->Defs.Paths.MacroFile = path;
@@ -287,9 +289,9 @@ void RequestExit(Application& app, int32_t exitCode) {
 
 int32_t RunHost(Application& app) {
   // The window and its first paint.
-  ShellContext context{*app.S,    app.Shell,    *app.Dispatcher, app.Runs,
-                       app.Keys, app.Services, app.Queue};
-  app.Platform.OpenWindow(context);
+  app.Context = std::make_unique<ShellContext>(ShellContext{
+      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue});
+  app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);
   CheckDefinitionsOnActivation(app);
@@ -310,7 +312,9 @@ void ShutDownApplication(Application& app) {
 
   // From here a thread that sends to the main thread is refused, not left
   // waiting, and nothing it sends is carried out: a run command the worker
-  // sends now starts no run.
+  // sends now starts no run; nor does a command the window's events bring
+  // while the joins below serve them.
+  app.Dispatcher->Ending.store(1);
   app.Queue.Close();
   app.AbortWork.store(1);
   // The run timer must not end the run while it is joined here.
@@ -322,6 +326,8 @@ void ShutDownApplication(Application& app) {
   s.Control.Abort.store(1);
   s.Control.Paused.store(0);
   app.RunThread.Join();
+  // A movie recorded from the window is closed while the window is there.
+  CloseRunDisplay(app);
   app.Platform.CloseWindow();
 
   // The window's end: the settings are written before anything is freed,
@@ -332,8 +338,6 @@ void ShutDownApplication(Application& app) {
                                      app.Host, s.App.EnglishMode) == kSettingsSaved;
   }
 
-  // The image command's context goes with the window.
-  CloseRunDisplay(app);
   FreeReplaceTable(s.Defs.Controller.Tables);
   FreeToolTables(s.Defs.Tools);
   FreeMachineModel(s.Meshes);

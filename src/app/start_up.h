@@ -104,6 +104,8 @@ struct Application {
   int32_t ImageLists = 0;
 
   ApplicationServices Services{*this};
+  // What the window is opened over; made when the host runs.
+  std::unique_ptr<ShellContext> Context;
 
   // The process's exit code, written by any thread.
   std::atomic<int32_t> ExitCode{0};
@@ -148,7 +150,8 @@ bool StartDroppedMacro(Application& app, const std::string& path);
 SceneView& MainView(Application& app);
 
 // The window's texts rebuilt from the session into the shell state (the
-// status bar not while the run thread works).
+// status bar's NC states from the run's latest frame while its thread
+// works).
 void UpdateWindowTexts(Application& app);
 
 // True while the run thread works, or a run is going or being finished.

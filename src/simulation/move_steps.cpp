@@ -93,7 +93,7 @@ void RaiseAlarm(StepWork& w, int32_t code, const std::string& why) {
 // The redraw handshake: the frame published, the records lent to the main
 // thread until it has drawn; false when the run was aborted meanwhile.
 bool Redraw(StepWork& w) {
-  PublishRunFrame(w.S);
+  PublishRunFrame(w.S, 0, true);
   return WaitForRedraw(w.Control, w.S.Shell);
 }
 

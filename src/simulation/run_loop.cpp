@@ -78,13 +78,11 @@ bool ObtainMove(Session& s, bool& requested) {
     return true;
   }
   ShowBlock(s);
-  control.Paused.store(1);
-  control.StoppedDisplay.store(1);
   if (Windowed(s)) {
     PublishRunFrame(s);
     s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   }
-  if (!WaitWhilePaused(control, s.Shell)) return false;
+  if (!PauseAtStop(control, s.Shell)) return false;
   control.OneShotStop.store(0);
   requested = false;  // the pending line runs on the next pass of the loop
   return true;
@@ -228,6 +226,12 @@ int32_t SimulationThreadProc(Session& s) {
     if (modal.AlarmCode > kAlarmNone) {
       control.RunEndedByCheck.store(1);
       break;
+    }
+    // A frame asked for once (an image of the view) is drawn between blocks
+    // too, not only at a move's steps.
+    if (control.RedrawOnce.load() != 0) {
+      PublishRunFrame(s, 0, true);
+      if (!WaitForRedraw(control, s.Shell)) break;
     }
     bool requested = false;
     if (!ObtainMove(s, requested)) break;

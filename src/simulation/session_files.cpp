@@ -88,6 +88,7 @@ DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
 }
 
 void UpdateSessionPosition(Session& session) {
+  session.Control.Records.Check("a move of the machine position");
   UpdateMachinePosition(session.Nc, NcPassOf(session), WorkPlacementOf(session));
 }
 

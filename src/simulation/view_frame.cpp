@@ -9,13 +9,17 @@ namespace {
 
 std::shared_ptr<const ToolDrawing> ToolDrawingOf(Session& s) {
   FrameMaker& maker = s.Frames.Maker;
-  const uint64_t serial = s.Display.Serial(kListTool);
-  if (!maker.Tool || maker.Tool->Serial != serial) {
+  bool current = maker.Tool != nullptr;
+  for (const int list : kToolDrawingLists)
+    current = current && maker.Tool->Serials[static_cast<size_t>(list)] == s.Display.Serial(list);
+  if (!current) {
     auto tool = std::make_shared<ToolDrawing>();
+    // The serials first: a change made while the copy is taken shows later.
+    for (const int list : kToolDrawingLists)
+      tool->Serials[static_cast<size_t>(list)] = s.Display.Serial(list);
     tool->Tool = s.Tool;
     tool->Profile = s.Profile;
     tool->Mesh = s.ToolMesh;
-    tool->Serial = serial;
     maker.Tool = std::move(tool);
   }
   return maker.Tool;
@@ -95,13 +99,13 @@ FrameModalStates ModalStatesOf(const Session& s) {
 
 std::shared_ptr<const ViewFrame> MakeViewFrame(Session& s) { return NewFrame(s); }
 
-void PublishRunFrame(Session& s, int32_t stepIndex) {
+void PublishRunFrame(Session& s, int32_t stepIndex, bool handshake) {
   std::shared_ptr<ViewFrame> frame = NewFrame(s);
   FrameMaker& maker = s.Frames.Maker;
   frame->Serial = maker.NextSerial++;
   frame->StepIndex = stepIndex;
   const DexelModel& model = s.Work.Workpiece();
-  if (s.Work.WorkPresent != 0 && model.Allocated())
+  if (handshake && s.Work.WorkPresent != 0 && model.Allocated())
     frame->ChangedBlocks = ChangedBlocksOf(model, maker);
   s.Frames.Published.Publish(std::move(frame));
 }

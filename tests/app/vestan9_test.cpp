@@ -24,8 +24,11 @@ struct Program {
   // Runs it with the arguments; returns its exit status as the shell sees
   // it. A guard ends a program that hangs.
   int Run(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = "cd '" + Folder.Path() + "' && " + environment +
-                                " timeout 60 ./vestan9 " + arguments + " >out.txt 2>err.txt";
+    // Without a display, whatever the test run has: these are the headless
+    // program's tests.
+    const std::string command = "cd '" + Folder.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                environment + " timeout 60 ./vestan9 " + arguments +
+                                " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
