@@ -317,6 +317,12 @@ bool ApplicationServices::RunDroppedMacro(const std::string& path) {
 
 void ApplicationServices::WatchersChanged() { UpdateRunWatched(app_); }
 
+std::shared_ptr<const ViewFrame> ApplicationServices::ShownFrame() {
+  return vestan::ShownFrame(app_);
+}
+
+const MeasuredPointList* ApplicationServices::MeasuredPoints() const { return &app_.Measured; }
+
 SceneView& MainView(Application& app) {
   if (ViewSurface* window = app.Platform.WindowView()) return window->View();
   return app.Offscreen.View();
@@ -330,8 +336,8 @@ void RequestExit(Application& app, int32_t exitCode) {
 
 int32_t RunHost(Application& app) {
   // The window and its first paint.
-  app.Context = std::make_unique<ShellContext>(
-      ShellContext{*app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services});
+  app.Context = std::make_unique<ShellContext>(ShellContext{
+      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue});
   app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);

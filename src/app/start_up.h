@@ -51,6 +51,8 @@ class ApplicationServices : public ShellServices {
   void CloseRequested() override;
   bool RunDroppedMacro(const std::string& path) override;
   void WatchersChanged() override;
+  std::shared_ptr<const ViewFrame> ShownFrame() override;
+  const MeasuredPointList* MeasuredPoints() const override;
 
  private:
   Application& app_;

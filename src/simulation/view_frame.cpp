@@ -40,6 +40,24 @@ std::vector<int32_t> ChangedBlocksOf(const DexelModel& model, FrameMaker& maker)
   return changed;
 }
 
+FrameToolOffsets ToolOffsetsOf(const Session& s) {
+  const OffsetMemory& memory = s.Memory.Offsets;
+  const auto value = [](const std::vector<float>& geometry, const std::vector<float>& wear,
+                        int32_t number) {
+    if (number <= 0 || static_cast<size_t>(number) >= geometry.size() ||
+        static_cast<size_t>(number) >= wear.size())
+      return 0.0;
+    return static_cast<double>(geometry[static_cast<size_t>(number)]) +
+           static_cast<double>(wear[static_cast<size_t>(number)]);
+  };
+  FrameToolOffsets f;
+  f.DNumber = s.Nc.Modal.Interp.RadiusOffsetNumber;
+  f.DValue = value(memory.DGeometry, memory.DWear, f.DNumber);
+  f.HNumber = s.Nc.Modal.LengthOffsetNumber;
+  f.HValue = value(memory.HGeometry, memory.HWear, f.HNumber);
+  return f;
+}
+
 std::shared_ptr<ViewFrame> NewFrame(Session& s) {
   auto frame = std::make_shared<ViewFrame>();
   frame->Position = s.Nc.Position;
@@ -53,6 +71,7 @@ std::shared_ptr<ViewFrame> NewFrame(Session& s) {
   frame->Block = s.Block.Read();
   frame->CurrentLine = CurrentLineNumber(s.Nc);
   frame->Modal = ModalStatesOf(s);
+  frame->Offsets = ToolOffsetsOf(s);
   frame->PlaneFrame = s.Nc.Modal.TiltedPlane.Frame;
   frame->ActiveWorkOffset = s.Memory.Offsets.ActiveWorkOffset;
   return frame;
@@ -71,6 +90,8 @@ FrameModalStates ModalStatesOf(const Session& s) {
   f.CoordinateRotation = m.Rotation.State == kRotationActive ? 1 : 0;
   f.Polar = m.Polar.On;
   f.Cylindrical = m.Cylindrical.On;
+  f.CylinderSourceAxis = m.Cylindrical.SourceAxis;
+  f.CylinderDivisor = m.Cylindrical.Divisor;
   f.PlaneCode = m.Plane.PlaneCode;
   f.HeldAtStop = s.Control.LinePendingAtStop.load();
   return f;

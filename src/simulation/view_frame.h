@@ -52,8 +52,20 @@ struct FrameModalStates {
   int32_t CoordinateRotation = 0;
   int32_t Polar = 0;
   int32_t Cylindrical = 0;
+  // The cylinder's circumferential axis (0-2) and its length per degree.
+  int32_t CylinderSourceAxis = 0;
+  double CylinderDivisor = 0.0;
   int32_t PlaneCode = 17;
   int32_t HeldAtStop = 0;
+};
+
+// The tool offsets in force: the D and H numbers and their memories'
+// geometry plus wear (0 for a number outside the tables).
+struct FrameToolOffsets {
+  int32_t DNumber = 0;
+  double DValue = 0.0;
+  int32_t HNumber = 0;
+  double HValue = 0.0;
 };
 
 struct ViewFrame {
@@ -81,6 +93,7 @@ struct ViewFrame {
   BlockDisplay::Snapshot Block;
   int32_t CurrentLine = 0;
   FrameModalStates Modal;
+  FrameToolOffsets Offsets;
   // The tilted working plane (drawn while Modal.TiltedPlaneActive) and the
   // work offset its points are given in.
   TiltedPlaneFrame PlaneFrame;

@@ -82,10 +82,21 @@ int32_t RunResultCode(const RunEndFacts& f, const InterferenceCheckSettings& che
   return f.CuttingLoadAlarm ? 7 : 6;
 }
 
+bool ProgressPartsIdle(const Session& s) {
+  // The run thread counts into the progress: it is read only with no run.
+  if (s.Control.CuttingMode.load() != kCuttingIdle) return false;
+  return s.Progress.TitleLabel.empty() && s.Progress.ProgressText.empty();
+}
+
 void UpdateShellTexts(const Session& s, ShellState& shell, const FrameModalStates* modal) {
   TitleFacts title = TitleFactsOf(s);
   title.DisplaySuspended = shell.Run.DisplaySuspended;
   if (std::optional<std::string> text = UpdateWindowTitle(title)) shell.Title = *text;
+  // The undo backup's text stays no longer than the run it was taken for.
+  if (ProgressPartsIdle(s)) {
+    shell.Status[0].clear();
+    shell.Status[1].clear();
+  }
   if (modal == nullptr) return;
   StatusFacts status = StatusFactsOf(s, *modal);
   status.DisplaySuspended = shell.Run.DisplaySuspended;
@@ -341,6 +352,7 @@ void CuttingRunControl::PauseCutting() {
   const BlockDisplay::Snapshot block = s_.Block.Read();
   shell_.Run.ShownLine = block.Line;
   shell_.Run.CurrentBlockText = block.Text;
+  shell_.Run.ShownSubprogram = block.Subprogram;
   // The thread wrote the reason before it paused.
   if (s_.Pass) shell_.Run.StopReason = s_.Pass->Reports.Stops.StatusText;
   s_.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
@@ -381,6 +393,7 @@ void CuttingRunControl::RunTimerTick() {
   if (control.CuttingMode.load() == kCuttingShowResult) {
     shell_.Run.ShownLine = block.Line;
     shell_.Run.CurrentBlockText = block.Text;
+    shell_.Run.ShownSubprogram = block.Subprogram;
     if (!suspended) s_.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
   }
 

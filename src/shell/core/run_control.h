@@ -80,10 +80,15 @@ struct RunEndFacts {
 int32_t RunResultCode(const RunEndFacts& facts, const InterferenceCheckSettings& checks);
 
 // The window's title and, with modal states, the status bar's texts from the
-// session into the shell state, with the run's stop state. The status bar's
+// session into the shell state, with the run's stop state; parts 0 and 1
+// emptied when idle (ProgressPartsIdle). The status bar's
 // NC states come from modal: while a run thread works, its latest frame's.
 void UpdateShellTexts(const Session& session, ShellState& shell,
                       const FrameModalStates* modal);
+
+// No run is going and no progress is shown: status parts 0 and 1, where
+// the progress and the run's undo backup speak, are then empty.
+bool ProgressPartsIdle(const Session& session);
 
 // One progress line of a run with no window.
 std::string RunProgressLine(int32_t line, double percent, int32_t seconds);

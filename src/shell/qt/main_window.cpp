@@ -12,6 +12,7 @@
 #include "shell/core/main_window_rules.h"
 #include "shell/core/run_control.h"
 #include "shell/qt/qt_keys.h"
+#include "shell/qt/status_panes.h"
 
 namespace vestan {
 
@@ -77,6 +78,14 @@ void MainWindow::Open(ShellContext& context) {
   context_ = &context;
   view_->SetServices(&context.Services);
   BuildMenus();
+  // A pane's command goes as its menu item would, greyed or not.
+  panes_ = std::make_unique<InfoPanes>(context, *this, [this](CommandId id) {
+    if (QAction* action = ActionOf(id)) {
+      action->trigger();
+    } else {
+      RunCommand(id);
+    }
+  });
   Mirror();
   mirror_.start();
   if (context.S.CommandLine.batchMode.load() != 0)
@@ -88,6 +97,7 @@ void MainWindow::Open(ShellContext& context) {
 
 void MainWindow::Detach() {
   mirror_.stop();
+  panes_.reset();
   view_->SetServices(nullptr);
   context_ = nullptr;
   hide();
@@ -160,6 +170,11 @@ void MainWindow::Mirror() {
   for (const MenuItem& top : shell.Menu.Bar) mirrorItem(top);
   SetTitle(shell.Title);
   for (size_t i = 2; i < parts_.size(); ++i) SetStatusPart(static_cast<int32_t>(i), shell.Status[i]);
+  // The progress's parts, once no run or progress speaks there.
+  if (ProgressPartsIdle(context_->S)) {
+    for (int32_t part : {0, 1}) SetStatusPart(part, shell.Status[static_cast<size_t>(part)]);
+  }
+  if (panes_) panes_->Refresh();
 }
 
 void MainWindow::SetStatusPart(int32_t part, std::string_view text) {
@@ -191,9 +206,10 @@ void MainWindow::Redraw() {
   view_->update();
 }
 
-void MainWindow::ShellUpdate(vestan::ShellUpdate what) {
-  if (what == ShellUpdate::kMenuChecks && context_ != nullptr)
-    context_->Dispatcher.UpdateChecks();
+void MainWindow::ShellUpdate(vestan::ShellUpdate) {
+  // The menu's checks were brought up to date by whoever asked (the
+  // dispatcher's UpdateChecks, which asks this on the main thread at once:
+  // updating them here again called itself without end).
   Mirror();
 }
 
