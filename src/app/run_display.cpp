@@ -158,6 +158,8 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
   if (ViewSurface* window = app.Platform.WindowView()) {
     surface.View().Camera = window->View().Camera;
     surface.View().Pick = window->View().Pick;
+    // The picked point's list is each context's own.
+    if (surface.View().Pick.IndicatorState > 0) surface.View().Pick.IndicatorState = 2;
   }
   if (FrameKindNow(app) == SceneFrameKind::kRunBusy) {
     // The model may be read only inside the run's handshake: one is asked
@@ -166,10 +168,13 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
     app.ImageWaiting = 1;
     app.ImageLists = 0;
     app.S->Control.RedrawOnce.store(1);
-    app.Queue.WaitUntil(
+    const bool served = app.Queue.WaitUntil(
         [&app] { return app.ImageLists != 0 || FrameKindNow(app) != SceneFrameKind::kRunBusy; },
         std::chrono::seconds(5));
     app.ImageWaiting = 0;
+    if (!served)
+      app.Host.Log("The run showed no frame for the image in 5 s: the image shows the "
+                   "workpiece as last drawn");
   }
   int32_t result = kImageNotDrawn;
   std::string error;

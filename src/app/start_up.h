@@ -51,6 +51,8 @@ class ApplicationServices : public ShellServices {
   void CloseRequested() override;
   bool RunDroppedMacro(const std::string& path) override;
   void WatchersChanged() override;
+  std::shared_ptr<const ViewFrame> ShownFrame() override;
+  const MeasuredPointList* MeasuredPoints() const override;
 
  private:
   Application& app_;
@@ -102,6 +104,8 @@ struct Application {
   int32_t ImageLists = 0;
 
   ApplicationServices Services{*this};
+  // What the window is opened over; made when the host runs.
+  std::unique_ptr<ShellContext> Context;
 
   // The process's exit code, written by any thread.
   std::atomic<int32_t> ExitCode{0};
@@ -111,6 +115,9 @@ struct Application {
   // The settings were written at the window's end.
   int32_t SettingsSaved = 0;
   bool ShutDown = false;
+  // A definition file the command line named could not be read: the job
+  // is not carried out (on defaults) and the settings stay as they were.
+  bool DefinitionRefused = false;
 };
 
 // One step of start-up.
@@ -146,7 +153,8 @@ bool StartDroppedMacro(Application& app, const std::string& path);
 SceneView& MainView(Application& app);
 
 // The window's texts rebuilt from the session into the shell state (the
-// status bar not while the run thread works).
+// status bar's NC states from the run's latest frame while its thread
+// works).
 void UpdateWindowTexts(Application& app);
 
 // The sounds read into the bank when sound is on and they are not yet

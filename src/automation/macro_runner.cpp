@@ -87,6 +87,15 @@ constexpr std::array<KeyEntry<Keyword>, 29> kKeywords = {{
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A keyword is a whole word: the line ends behind it or goes on with a blank
+// (its argument). "SAVE_WORKPIECE" is not "SAVE_WORK"; a comment is "#" and
+// anything.
+bool EndsKeyword(const KeyEntry<Keyword>& entry, std::string_view line) {
+  if (entry.Key == Keyword::kComment) return true;
+  const size_t end = entry.Text.size();
+  return end >= line.size() || IsBlank(line[end]);
+}
+
 // The key the view takes as undo.
 constexpr int32_t kUndoKey = 'C';
 
@@ -181,7 +190,14 @@ class MacroRun {
       }
       if (!silent_) c_.Port.RefreshStatusBar();
       const KeyEntry<Keyword>* entry = MatchKeyTable(kKeywords, line, 0);
-      if (entry == nullptr) continue;
+      if (entry == nullptr || !EndsKeyword(*entry, line)) {
+        // A misspelt keyword would leave out what the macro was written to
+        // do; the rest would run on without it.
+        const std::string_view word = line.substr(0, line.find_first_of(" \t"));
+        Problem("\"" + std::string(word) + "\" is no macro keyword; the macro breaks here");
+        if (ended_) break;
+        continue;
+      }
       if (entry->Key != Keyword::kComment) LogLine(line);
       if (entry->Key == Keyword::kExit) {
         exitSeen = true;
@@ -218,7 +234,8 @@ class MacroRun {
   }
   // A line that cannot be carried out: logged; unattended, it ends the macro.
   void Problem(std::string_view what, int32_t code = kAutomationMacroFailed) {
-    LogLine(what);
+    // In the form of a compiler's error: "file:line: what".
+    Log(name_ + ":" + std::to_string(lineNumber_) + ": " + std::string(what));
     if (c_.Unattended) Fail(code);
   }
   void Fail(int32_t code) {

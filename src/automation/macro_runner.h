@@ -28,6 +28,9 @@ inline constexpr int32_t kAutomationNcError = 3;
 inline constexpr int32_t kAutomationMacroFailed = 4;
 // A save, a report or a model job was refused or failed.
 inline constexpr int32_t kAutomationCommandFailed = 5;
+// The job was done, but checks set to stop registered hits on the way
+// (listed in "interference.txt").
+inline constexpr int32_t kAutomationStopHits = 6;
 
 // What the worker needs of the program besides its commands.
 class AutomationPort {

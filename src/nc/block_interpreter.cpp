@@ -1737,8 +1737,10 @@ void BlockScan::SWord() {
 void BlockScan::PointToolAlong(const Vec3& axis) {
   const RotaryModalInputs inputs = MakeRotaryModalInputs(c_, r_);
   const RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve, {}};
+  // The interpreter solves within the controller's own rotary ranges
+  // (ROTARY1/2 RANGE); the run checks the result against the machine's.
   RotaryAngles angles = ChooseRotaryAnglesForToolAxis(
-      solver, axis, {move_.Start[3], move_.Start[4]}, MachineRotaryRanges(r_.Defs.Limits));
+      solver, axis, {move_.Start[3], move_.Start[4]}, ControllerRotaryRanges(ctl_));
   for (size_t k = 0; k < 2; ++k) {
     if (ctl_.Rotary[k].Reverse != 0) angles[k] = -angles[k];
     move_.End[3 + k] = angles[k];

@@ -1,6 +1,7 @@
 #include "simulation/verify_report.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -161,7 +162,11 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
                     // of three digits is taken whole.
                     return std::max<size_t>(5, 3 + digits);
                   }});
-  text("$VOLUME", [&f](std::string& o) { Printf(o, "%.3f", f.RemovedVolume); });
+  text("$VOLUME", [&f](std::string& o) {
+    // Nothing removed (or less than the last place shows) is 0.000, never
+    // "-0.000".
+    Printf(o, "%.3f", std::fabs(f.RemovedVolume) < 0.0005 ? 0.0 : f.RemovedVolume);
+  });
   return keys;
 }
 
@@ -212,7 +217,9 @@ std::string FixedVerifyReport(const VerifyFacts& f, int32_t english) {
   std::string out;
   Printf(out, english ? "<<< \"%s\" Cutting Information >>>\n" : "<<< \"%s\" \x82\xcc\x89\xc1\x8d\x48\x8f\xee\x95\xf1\x8f\x6f\x97\xcd >>>\n",
          f.Defs.Paths.NcProgram.c_str());
-  out += "\x81\xa6:\"";
+  // The reference mark is a Japanese character: the English report is plain
+  // ASCII and marks the note with "*".
+  out += english ? "*:\"" : "\x81\xa6:\"";
   out += kVerifyTemplateName;
   out += english ? "\" is not found.\n"
                  : "\"\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42"

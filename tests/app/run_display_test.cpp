@@ -40,6 +40,7 @@ struct CuttingProgram {
   std::unique_ptr<Application> App;
 
   explicit CuttingProgram(bool stock = true) {
+    Folder.Write("vestan.ini", "");
     App = std::make_unique<Application>(
         LaunchArguments{"-I " + (Folder / "vestan.ini"), false}, Platform);
     StartUp(*App, StartUpSteps());

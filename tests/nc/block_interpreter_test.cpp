@@ -1029,3 +1029,29 @@ TEST(BlockInterpreter, CommentCommandsNameSnapshotsAfterTheProgram) {
 
 }  // namespace
 }  // namespace vestan::testing
+
+namespace vestan::testing {
+namespace {
+
+// A tool vector turns the rotaries to the solution within the controller's
+// own ranges (ROTARY1 RANGE), not the machine's strokes: on the 5-axis table
+// machine (A -120..30) the vector toward -Y is A +45 with no controller range
+// (the strokes would have made it -45), and A -45 when the controller allows
+// A only -90..0.
+TEST(BlockInterpreter, AToolVectorTakesTheControllersRotaryRanges) {
+  struct Case {
+    const char* Controller;
+    double A;
+  };
+  for (const Case& c : {Case{"", 45.0}, Case{"ROTARY1 RANGE=-90,0\n", -45.0}}) {
+    auto w = MakeNcWorld(Dialect::kDefault, c.Controller);
+    w->Defs.Paths.Machine = VESTAN_DATA_DIR "/oguma5x.mtl";
+    ASSERT_EQ(ReadMachineInto(w->S, 1).State, kFileRead);
+    ResetNcModalState(w->Context, w->Records);
+    Interpret(*w, {"G43.5", "G01 I0 J-1. K1. F100"});
+    EXPECT_NEAR(Move(*w).End[3], c.A, 1e-9) << c.Controller << " C " << Move(*w).End[4];
+  }
+}
+
+}  // namespace
+}  // namespace vestan::testing

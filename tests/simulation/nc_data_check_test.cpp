@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "simulation/interference_messages.h"
@@ -282,6 +284,56 @@ TEST(NcDataCheck, MovesAndCurvesWhereRotationAndMirrorTakeThem) {
     EXPECT_NEAR(r.FeedLength, std::hypot(10.0, 11.0) + 2.0, 1e-6) << k.Name;
     EXPECT_EQ(r.MaxFeed, 500.0) << k.Name;
   }
+}
+
+// An arc's extents are its own quadrants in its own direction: a clockwise
+// half circle from X0 Y0 about (10, 0) bulges to +Y, a counter-clockwise one
+// to -Y; a clockwise quarter to (10, 10) stays within Y 0..10.
+TEST(NcDataCheck, ArcExtentsFollowTheArcsDirection) {
+  struct Case {
+    const char* Arc;
+    double MinY, MaxY;
+  };
+  const Case cases[] = {
+      {"G02 X20. Y0 I10. J0", 0.0, 10.0},
+      {"G03 X20. Y0 I10. J0", -10.0, 0.0},
+      {"G02 X10. Y10. I10. J0", 0.0, 10.0},
+      {"G03 X10. Y-10. I10. J0", -10.0, 0.0},
+  };
+  for (const Case& k : cases) {
+    CheckRun c;
+    ASSERT_EQ(c.Check(std::string("%\nG90 G54 G00 X0 Y0 Z10.\nG01 Z-1. F300\n") + k.Arc +
+                      "\nG00 Z10.\nM30\n%\n"),
+              kCheckDone)
+        << k.Arc;
+    EXPECT_NEAR(c.R.CuttingWork.Min[1], k.MinY, 1e-9) << k.Arc;
+    EXPECT_NEAR(c.R.CuttingWork.Max[1], k.MaxY, 1e-9) << k.Arc;
+    EXPECT_NEAR(c.R.Work.Min[1], k.MinY, 1e-9) << k.Arc;
+    EXPECT_NEAR(c.R.Work.Max[1], k.MaxY, 1e-9) << k.Arc;
+  }
+}
+
+// Without a SMOOTH ANGLE key (the shipped controller has none) a polyline
+// whose corners turn by 1 degree is booked as one segment, as a straight
+// line of its length would be.
+TEST(NcDataCheck, GentleCornersMergeWithTheDefaultSmoothAngle) {
+  const double turn = 1.0 * std::numbers::pi / 180.0;
+  std::string moves;
+  double x = 0.0, y = 0.0;
+  for (int i = 1; i <= 3; ++i) {
+    x += 10.0 * std::cos(i * turn);
+    y += 10.0 * std::sin(i * turn);
+    char line[64];
+    std::snprintf(line, sizeof(line), "X%.6f Y%.6f\n", x, y);
+    moves += line;
+  }
+  CheckRun bent, straight;
+  ASSERT_EQ(bent.Check("%\nG90 G54 G00 X0 Y0 Z-1.\nG01 F1000\n" + moves + "M30\n%\n"),
+            kCheckDone);
+  ASSERT_EQ(straight.Check("%\nG90 G54 G00 X0 Y0 Z-1.\nG01 X30. F1000\nM30\n%\n"), kCheckDone);
+  EXPECT_EQ(bent.S.Defs.Controller.SmoothAngle, 2.0f);
+  EXPECT_NEAR(bent.R.FeedLength, 30.0, 1e-4);
+  EXPECT_NEAR(bent.R.FeedTime, straight.R.FeedTime, 1e-5);
 }
 
 // Two stacked rotations in the XY plane, the last given first: 90 degrees

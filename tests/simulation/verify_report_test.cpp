@@ -58,8 +58,8 @@ struct Expansion {
     S.Memory.Offsets.WorkOffsets[7] = {7, 0, 0, 0, 0};
     S.Defs.Checks.RapidFeedrate = 999999999.0;
   }
-  std::string Expand(std::string_view text) {
-    VerifyFacts facts{R, S.Defs, S.Memory.Offsets, 1234, 56.789};
+  std::string Expand(std::string_view text, double volume = 56.789) {
+    VerifyFacts facts{R, S.Defs, S.Memory.Offsets, 1234, volume};
     return ExpandVerifyTemplate(text, facts, R);
   }
 };
@@ -90,6 +90,9 @@ TEST(VerifyReport, TemplateKeys) {
   // $WK beyond the table prints nothing; a three-digit number is taken whole.
   Expansion e;
   EXPECT_EQ(e.Expand("[$WK300]\n"), "[]\n");
+  // Nothing removed yet is 0.000, not "-0.000".
+  EXPECT_EQ(e.Expand("$VOLUME|", -0.0), "0.000|");
+  EXPECT_EQ(e.Expand("$VOLUME|", -0.0004), "0.000|");
   // $GCODEW takes the work-offset codes out of the G-code list.
   EXPECT_EQ(e.Expand("$GCODE|$GCODEW|$GCODE\n"), "00,01,54,90|54|00,01,90\n");
 }
@@ -100,7 +103,7 @@ TEST(VerifyReport, FixedReportWithoutTemplate) {
   VerifyFacts facts{e.R, e.S.Defs, e.S.Memory.Offsets, 0, 0.0};
   EXPECT_EQ(FixedVerifyReport(facts, 1),
             "<<< \"/nc/part.nc\" Cutting Information >>>\n"
-            "\x81\xa6:\"verify_form.def\" is not found.\n"
+            "*:\"verify_form.def\" is not found.\n"
             "Length of Rapid Path:      2\n"
             "Length of Feed Path:      2\n"
             "Time:   3735\n"

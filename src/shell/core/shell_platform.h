@@ -9,6 +9,7 @@
 #include <string>
 
 #include "definitions/settings_writer.h"
+#include "display/measuring.h"
 #include "display/view_surface.h"
 #include "platform/event_loop.h"
 #include "platform/host.h"
@@ -42,6 +43,11 @@ class ShellServices {
   // A macro file dropped on the window runs on the macro thread; false when
   // one still runs.
   virtual bool RunDroppedMacro(const std::string& path) = 0;
+  // The frame the window shows now: the run's latest while its thread
+  // works, else one made from the records.
+  virtual std::shared_ptr<const ViewFrame> ShownFrame() = 0;
+  // The points measured on the view; none when nobody measures.
+  virtual const MeasuredPointList* MeasuredPoints() const { return nullptr; }
 };
 
 // The shell a window is opened over: the records it shows, the commands it
@@ -53,6 +59,8 @@ struct ShellContext {
   CuttingRunControl& Runs;
   KeyState& Keys;
   ShellServices& Services;
+  // The main thread's queue and its timers (the window's own timers).
+  MainThreadQueue& Queue;
   // The sounds the window plays, loaded at start and when sound is
   // switched on.
   const SoundBank& Sounds;

@@ -26,7 +26,9 @@ void BusyCursor::Show() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     showing_ = true;
   }
-  timers_.Set(kBusyCursorTimer, kBusyCursorIdleMs, [this] { End(); });
+  timers_.Set(kBusyCursorTimer, kBusyCursorIdleMs, [this] {
+    if (holds_ == 0) End();
+  });
 }
 
 void BusyCursor::End() {

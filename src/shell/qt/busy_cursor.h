@@ -23,9 +23,23 @@ class BusyCursor {
   void End();
   bool Showing() const { return showing_; }
 
+  // While held (long work lets the window's events through now and then),
+  // the timer's tick leaves the busy cursor up: the work has not ended.
+  class Hold {
+   public:
+    explicit Hold(BusyCursor& cursor) : cursor_(cursor) { ++cursor_.holds_; }
+    ~Hold() { --cursor_.holds_; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    BusyCursor& cursor_;
+  };
+
  private:
   TimerTable& timers_;
   bool showing_ = false;
+  int32_t holds_ = 0;
 };
 
 }  // namespace vestan

@@ -23,6 +23,7 @@
 #include "shell/qt/qt_keys.h"
 #include "shell/qt/view_popup.h"
 #include "shell/qt/window_placement.h"
+#include "shell/qt/status_panes.h"
 
 namespace vestan {
 
@@ -125,11 +126,17 @@ void MainWindow::Open(ShellContext& context) {
   statusBar()->setFont(statusFont_);
   if (!batch && popup_ == nullptr)
     popup_ = MakeViewPopupMenu(this, [this](CommandId id) { RunCommand(id); });
-  // Long work on the main thread shows the busy cursor; the events that
-  // come meanwhile wait for the work's end (none is taken from the queue).
-  s.Progress.Pump.PumpDuringWork = 1;
+  // Long work on the main thread shows the busy cursor.
   s.Progress.Pump.SetBusyCursor = [this] { busy_.Show(); };
   context.Runs.RestoreCursor = [this] { busy_.End(); };
+  // A pane's command goes as its menu item would, greyed or not.
+  panes_ = std::make_unique<InfoPanes>(context, *this, [this](CommandId id) {
+    if (QAction* action = ActionOf(id)) {
+      action->trigger();
+    } else {
+      RunCommand(id);
+    }
+  });
   Mirror();
   mirror_.start();
   ShowPlacedWindow(*this, PlanMainWindowPlacement(s.Defs.Settings,
@@ -144,9 +151,9 @@ void MainWindow::Detach() {
   busy_.End();
   if (context_ != nullptr) {
     context_->S.Progress.Pump.SetBusyCursor = nullptr;
-    context_->S.Progress.Pump.PumpDuringWork = 0;
     context_->Runs.RestoreCursor = nullptr;
   }
+  panes_.reset();
   view_->SetServices(nullptr);
   context_ = nullptr;
   hide();
@@ -232,6 +239,11 @@ void MainWindow::Mirror() {
   for (const MenuItem& top : shell.Menu.Bar) mirrorItem(top);
   SetTitle(shell.Title);
   for (size_t i = 2; i < parts_.size(); ++i) SetStatusPart(static_cast<int32_t>(i), shell.Status[i]);
+  // The progress's parts, once no run or progress speaks there.
+  if (ProgressPartsIdle(context_->S)) {
+    for (int32_t part : {0, 1}) SetStatusPart(part, shell.Status[static_cast<size_t>(part)]);
+  }
+  if (panes_) panes_->Refresh();
 }
 
 void MainWindow::SetStatusPart(int32_t part, std::string_view text) {
@@ -263,9 +275,10 @@ void MainWindow::Redraw() {
   view_->update();
 }
 
-void MainWindow::ShellUpdate(vestan::ShellUpdate what) {
-  if (what == ShellUpdate::kMenuChecks && context_ != nullptr)
-    context_->Dispatcher.UpdateChecks();
+void MainWindow::ShellUpdate(vestan::ShellUpdate) {
+  // The menu's checks were brought up to date by whoever asked (the
+  // dispatcher's UpdateChecks, which asks this on the main thread at once:
+  // updating them here again called itself without end).
   Mirror();
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ class QAction;
 class QMenu;
 
 namespace vestan {
+
+class InfoPanes;
 
 class MainWindow : public QMainWindow {
  public:
@@ -75,6 +78,8 @@ class MainWindow : public QMainWindow {
   // Status bar part i.
   QLabel* StatusPart(int32_t i) const { return parts_[static_cast<size_t>(i)]; }
   QProgressBar* Progress(ProgressBar bar) const;
+  // The information panes, while the window is open.
+  InfoPanes* Panes() const { return panes_.get(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -111,6 +116,7 @@ class MainWindow : public QMainWindow {
   // The shell's state is mirrored a few times a second.
   QTimer mirror_;
   std::string shownTitle_;
+  std::unique_ptr<InfoPanes> panes_;
 };
 
 // A status part's text as the window shows it: leading tabs centre (one)

@@ -346,6 +346,24 @@ ViewSurface* QtShellPlatform::WindowView() {
 
 void QtShellPlatform::OpenWindow(ShellContext& context) {
   context_ = &context;
+  // Long work on the main thread keeps the window alive: now and then it
+  // lets Qt repaint and run its timers (no input: a click must not start a
+  // command inside another).
+  MessagePump& pump = context.S.Progress.Pump;
+  pump.PumpDuringWork = 1;
+  pump.OsBuildNumber = kPumpDispatchBuild;
+  pump.TakeMessage = [](PendingMessage& message) {
+    message = PendingMessage{};
+    return true;
+  };
+  pump.DispatchMessage = [this](const PendingMessage&) {
+    // Never inside the view's own drawing: a repaint there takes its context.
+    if (!window_) return;
+    if (window_->View().Drawing()) return;
+    // The busy cursor stays while the work goes on.
+    const BusyCursor::Hold busy(window_->Busy());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+  };
   host_->SetShell(&context.S.CommandLine, &context.Dispatcher, &context.S.App.EnglishMode);
   host_->SetSounds(&context.Sounds);
   if (dialogs_ != nullptr) dialogs_->SetDispatcher(&context.Dispatcher);
@@ -363,6 +381,12 @@ bool QtShellPlatform::WindowPlacementNow(MainWindowPlacement& placement) {
 }
 
 void QtShellPlatform::CloseWindow() {
+  if (context_ != nullptr) {
+    MessagePump& pump = context_->S.Progress.Pump;
+    pump.PumpDuringWork = 0;
+    pump.TakeMessage = nullptr;
+    pump.DispatchMessage = nullptr;
+  }
   if (host_) {
     host_->SetShell(nullptr, nullptr, nullptr);
     host_->SetSounds(nullptr);
@@ -389,8 +413,13 @@ vestan9_make_window_platform(int* argc, char** argv, std::string* error) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return fail("no X display is named (DISPLAY)");
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = connection != nullptr && xcb_connection_has_error(connection) == 0;
-  if (connection != nullptr) xcb_disconnect(connection);
-  if (!reached) return fail("the X display does not answer");
-  return new vestan::QtShellPlatform(argc, argv);
+  if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
+    if (connection != nullptr) xcb_disconnect(connection);
+    return fail("the X display does not answer");
+  }
+  // Held until the window system has its own: an X server may refuse a
+  // connection made the moment another one closed.
+  vestan::ShellPlatform* platform = new vestan::QtShellPlatform(argc, argv);
+  xcb_disconnect(connection);
+  return platform;
 }

@@ -81,10 +81,12 @@ bool ViewWidget::Begin(std::string* error) {
   }
   makeCurrent();
   scope_ = std::make_unique<FixedPipelineScope>();
+  ++drawing_;
   return true;
 }
 
 void ViewWidget::End() {
+  --drawing_;
   scope_.reset();
   doneCurrent();
 }
@@ -117,7 +119,9 @@ void ViewWidget::paintGL() {
   ++paints_;
   if (services_ == nullptr) return;
   const FixedPipelineScope scope;
+  ++drawing_;
   services_->PaintView(*this);
+  --drawing_;
 }
 
 void SetWindowOpenGlFormat() {

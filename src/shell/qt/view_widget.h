@@ -33,6 +33,9 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
 
   // Frames painted so far.
   int64_t Paints() const { return paints_; }
+  // Drawing now (a paint, or between Begin and End): the window's events
+  // must wait, a repaint inside would take the context away.
+  bool Drawing() const { return drawing_ > 0; }
 
  protected:
   void initializeGL() override;
@@ -44,6 +47,7 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   OpenGlCalls gl_;
   ShellServices* services_ = nullptr;
   int64_t paints_ = 0;
+  int32_t drawing_ = 0;
   // The window's own state put aside between Begin and End.
   std::unique_ptr<FixedPipelineScope> scope_;
 };

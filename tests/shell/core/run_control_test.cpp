@@ -315,6 +315,8 @@ TEST(RunControl, RunCommandCutsWritesTheLengthReportAndEndsIdle) {
   int32_t backups = 0;
   for (const std::string& text : f.Host.StatusTexts()) backups += text == "バックアップ中(C-Key=UNDO)";
   EXPECT_EQ(backups, 1);
+  // The backup's text goes with the run: part 0 is empty once it is idle.
+  EXPECT_EQ(f.Shell.Status[0], "");
   const std::string report = f.Folder / "slot_length.txt";
   const std::string text = testing::ScratchFolder::Read(report);
   EXPECT_EQ(text.substr(0, text.find('\n')), f.S.Defs.Paths.NcProgram);

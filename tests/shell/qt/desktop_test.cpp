@@ -198,16 +198,16 @@ TEST(Desktop, ThePlacementIsKeptFromOneStartToTheNext) {
     p.Run({
         [&] { return p.Window().isVisible(); },
         [&] {
-          p.Window().setGeometry(50, 60, 700, 500);
-          return p.Window().geometry() == QRect(50, 60, 700, 500);
+          p.Window().setGeometry(50, 60, 1000, 700);
+          return p.Window().geometry() == QRect(50, 60, 1000, 700);
         },
     });
     ProfileFile ini;
     ASSERT_EQ(LoadProfileFile(p.Folder / "vestan.ini", ini), kProfileLoaded);
     EXPECT_EQ(ini.GetInt("Save", "X", 0), 50);
     EXPECT_EQ(ini.GetInt("Save", "Y", 0), 60);
-    EXPECT_EQ(ini.GetInt("Save", "WIDE", 0), 700);
-    EXPECT_EQ(ini.GetInt("Save", "HEIGHT", 0), 500);
+    EXPECT_EQ(ini.GetInt("Save", "WIDE", 0), 1000);
+    EXPECT_EQ(ini.GetInt("Save", "HEIGHT", 0), 700);
     EXPECT_EQ(ini.GetInt("Save", "SHOW", 0), 1);
     saved = testing::ScratchFolder::Read(p.Folder / "vestan.ini");
     defaultFont = p.Window().StatusFont().pixelSize();
@@ -229,13 +229,13 @@ TEST(Desktop, ThePlacementIsKeptFromOneStartToTheNext) {
       return p.Window().isVisible();
     }});
   }
-  EXPECT_EQ(again, QRect(50, 60, 700, 500));
+  EXPECT_EQ(again, QRect(50, 60, 1000, 700));
 
   bool menuShown = true;
   int font = 0;
   {
     WindowProgram p;
-    startOver(p, "-(20,30,640,480) -N -F 24");
+    startOver(p, "-(20,30,1100,760) -N -F 24");
     p.Run({[&] {
       again = p.Window().geometry();
       menuShown = p.Window().menuBar()->isVisible();
@@ -243,7 +243,7 @@ TEST(Desktop, ThePlacementIsKeptFromOneStartToTheNext) {
       return p.Window().isVisible();
     }});
   }
-  EXPECT_EQ(again, QRect(20, 30, 640, 480));
+  EXPECT_EQ(again, QRect(20, 30, 1100, 760));
   EXPECT_FALSE(menuShown);
   EXPECT_GT(font, defaultFont);
 }
