@@ -137,9 +137,8 @@ void MeasuredPointsStep(Application& app) {
 void ViewCentreStep(Application& app) {
   Session& s = *app.S;
   ViewCamera& camera = MainView(app).Camera;
-  const MachineDisplayFrame frame =
-      MakeMachineDisplayFrame(s.Defs.Kinematics, s.Nc.Position, Vec3{}, camera);
-  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, frame, camera);
+  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work,
+                   DisplayFrameOf(s.Defs, s.Nc.Position, camera), camera);
 }
 
 // The work of a worker thread: its result kept as the process's exit code
