@@ -501,7 +501,9 @@ TEST(Vestan9, NcFailuresNameTheFileAndTheLine) {
 TEST(Vestan9, TheBuiltProgramFindsItsDataBesideIt) {
   testing::ScratchFolder folder;
   std::filesystem::copy_file(std::string(VESTAN_DATA_DIR) + "/example.nc", folder / "example.nc");
-  const std::string command = "cd '" + folder.Path() + "' && timeout 60 " + VESTAN9_EXECUTABLE +
+  // Headless, as the other tests here: the window's face finds the same data.
+  const std::string command = "cd '" + folder.Path() +
+                              "' && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + VESTAN9_EXECUTABLE +
                               " \"-D(-50,-50,80,50,50,110)\" example.nc -X6 -VA >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
