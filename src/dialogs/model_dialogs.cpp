@@ -1,0 +1,67 @@
+#include "dialogs/model_dialogs.h"
+
+#include "dialogs/workpiece_dialogs.h"
+
+namespace vestan {
+
+ModelDialogs::ModelDialogs(Session& session, std::unique_ptr<DialogPort> base,
+                           std::unique_ptr<DialogView> view)
+    : s_(session), base_(std::move(base)), view_(std::move(view)) {}
+
+bool ModelDialogs::SystemsDiffer() const {
+  return s_.Frame.FrameOffset != 0 || s_.Frame.FrameRotated != 0;
+}
+
+bool ModelDialogs::EditModelRead(int32_t dialog, ModelLoadSettings& load) {
+  if (!Asking() || (dialog != 282 && dialog != 288)) return base_->EditModelRead(dialog, load);
+  Settings& settings = s_.Defs.Settings;
+  StlReadChoice choice;
+  choice.Options = dialog == 282 ? stlOptions_ : load.StlOptions;
+  choice.CoordinateSystem = load.ImportChoice;
+  choice.GridBasis = load.StlAxis;
+  StlReadDialog read(dialog, choice, SystemsDiffer(), English());
+  if (view_->Show(read) != 1) return false;
+  load.ImportChoice = settings.ImportInWork = choice.CoordinateSystem;
+  if (dialog == 282) {
+    stlOptions_ = load.StlOptions = choice.Options;
+    load.StlAxis = settings.StlAxis = choice.GridBasis;
+  }
+  return true;
+}
+
+bool ModelDialogs::EditOffset(int32_t& direction, double& value) {
+  if (!Asking()) return base_->EditOffset(direction, value);
+  OffsetDialog offset(direction, value, English());
+  return view_->Show(offset) == 1;
+}
+
+bool ModelDialogs::EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
+                              const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) {
+  if (!Asking()) return base_->EditXyzCut(range, coordinateSystem, bounds, systemsDiffer);
+  XyzCutDialog cut(range, coordinateSystem, bounds, systemsDiffer, English());
+  return view_->Show(cut) == 1;
+}
+
+bool ModelDialogs::Open(CommandId command) {
+  if (!Asking()) return base_->Open(command);
+  switch (command) {
+    case CommandId::kDiscoloration: {
+      DiscolorationDialog dialog(discoloration_, nullptr, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kMovieSettings: {
+      Settings& settings = s_.Defs.Settings;
+      MovieChoice choice{s_.Movie, settings.VideoNameAuto, settings.LapDialog};
+      MovieSettingsDialog dialog(choice, s_.Defs.Paths.NcProgram, English());
+      if (view_->Show(dialog) != 1) return false;
+      s_.Movie = choice.Movie;
+      settings.VideoNameAuto = choice.AutoName;
+      settings.LapDialog = choice.KeepDialog;
+      return true;
+    }
+    default:
+      return base_->Open(command);
+  }
+}
+
+}  // namespace vestan
