@@ -1,5 +1,6 @@
 #include "dialogs/model_dialogs.h"
 
+#include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
 
 namespace vestan {
@@ -40,6 +41,22 @@ bool ModelDialogs::EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
   if (!Asking()) return base_->EditXyzCut(range, coordinateSystem, bounds, systemsDiffer);
   XyzCutDialog cut(range, coordinateSystem, bounds, systemsDiffer, English());
   return view_->Show(cut) == 1;
+}
+
+bool ModelDialogs::EditStock(CommandId command, StockDefinition& stock,
+                             int32_t& controlPointMode) {
+  const int32_t dialog = command == CommandId::kCylinderStock    ? 278
+                         : command == CommandId::kOriginBoxStock ? 286
+                         : command == CommandId::kTwoPointStock  ? 148
+                                                                 : 0;
+  if (!Asking() || dialog == 0) return base_->EditStock(command, stock, controlPointMode);
+  Settings& settings = s_.Defs.Settings;
+  const WorkOffsetValues& offset = s_.Memory.Offsets.ActiveWorkOffset;
+  StockEditing editing{stock, controlPointMode, settings.InputInWork, settings.Pitch,
+                       settings.SpecifiedPoint, {offset[0], offset[1], offset[2]},
+                       SystemsDiffer()};
+  StockDialog stockDialog(dialog, editing, English());
+  return view_->Show(stockDialog) == 1;
 }
 
 bool ModelDialogs::Open(CommandId command) {

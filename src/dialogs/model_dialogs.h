@@ -53,9 +53,7 @@ class ModelDialogs : public DialogPort {
   bool EditDifference(DifferenceSettings& settings) override {
     return base_->EditDifference(settings);
   }
-  bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) override {
-    return base_->EditStock(command, stock, controlPointMode);
-  }
+  bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) override;
   bool Open(CommandId command) override;
 
   const DiscolorationSettings& Discoloration() const { return discoloration_; }

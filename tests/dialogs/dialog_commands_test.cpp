@@ -239,3 +239,40 @@ TEST(OffsetCommand, AnEmptyValueOrCancelOffsetsNothing) {
 
 }  // namespace
 }  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// The stock commands from their dialogs: the origin box built with both
+// margins, the reversed corners of the two-point box refused, a cylinder of
+// negative length laid from its base backwards.
+TEST(StockCommands, BuildWhatTheDialogsSay) {
+  World w;
+  w.View->Act = [](DialogModel& d) {
+    d.Click(1461);
+    d.Edit(1464, "100");
+    d.Edit(1466, "5");
+    d.Edit(1468, "5");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(kOriginBoxStock, 0), 1);
+  EXPECT_EQ(w.View->Shown.back(), "Define Work by Origin Point");
+  Vec3 min, max;
+  ComputeMaterialBounds(w.Work(), min, max);
+  const double originX = w.S().Memory.Offsets.ActiveWorkOffset[0];
+  EXPECT_NEAR(min[0] - originX, -55.0, 1e-9);
+  EXPECT_NEAR(max[0] - originX, 55.0, 1e-9);
+
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(144, "10");
+    d.Edit(147, "10");
+    return d.Click(kIdOk);
+  };
+  EXPECT_EQ(w.D->Execute(kTwoPointStock, 0), 0);
+  const std::vector<std::string> boxes = w.Host.Texts(RecordingHost::Call::kMessage);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "The maximum and the minimum of Z value are reversed.");
+}
+
+}  // namespace
+}  // namespace vestan

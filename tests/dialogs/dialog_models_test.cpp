@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
+#include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
 #include "dialogs/xyz_cut_dialog.h"
 
@@ -360,6 +361,112 @@ TEST(MovieSettingsDialog, TimingsEnableEachOtherAndOkSumsThem) {
   cancelled.Click(1408);
   EXPECT_EQ(cancelled.Click(kIdCancel), 0);
   EXPECT_EQ(choice.Movie.FrameOnUpdate, 0);
+}
+
+}  // namespace
+}  // namespace vestan
+
+// --- Stock dialogs ------------------------------------------------------------------
+
+namespace vestan {
+namespace {
+
+struct StockRecords {
+  StockDefinition Stock;
+  int32_t ControlPoint = 0;
+  int32_t System = 0;
+  PitchSettings Pitch;
+  std::array<double, 3> Specified{1, 2, 3};
+  StockEditing Editing(bool differ, Vec3 offset = {}) {
+    return {Stock, ControlPoint, System, Pitch, Specified, offset, differ};
+  }
+};
+
+TEST(StockDialog, PointsAreTypedInTheChosenSystemAndStoredInMachineCoordinates) {
+  struct Case {
+    int32_t Dialog;
+    int32_t Edit;
+    double Stored;  // the stored machine value that edit reads back into
+  };
+  // A base X shown as 10.000 with a work offset of 100 in X is stored as 110.
+  for (const Case& c : std::vector<Case>{{278, 1370, 110.0}, {148, 142, 110.0}, {148, 145, 110.0}}) {
+    StockRecords r;
+    r.System = 1;
+    StockDialog dialog(c.Dialog, r.Editing(true, {100, 0, 0}), true);
+    EXPECT_TRUE(dialog.IsChecked(1424)) << c.Dialog;
+    dialog.Edit(c.Edit, "10");
+    ASSERT_EQ(dialog.Click(kIdOk), 1) << c.Dialog;
+    const double stored = c.Dialog == 278 ? r.Stock.Cylinder[0]
+                          : c.Edit == 142 ? r.Stock.Box[0]
+                                          : r.Stock.Box[3];
+    EXPECT_EQ(stored, c.Stored) << c.Dialog << " " << c.Edit;
+    EXPECT_EQ(r.System, 1);
+  }
+  StockRecords r;
+  r.Stock.Cylinder = {5, 0, 0, 80, 100, 40};
+  StockDialog shown(278, r.Editing(true, {100, 0, 0}), false);
+  EXPECT_EQ(shown.Title(), "円柱形状をした被切削材の定義");
+  EXPECT_EQ(shown.TextOf(1370), "   5.000");
+  shown.Click(1424);
+  EXPECT_EQ(shown.TextOf(1370), "   5.000");  // switching does not convert
+  // The same frames: nothing to choose.
+  StockDialog same(148, r.Editing(false), true);
+  EXPECT_FALSE(same.IsEnabled(1423));
+  EXPECT_EQ(same.TextOf(1246), "( 1.000, 2.000, 3.000 )");
+}
+
+TEST(StockDialog, OkStoresTheShapeCancelOnlyTheOriginBoxsControlPoint) {
+  StockRecords r;
+  {
+    StockDialog cylinder(278, r.Editing(true), true);
+    cylinder.Click(1378);  // Z
+    cylinder.Click(1243);  // current position
+    cylinder.Edit(1381, "-50");
+    cylinder.Edit(140, "0.5");
+    ASSERT_EQ(cylinder.Click(kIdOk), 1);
+    EXPECT_EQ(r.Stock.CylinderAxis, 2);
+    EXPECT_EQ(r.Stock.Cylinder[3], -50.0);
+    EXPECT_EQ(r.ControlPoint, 1);
+    EXPECT_EQ(r.Pitch.WorkPitchSetting, 0.5);
+  }
+  {
+    StockDialog cylinder(278, r.Editing(true), true);
+    cylinder.Click(1244);
+    EXPECT_EQ(cylinder.Click(kIdCancel), 0);
+    EXPECT_EQ(r.ControlPoint, 1);
+  }
+  {
+    StockDialog origin(286, r.Editing(true), true);
+    EXPECT_EQ(origin.TextOf(1459), "X Position and Width");
+    EXPECT_TRUE(origin.IsChecked(1460));
+    origin.Click(1461);  // X centred
+    origin.Edit(1464, "100");
+    origin.Edit(1466, "5");
+    origin.Edit(1468, "5");
+    ASSERT_EQ(origin.Click(kIdOk), 1);
+    EXPECT_EQ(r.Stock.Reference[0], 0);
+    EXPECT_EQ((std::array<double, 3>{r.Stock.ReferenceSizes[0], r.Stock.ReferenceSizes[1],
+                                     r.Stock.ReferenceSizes[2]}),
+              (std::array<double, 3>{100, 5, 5}));
+  }
+  {
+    StockDialog origin(286, r.Editing(true), true);
+    origin.Click(1242);
+    origin.Click(1482);
+    EXPECT_EQ(origin.Click(kIdCancel), 0);
+    EXPECT_EQ(r.ControlPoint, 0);       // taken at once
+    EXPECT_EQ(r.Stock.Reference[2], -1);  // not
+  }
+  for (const char* bad : {"0", "-1", "x"}) {
+    StockDialog pitch(148, r.Editing(true), true);
+    pitch.Edit(140, bad);
+    EXPECT_EQ(pitch.Click(kIdOk), kDialogStays) << bad;
+    EXPECT_FALSE(pitch.TakeMessage().empty());
+  }
+  // An automatic pitch is not typed.
+  r.Pitch.AutoPitch = 1;
+  StockDialog automatic(148, r.Editing(true), true);
+  EXPECT_FALSE(automatic.IsEnabled(140));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "dialogs/qt/dialog_view.h"
+#include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
 #include "dialogs/xyz_cut_dialog.h"
 #include "model/model_flag_passes.h"
@@ -42,6 +43,10 @@ struct Dialogs {
   double Value = 5.0;
   StlReadChoice Stl;
   MovieChoice Movie;
+  StockDefinition Stock;
+  int32_t ControlPoint = 0;
+  PitchSettings Pitch;
+  std::array<double, 3> Specified{0, 0, 100};
 
   // Name, the model, and (id, English text) pairs the dialog must show.
   struct Entry {
@@ -67,6 +72,13 @@ struct Dialogs {
                        {{1424, "Workpiece Coordinate"}}});
     entries.push_back({"movie", std::make_unique<MovieSettingsDialog>(Movie, "/nc/part.nc", english),
                        {{1404, "Tool Change"}, {1412, "Keep Dialog"}, {1410, "VESTAN.AVI"}}});
+    const StockEditing stock{Stock, ControlPoint, System, Pitch, Specified, {}, true};
+    entries.push_back({"stock-cylinder", std::make_unique<StockDialog>(278, stock, english),
+                       {{1367, ""}, {1365, "Outer-R"}, {1242, "XY-min,Z-max(old spec)"}}});
+    entries.push_back({"stock-origin-box", std::make_unique<StockDialog>(286, stock, english),
+                       {{1479, ""}, {1460, "Left"}, {1242, "XY-min,Z-max"}}});
+    entries.push_back({"stock-two-point", std::make_unique<StockDialog>(148, stock, english),
+                       {{145, " 100.000"}, {1243, "Current Position"}}});
     return entries;
   }
 };
