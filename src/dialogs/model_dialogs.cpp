@@ -1,7 +1,9 @@
 #include "dialogs/model_dialogs.h"
 
+#include "dialogs/control_point_dialog.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
+#include "shell/core/control_point.h"
 
 namespace vestan {
 
@@ -64,6 +66,20 @@ bool ModelDialogs::Open(CommandId command) {
   switch (command) {
     case CommandId::kDiscoloration: {
       DiscolorationDialog dialog(discoloration_, nullptr, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kControlPoint: {
+      const ControllerDefinition& ctl = s_.Defs.Controller;
+      const std::array<char, 5> letters{ctl.ProgramLetters[0], ctl.ProgramLetters[1],
+                                        ctl.ProgramLetters[2], ctl.Rotary[0].Letter,
+                                        ctl.Rotary[1].Letter};
+      ControlPointDialog dialog(
+          s_.Nc.Position.ProgramPosition, s_.Nc.Position.MachinePosition,
+          s_.Defs.Settings.ControlPointMachine, s_.Memory.Offsets.ActiveWorkOffset, letters,
+          [this](const AxisPosition& values, bool machine) {
+            return MoveControlPointTo(s_, values, machine) == ControlPointOutcome::kPlaced;
+          },
+          English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kMovieSettings: {

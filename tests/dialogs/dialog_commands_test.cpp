@@ -276,3 +276,46 @@ TEST(StockCommands, BuildWhatTheDialogsSay) {
 
 }  // namespace
 }  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// The control point typed in work coordinates: the tool stands there and
+// cuts what it meets; a position past the stroke keeps the dialog open.
+TEST(ControlPointCommand, PutsTheToolThereAndCutsItIntoTheWorkpiece) {
+  World w;
+  Session& s = w.S();
+  ASSERT_EQ(s.Memory.Offsets.ActiveWorkOffset[2], 110.0);
+  // Down 5 into the top at the box's middle (program Z 0 is the top at
+  // machine Z 110).
+  w.View->Act = [](DialogModel& d) {
+    d.Click(1399);
+    d.Edit(156, "20");
+    d.Edit(157, "20");
+    d.Edit(158, "-5");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(kControlPoint, 0), 1);
+  EXPECT_EQ(w.View->Shown.back(), "Control Point");
+  EXPECT_EQ(s.Nc.Position.ProgramPosition[2], -5.0);
+  EXPECT_EQ(s.Nc.Position.ToolTip, (Vec3{-30, -30, 105}));
+  EXPECT_GT(s.Nc.Run.PoseRemovedVolume, 0.0);
+  EXPECT_EQ(ZColumnAt(w.Work(), -30, -30), (std::vector<double>{80.0, 105.0}));
+
+  // Far past the stroke: shown, nothing cut, the dialog still open (the
+  // person then cancels).
+  int32_t oks = 0;
+  w.View->Act = [&](DialogModel& d) {
+    d.Click(1400);
+    d.Edit(156, "100000");
+    if (d.Click(kIdOk) == kDialogStays) ++oks;
+    return d.Click(kIdCancel);
+  };
+  EXPECT_EQ(w.D->Execute(kControlPoint, 0), 0);
+  EXPECT_EQ(oks, 1);
+  const std::vector<std::string> boxes = w.Host.Texts(RecordingHost::Call::kMessage);
+  ASSERT_FALSE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace vestan

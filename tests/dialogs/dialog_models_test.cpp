@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/control_point_dialog.h"
 #include "dialogs/dialog_model.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
@@ -467,6 +468,61 @@ TEST(StockDialog, OkStoresTheShapeCancelOnlyTheOriginBoxsControlPoint) {
   r.Pitch.AutoPitch = 1;
   StockDialog automatic(148, r.Editing(true), true);
   EXPECT_FALSE(automatic.IsEnabled(140));
+}
+
+}  // namespace
+}  // namespace vestan
+
+// --- Control point ---------------------------------------------------------------
+
+namespace vestan {
+namespace {
+
+TEST(ControlPointDialog, SwitchingRoundTripsAndOkAppliesInTheChosenSystem) {
+  const AxisPosition program{1, 2, 3, 0, 0}, machine{-49, -48, 113, 0, 0};
+  const AxisPosition offset{-50, -50, 110, 0, 0};
+  int32_t choice = 0;
+  std::vector<std::pair<AxisPosition, bool>> applied;
+  bool inStroke = false;
+  ControlPointDialog dialog(program, machine, choice, offset, {'X', 'Y', 'Z', 'A', 'C'},
+                            [&](const AxisPosition& v, bool m) {
+                              applied.push_back({v, m});
+                              return inStroke;
+                            },
+                            true);
+  EXPECT_EQ(dialog.Title(), "Control Point");
+  EXPECT_EQ(dialog.TextOf(1193), "C :");
+  EXPECT_EQ(dialog.TextOf(156), "    1.000");
+  EXPECT_TRUE(dialog.IsChecked(1399));
+  dialog.Edit(156, "1.2344");
+  dialog.Click(1400);
+  EXPECT_EQ(dialog.TextOf(156), "  -48.766");
+  dialog.Click(1400);  // the system already chosen: nothing
+  EXPECT_EQ(dialog.TextOf(156), "  -48.766");
+  dialog.Click(1399);
+  EXPECT_EQ(dialog.TextOf(156), "    1.234");
+  dialog.Click(1400);
+  // Past the stroke the dialog stays open.
+  EXPECT_EQ(dialog.Click(kIdOk), kDialogStays);
+  inStroke = true;
+  EXPECT_EQ(dialog.Click(kIdOk), 1);
+  ASSERT_EQ(applied.size(), 2u);
+  EXPECT_TRUE(applied[1].second);
+  EXPECT_EQ(applied[1].first, (AxisPosition{-48.766, -48, 113, 0, 0}));
+  EXPECT_EQ(choice, 1);
+}
+
+TEST(ControlPointDialog, CancelAppliesNothing) {
+  int32_t choice = 1;
+  bool applied = false;
+  ControlPointDialog dialog({}, {5, 5, 5, 0, 0}, choice, {}, {'X', 'Y', 'Z', 'A', 'B'},
+                            [&](const AxisPosition&, bool) { return applied = true; }, false);
+  EXPECT_EQ(dialog.Title(), "制御点座標値の設定");
+  EXPECT_EQ(dialog.TextOf(158), "    5.000");
+  dialog.Click(1399);
+  EXPECT_EQ(dialog.Click(kIdCancel), 0);
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(choice, 1);
 }
 
 }  // namespace

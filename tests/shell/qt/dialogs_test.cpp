@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "dialogs/qt/dialog_view.h"
+#include "dialogs/control_point_dialog.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
 #include "dialogs/xyz_cut_dialog.h"
@@ -79,6 +80,13 @@ struct Dialogs {
                        {{1479, ""}, {1460, "Left"}, {1242, "XY-min,Z-max"}}});
     entries.push_back({"stock-two-point", std::make_unique<StockDialog>(148, stock, english),
                        {{145, " 100.000"}, {1243, "Current Position"}}});
+    entries.push_back(
+        {"control-point",
+         std::make_unique<ControlPointDialog>(
+             AxisPosition{10, 20, 30, 0, 0}, AxisPosition{-40, -30, 140, 0, 0}, ControlPoint,
+             AxisPosition{-50, -50, 110, 0, 0}, std::array<char, 5>{'X', 'Y', 'Z', 'A', 'C'},
+             [](const AxisPosition&, bool) { return true; }, english),
+         {{1399, "Workpiece Coordinate"}, {1189, "X :"}, {156, "   10.000"}}});
     return entries;
   }
 };
