@@ -1,6 +1,7 @@
 #include "dialogs/model_dialogs.h"
 
 #include "dialogs/control_point_dialog.h"
+#include "dialogs/placement_dialogs.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
 #include "shell/core/control_point.h"
@@ -9,7 +10,12 @@ namespace vestan {
 
 ModelDialogs::ModelDialogs(Session& session, std::unique_ptr<DialogPort> base,
                            std::unique_ptr<DialogView> view)
-    : s_(session), base_(std::move(base)), view_(std::move(view)) {}
+    : s_(session),
+      base_(std::move(base)),
+      view_(std::move(view)),
+      moveAmount_(session.CommandLine.moveAmount),
+      rotationAxis_(session.CommandLine.rotateAxis),
+      rotationAngle_(session.CommandLine.rotateAngle) {}
 
 bool ModelDialogs::SystemsDiffer() const {
   return s_.Frame.FrameOffset != 0 || s_.Frame.FrameRotated != 0;
@@ -30,6 +36,41 @@ bool ModelDialogs::EditModelRead(int32_t dialog, ModelLoadSettings& load) {
     load.StlAxis = settings.StlAxis = choice.GridBasis;
   }
   return true;
+}
+
+bool ModelDialogs::EditMove(Vec3& amount) {
+  if (!Asking()) return base_->EditMove(amount);
+  MoveDialog move(moveAmount_, s_.Defs.Settings.InputInWork, s_.Frame.FrameRotated != 0,
+                  English());
+  if (view_->Show(move) != 1) return false;
+  amount = moveAmount_;
+  return true;
+}
+
+bool ModelDialogs::EditRotation(int32_t& axis, double& angle) {
+  if (!Asking()) return base_->EditRotation(axis, angle);
+  RotationChoice rotation{rotationAxis_, rotationAngle_};
+  RotateDialog rotate(rotation, s_.Defs.Settings.RotationInWork, English());
+  if (view_->Show(rotate) != 1) return false;
+  axis = rotationAxis_ = rotation.Axis;
+  angle = rotationAngle_ = rotation.Angle;
+  return true;
+}
+
+bool ModelDialogs::EditRotaryCentre(WorkLoadOptions& options) {
+  if (!Asking()) return base_->EditRotaryCentre(options);
+  RotationChoice rotation{rotationAxis_, rotationAngle_};
+  RotaryCentreDialog centre(rotation, options.RotaryCentre, English());
+  if (view_->Show(centre) != 1) return false;
+  options.RotaryAxis = rotationAxis_ = rotation.Axis;
+  options.RotaryAngle = rotationAngle_ = rotation.Angle;
+  return true;
+}
+
+bool ModelDialogs::EditReverse(WorkLoadOptions& options) {
+  if (!Asking()) return base_->EditReverse(options);
+  ReverseDialog reverse(options.ReverseDirection, options.ReverseKeep, English());
+  return view_->Show(reverse) == 1;
 }
 
 bool ModelDialogs::EditOffset(int32_t& direction, double& value) {

@@ -37,18 +37,14 @@ class ModelDialogs : public DialogPort {
   bool SelectWorkFile(std::string& path, WorkLoadOptions& options) override {
     return base_->SelectWorkFile(path, options);
   }
-  bool EditReverse(WorkLoadOptions& options) override { return base_->EditReverse(options); }
-  bool EditRotaryCentre(WorkLoadOptions& options) override {
-    return base_->EditRotaryCentre(options);
-  }
+  bool EditReverse(WorkLoadOptions& options) override;
+  bool EditRotaryCentre(WorkLoadOptions& options) override;
   bool EditModelRead(int32_t dialog, ModelLoadSettings& load) override;
-  bool EditMove(Vec3& amount) override { return base_->EditMove(amount); }
+  bool EditMove(Vec3& amount) override;
   bool EditOffset(int32_t& direction, double& value) override;
   bool EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
                   const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) override;
-  bool EditRotation(int32_t& axis, double& angle) override {
-    return base_->EditRotation(axis, angle);
-  }
+  bool EditRotation(int32_t& axis, double& angle) override;
   bool ChoosePen(int32_t& pen) override { return base_->ChoosePen(pen); }
   bool EditDifference(DifferenceSettings& settings) override {
     return base_->EditDifference(settings);
@@ -69,6 +65,11 @@ class ModelDialogs : public DialogPort {
   // The settings kept for the program's run.
   DiscolorationSettings discoloration_;
   StlImportOptions stlOptions_;
+  // The move amounts, and the rotation the rotate dialog and a load's
+  // rotary centre share; from the command line's at first.
+  Vec3 moveAmount_;
+  int32_t rotationAxis_;
+  double rotationAngle_;
 };
 
 }  // namespace vestan

@@ -7,6 +7,7 @@
 
 #include "dialogs/control_point_dialog.h"
 #include "dialogs/dialog_model.h"
+#include "dialogs/placement_dialogs.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
 #include "dialogs/xyz_cut_dialog.h"
@@ -523,6 +524,86 @@ TEST(ControlPointDialog, CancelAppliesNothing) {
   EXPECT_EQ(dialog.Click(kIdCancel), 0);
   EXPECT_FALSE(applied);
   EXPECT_EQ(choice, 1);
+}
+
+}  // namespace
+}  // namespace vestan
+
+// --- Move, rotate, rotary centre, reverse ----------------------------------------------
+
+namespace vestan {
+namespace {
+
+TEST(PlacementDialogs, OkWritesWhatTheyEditCancelNothing) {
+  Vec3 amount{1, 2, 3};
+  int32_t system = 0;
+  {
+    MoveDialog move(amount, system, false, true);
+    EXPECT_EQ(move.Title(), "Move");
+    EXPECT_FALSE(move.IsEnabled(1424));  // only while the frame follows the table
+    EXPECT_EQ(move.TextOf(1046), "   2.000");
+    move.Edit(1045, "");
+    move.Edit(1047, "-7.5");
+    ASSERT_EQ(move.Click(kIdOk), 1);
+    EXPECT_EQ(amount, (Vec3{0, 2, -7.5}));
+  }
+  {
+    MoveDialog move(amount, system, true, false);
+    move.Click(1424);
+    move.Edit(1045, "9");
+    EXPECT_EQ(move.Click(kIdCancel), 0);
+    EXPECT_EQ(amount, (Vec3{0, 2, -7.5}));
+    EXPECT_EQ(system, 0);
+  }
+  RotationChoice rotation{0, 90.0};
+  {
+    RotateDialog rotate(rotation, system, true);
+    EXPECT_EQ(rotate.TextOf(kIdOk), "GO(&O)");
+    rotate.Click(1143);
+    rotate.Click(1399);
+    EXPECT_TRUE(rotate.IsChecked(1143));
+    EXPECT_FALSE(rotate.IsChecked(1141));
+    rotate.Edit(1148, "12.123456789");
+    ASSERT_EQ(rotate.Click(kIdOk), 1);
+    EXPECT_EQ(rotation.Axis, 2);
+    EXPECT_EQ(rotation.Angle, static_cast<double>(12.123456789f));  // single precision
+    EXPECT_EQ(system, 1);
+  }
+  std::array<double, 3> centre{1, 2, 3};
+  {
+    // The rotate dialog's axis and angle are the rotary centre's next.
+    RotaryCentreDialog rotary(rotation, centre, false);
+    EXPECT_EQ(rotary.Title(), "振り指定");
+    EXPECT_TRUE(rotary.IsChecked(1143));
+    EXPECT_EQ(rotary.TextOf(1148), "  12.123");
+    EXPECT_FALSE(rotary.IsEnabled(1149));  // the centre along the axis
+    rotary.Click(1141);
+    EXPECT_FALSE(rotary.IsEnabled(1146));
+    EXPECT_TRUE(rotary.IsEnabled(1149));
+    rotary.Edit(1149, "4.5");
+    ASSERT_EQ(rotary.Click(kIdOk), 1);
+    EXPECT_EQ(rotation.Axis, 0);
+    EXPECT_EQ(centre, (std::array<double, 3>{1, 2, 4.5}));
+  }
+  int32_t direction = 1;
+  std::array<int32_t, 3> keep{};
+  {
+    ReverseDialog reverse(direction, keep, true);
+    EXPECT_EQ(reverse.TextOf(1330), "Keep penki");
+    reverse.Click(162);
+    reverse.Click(1331);
+    reverse.Click(1332);
+    reverse.Click(1332);
+    ASSERT_EQ(reverse.Click(kIdOk), 1);
+    EXPECT_EQ(direction, 2);
+    EXPECT_EQ(keep, (std::array<int32_t, 3>{0, 1, 0}));
+  }
+  ReverseDialog cancelled(direction, keep, true);
+  cancelled.Click(161);
+  cancelled.Click(1330);
+  EXPECT_EQ(cancelled.Click(kIdCancel), 0);
+  EXPECT_EQ(direction, 2);
+  EXPECT_EQ(keep, (std::array<int32_t, 3>{0, 1, 0}));
 }
 
 }  // namespace

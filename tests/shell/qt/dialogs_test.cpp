@@ -15,6 +15,7 @@
 
 #include "dialogs/qt/dialog_view.h"
 #include "dialogs/control_point_dialog.h"
+#include "dialogs/placement_dialogs.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/workpiece_dialogs.h"
 #include "dialogs/xyz_cut_dialog.h"
@@ -48,6 +49,11 @@ struct Dialogs {
   int32_t ControlPoint = 0;
   PitchSettings Pitch;
   std::array<double, 3> Specified{0, 0, 100};
+  Vec3 Move{};
+  RotationChoice Rotation;
+  std::array<double, 3> Centre{};
+  int32_t ReverseDirection = 1;
+  std::array<int32_t, 3> Keep{};
 
   // Name, the model, and (id, English text) pairs the dialog must show.
   struct Entry {
@@ -87,6 +93,14 @@ struct Dialogs {
              AxisPosition{-50, -50, 110, 0, 0}, std::array<char, 5>{'X', 'Y', 'Z', 'A', 'C'},
              [](const AxisPosition&, bool) { return true; }, english),
          {{1399, "Workpiece Coordinate"}, {1189, "X :"}, {156, "   10.000"}}});
+    entries.push_back({"move", std::make_unique<MoveDialog>(Move, System, true, english),
+                       {{1224, "X-Move"}, {1424, "Workpiece Coordinate"}}});
+    entries.push_back({"rotate", std::make_unique<RotateDialog>(Rotation, System, english),
+                       {{1209, ""}, {1211, "Angle(&D)"}, {kIdOk, "GO(&O)"}}});
+    entries.push_back({"rotary-centre", std::make_unique<RotaryCentreDialog>(Rotation, Centre, english),
+                       {{1210, ""}, {1213, "X :"}}});
+    entries.push_back({"reverse", std::make_unique<ReverseDialog>(ReverseDirection, Keep, english),
+                       {{161, "X(&X)"}, {1332, "Keep cut-direction"}, {kIdOk, "GO(&G)"}}});
     return entries;
   }
 };
