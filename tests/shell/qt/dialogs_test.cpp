@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "dialogs/xyz_cut_dialog.h"
 #include "model/model_flag_passes.h"
 #include "shell/core/command_dispatcher.h"
+#include "support/avi_reader.h"
 #include "window_world.h"
 
 namespace vestan {
@@ -242,6 +244,60 @@ TEST(Dialogs, TheXyzCutFromTheWindowClipsTheWorkpiece) {
   EXPECT_EQ(title, s.App.EnglishMode != 0 ? "XYZ cut" : "XYZ値カット");
   EXPECT_NEAR(max[2], 100.0, 1e-9);
   EXPECT_NEAR(min[2], 80.0, 1e-9);
+}
+
+// A movie configured in its dialog at the window and recorded by a run
+// from the menu: the timing ticked and confirmed, the example cut, the
+// movie beside the program read back.
+TEST(Dialogs, TheMovieSettingsRecordARunFromTheWindow) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  const auto answerMessages = [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  };
+  std::string movieFile;
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        WhenUp([&](ModelDialogWidget* d) {
+          movieFile = TextOf(d->Control(1410)).toStdString();
+          QTest::mouseClick(d->Control(1404), Qt::LeftButton);  // a frame at each tool change
+          d->grab().save(QString::fromStdString(ScreenshotPath("dialog-movie-in-window")));
+          QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
+        });
+        window.ActionOf(CommandId::kMovieSettings)->trigger();
+        return true;
+      },
+      [&] {
+        EXPECT_EQ(s.Movie.FrameOnToolChange, 1);
+        EXPECT_EQ(s.Movie.Recording, 1);
+        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+      },
+      [&] {
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        return !RunActive(*p.App) && QApplication::activeModalWidget() == nullptr;
+      },
+  }, 120000);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(movieFile, "VESTAN.AVI");
+  const std::string movie = p.Folder / "VESTAN.AVI";
+  const testing::AviRead read = testing::ReadAvi(movie);
+  ASSERT_TRUE(read.Ok) << movie << ": " << read.Error;
+  // The example changes the tool twice.
+  EXPECT_GE(read.TotalFrames, 2u);
 }
 
 }  // namespace
