@@ -267,6 +267,29 @@ TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
   EXPECT_GT(differing, home.Pixels.size() / 3 / 20) << "the turned view looks the same";
 }
 
+// The H key steps the workpiece's mesh mode (solid, outline, the X, Y and Z
+// end points, all of them) and back to solid: each image differs from the
+// one before, and the last is the first again.
+TEST(Vestan9, TheMeshModesChangeTheImage) {
+  ExampleFolder p;
+  std::string macro = "SAVE_IMAGE mesh0\n";
+  for (int mode = 1; mode <= 6; ++mode)
+    macro += "KEY H\nSAVE_IMAGE mesh" + std::to_string(mode) + "\n";
+  p.Folder.Write("mesh.mac", macro + "EXIT\n");
+  p.Setting("MACHINE DISPLAY=ON", "MACHINE DISPLAY=OFF");
+  p.Setting("FULL VIEW=ALL", "FULL VIEW=WORK");
+  ASSERT_EQ(p.Run("-I vestan.ini \"-D(-50,-50,80,50,50,110)\" mesh.mac"), 0)
+      << p.Read("vestan.log");
+  std::vector<testing::PngRead> images;
+  for (int mode = 0; mode <= 6; ++mode) {
+    images.push_back(testing::ReadPng(p.Folder / ("mesh" + std::to_string(mode) + ".PNG")));
+    ASSERT_TRUE(images.back().Ok) << mode << images.back().Error;
+  }
+  for (int mode = 1; mode <= 6; ++mode)
+    EXPECT_NE(images[mode].Pixels, images[mode - 1].Pixels) << "mode " << mode % 6;
+  EXPECT_EQ(images[6].Pixels, images[0].Pixels);
+}
+
 // After a run that a check stopped, the macro goes no further: its break is
 // shown and logged, and the program ends with the macro's failure.
 TEST(Vestan9, AMacroBreaksOffAfterARunThatStoppedEarly) {
