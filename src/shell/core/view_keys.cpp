@@ -349,10 +349,17 @@ std::string SaveViewPngFile(const std::string& folder, std::span<const uint8_t> 
   for (int32_t n = 0; n <= 9; ++n) {
     const std::string name = n == 0 ? "tmp.png" : "tmp" + std::to_string(n) + ".png";
     const std::string path = (std::filesystem::path(folder) / name).string();
-    // The file is written beside and renamed over: a protected one would
-    // be replaced, so it is passed by here.
+    // The file is written beside and renamed over: a protected one (no
+    // write permission, or none for this user) would be replaced, so it is
+    // passed by here.
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) continue;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status)) {
+      using std::filesystem::perms;
+      const perms writable = perms::owner_write | perms::group_write | perms::others_write;
+      if ((status.permissions() & writable) == perms::none || ::access(path.c_str(), W_OK) != 0)
+        continue;
+    }
     if (WritePngImage(path, pixels, bytesPerRow, width, height) == kFileReplaced) return path;
   }
   return {};

@@ -246,5 +246,20 @@ TEST(ViewKeys, DeleteSeparatesThePieceUnderTheCursor) {
   });
 }
 
+// Ctrl+P's file: "tmp.png", and with that one write-protected the first
+// numbered one; a protected file keeps its bytes.
+TEST(ViewKeys, TheViewsPngFilePassesAProtectedOne) {
+  testing::ScratchFolder folder;
+  const std::vector<uint8_t> pixels(4 * 2 * 3, 200);
+  EXPECT_EQ(SaveViewPngFile(folder.Path(), pixels, 12, 4, 2), folder / "tmp.png");
+  folder.Write("tmp.png", "kept");
+  std::filesystem::permissions(folder / "tmp.png", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read);
+  EXPECT_EQ(SaveViewPngFile(folder.Path(), pixels, 12, 4, 2), folder / "tmp1.png");
+  EXPECT_EQ(testing::ScratchFolder::Read(folder / "tmp.png"), "kept");
+  EXPECT_TRUE(std::filesystem::exists(folder / "tmp1.png"));
+  EXPECT_EQ(SaveViewPngFile(folder.Path() + "/missing", pixels, 12, 4, 2), "");
+}
+
 }  // namespace
 }  // namespace vestan
