@@ -205,6 +205,9 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
   Dispatcher->ShiftHeld = [this] { return Keys.IsDown(vk::kShift); };
   Dispatcher->SoundsOn = [this] { LoadApplicationSounds(*this); };
+  Dispatcher->PickModeChosen = [this] {
+    if (!Keys.IsDown(vk::kControl)) Measured.Count = 0;
+  };
   // The run commands reach the run control. Without a window no one
   // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);

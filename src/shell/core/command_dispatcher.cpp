@@ -387,8 +387,10 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
       Toggles.MouseMode = mode;
       if (id == kMouseSideSet) Toggles.MouseSide = 1;
       if (id == kMouseSideCleared) Toggles.MouseSide = 0;
-      if (id != kMouseRotate && id != kMouseMode14)
+      if (id != kMouseRotate && id != kMouseMode14) {
+        if (PickModeChosen) PickModeChosen();
         s_.Shell.RequestShellUpdate(ShellUpdate::kBlockPane);
+      }
       return kCommandDone;
     }
   }

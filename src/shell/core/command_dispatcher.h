@@ -63,6 +63,9 @@ class CommandDispatcher {
   std::function<bool()> ShiftHeld;
   // Sound was switched on: the sounds are loaded (once); none: nothing.
   std::function<void()> SoundsOn;
+  // A picking mouse mode (248-256) was chosen: the measured points start
+  // again (unless Ctrl is held); none: nothing.
+  std::function<void()> PickModeChosen;
 
   // Set while the batch worker or the macro runner sends commands: nobody
   // is asked, messages go to the log.
