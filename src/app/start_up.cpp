@@ -353,6 +353,18 @@ int32_t ApplicationServices::PickOnView(ClientPoint at, bool shift) {
   return PickOnMainView(app_, at, shift);
 }
 
+void ApplicationServices::CentreViewAt(ClientPoint at) {
+  Application& app = app_;
+  Session& s = *app.S;
+  SceneView& view = MainView(app);
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
+    const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
+                          s.Defs.Machine.MachineOrientation, display};
+    CursorToModelAt(scene, at, 1, view.Camera.Centre);
+  });
+}
+
 int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   Session& s = *app.S;
   SceneView& view = MainView(app);

@@ -57,6 +57,7 @@ class ApplicationServices : public ShellServices {
   void ViewCtrlReleased() override;
   ViewKeyFlags* ViewFlags() override;
   int32_t PickOnView(ClientPoint at, bool shift) override;
+  void CentreViewAt(ClientPoint at) override;
 
  private:
   Application& app_;

@@ -60,6 +60,9 @@ class ShellServices {
   // point picked (Shift: on the vices while measuring) and recorded in the
   // measured points. 1 when a point was picked, 0 when nothing is near.
   virtual int32_t PickOnView(ClientPoint, bool /*shift*/) { return 0; }
+  // The view centre moved to the workpiece point at a client point of the
+  // view, else by the point's offset from the view's middle (the zoom box).
+  virtual void CentreViewAt(ClientPoint) {}
 };
 
 // The shell a window is opened over: the records it shows, the commands it

@@ -1,5 +1,8 @@
 #include "shell/core/view_mouse.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "display/view_interaction.h"
 
 namespace vestan {
@@ -24,6 +27,12 @@ void FlickStep(ViewState& view, const ViewDrag& drag) {
   else
     TurnViewAngle(view.Elevation, step);
   UpdateViewAngleTrig(view);
+}
+
+int32_t ZoomBoxFactor(int32_t width, int32_t height, ClientPoint a, ClientPoint b) {
+  const int32_t bw = std::abs(b.X - a.X), bh = std::abs(b.Y - a.Y);
+  if (bw <= 4 || bh <= 4) return 0;
+  return std::max(std::min(width / bw, height / bh), 1);
 }
 
 }  // namespace vestan

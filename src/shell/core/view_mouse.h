@@ -45,6 +45,13 @@ bool StartsFlick(const ViewDrag& drag, uint32_t releaseTick);
 // [0, 360).
 void FlickStep(ViewState& view, const ViewDrag& drag);
 
+// The zoom box from a to b in a view of width x height: the whole factor the
+// zoom is multiplied by (the smaller of width / box width and height / box
+// height, integer quotients, at least 1, so that a box dragged beyond the
+// view never loses the zoom), or 0 when the box is 4 pixels or less either
+// way (the box mode stays on).
+int32_t ZoomBoxFactor(int32_t width, int32_t height, ClientPoint a, ClientPoint b);
+
 // The basis-point dialog opens for a right click this near the view's
 // top-left corner (dx + dy, pixels).
 inline constexpr int32_t kBasisCornerPixels = 20;

@@ -333,6 +333,7 @@ bool MainWindow::ViewKey(int32_t key, Qt::KeyboardModifiers modifiers) {
   }
   const ViewKeyAnswer answer = context_->Services.ViewKey(press);
   if (!answer.Handled) return false;
+  if (answer.Window == WindowKey::kZoomBox) view_->StartZoomBox();
   if (answer.Window == WindowKey::kSaveView) SaveViewPng();
   if (answer.Window == WindowKey::kCopyView) CopyViewToClipboard();
   if (answer.Redraw || answer.Command != CommandId::kNone) Mirror();

@@ -105,6 +105,53 @@ ClientPoint PixelOf(const QWidget& widget, const QPointF& at) {
 
 }  // namespace
 
+ViewKeyFlags* ViewWidget::Flags() const {
+  return context_ != nullptr ? context_->Services.ViewFlags() : nullptr;
+}
+
+void ViewWidget::StartZoomBox() {
+  ViewKeyFlags* flags = Flags();
+  if (flags == nullptr) return;
+  EndFlick();
+  flags->ZoomBox = 1;
+  view_.Zoom = ZoomRectangle{};
+  setCursor(Qt::CrossCursor);
+}
+
+bool ViewWidget::ZoomBoxPress(ClientPoint at) {
+  ViewKeyFlags* flags = Flags();
+  if (flags == nullptr || flags->ZoomBox == 0) return false;
+  if (view_.Zoom.Active == 0) view_.Zoom = ZoomRectangle{1, at, at};
+  return true;
+}
+
+bool ViewWidget::ZoomBoxMove(ClientPoint at) {
+  ViewKeyFlags* flags = Flags();
+  if (flags == nullptr || flags->ZoomBox == 0 || view_.Zoom.Active == 0) return false;
+  view_.Zoom.To = at;
+  update();
+  return true;
+}
+
+bool ViewWidget::ZoomBoxRelease(ClientPoint at) {
+  ViewKeyFlags* flags = Flags();
+  if (flags == nullptr || flags->ZoomBox == 0 || view_.Zoom.Active == 0) return false;
+  view_.Zoom.To = at;
+  ViewCamera& camera = view_.Camera;
+  const int32_t factor = ZoomBoxFactor(camera.Width, camera.Height, view_.Zoom.From, at);
+  // A box of 4 pixels or less either way zooms nothing; the mode stays on.
+  if (factor == 0) return true;
+  context_->Services.CentreViewAt(
+      {(view_.Zoom.From.X + at.X) / 2, (view_.Zoom.From.Y + at.Y) / 2});
+  camera.Zoom *= factor;
+  camera.RedrawRequested = 1;
+  view_.Zoom = ZoomRectangle{};
+  flags->ZoomBox = 0;
+  unsetCursor();
+  update();
+  return true;
+}
+
 void ViewWidget::AnglesMoved() {
   // Every view's triad follows the angles (an image's too).
   context_->S.Display.RequestRebuild(kListOverlay);
@@ -154,6 +201,7 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
+  if (ZoomBoxPress(at)) return event->accept();
   EndFlick();
   const int32_t mode = MouseMode();
   if (mode >= kDragRotate && mode != MouseModeOfCommand(CommandId::kMouseMode14)) {
@@ -173,6 +221,8 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (context_ != nullptr && ZoomBoxMove(PixelOf(*this, event->position())))
+    return event->accept();
   if (context_ == nullptr || !dragging_) return QOpenGLWidget::mouseMoveEvent(event);
   if ((event->buttons() & Qt::LeftButton) == 0) {
     dragging_ = false;
@@ -185,6 +235,9 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (context_ != nullptr && event->button() == Qt::LeftButton &&
+      ZoomBoxRelease(PixelOf(*this, event->position())))
+    return event->accept();
   if (context_ == nullptr || event->button() != Qt::LeftButton || !dragging_)
     return QOpenGLWidget::mouseReleaseEvent(event);
   dragging_ = false;

@@ -16,6 +16,7 @@ namespace vestan {
 
 class ShellServices;
 struct ShellContext;
+struct ViewKeyFlags;
 class FixedPipelineScope;
 
 class ViewWidget : public QOpenGLWidget, public ViewSurface {
@@ -28,6 +29,8 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   // Main thread, once the shell is there: the records the mouse turns,
   // zooms, pans and picks on; null when the window is detached.
   void SetContext(ShellContext* context);
+  // Z: the zoom box armed; the next drag draws it, its release zooms to it.
+  void StartZoomBox();
 
   SceneView& View() override { return view_; }
   bool Begin(std::string* error = nullptr) override;
@@ -68,6 +71,11 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   void EndFlick();
   // The angles changed: the overlay of every view and a repaint.
   void AnglesMoved();
+  ViewKeyFlags* Flags() const;
+  // The zoom box's mouse: true when the box mode took the event.
+  bool ZoomBoxPress(ClientPoint at);
+  bool ZoomBoxMove(ClientPoint at);
+  bool ZoomBoxRelease(ClientPoint at);
   int32_t drawing_ = 0;
   // The window's own state put aside between Begin and End.
   std::unique_ptr<FixedPipelineScope> scope_;

@@ -1,9 +1,11 @@
 // The view's keys without a window: angles, zoom, display modes, the undo
 // backup and undo.
 #include "shell/core/view_keys.h"
+#include "shell/core/view_mouse.h"
 
 #include <gtest/gtest.h>
 
+#include "display/view_interaction.h"
 #include "display/view_mapping.h"
 #include "model/box_models.h"
 #include "model/model_history.h"
@@ -259,6 +261,37 @@ TEST(ViewKeys, TheViewsPngFilePassesAProtectedOne) {
   EXPECT_EQ(testing::ScratchFolder::Read(folder / "tmp.png"), "kept");
   EXPECT_TRUE(std::filesystem::exists(folder / "tmp1.png"));
   EXPECT_EQ(SaveViewPngFile(folder.Path() + "/missing", pixels, 12, 4, 2), "");
+}
+
+TEST(ViewMouseRules, ZoomBoxAndDragModes) {
+  struct Case {
+    ClientPoint A, B;
+    int32_t Factor;
+  };
+  for (const Case& c : {Case{{10, 10}, {14, 100}, 0},   // 4 pixels wide: ignored
+                        Case{{10, 10}, {210, 60}, 4},   // 800 / 200 beats 600 / 50
+                        Case{{300, 300}, {250, 200}, 6},  // drawn backwards: 600 / 100 beats 800 / 50
+                        Case{{-500, 0}, {900, 700}, 1}}) {  // beyond the view
+    EXPECT_EQ(ZoomBoxFactor(800, 600, c.A, c.B), c.Factor) << c.A.X << "," << c.B.X;
+  }
+  EXPECT_EQ(ChooseDragMode(kDragRotate, {true, false, true}), kDragZoom);
+  EXPECT_EQ(ChooseDragMode(kDragRotate, {false, true, true}), kDragPan);
+  EXPECT_EQ(ChooseDragMode(kDragZoom, {false, false, false}), kDragRotate);
+  EXPECT_EQ(ChooseDragMode(kDragPan, {false, false, false}), kDragPan);
+  EXPECT_EQ(RightClickDragMode(kDragRotate), kDragPan);
+
+  // A flick: only within 75 ms of a turn step; it turns the azimuth the
+  // other way when seen from below.
+  ViewDrag drag{4, 1, 1000, 0, 0};
+  EXPECT_TRUE(StartsFlick(drag, 1074));
+  EXPECT_FALSE(StartsFlick(drag, 1075));
+  ViewState view;
+  view.Azimuth = 5;
+  view.Elevation = 200;
+  FlickStep(view, drag);
+  EXPECT_DOUBLE_EQ(view.Azimuth, 355);
+  drag.LastTime = 0;  // a zoom or pan move
+  EXPECT_FALSE(StartsFlick(drag, 10));
 }
 
 }  // namespace

@@ -118,6 +118,23 @@ TEST(ViewMouse, DragTurnsWheelZoomsAndKeysTurn) {
         QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
         QApplication::sendEvent(&window, &ctrlUp);
         EXPECT_EQ(view.View().Camera.Zoom, view.View().Camera.HomeZoom);
+        // Z arms the zoom box: a box of 4 pixels zooms nothing and leaves it
+        // armed, a quarter of the view each way zooms 4 times.
+        zoom = view.View().Camera.Zoom;
+        SendKey(window, Qt::Key_Z);
+        const QPoint corner(view.width() / 4, view.height() / 4);
+        SendMouse(view, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, corner + QPoint(4, 4), Qt::LeftButton,
+                  Qt::NoButton);
+        EXPECT_EQ(view.View().Camera.Zoom, zoom);
+        SendMouse(view, QEvent::MouseMove, corner + QPoint(view.width() / 4, view.height() / 4),
+                  Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(view.View().Zoom.Active, 1);
+        SendMouse(view, QEvent::MouseButtonRelease,
+                  corner + QPoint(view.width() / 4, view.height() / 4), Qt::LeftButton,
+                  Qt::NoButton);
+        EXPECT_DOUBLE_EQ(view.View().Camera.Zoom, zoom * 4);
+        EXPECT_EQ(p.App->ViewKeys.ZoomBox, 0);
         return true;
       },
   });
