@@ -207,6 +207,7 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   Dispatcher->SoundsOn = [this] { LoadApplicationSounds(*this); };
   Dispatcher->PickModeChosen = [this] {
     if (!Keys.IsDown(vk::kControl)) Measured.Count = 0;
+    Shell.NcPick.State = 0;
   };
   // The run commands reach the run control. Without a window no one
   // resumes a run that stops.
@@ -380,6 +381,11 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
                                    [](const StructureMesh& m) { return m.FacetCount() > 0; });
     RecordMeasurePoint(app.Measured, view.Pick.Point, mode, s.Work.WorkPresent != 0 || vices);
   });
+  // The block search reads the program on its own, never while the run
+  // thread reads it.
+  if (picked != 0 && mode == MouseModeOfCommand(CommandId::kMouseFindBlock) &&
+      app.Shell.NcSelected != 0 && FrameKindNow(app) != SceneFrameKind::kRunBusy)
+    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell);
   UpdateWindowTexts(app);
   if (ViewSurface* window = app.Platform.WindowView()) window->RequestPaint();
   return picked;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "display/png_image.h"
 #include "display/view_interaction.h"
@@ -11,6 +12,7 @@
 #include "model/model_flag_passes.h"
 #include "model/model_history.h"
 #include "platform/virtual_keys.h"
+#include "shell/core/pane_texts.h"
 
 namespace vestan {
 
@@ -342,6 +344,31 @@ ViewKeyAnswer ViewKeyDown(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPre
   answer.Redraw = true;
   w.View.Camera.RedrawRequested = 1;
   return answer;
+}
+
+void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell) {
+  auto& pick = shell.NcPick;
+  pick.Line = attribute;
+  pick.Text.clear();
+  if (attribute == 0) {
+    pick.State = static_cast<int32_t>(NcInfoState::kNotCut);
+    return;
+  }
+  if (attribute == kNoBlockAttribute) {
+    pick.State = static_cast<int32_t>(NcInfoState::kDash);
+    return;
+  }
+  const int64_t wanted = attribute < 0 ? -static_cast<int64_t>(attribute) : attribute;
+  std::ifstream in(program, std::ios::binary);
+  std::string line;
+  int64_t n = 0;
+  while (n < wanted && std::getline(in, line)) ++n;
+  if (n < wanted) line.clear();  // the program is shorter now
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  constexpr size_t kShownBlock = 255;
+  if (line.size() > kShownBlock) line.resize(kShownBlock);
+  pick.Text = line;
+  pick.State = static_cast<int32_t>(NcInfoState::kPicked);
 }
 
 std::string SaveViewPngFile(const std::string& folder, std::span<const uint8_t> pixels,

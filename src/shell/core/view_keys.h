@@ -17,6 +17,7 @@
 #include "display/view_mapping.h"
 #include "machine/part_models.h"
 #include "shell/core/command_ids.h"
+#include "shell/core/shell_state.h"
 #include "simulation/session.h"
 
 namespace vestan {
@@ -103,6 +104,14 @@ bool UndoWorkBackup(Session& s, PickState& pick, bool runActive);
 // Returns the trace's result (kSeparateBody when the model changed), or 0
 // when nothing was picked.
 int32_t SeparatePieceAt(ViewKeyWorld& world, ViewKeyFlags& flags, ClientPoint cursor, bool keep);
+
+// The attribute a cut leaves on a face the program did not cut.
+inline constexpr int32_t kNoBlockAttribute = -99999999;
+// The NC block that cut a picked point, from its attribute: the line of
+// that number read from the program file into a buffer of its own (never
+// the run's), at most 255 characters. The NC data panes' state (3 not cut,
+// 4 a dash for a face of no block, 6 the line found) goes to pick.
+void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell);
 
 // Ctrl+P's file: the view's pixels (rows bottom first, RGB) into "tmp.png"
 // of folder, else the first of "tmp1.png" to "tmp9.png" that can be

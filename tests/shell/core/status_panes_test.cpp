@@ -232,5 +232,21 @@ TEST(StatusPanes, NumbersComeFromTheFrame) {
   EXPECT_EQ(b.Stop, (Pane{"\tSTOP", PaneLook::kSunken})) << "no run";
 }
 
+// The block found at a picked point shows in the NC data panes in place of
+// the program's name: its line (yellow for a negative attribute) and text.
+TEST(StatusPanes, TheBlockFoundAtAPickedPoint) {
+  PaneFixture f;
+  f.Shell.NcSelected = 1;
+  f.S.Defs.Paths.NcProgram = "/work/p.nc";
+  EXPECT_EQ(f.Board().NcText.Text, "/work/p.nc");
+  f.Shell.NcPick.State = static_cast<int32_t>(NcInfoState::kPicked);
+  f.Shell.NcPick.Line = -3;
+  f.Shell.NcPick.Text = "G01 X10. F300";
+  const PaneBoard b = f.Board();
+  EXPECT_EQ(b.NcLabel.Text, "3: ");
+  EXPECT_EQ(b.NcLabel.Colour, PaneColour::kYellow);
+  EXPECT_EQ(b.NcText.Text, "G01 X10. F300");
+}
+
 }  // namespace
 }  // namespace vestan

@@ -1,6 +1,7 @@
 // The view's keys without a window: angles, zoom, display modes, the undo
 // backup and undo.
 #include "shell/core/view_keys.h"
+#include "shell/core/pane_texts.h"
 #include "shell/core/view_mouse.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,31 @@ TEST(ViewKeys, TheViewsPngFilePassesAProtectedOne) {
   EXPECT_EQ(testing::ScratchFolder::Read(folder / "tmp.png"), "kept");
   EXPECT_TRUE(std::filesystem::exists(folder / "tmp1.png"));
   EXPECT_EQ(SaveViewPngFile(folder.Path() + "/missing", pixels, 12, 4, 2), "");
+}
+
+// The block search reads the line the point's attribute names from the
+// program file (either sign; a CR of the line end dropped); a point no
+// block cut, or a face of no block, says so.
+TEST(ViewKeys, TheBlockThatCutAPickedPoint) {
+  testing::ScratchFolder folder;
+  folder.Write("p.nc", "%\nG90 G54\r\nG01 X10. F300\nM30\n");
+  const std::string program = folder / "p.nc";
+  struct Case {
+    int32_t Attribute;
+    NcInfoState State;
+    const char* Text;
+  };
+  for (const Case& c : {Case{3, NcInfoState::kPicked, "G01 X10. F300"},
+                        Case{-2, NcInfoState::kPicked, "G90 G54"},
+                        Case{9, NcInfoState::kPicked, ""},
+                        Case{0, NcInfoState::kNotCut, ""},
+                        Case{kNoBlockAttribute, NcInfoState::kDash, ""}}) {
+    ShellState shell;
+    FindPickedBlock(program, c.Attribute, shell);
+    EXPECT_EQ(shell.NcPick.State, static_cast<int32_t>(c.State)) << c.Attribute;
+    EXPECT_EQ(shell.NcPick.Text, c.Text) << c.Attribute;
+    EXPECT_EQ(shell.NcPick.Line, c.Attribute);
+  }
 }
 
 TEST(ViewMouseRules, ZoomBoxAndDragModes) {
