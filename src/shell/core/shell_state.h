@@ -74,6 +74,7 @@ struct ShellState {
     int32_t State = 0;  // an NcInfoState
     int32_t Line = 0;   // the point's attribute: the signed line
     std::string Text;
+    std::string Program;  // shown only while this program is selected
   } NcPick;
   // An NC program has been selected.
   int32_t NcSelected = 0;

@@ -350,6 +350,7 @@ void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& 
   auto& pick = shell.NcPick;
   pick.Line = attribute;
   pick.Text.clear();
+  pick.Program = program;
   if (attribute == 0) {
     pick.State = static_cast<int32_t>(NcInfoState::kNotCut);
     return;
