@@ -13,6 +13,7 @@
 #include "simulation/run_loop.h"
 #include "simulation/run_reports.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/verify_report.h"
 
 namespace vestan {
@@ -200,7 +201,7 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   shell_.Run.Escape = PaneLook::kRaised;
   shell_.Run.StopBlinkOn = 0;
   DisableMenusWhileRunning(shell_.Menu);
-  BeginFileProgress(s_.Progress, s_.Defs.Paths.NcProgram, "切削", "Cut", NcProgramSource{});
+  BeginFileProgress(s_.Progress, s_.Defs.Paths.NcProgram, "切削", "Cut", ProgramSourceOf(s_));
   shownProgress_ = s_.Progress;
   runStart_ = lastProgressLine_ = std::chrono::steady_clock::now();
   // The last run's block and progress are not this run's, even before the
