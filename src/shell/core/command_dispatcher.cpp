@@ -10,6 +10,7 @@
 #include "modelfiles/dme_file.h"
 #include "shell/core/run_control.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -55,9 +56,19 @@ constexpr CommandId kRunDataCommands[] = {
     // menus grey them during a run, and a macro meets the same refusal.
     kColouringMode, kPitch, kWorkCoordinates, kRadiusOffsets, kLengthOffsets, kControlPoint,
     kCuttingInterferenceCheck, kOptionalBlockSkip, kInitialCondition, kToolParameter,
-    kExpandRate, kResizeWork};
+    kExpandRate, kResizeWork,
+    // The NC comment module's tool data change the tool table.
+    kPluginToolData};
 
 }  // namespace
+
+FunctionKeyFacts FunctionKeyFactsOf(const Session& session, const ShellState& shell) {
+  FunctionKeyFacts facts;
+  facts.NcSelected = shell.NcSelected != 0;
+  facts.SimPlugin1 = session.Modules.Simulation[0] != 0;
+  facts.SimPlugin2 = session.Modules.Simulation[1] != 0;
+  return facts;
+}
 
 CommandDispatcher::CommandDispatcher(Session& session, ShellState& shell, DialogPort& dialogs)
     : s_(session), shell_(shell), dialogs_(dialogs) {}
@@ -87,6 +98,8 @@ MenuCheckFacts CommandDispatcher::CheckFacts() const {
   f.StopOption = s_.Defs.Controller.StopOption;
   f.RotaryRealCutting = s_.Defs.Settings.RealRotation;
   f.RapidRealCutting = s_.Defs.Settings.RealRapid;
+  f.CommentModuleLoaded = s_.Modules.Comment != nullptr ? 1 : 0;
+  f.CommentModuleOff = s_.Modules.CommentOn == 0 ? 1 : 0;
   return f;
 }
 
@@ -219,7 +232,14 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
         // The modifier plug-ins' items act in the plug-ins alone.
         result = kCommandNotDone;
       } else if (const int32_t slot = SimPluginSlotOfCommand(id); slot >= 0) {
-        s_.Shell.Log("No simulation plug-in takes menu item " + std::to_string(slot) + ".");
+        // The simulation modules' entries that would do the work are not
+        // called from here.
+        const bool loaded = slot < static_cast<int32_t>(kModuleSlots) &&
+                            s_.Modules.Simulation[static_cast<size_t>(slot)] != 0;
+        s_.Shell.Log(loaded ? "The simulation module's item " + std::to_string(slot) +
+                                  " runs nothing in this program."
+                            : "No simulation plug-in takes menu item " + std::to_string(slot) +
+                                  ".");
         result = kCommandNotDone;
       } else {
         result = ToggleCommand(id);
@@ -342,15 +362,7 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
       settings.RealRapid = settings.RealRapid != 0 ? 0 : 1;
       break;
     case kPluginToolData:
-      if (Toggles.PluginToolData == 0) {
-        s_.Shell.Log("No tool plug-in gives tool data.");
-        return kCommandNotDone;
-      }
-      Toggles.PluginToolData = 0;
-      ReadToolTableInto(s_);
-      shell_.PathPreset = 0;
-      s_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-      break;
+      return SwitchCommentModule();
     default:
       return kCommandUnknown;
   }
@@ -385,6 +397,28 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
       return kCommandDone;
     }
   }
+  UpdateChecks();
+  return kCommandDone;
+}
+
+int64_t CommandDispatcher::SwitchCommentModule() {
+  ModuleLinks& modules = s_.Modules;
+  if (modules.Comment == nullptr) {
+    s_.Shell.Log("No NC comment module is loaded.");
+    return kCommandNotDone;
+  }
+  if (modules.CommentOn != 0) {
+    // Off: the tools are the tool table's again.
+    modules.CommentOn = 0;
+    ReadToolTableInto(s_);
+    shell_.PathPreset = 0;
+  } else {
+    modules.CommentOn = 1;
+    if (!TakeModuleToolData(s_)) s_.Shell.Log("The NC comment module gave no tool for the program.");
+  }
+  s_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  s_.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
+  s_.Shell.RequestRedraw();
   UpdateChecks();
   return kCommandDone;
 }

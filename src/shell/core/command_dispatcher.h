@@ -31,8 +31,6 @@ struct CommandToggles {
   // The workpiece colouring mode (0-5) and the scene's display flag.
   int32_t ColouringMode = 0;
   int32_t WorkDisplayFlag = 0;
-  // The tool data come from the tool plug-in.
-  int32_t PluginToolData = 0;
   // Shift was held when the path display was switched.
   int32_t PathShift = 0;
   int32_t CommandMenuShown = 0;
@@ -41,6 +39,10 @@ struct CommandToggles {
   int32_t MouseMode = 0;
   int32_t MouseSide = 0;
 };
+
+// What the function keys look at: a selected program, the simulation
+// modules of the first two slots (F8, F9).
+FunctionKeyFacts FunctionKeyFactsOf(const Session& session, const ShellState& shell);
 
 class CommandDispatcher {
  public:
@@ -99,6 +101,8 @@ class CommandDispatcher {
   Session& s_;
   ShellState& shell_;
   DialogPort& dialogs_;
+  int64_t SwitchCommentModule();
+
   RunCommandPort* run_ = nullptr;
   // The NC file's time when it was selected: a run redraws the path only
   // while it is unchanged.
