@@ -53,6 +53,11 @@ void ResetStep(Application& app) {
   s.Defs.Paths.WorkLoad.clear();
 }
 
+// The modules beside the program.
+void PluginModuleStep(Application& app) {
+  LoadPluginModules(app.Plugins, FolderOf(ProgramFile()), app.S->Modules, app.Host);
+}
+
 void CommandLineStep(Application& app) {
   Session& s = *app.S;
   ParseCommandLine(app.Arguments.CommandLine,
@@ -94,6 +99,7 @@ void SettingsStep(Application& app) {
                         "colour file", s.Defs.Paths.ColourFile);
   // From here the log goes where the settings put it.
   app.Host.SetLogPath(LogFilePath(s.Defs.Paths.LogFolder));
+  HandEditorSettings(app.Plugins, s.Defs.Settings);
 }
 
 void ToolTableStep(Application& app) {
@@ -174,6 +180,7 @@ void MainWindowStep(Application& app) {
   Session& s = *app.S;
   ShellState& shell = app.Shell;
   LocalizeMenus(shell.Menu, shell.Messages, s.App.EnglishMode, shell.Labels);
+  AddPluginMenuItems(app.Plugins, s.Modules, shell.Menu, s.App.EnglishMode, app.Host);
   app.Dispatcher->UpdateChecks();
   EnableRunMenuItems(shell.Menu, s.Work.WorkPresent != 0, !s.Defs.Paths.BasicModel.empty());
   EnableNcMenuItems(shell.Menu, shell.NcSelected != 0);
@@ -222,6 +229,7 @@ std::vector<StartUpStep> StartUpSteps() {
       {"message file", MessageFileStep},
       {"system version", SystemVersionStep},
       {"resets", ResetStep},
+      {"plug-in modules", PluginModuleStep},
       {"command line", CommandLineStep},
       {"processor", ProcessorStep},
       {"view zoom", ViewZoomStep},
@@ -385,6 +393,8 @@ void ShutDownApplication(Application& app) {
                                      app.Host, s.App.EnglishMode) == kSettingsSaved;
   }
 
+  // No thread calls a module any more.
+  FreePluginModules(app.Plugins, s.Modules);
   FreeReplaceTable(s.Defs.Controller.Tables);
   FreeToolTables(s.Defs.Tools);
   FreeMachineModel(s.Meshes);
@@ -402,6 +412,7 @@ void ShutDownApplication(Application& app) {
   if (s.CommandLine.stopHitsRegistered.load() != 0)
     app.ExitCode.compare_exchange_strong(done, kAutomationStopHits);
   if (app.Arguments.Trace) WriteTrace(app);
+  UnloadPluginModules(app.Plugins);
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }
 
