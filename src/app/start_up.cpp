@@ -181,6 +181,9 @@ void MainWindowStep(Application& app) {
   ShellState& shell = app.Shell;
   LocalizeMenus(shell.Menu, shell.Messages, s.App.EnglishMode, shell.Labels);
   AddPluginMenuItems(app.Plugins, s.Modules, shell.Menu, s.App.EnglishMode, app.Host);
+  shell.Editor.Plugin = app.Plugins.Editor();
+  shell.Editor.ReleasePlugin = [&app] { DisableEditorPlugin(app.Plugins); };
+  if (s.Defs.Settings.Editor.EditorKind == kEditorPlugin) shell.Editor.Kind = kEditorPlugin;
   app.Dispatcher->UpdateChecks();
   EnableRunMenuItems(shell.Menu, s.Work.WorkPresent != 0, !s.Defs.Paths.BasicModel.empty());
   EnableNcMenuItems(shell.Menu, shell.NcSelected != 0);
@@ -393,7 +396,11 @@ void ShutDownApplication(Application& app) {
                                      app.Host, s.App.EnglishMode) == kSettingsSaved;
   }
 
+  // The editor closes with the window when the settings say so.
+  if (s.Defs.Settings.Editor.CloseEnd != 0 && app.Shell.Editor.WindowFound != 0)
+    CloseEditor(app.Shell.Editor, app.Host);
   // No thread calls a module any more.
+  app.Shell.Editor.Plugin = {};
   FreePluginModules(app.Plugins, s.Modules);
   FreeReplaceTable(s.Defs.Controller.Tables);
   FreeToolTables(s.Defs.Tools);

@@ -18,6 +18,7 @@
 #include "definitions/settings.h"
 #include "platform/host.h"
 #include "platform/shared_module.h"
+#include "shell/core/editor_link.h"
 #include "shell/core/menu_model.h"
 #include "simulation/module_links.h"
 
@@ -56,19 +57,6 @@ struct PluginSlot {
   bool Present() const { return Handle.IsOpen(); }
   // The entry point of that plain name; null when the module lacks it.
   void* Entry(std::string_view plainName) const;
-};
-
-// The editor module's entries, for the editor link.
-struct EditorPluginEntries {
-  void* FindWindow = nullptr;
-  void* ExecProgram = nullptr;
-  void* ExecOption = nullptr;
-  void* Top = nullptr;
-  void* Down = nullptr;
-  void* Down2 = nullptr;
-  void* Jump = nullptr;
-  void* Jump2 = nullptr;
-  void* Exit = nullptr;
 };
 
 // Every module the program loaded, family by family: three slots for read,

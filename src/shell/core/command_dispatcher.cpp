@@ -22,7 +22,7 @@ using enum CommandId;
 // The dialogs whose work is theirs alone: the dispatcher opens them and
 // redraws after OK.
 constexpr CommandId kDialogCommands[] = {
-    kColourSettings, kOffsetWork, kExpandRate, kOpenInEditor, kDiscoloration, kHomePage,
+    kColourSettings, kOffsetWork, kExpandRate, kDiscoloration, kHomePage,
     kRadiusOffsets, kLengthOffsets, kOptionalBlockSkip, kWorkCoordinates,
     kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kXyzCut, kMovieSettings,
     kMachineInterferenceCheck, kVersion, kResizeWork, kToolParameter, kPitch, kControlPoint,
@@ -132,7 +132,10 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       // one with a workpiece fitted to it does not.
       if (id == kSelectNcProgram && s_.CommandLine.batchMode.load() == 0 &&
           s_.Defs.Settings.Editor.SelectOpen != 0)
-        dialogs_.Open(kOpenInEditor);
+        OpenNcInEditor();
+      break;
+    case kOpenInEditor:
+      result = OpenNcInEditor();
       break;
     case kVerifyReport:
       NcErrorReported.store(0);
@@ -398,6 +401,24 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
     }
   }
   UpdateChecks();
+  return kCommandDone;
+}
+
+int64_t CommandDispatcher::OpenNcInEditor() {
+  if (shell_.NcSelected == 0 || s_.Defs.Paths.NcProgram.empty()) {
+    s_.Shell.Log("The editor needs a selected NC program.");
+    return kCommandNotDone;
+  }
+  EditorLink& editor = shell_.Editor;
+  if (!OpenInEditor(editor, s_.Defs.Settings.Editor, s_.Shell, s_.Defs.Paths.NcProgram,
+                    shell_.Run.ShownLine))
+    return kCommandNotDone;
+  // The run moves the editor along where the editor module can follow it.
+  const EditorPluginEntries& entries = editor.Plugin;
+  const bool follows = editor.Follow != 0 && (entries.Jump != nullptr || entries.Jump2 != nullptr ||
+                                              entries.Down != nullptr || entries.Down2 != nullptr);
+  s_.Modules.EditorFollowRun.store(follows ? 1 : 0);
+  s_.Modules.EditorFollowSubprograms.store(follows ? 1 : 0);
   return kCommandDone;
 }
 

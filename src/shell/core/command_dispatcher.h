@@ -102,6 +102,7 @@ class CommandDispatcher {
   ShellState& shell_;
   DialogPort& dialogs_;
   int64_t SwitchCommentModule();
+  int64_t OpenNcInEditor();
 
   RunCommandPort* run_ = nullptr;
   // The NC file's time when it was selected: a run redraws the path only

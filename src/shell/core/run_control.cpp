@@ -381,6 +381,15 @@ void CuttingRunControl::PassStop() {
   StartCutTimer();
 }
 
+void CuttingRunControl::FollowInEditor() {
+  for (const EditorCursorMove& move : s_.Modules.EditorMoves.Take()) {
+    if (move.Move == EditorCursorMove::kJump)
+      JumpEditorToLine(shell_.Editor, s_.Shell, move.Line, 0);
+    else
+      StepEditorCursor(shell_.Editor, s_.Shell, move.Line, move.Line);
+  }
+}
+
 void CuttingRunControl::RunTimerTick() {
   if (!RunTimerRunning()) return;
   RunControl& control = s_.Control;
@@ -389,6 +398,7 @@ void CuttingRunControl::RunTimerTick() {
   if (queue_.Timers().IntervalMs(Key(kRunTimerId)) != wanted) SetRunTimer();
 
   const BlockDisplay::Snapshot block = s_.ReadBlock.Read();
+  FollowInEditor();
   ShowProgress(block.Read);
   GiveProgressLine(block, false);
   if (control.CuttingMode.load() == kCuttingShowResult) {

@@ -129,6 +129,8 @@ class CuttingRunControl : public RunCommandPort {
 
   // The timers' ticks: the run timer's poll and the stop blink.
   void RunTimerTick();
+  // The editor moved along with the lines the run read.
+  void FollowInEditor();
   void BlinkTimerTick();
 
   // The run keys. Tab (Shift+Tab): mode 1 -> 2 -> 3 (3 -> 2 -> 1) while an

@@ -10,6 +10,7 @@
 #include "simulation/interference_messages.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
+#include "shell/core/editor_link.h"
 
 namespace vestan {
 
@@ -365,6 +366,9 @@ PaneAction StatusPanes::Press(PaneKey key) {
       break;
     case PaneActionKind::kJog:
       StartJog(action.Axis, action.Direction);
+      break;
+    case PaneActionKind::kEditController:
+      OpenFileInProgram(s_.Shell, s_.Defs.Settings.Editor.CtlEditor, s_.Defs.Paths.Controller);
       break;
     case PaneActionKind::kSyncGet:
     case PaneActionKind::kSyncPut:

@@ -677,10 +677,9 @@ TEST(SelectNcProgram, OnlyAProgramSelectedAloneOpensInTheEditor) {
     w.S().Defs.Settings.Editor.SelectOpen = 1;
     w.S().CommandLine.batchMode.store(c.Batch);
     ASSERT_EQ(w.Select(kPocketProgram, c.Id), 1) << CommandNumber(c.Id);
-    const std::vector<int32_t>& opened = w.Dialogs->Opened;
-    EXPECT_EQ(std::count(opened.begin(), opened.end(), CommandNumber(kOpenInEditor)),
-              c.Opens ? 1 : 0)
-        << CommandNumber(c.Id) << c.Batch;
+    const std::vector<std::string> started = w.Host.Texts(RecordingHost::Call::kStartProgram);
+    EXPECT_EQ(started.size(), c.Opens ? 1u : 0u) << CommandNumber(c.Id) << c.Batch;
+    if (c.Opens) EXPECT_EQ(started[0], "notepad " + w.S().Defs.Paths.NcProgram);
   }
 }
 
