@@ -138,5 +138,114 @@ TEST(PluginModules, AReadModulesPathComesThroughItsAdapter) {
   FreePluginModules(f.Table, f.Links);
 }
 
+// What a family module recorded of its calls.
+std::string CallsOf(const PluginSlot& slot) {
+  using Fn = const char* (*)();
+  const auto calls = reinterpret_cast<Fn>(slot.Handle.Entry("TESTCALLS"));
+  return calls != nullptr ? calls() : "";
+}
+
+const MenuItem* ItemAt(const MenuModel& menu, size_t bar, size_t position) {
+  if (bar >= menu.Bar.size() || position >= menu.Bar[bar].Items.size()) return nullptr;
+  return &menu.Bar[bar].Items[position];
+}
+
+// One module of every other family: the simulation module's item in the
+// third menu (F8 with it), the modifier's (found under "_" names) in the
+// workpiece menu, the NC comment module's switch at the top of the fourth;
+// the load and save modules' endings and names; the editor module takes the
+// editor program; the sync module's machine, GET and PUT; every FREE at the
+// window's end. A simulation module without CUTWORK is ignored.
+TEST(PluginModules, EveryFamilyLoadsWithItsMenuItemsAndIsFreed) {
+  ModuleFolder f;
+  f.Place("sim_incomplete", "vssim");
+  f.Place("sim_plain", "vssim1");
+  f.Place("load_plain", "vsload");
+  f.Place("mod_underscore", "vsmod2");
+  f.Place("save_plain", "vssave");
+  f.Place("nccom_plain", "vsnccom");
+  f.Place("editor_plain", "vseditor");
+  f.Place("sync_plain", "vssync");
+  f.Load();
+  EXPECT_TRUE(f.Logged("vssim.so has no VSSIMCUTWORK; it is ignored."));
+  for (PluginFamily family : {PluginFamily::kSimulation, PluginFamily::kLoad, PluginFamily::kModify,
+                              PluginFamily::kSave, PluginFamily::kNcComment, PluginFamily::kEditor,
+                              PluginFamily::kSync})
+    EXPECT_EQ(f.Table.Count(family), 1) << static_cast<int>(family);
+  ASSERT_NE(f.Links.Sync, nullptr) << "the machine's reader asks it before the window";
+
+  const size_t simItems = f.Menu.Bar[2].Items.size();
+  f.Start();
+  const MenuItem* sim = ItemAt(f.Menu, 2, 6);
+  ASSERT_NE(sim, nullptr);
+  EXPECT_EQ(sim->Id, SimPluginCommand(0));
+  EXPECT_EQ(sim->Text, "Test simulation or F8");
+  EXPECT_FALSE(sim->Enabled);
+  EXPECT_EQ(f.Menu.Bar[2].Items.size(), simItems + 1);
+  EXPECT_EQ(f.Links.Simulation, (std::array<int32_t, kModuleSlots>{1, 0, 0}));
+  const MenuItem* mod = ItemAt(f.Menu, 1, 12);
+  ASSERT_NE(mod, nullptr);
+  EXPECT_EQ(mod->Id, CommandId::kFirstModifierPlugin);
+  EXPECT_EQ(mod->Text, "Test modifier");
+  const MenuItem* comment = ItemAt(f.Menu, 3, 0);
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(comment->Id, CommandId::kPluginToolData);
+  EXPECT_EQ(comment->Text, "Disable vsnccom.dll(&N)");
+  EXPECT_TRUE(comment->Enabled);
+  EXPECT_EQ(f.Table.Slots(PluginFamily::kLoad)[0].Suffix, ".tlw");
+  EXPECT_EQ(f.Table.Slots(PluginFamily::kLoad)[0].DisplayName, "Test work");
+  EXPECT_EQ(f.Table.Slots(PluginFamily::kSave)[0].DisplayName, "Test save");
+
+  // The NC comment module's tool from a line and from the program file.
+  ASSERT_NE(f.Links.Comment, nullptr);
+  EXPECT_EQ(f.Links.CommentOn, 1);
+  PluginTool tool;
+  int32_t status = 0;
+  f.Links.Comment->DefineTool(CommentPluginSource::kLine, "T1 M6 (BALL D8)", tool, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tool.Tool.Kind, kToolBall);
+  EXPECT_FLOAT_EQ(tool.Tool.Diameter, 8.0f);
+  EXPECT_EQ(tool.Name, "BALL 8");
+  const std::string program = f.Folder.Write("p.nc", "%\nG0X0\n(BALL D6)\n%\n");
+  PluginTool fromFile;
+  status = 0;
+  EXPECT_TRUE(f.Links.Comment->Has(CommentPluginEntry::kToolFile));
+  f.Links.Comment->DefineTool(CommentPluginSource::kFile, program, fromFile, status);
+  EXPECT_FLOAT_EQ(fromFile.Tool.Diameter, 6.0f);
+
+  // The editor module takes the editor's program: the editor kind 99.
+  Settings settings;
+  settings.Editor.ExecProgram = "myeditor";
+  HandEditorSettings(f.Table, settings);
+  EXPECT_EQ(settings.Editor.EditorKind, 99);
+  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kEditor)[0]), "EXECPROGRAM;myeditor;");
+  EXPECT_NE(f.Table.Editor().Jump, nullptr);
+  EXPECT_EQ(f.Table.Editor().Exit, nullptr);
+
+  // The sync module serves "OGUMA": GET's offsets taken (D1, H2, G54 Z),
+  // PUT hands them back.
+  EXPECT_EQ(f.Links.Sync->AskName("OTHER"), 0);
+  EXPECT_NE(f.Links.Sync->AskName("OGUMA"), 0);
+  OffsetMemory offsets;
+  EXPECT_EQ(f.Links.Sync->Get(offsets), 1);
+  EXPECT_FLOAT_EQ(offsets.DGeometry[1], 5.5f);
+  EXPECT_FLOAT_EQ(offsets.HGeometry[2], 120.0f);
+  EXPECT_DOUBLE_EQ(offsets.WorkOffsets[1][2], -30.0);
+  EXPECT_EQ(f.Links.Sync->Put(offsets), 1);
+
+  FreePluginModules(f.Table, f.Links);
+  EXPECT_EQ(f.Links.Sync, nullptr);
+  EXPECT_EQ(f.Links.Comment, nullptr);
+  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kSimulation)[0]), "INIT;MENUITEM;FREE;");
+  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kModify)[0]), "MENUITEM;FREE;");
+  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kLoad)[0]), "SUFFIX;KIND;FREE;");
+  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kSave)[0]), "SUFFIX;INIT;KIND;FREE;");
+  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kNcComment)[0]), "INIT;TOOL;TOOLF;FREE;");
+  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kSync)[0]),
+            "INIT;GETNAME;GETNAME;GET;PUT 5.5 -30;FREE;");
+  DisableEditorPlugin(f.Table);
+  EXPECT_EQ(f.Table.Count(PluginFamily::kEditor), 0);
+}
+
 }  // namespace
 }  // namespace vestan
