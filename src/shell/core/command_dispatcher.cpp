@@ -6,8 +6,11 @@
 #include <system_error>
 
 #include "foundation/path_text.h"
+#include "platform/file_open.h"
+#include "platform/virtual_keys.h"
 #include "model/stock.h"
 #include "modelfiles/dme_file.h"
+#include "shell/core/editor_link.h"
 #include "shell/core/run_control.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
@@ -420,6 +423,53 @@ int64_t CommandDispatcher::OpenNcInEditor() {
   s_.Modules.EditorFollowRun.store(follows ? 1 : 0);
   s_.Modules.EditorFollowSubprograms.store(follows ? 1 : 0);
   return kCommandDone;
+}
+
+bool CommandDispatcher::OpenDefinitionFile(const std::string& program, const std::string& file) {
+  if (file.empty()) return false;
+  return OpenFileInProgram(s_.Shell, program, file);
+}
+
+bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
+  const EditorSettings& editor = s_.Defs.Settings.Editor;
+  const DefinitionFilePaths& paths = s_.Defs.Paths;
+  const bool batch = s_.CommandLine.batchMode.load() != 0;
+  const bool plain = !ctrl || batch;
+  const bool en = s_.App.EnglishMode != 0;
+  if (virtualKey == 'E') {
+    Execute(kOpenInEditor, 0);
+  } else if (virtualKey == vk::F(1) && plain) {
+    if (!s_.Shell.OpenWithDesktop(paths.HelpFile)) s_.Shell.Log(paths.HelpFile + ": the help could not be opened.");
+  } else if (virtualKey == vk::F(1)) {
+    HostMessage message;
+    message.Caption = en ? "Editing INI-FILE" : "初期設定ファイルの編集";
+    message.Text = en ? "Please reboot VESTAN for reflection of setting after edit"
+                      : "編集後、設定を反映するにはVESTANを再起動して下さい。";
+    message.Topmost = true;
+    s_.Shell.ShowMessage(message);
+    OpenDefinitionFile(editor.IniEditor, paths.SettingsFile);
+  } else if (virtualKey == vk::F(2) && plain) {
+    if (!paths.ArborTable.empty() && CanOpenForReading(paths.ArborTable))
+      OpenDefinitionFile(editor.TtlEditor, paths.ArborTable);
+    OpenDefinitionFile(editor.TtlEditor, paths.ToolTable);
+  } else if (virtualKey == vk::F(2)) {
+    const std::string here = paths.CurrentFolder + "verify_form.def";
+    OpenDefinitionFile(editor.DefEditor,
+                       CanOpenForReading(here) ? here : paths.ProgramFolder + "verify_form.def");
+  } else if (virtualKey == vk::F(3) && plain) {
+    OpenDefinitionFile(editor.CtlEditor, paths.Controller);
+  } else if (virtualKey == vk::F(4)) {
+    OpenDefinitionFile(editor.MtlEditor, paths.Machine);
+  } else if (virtualKey == 'X') {
+    ProgramStart start;
+    start.Program = paths.ProgramFile;
+    start.Arguments = SplitEditorArguments(editor.SelfExecOption);
+    start.WorkingFolder = paths.ProgramFolder;
+    if (!s_.Shell.StartProgram(start)) s_.Shell.Log(start.Program + ": another copy could not be started.");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 int64_t CommandDispatcher::SwitchCommentModule() {

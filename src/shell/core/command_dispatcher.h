@@ -54,6 +54,12 @@ class CommandDispatcher {
   // going, the commands that change what it reads (the files, the
   // workpiece, the tool centre mode) are refused.
   int64_t Execute(CommandId id, int64_t lParam);
+  // The view's editor keys (virtual-key codes): E the NC program in the
+  // editor; F1 the help; F2 the tool (and arbor) table, F3 the controller,
+  // F4 the machine definition, each in its editor program; with Ctrl, F1 the
+  // settings file and F2 the verify template; X another copy of the
+  // program. False for any other key.
+  bool EditorKey(int32_t virtualKey, bool ctrl);
 
   // The run control; none: the run commands are refused.
   void SetRunPort(RunCommandPort* port) { run_ = port; }
@@ -103,6 +109,7 @@ class CommandDispatcher {
   DialogPort& dialogs_;
   int64_t SwitchCommentModule();
   int64_t OpenNcInEditor();
+  bool OpenDefinitionFile(const std::string& program, const std::string& file);
 
   RunCommandPort* run_ = nullptr;
   // The NC file's time when it was selected: a run redraws the path only

@@ -234,6 +234,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
       RunCommand(id);
     return;
   }
+  if (context_->Dispatcher.EditorKey(key, (event->modifiers() & Qt::ControlModifier) != 0)) {
+    Mirror();
+    return;
+  }
   if (context_->Runs.KeyDown(key, shift)) {
     context_->Services.UpdateTexts();
     Mirror();

@@ -898,5 +898,52 @@ TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
   EXPECT_TRUE(w.Logged("The simulation module's item 1 runs nothing in this program."));
 }
 
+// The view's editor keys open the definition files in their editor
+// programs, E the NC program, X another copy of the program; Ctrl+F1 says
+// first that an edited settings file takes effect at the next start.
+TEST(Modules, TheEditorKeysOpenTheFilesInTheirPrograms) {
+  World w;
+  Session& s = w.S();
+  DefinitionFilePaths& paths = s.Defs.Paths;
+  EditorSettings& editor = s.Defs.Settings.Editor;
+  editor.TtlEditor = "ttled";
+  editor.CtlEditor = "ctled";
+  editor.MtlEditor = "mtled";
+  editor.IniEditor = "inied";
+  editor.DefEditor = "defed";
+  editor.SelfExecOption = "-X2 \"my prog.nc\"";
+  paths.ToolTable = "/d/atc.ttl";
+  paths.ArborTable = w.Folder.Write("bt40.atl", "");
+  paths.Controller = "/d/hanuc.ctl";
+  paths.Machine = "/d/oguma.mtl";
+  paths.SettingsFile = "/d/vestan.ini";
+  paths.ProgramFolder = "/p/";
+  paths.CurrentFolder = "/nowhere/";
+  paths.ProgramFile = "/p/vestan9";
+  ASSERT_EQ(w.Select(kPocketProgram), 1);
+  struct Case {
+    int32_t Key;
+    bool Ctrl;
+    std::vector<std::string> Started;
+  };
+  const Case cases[] = {
+      {vk::F(2), false, {"ttled " + paths.ArborTable, "ttled /d/atc.ttl"}},
+      {vk::F(3), false, {"ctled /d/hanuc.ctl"}},
+      {vk::F(4), true, {"mtled /d/oguma.mtl"}},
+      {vk::F(1), true, {"inied /d/vestan.ini"}},
+      {vk::F(2), true, {"defed /p/verify_form.def"}},
+      {'E', false, {"notepad " + paths.NcProgram}},
+      {'X', false, {"/p/vestan9 -X2 my prog.nc"}},
+  };
+  for (const Case& c : cases) {
+    w.Host.Events.clear();
+    EXPECT_TRUE(w.D->EditorKey(c.Key, c.Ctrl)) << c.Key;
+    EXPECT_EQ(w.Host.Texts(RecordingHost::Call::kStartProgram), c.Started) << c.Key << c.Ctrl;
+  }
+  ASSERT_FALSE(w.Host.Messages.empty());
+  EXPECT_EQ(w.Host.Messages.back().Caption, "Editing INI-FILE");
+  EXPECT_FALSE(w.D->EditorKey('Q', false));
+}
+
 }  // namespace
 }  // namespace vestan
