@@ -17,6 +17,7 @@
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
 #include "modelfiles/placement_matrix_file.h"
+#include "platform/file_open.h"
 #include "platform/profile_file.h"
 #include "shell/core/window_texts.h"
 #include "simulation/interference_messages.h"
@@ -772,6 +773,18 @@ int64_t PaintDifference(DocumentContext& c) {
   MarkWholeGridChanged(model);
   s.Shell.RequestRedraw();
   return kCommandDone;
+}
+
+std::vector<FileFilter> NcProgramFilters(const Session& session) {
+  std::string pattern = "*.NC";
+  if (const std::optional<std::string> bytes = ReadFileBytes(session.Defs.Paths.SettingsFile)) {
+    const ProfileFile profile(*bytes);
+    pattern = profile.GetString("NCdata", "Target_NCfile", "*.NC");
+  }
+  std::vector<std::pair<std::string, std::string>> formats;
+  for (const ReadModuleSlot& slot : session.Modules.Read)
+    if (slot.Module != nullptr) formats.emplace_back(slot.DisplayName, slot.Suffix);
+  return NcFileFilters(session.App.EnglishMode, pattern, formats);
 }
 
 }  // namespace vestan

@@ -232,9 +232,19 @@ bool QtDialogs::Automated() const {
 
 bool QtDialogs::SelectFile(FileDialogKind kind, bool save, std::string& path) {
   if (Automated()) return unattended_.SelectFile(kind, save, path);
+  // The NC program dialog lists the read modules' formats among its filters.
+  QString filters;
+  if (kind == FileDialogKind::kNcProgram && !save) {
+    for (const FileFilter& filter : NcProgramFilters(session_)) {
+      QString patterns = Text(filter.Patterns);
+      patterns.replace(';', ' ');
+      if (!filters.isEmpty()) filters += ";;";
+      filters += Text(filter.Name) + " (" + patterns + ")";
+    }
+  }
   const QString chosen =
       save ? QFileDialog::getSaveFileName(&window_, QString(), Text(path))
-           : QFileDialog::getOpenFileName(&window_, QString(), Text(path));
+           : QFileDialog::getOpenFileName(&window_, QString(), Text(path), filters);
   if (chosen.isEmpty()) return false;
   path = chosen.toStdString();
   return true;
