@@ -125,6 +125,9 @@ int32_t SyncPutOffsets(Session& session) {
   SyncModule* sync = OfferedSync(session, SyncEntry::kPut);
   if (sync == nullptr) return kSyncNotOffered;
   const int32_t result = sync->Put(session.Memory.Offsets);
+  // The machine takes a moment over what it was handed before the view
+  // shows the state again.
+  session.Shell.Sleep(kSyncPutSettleMs);
   session.Shell.RequestRedraw();
   return result != 0 ? kSyncDone : kSyncFailed;
 }

@@ -48,7 +48,10 @@ inline constexpr int32_t kSyncNotSaved = -2;   // taken, but the controller file
 // and its frame follow); when it reports success they are written into the
 // controller definition.
 int32_t SyncGetOffsets(Session& session);
-// PUT: the offset memory handed to the module.
+inline constexpr int32_t kSyncPutSettleMs = 100;
+
+// PUT: the offset memory handed to the module, then a wait of
+// kSyncPutSettleMs before the redraw.
 int32_t SyncPutOffsets(Session& session);
 
 }  // namespace vestan

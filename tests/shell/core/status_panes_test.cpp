@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
 
 namespace vestan {
@@ -308,6 +309,11 @@ TEST(StatusPanes, TheSyncModulesGetAndPut) {
   f.Panes.Press({kPut});
   f.Panes.Release();
   EXPECT_EQ(sync.Calls.back(), "put 5.500000");
+  ASSERT_FALSE(f.Host.Events.empty());
+  bool slept = false;
+  for (const RecordingHost::Event& e : f.Host.Events)
+    slept = slept || (e.Kind == RecordingHost::Call::kSleep && e.Value == kSyncPutSettleMs);
+  EXPECT_TRUE(slept);
 }
 
 }  // namespace
