@@ -17,7 +17,6 @@
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
 #include "modelfiles/placement_matrix_file.h"
-#include "platform/file_open.h"
 #include "platform/profile_file.h"
 #include "shell/core/window_texts.h"
 #include "simulation/interference_messages.h"
@@ -125,7 +124,7 @@ void WorkpieceChanged(DocumentContext& c) {
   ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
   MarkWholeGridChanged(model);
   EnableRunMenuItems(c.Shell.Menu, s.Work.WorkPresent != 0, !s.Defs.Paths.BasicModel.empty());
-  s.Shell.RequestShellUpdate(ShellUpdate::kViewCentre);
+  s.Display.RequestViewCentre();
   s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
   s.Shell.RequestRedraw();
 }
@@ -773,18 +772,6 @@ int64_t PaintDifference(DocumentContext& c) {
   MarkWholeGridChanged(model);
   s.Shell.RequestRedraw();
   return kCommandDone;
-}
-
-std::vector<FileFilter> NcProgramFilters(const Session& session) {
-  std::string pattern = "*.NC";
-  if (const std::optional<std::string> bytes = ReadFileBytes(session.Defs.Paths.SettingsFile)) {
-    const ProfileFile profile(*bytes);
-    pattern = profile.GetString("NCdata", "Target_NCfile", "*.NC");
-  }
-  std::vector<std::pair<std::string, std::string>> formats;
-  for (const ReadModuleSlot& slot : session.Modules.Read)
-    if (slot.Module != nullptr) formats.emplace_back(slot.DisplayName, slot.Suffix);
-  return NcFileFilters(session.App.EnglishMode, pattern, formats);
 }
 
 }  // namespace vestan

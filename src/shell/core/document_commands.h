@@ -115,9 +115,4 @@ int64_t MoveWorkpiece(DocumentContext& context);
 int64_t PaintDifference(DocumentContext& context);
 int64_t LoadBasicModel(DocumentContext& context);
 
-// The NC program dialog's filters: the user's pattern read from the
-// settings file ("Target_NCfile" of "NCdata", "*.NC" without it) and the
-// read modules' formats.
-std::vector<FileFilter> NcProgramFilters(const Session& session);
-
 }  // namespace vestan

@@ -217,31 +217,6 @@ void CloseEditor(EditorLink& link, Host& host) {
   link.WindowFound = 0;
 }
 
-std::string ModuleSuffixPatterns(std::string_view suffix) {
-  if (suffix.find(';') == std::string_view::npos) return "*" + std::string(suffix);
-  std::string out;
-  for (char c : suffix) {
-    if (c == '.') out += '*';
-    out += c;
-  }
-  return out;
-}
-
-std::vector<FileFilter> NcFileFilters(int32_t englishMode, const std::string& userPattern,
-                                      const std::vector<std::pair<std::string, std::string>>&
-                                          moduleFormats) {
-  const bool en = englishMode != 0;
-  std::vector<FileFilter> filters = {
-      {en ? "NC-File(*.NC)" : "NCファイル(*.NC)", "*.NC;*.nc"},
-      {en ? "All(*.*)" : "すべてのﾌｧｲﾙ(*.*)", "*"},
-      {std::string(en ? "user specified files" : "ユーザー指定") + "(" + userPattern + ")",
-       userPattern},
-  };
-  for (const auto& [name, suffix] : moduleFormats)
-    filters.push_back({name, ModuleSuffixPatterns(suffix)});
-  return filters;
-}
-
 bool OpenFileInProgram(Host& host, const std::string& program, const std::string& file) {
   ProgramStart start;
   start.Program = program;

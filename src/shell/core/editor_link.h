@@ -103,21 +103,6 @@ void StepEditorCursor(EditorLink& link, Host& host, int32_t line, int64_t linesR
 // Asks the editor to close.
 void CloseEditor(EditorLink& link, Host& host);
 
-// The NC program dialog's filters, each "name" and its ";"-separated
-// patterns: the NC files, all files, the user's pattern ("Target_NCfile"),
-// then each read module's format with its file endings ("*" put before
-// each ".").
-struct FileFilter {
-  std::string Name;
-  std::string Patterns;
-  bool operator==(const FileFilter&) const = default;
-};
-std::vector<FileFilter> NcFileFilters(int32_t englishMode, const std::string& userPattern,
-                                      const std::vector<std::pair<std::string, std::string>>&
-                                          moduleFormats);
-// A read module's file endings as patterns: ".abc;.abd" → "*.abc;*.abd".
-std::string ModuleSuffixPatterns(std::string_view suffix);
-
 // Opens a definition file in a program (the tool table's, the
 // controller's, ...): the file is its one argument, whole, blanks and all
 // (the list needs no quotes, which would become part of the name).

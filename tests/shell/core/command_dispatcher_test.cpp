@@ -19,6 +19,7 @@
 #include "modelfiles/dme_file.h"
 #include "platform/profile_file.h"
 #include "platform/virtual_keys.h"
+#include "shell/core/file_dialog_rules.h"
 #include "support/recording_host.h"
 #include "support/recording_plugins.h"
 #include "simulation/session_files.h"
@@ -882,6 +883,12 @@ TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
   }
   s.Modules.ActiveRead = 1;  // an empty slot
   EXPECT_EQ(NcPassOf(s).ActiveReadPlugin, -1);
+  // The NC dialog lists the loaded modules' formats after its own filters.
+  const FileDialogModel dialog =
+      DescribeFileDialog(FileDialogKind::kNcProgram, false, s, FileDialogMemory{}, "");
+  ASSERT_GE(dialog.Filters.size(), 2u);
+  EXPECT_EQ(dialog.Filters[dialog.Filters.size() - 2], (FileFilter{"A", {"*.ABC"}}));
+  EXPECT_EQ(dialog.Filters.back(), (FileFilter{"B", {"*.XY", "*.vsp"}}));
 
   MenuItem item;
   item.Id = SimPluginCommand(1);

@@ -172,19 +172,3 @@ TEST(EditorLink, TheEditorModuleTakesOverEveryStep) {
 }  // namespace
 }  // namespace vestan
 
-namespace vestan {
-namespace {
-
-// The NC dialog's filters: a module's two endings become a pattern list.
-TEST(EditorLink, TheNcDialogListsTheReadModulesFormats) {
-  const std::vector<FileFilter> filters =
-      NcFileFilters(1, "*.MIN", {{"Test path", ".vsp"}, {"Two", ".abc;.ABD"}});
-  EXPECT_EQ(filters, (std::vector<FileFilter>{{"NC-File(*.NC)", "*.NC;*.nc"},
-                                              {"All(*.*)", "*"},
-                                              {"user specified files(*.MIN)", "*.MIN"},
-                                              {"Test path", "*.vsp"},
-                                              {"Two", "*.abc;*.ABD"}}));
-}
-
-}  // namespace
-}  // namespace vestan
