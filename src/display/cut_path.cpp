@@ -18,6 +18,7 @@
 #include "platform/progress.h"
 #include "simulation/move_steps.h"
 #include "simulation/run_loop.h"
+#include "simulation/session_modules.h"
 
 namespace vestan {
 
@@ -41,6 +42,12 @@ struct PathPass {
                 Copy.Frame,   Flags,        Tool,               Profile,
                 Control,      session.Shell} {
     Records.BlockHooks = &Hooks;
+    // A program of a module's format is drawn through its module.
+    const ModuleLinks& modules = session.Modules;
+    if (ReadModule* module = ReadModuleOf(modules, modules.ActiveRead)) {
+      Records.ActiveReadPlugin = modules.ActiveRead;
+      Reader.Plugin = module;
+    }
     Reader.EnglishMode = session.App.EnglishMode;
     Reader.Progress = &session.Progress;
     Driver.Options.DataCheck = 1;
@@ -237,6 +244,13 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
   NcModalState& modal = nc.Modal;
   const std::string& program = session.Defs.Paths.NcProgram;
   if (program.empty() && p.Records.ActiveReadPlugin < 0) return pen.Result;
+  // A module reads one program at a time: while a run reads through it, an
+  // opening here would start the run's reading over.
+  if (p.Records.ActiveReadPlugin >= 0 && session.Control.CuttingMode.load() != kCuttingIdle) {
+    session.Shell.Log("The path of " + program +
+                      " is not drawn during a run: its module reads it for the run.");
+    return pen.Result;
+  }
 
   ResetNcModalState(nc, p.Records);
   UpdatePosition(p);
@@ -245,10 +259,9 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
   // says it.
   LoadNcProgramText(nc, p.Records, p.Reader);
   pen.Result.ProgramTime = LastWriteTime(program);
-  BeginFileProgress(session.Progress, program, "パス表示", "Draw Path",
-                    {p.Records.ActiveReadPlugin >= 0, std::nullopt, 0, 0});
+  BeginFileProgress(session.Progress, program, "パス表示", "Draw Path", ProgramSourceOf(session));
   if (session.Defs.Settings.ConstructionPoint != 0) gl.PointSize(kConstructionPointSize);
-  if (OpenNcProgram(p.Records, p.Reader) != kNcProgramNotOpened) {
+  if (OpenPassProgram(nc, p.Records, p.Reader) != kNcProgramNotOpened) {
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
       NextNcMove(nc, p.Records, p.Reader, p.Driver);
       if (modal.AlarmCode != kAlarmNone) break;
@@ -268,7 +281,7 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
     }
   }
   gl.Disable(GlCapability::kLineStipple);
-  p.Reader.MainStream = FileStream{};
+  ClosePassProgram(p.Records, p.Reader);
   EndFileProgress(session.Progress);
   return pen.Result;
 }

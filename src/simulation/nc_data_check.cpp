@@ -14,6 +14,7 @@
 #include "nc/tool_length_offset.h"
 #include "nc/coordinate_transforms.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 
 namespace vestan {
 
@@ -228,11 +229,10 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   LoadNcProgramText(nc, records, pass.Reader);
   // The reader counts the program's bytes as it reads them (a read plug-in
   // without a count of its blocks shows no progress).
-  NcProgramSource source;
-  source.ReadPluginActive = records.ActiveReadPlugin >= 0 && pass.Reader.Plugin != nullptr;
+  const NcProgramSource source = ProgramSourceOf(s);
   BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, full ? "データチェック" : "最大最小チェック",
                     full ? "Check Data" : "Check Min-Max", source);
-  const bool opened = OpenNcProgram(records, pass.Reader) != kNcProgramNotOpened;
+  const bool opened = OpenPassProgram(nc, records, pass.Reader) != kNcProgramNotOpened;
   int32_t preselected = savedTools.CurrentToolNumber;
   int32_t startMet = 0;
   bool startProcessFed = false;
@@ -413,7 +413,7 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   const NcAlarmPlace place = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
 
   // The session as it was: tools, position, a fresh NC state.
-  pass.Reader.MainStream = FileStream{};
+  ClosePassProgram(records, pass.Reader);
   EndFileProgress(s.Progress);
   EndSubProgress(s.Progress);
   s.Nc.Modal.Tools = savedTools;

@@ -11,6 +11,7 @@
 #include "nc/tool_length_offset.h"
 #include "simulation/move_steps.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -40,10 +41,20 @@ std::string_view SubprogramName(const NcContext& nc) {
   return stack.Levels[static_cast<size_t>(stack.Depth - 1)].Name;
 }
 
+// The block's text: the line read, or the move of the module that reads
+// the program (written into moduleText).
+std::string_view BlockText(const Session& s, std::string& moduleText) {
+  const NcReader& reader = s.Pass->Reader;
+  if (s.Modules.ActiveRead < 0 || reader.Plugin == nullptr) return s.Nc.Line.View();
+  moduleText = ModuleMoveText(reader.Record, reader.Plugin->Has(ReadPluginEntry::kPathIjk));
+  return moduleText;
+}
+
 // The block shown in the status bar.
 void ShowBlock(Session& s) {
   s.Nc.Modal.ShownLine = CurrentLineNumber(s.Nc);
-  s.Block.Show(s.Nc.Modal.ShownLine, s.Nc.Line.View(), nullptr, SubprogramName(s.Nc));
+  std::string moduleText;
+  s.Block.Show(s.Nc.Modal.ShownLine, BlockText(s, moduleText), nullptr, SubprogramName(s.Nc));
   if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
 }
 
@@ -89,8 +100,8 @@ bool ObtainMove(Session& s, bool& requested) {
 }
 
 void EndRun(Session& s) {
-  // The main stream is the reader's; a read plug-in closes through it too.
-  s.Pass->Reader.MainStream = FileStream{};
+  ClosePassProgram(NcPassOf(s), s.Pass->Reader);
+  s.Modules.EditorMoves.Push(s.Pass->Reader.Editor.CursorMoves);
   TakeProcessSnapshot(s);
 }
 
@@ -212,7 +223,7 @@ int32_t SimulationThreadProc(Session& s) {
   // reader has said which and why.
   const NcPassRecords records = NcPassOf(s);
   LoadNcProgramText(nc, records, pass.Reader);
-  if (OpenNcProgram(records, pass.Reader) == kNcProgramNotOpened) {
+  if (OpenPassProgram(nc, records, pass.Reader) == kNcProgramNotOpened) {
     control.RunEndedByCheck.store(1);
     return 0;
   }
@@ -234,14 +245,18 @@ int32_t SimulationThreadProc(Session& s) {
       if (!WaitForRedraw(control, s.Shell)) break;
     }
     bool requested = false;
-    if (!ObtainMove(s, requested)) break;
+    const bool obtained = ObtainMove(s, requested);
+    // The editor follows on the main thread.
+    s.Modules.EditorMoves.Push(pass.Reader.Editor.CursorMoves);
+    if (!obtained) break;
     if (control.Abort.load() != 0) break;
     if (!requested) continue;
     // The progress counters are the reader's, on this thread: the shell
     // shows them from this copy.
     const BlockDisplay::Progress read{nc.Subprograms.Depth, s.Progress.Counter,
                                       s.Progress.FileCounter, s.Progress.FileTotal};
-    s.ReadBlock.Show(CurrentLineNumber(nc), nc.Line.View(), &read, SubprogramName(nc));
+    std::string moduleText;
+    s.ReadBlock.Show(CurrentLineNumber(nc), BlockText(s, moduleText), &read, SubprogramName(nc));
     if (control.CuttingMode.load() < kCuttingShowResult || control.ShowSteps.load() != 0)
       ShowBlock(s);
     if (modal.AlarmCode > kAlarmNone) {

@@ -20,6 +20,13 @@ RunPass::RunPass(Session& session)
   Reader.MakePluginToolCurrent = [&session] {
     ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
   };
+  // The modules the pass reads through, and whether the editor follows it.
+  const ModuleLinks& modules = session.Modules;
+  Reader.Plugin = ReadModuleOf(modules, modules.ActiveRead);
+  Reader.CommentTools = modules.Comment;
+  Reader.CommentPluginOn = modules.Comment != nullptr ? modules.CommentOn : 0;
+  Reader.Editor.FollowRun = modules.EditorFollowRun.load();
+  Reader.Editor.FollowSubprograms = modules.EditorFollowSubprograms.load();
 }
 
 Session::Session(Host& host) : Shell(host) {
@@ -52,6 +59,10 @@ NcPassRecords PassOver(Session& session, ControllerMemory& memory, WorkOffsetFra
                         frame, session.Display, session.Tool, session.Profile,
                         session.Control, session.Shell};
   if (session.Pass) records.BlockHooks = &session.Pass->BlockHooks;
+  // A program of a module's format is read through it while it is there.
+  const ModuleLinks& modules = session.Modules;
+  if (ReadModuleOf(modules, modules.ActiveRead) != nullptr)
+    records.ActiveReadPlugin = modules.ActiveRead;
   return records;
 }
 

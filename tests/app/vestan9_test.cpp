@@ -702,3 +702,35 @@ TEST(Vestan9, TheLogGoesToItsFolderInItsLanguage) {
 
 }  // namespace
 }  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// A read module placed beside the program: a program in its format is
+// verified and cut through it, as the same path written as G-code is.
+TEST(Vestan9, AReadModuleBesideTheProgramReadsItsFormat) {
+  ExampleFolder p;
+  std::filesystem::copy_file(std::string(VESTAN_TEST_MODULES) + "/read_plain.so",
+                             p.Folder / "vsread.so");
+  p.Folder.Write("raster.nc", "%\nG00 X0 Y0 Z50.\nG01 Z-1. F1000\nX10.\nY5.\nX0.\nG00 Z10.\n%\n");
+  p.Folder.Write("raster.vsp",
+                 "0 0 0 50\n1 0 0 -1 1000\n1 10 0 -1 1000\n1 10 5 -1 1000\n1 0 5 -1 1000\n"
+                 "0 0 5 10\n");
+  const std::string options = kMainJob + "\"-P(0.5,0.5)\" ";
+  for (const std::string name : {"raster.nc", "raster.vsp"})
+    ASSERT_EQ(p.Run(options + name + " -X6 -V -O " + name + ".dme"), 0)
+        << name << p.Read("vestan.log");
+  const std::string log = p.Read("vestan.log");
+  EXPECT_NE(log.find("vsread.so loaded."), std::string::npos) << log;
+  EXPECT_NE(p.Read("verify.txt").find("raster.vsp"), std::string::npos);
+
+  DexelModel fromNc, fromModule;
+  ASSERT_EQ(LoadDmeFile(fromNc, p.Folder / "raster.nc.dme", 0, WorkOffsetFrame{}), kModelOk);
+  ASSERT_EQ(LoadDmeFile(fromModule, p.Folder / "raster.vsp.dme", 0, WorkOffsetFrame{}), kModelOk);
+  EXPECT_GT(ZVolume(fromNc), 0.0);
+  EXPECT_LT(ZVolume(fromNc), 100.0 * 100.0 * 30.0 - 10.0) << "the program cut nothing";
+  EXPECT_EQ(p.Read("raster.nc.dme"), p.Read("raster.vsp.dme"));
+}
+
+}  // namespace
+}  // namespace vestan

@@ -274,6 +274,9 @@ void EnableNcMenuItems(MenuModel& menu, bool enabled) {
   for (CommandId id : {kVerifyReport, kOpenInEditor, kRealCutting, kSkipCutting, kCutShowResult,
                        kPathDisplay, kPathWithoutRotary})
     SetEnabled(menu, id, enabled);
+  ForEachCommand(menu.Bar, [enabled](MenuItem& item) {
+    if (SimPluginSlotOfCommand(item.Id) >= 0) item.Enabled = enabled;
+  });
 }
 
 void UpdateMenuChecks(MenuModel& menu, const MenuCheckFacts& f) {

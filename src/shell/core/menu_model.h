@@ -100,7 +100,8 @@ void LocalizeMenus(MenuModel& menu, MessageFile& file, int32_t englishMode,
 void EnableRunMenuItems(MenuModel& menu, bool enabled, bool basicModelNamed);
 
 // The items that need a selected NC program (the data check, the editor,
-// the runs and the path displays), enabled or greyed.
+// the runs, the path displays and the simulation modules' items), enabled
+// or greyed.
 void EnableNcMenuItems(MenuModel& menu, bool enabled);
 
 // What the check marks show.
