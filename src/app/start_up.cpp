@@ -149,8 +149,9 @@ Application::Application(LaunchArguments arguments, bool echoToStderr)
   Dispatcher->SetRunPort(&Runs);
   BatchWork = RunBatchWork;
   InstallRunDisplay(*this);
-  // No window shows the run: its progress goes to stderr with the log's
-  // other lines.
+  // No window shows the run: a stop in it is passed, and its progress goes
+  // to stderr with the log's other lines.
+  Runs.NoOneToResume = true;
   if (echoToStderr)
     Runs.ProgressLine = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }

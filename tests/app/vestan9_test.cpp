@@ -1,38 +1,19 @@
-// The built vestan9 executable, copied into a folder of its own (so that
-// folder is both its current and its program folder) and run there.
+// The built vestan9 executable run in a folder of its own.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/program_run.h"
 #include "model/dexel_model.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/stl_file.h"
-#include "support/scratch_folder.h"
 
 namespace vestan {
 namespace {
 
-struct Program {
-  testing::ScratchFolder Folder;
-  Program() {
-    std::filesystem::copy_file(VESTAN9_EXECUTABLE, Folder / "vestan9");
-  }
-  // Runs it with the arguments; returns its exit status as the shell sees
-  // it. A guard ends a program that hangs.
-  int Run(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = "cd '" + Folder.Path() + "' && " + environment +
-                                " timeout 60 ./vestan9 " + arguments + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Read(const std::string& name) const {
-    return testing::ScratchFolder::Read(Folder / name);
-  }
-};
+using testing::ExampleFolder;
+using testing::Program;
 
 TEST(Vestan9, StartsAndEndsInAnEmptyFolder) {
   Program p;
@@ -95,14 +76,6 @@ TEST(Vestan9, WorkThatLeavesTheWindowOpenEndsTheProgramWithoutAWindow) {
     EXPECT_NE(p.Read("vestan.log").find("VESTAN9 ended, exit code 0"), std::string::npos);
   }
 }
-
-// The shipped definitions and example program in a folder of their own.
-struct ExampleFolder : Program {
-  ExampleFolder() {
-    for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
-      std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
-  }
-};
 
 // Material volume of a model's Z columns, each cell weighted as the grid
 // point's share of the area (halved at the edges).

@@ -124,10 +124,11 @@ void CuttingRunControl::SetRunTimer() {
   queue_.Timers().Set(Key(kRunTimerId), RunTimerInterval(s_.Control), [this] { RunTimerTick(); });
 }
 
-// Nobody watches a batch or silent run, nor the unattended run modes: a
-// stop there would hold the run for ever.
+// Nobody watches a batch or silent run, nor the unattended run modes, nor a
+// run with no window: a stop there would hold the run for ever.
 bool CuttingRunControl::Unattended() const {
-  return quiet_ || s_.CommandLine.batchMode.load() != 0 || s_.CommandLine.silentMode.load() != 0;
+  return quiet_ || NoOneToResume || s_.CommandLine.batchMode.load() != 0 ||
+         s_.CommandLine.silentMode.load() != 0;
 }
 
 bool CuttingRunControl::ThreadWorking() const {

@@ -162,6 +162,11 @@ class CuttingRunControl : public RunCommandPort {
   // 0:00:07"). Empty: no such lines.
   std::function<void(const std::string&)> ProgressLine;
 
+  // No window shows the run and no key reaches it (the program without a
+  // window): a stop could never be resumed, so every stop is passed and
+  // logged, as in the unattended run modes.
+  bool NoOneToResume = false;
+
   // The run's movie: started at a run's start when the movie settings ask
   // for it, closed at its end; neither in batch mode, whose worker owns the
   // movie over its runs.
