@@ -46,5 +46,18 @@ TEST(Vestan9Reliability, AStopBlockIsPassedAndLoggedWhenNobodyWatches) {
   }
 }
 
+// A folder or a pipe named "vestan9.mes" is no message file: the program
+// starts, keeps its Japanese texts and ends.
+TEST(Vestan9Reliability, AFolderOrAPipeNamedAsTheMessageFileIsPassedOver) {
+  for (const bool pipe : {false, true}) {
+    Program p;
+    const std::string name = p.Folder / "vestan9.mes";
+    ASSERT_EQ(pipe ? ::mkfifo(name.c_str(), 0600) : ::mkdir(name.c_str(), 0700), 0);
+    EXPECT_EQ(p.Run("", "VESTAN_TRACE=1"), 0) << pipe << "\n" << p.Read("err.txt");
+    EXPECT_TRUE(Has(p.Read("err.txt"), "status 6: 通常加工モード\n")) << pipe;
+    EXPECT_TRUE(Has(p.Read("vestan.log"), "VESTAN9 ended, exit code 0")) << pipe;
+  }
+}
+
 }  // namespace
 }  // namespace vestan
