@@ -20,6 +20,7 @@
 #include "app/program_run.h"
 #include "modelfiles/compressed_model_file.h"
 #include "modelfiles/stl_file.h"
+#include "support/stl_meshes.h"
 
 namespace vestan {
 namespace {
@@ -215,6 +216,41 @@ TEST(Vestan9Reliability, AnAsciiStlExportIsStreamed) {
   const uint64_t size = std::filesystem::file_size(p.Folder / "rough.stl");
   EXPECT_GT(size, 100u << 20);
   EXPECT_LT(saved.PeakBytes, size / 2) << "peak " << saved.PeakBytes << ", file " << size;
+}
+
+// A rapid move of three billion millimetres prints in the verify report as
+// the largest length there is, not a negative one; and the fixed report's
+// first line keeps its end whatever the program's path.
+TEST(Vestan9Reliability, TheVerifyReportSaturatesAndKeepsALongPathWhole) {
+  ExampleFolder p;
+  std::filesystem::remove(p.Folder / "verify_form.def");
+  const std::string name = std::string(150, 'p') + ".nc";
+  p.Folder.Write(name, "%\nG90 G54\nG00 X3000000000.\nM30\n%\n");
+  ASSERT_EQ(p.Run(name + " -V6"), 0) << p.Read("err.txt");
+  const std::string report = p.Read("verify.txt");
+  EXPECT_EQ(report.substr(0, report.find('\n') + 1),
+            "<<< \"" + p.Folder / name + "\" Cutting Information >>>\n")
+      << report;
+  EXPECT_TRUE(Has(report, "Length of Rapid Path:2147483647\n")) << report;
+}
+
+// An STL workpiece that encloses nothing (facets without area, one open
+// facet) is refused with its reason: the job fails with exit code 2 and
+// writes no model.
+TEST(Vestan9Reliability, AnStlWorkpieceEnclosingNothingIsRefused) {
+  const testing::Mesh meshes[] = {
+      {{{{0, 0, 0}, {40, 40, 40}, {20, 20, 20}}}, {{{10, 0, 0}, {10, 0, 0}, {10, 30, 30}}}},
+      {{{{0, 0, 0}, {40, 0, 10}, {0, 40, 20}}}},
+  };
+  for (const testing::Mesh& mesh : meshes) {
+    ExampleFolder p;
+    p.Folder.Write("part.stl", testing::BinaryStl(mesh));
+    EXPECT_EQ(p.Run("-Dpart.stl example.nc -X6 -O cut.stl"), 2) << p.Read("err.txt");
+    const std::string log = p.Read("vestan.log");
+    EXPECT_TRUE(Has(log, "encloses no material")) << log;
+    EXPECT_TRUE(Has(log, "The workpiece was not loaded.")) << log;
+    EXPECT_FALSE(std::filesystem::exists(p.Folder / "cut.stl"));
+  }
 }
 
 }  // namespace
