@@ -1,6 +1,7 @@
 #include "automation/macro_arguments.h"
 
 #include "foundation/text_fields.h"
+#include "platform/child_process.h"
 
 namespace vestan {
 
@@ -65,6 +66,27 @@ MacroArgumentResult ReadMacroArgument(std::string_view source, size_t at,
   }
   result.Status = MacroArgumentStatus::kRead;
   return result;
+}
+
+MacroArgumentStatus ReadMacroCommand(std::string_view text, const PathVariables& variables,
+                                     std::vector<std::string>& arguments) {
+  arguments.clear();
+  size_t length = 0;
+  for (const std::string& part : SplitCommandArguments(text)) {
+    std::string expanded;
+    const bool expands = ExpandPathVariables(part, variables, expanded);
+    length += (arguments.empty() ? 0 : 1) + expanded.size();
+    if (!expands || length > kMacroArgumentMaxLength) {
+      arguments.clear();
+      return MacroArgumentStatus::kTooLong;
+    }
+    arguments.push_back(std::move(expanded));
+  }
+  if (arguments.empty() || arguments.front().empty()) {
+    arguments.clear();
+    return MacroArgumentStatus::kNone;
+  }
+  return MacroArgumentStatus::kRead;
 }
 
 void SetInterferenceCheckModes(std::string_view text, InterferenceCheckSettings& checks) {

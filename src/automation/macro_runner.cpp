@@ -533,17 +533,21 @@ class MacroRun {
   }
 
   void Exec(std::string_view line, size_t at) {
-    if (at >= line.size() || !IsBlank(line[at])) {
+    std::vector<std::string> arguments;
+    const MacroArgumentStatus command =
+        at < line.size() && IsBlank(line[at])
+            ? ReadMacroCommand(line.substr(at), {ncFolder_, workFolder_}, arguments)
+            : MacroArgumentStatus::kNone;
+    if (command == MacroArgumentStatus::kNone) {
       Problem("no program is named; the line is skipped", kAutomationCommandFailed);
       return;
     }
-    std::string command;
-    if (!ExpandPathVariables(line.substr(at), {ncFolder_, workFolder_}, command)) {
+    if (command == MacroArgumentStatus::kTooLong) {
       Problem("the command is longer than 255 characters; the line is skipped",
               kAutomationCommandFailed);
       return;
     }
-    const ChildResult child = RunChildProcess(SplitCommandArguments(command));
+    const ChildResult child = RunChildProcess(arguments);
     if (!child.Started) {
       Problem("the program could not be started: " + child.Error, kAutomationCommandFailed);
     } else if (child.ExitStatus != 0) {
