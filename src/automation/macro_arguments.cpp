@@ -50,7 +50,8 @@ MacroArgumentResult ReadMacroArgument(std::string_view source, size_t at,
   if (at >= source.size() || !IsBlank(source[at])) return result;
   while (at < source.size() && IsBlank(source[at])) ++at;
   std::string_view argument;
-  if (at < source.size() && source[at] == '"') {
+  result.Quoted = at < source.size() && source[at] == '"';
+  if (result.Quoted) {
     const size_t close = source.find('"', at + 1);
     const size_t end = close == std::string_view::npos ? source.size() : close;
     argument = source.substr(at + 1, end - at - 1);
@@ -59,6 +60,7 @@ MacroArgumentResult ReadMacroArgument(std::string_view source, size_t at,
     argument = source.substr(at);
     result.End = source.size();
   }
+  result.Written = argument;
   if (argument.size() > kMacroArgumentMaxLength || !ExpandPathVariables(argument, variables, target)) {
     target.clear();
     result.Status = MacroArgumentStatus::kTooLong;

@@ -45,6 +45,10 @@ struct MacroArgumentResult {
   MacroArgumentStatus Status = MacroArgumentStatus::kNone;
   // Just behind the argument (behind the closing quote when quoted).
   size_t End = 0;
+  // The argument as written, before its variables are expanded: inside the
+  // quotes when Quoted, else to the end of the line.
+  std::string_view Written;
+  bool Quoted = false;
 };
 
 // Reads the argument that starts at position `at` of source (right behind

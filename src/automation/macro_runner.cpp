@@ -91,8 +91,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 constexpr int32_t kUndoKey = 'C';
 
 std::string_view TrimEnd(std::string_view line) {
-  while (!line.empty() && (line.back() == '\n' || IsBlank(line.back()))) line.remove_suffix(1);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || IsBlank(line.back())))
+    line.remove_suffix(1);
   return line;
+}
+
+const KeyEntry<Keyword>* MatchKeyword(std::string_view line) {
+  return MatchKeyTable(kKeywords, line, 0);
 }
 
 // A pitch: a finite number above 0.
@@ -155,7 +160,7 @@ class MacroRun {
       c_.Shell.Macro.Completed = 0;
     });
 
-    const std::vector<std::string> lines = SplitLines(*content);
+    const std::vector<std::string> lines = MacroLines(*content);
     bool exitSeen = false;
     for (lineNumber_ = 1; lineNumber_ <= lines.size(); ++lineNumber_) {
       if (c_.Port.Stopping()) {
@@ -163,7 +168,7 @@ class MacroRun {
         Log("The program is ending; the macro stops.");
         break;
       }
-      const std::string_view line = TrimEnd(lines[lineNumber_ - 1]);
+      const std::string_view line = lines[lineNumber_ - 1];
       if (breakPending_) {
         if (MatchesKey(line, "CONTINUE")) {
           breakPending_ = false;
@@ -180,7 +185,7 @@ class MacroRun {
         continue;
       }
       if (!silent_) c_.Port.RefreshStatusBar();
-      const KeyEntry<Keyword>* entry = MatchKeyTable(kKeywords, line, 0);
+      const KeyEntry<Keyword>* entry = MatchKeyword(line);
       if (entry == nullptr) continue;
       if (entry->Key != Keyword::kComment) LogLine(line);
       if (entry->Key == Keyword::kExit) {
@@ -569,6 +574,18 @@ class MacroRun {
 };
 
 }  // namespace
+
+std::vector<std::string> MacroLines(std::string_view content) {
+  std::vector<std::string> lines = SplitLines(content);
+  for (std::string& line : lines) line.resize(TrimEnd(line).size());
+  return lines;
+}
+
+MacroLineHead ReadMacroLineHead(std::string_view line) {
+  const KeyEntry<Keyword>* entry = MatchKeyword(line);
+  if (entry == nullptr) return {};
+  return {entry->Text, entry->Text.size()};
+}
 
 bool WaitWhileRunBusy(AutomationContext& context) {
   while (context.Target.RunBusy()) {

@@ -342,6 +342,23 @@ TEST(MacroRunner, ExecWaitsForTheProgramAndPassesQuotedArguments) {
   EXPECT_TRUE(u.Target.Calls.empty());
 }
 
+// Lines as the runner takes them, and the keyword it reads at their start:
+// a name never keeps a carriage return or a blank at its end.
+TEST(MacroRunner, LinesAndTheirKeywords) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(MacroLines("load_work a.dme \t\r\r\nEXIT\n\n# c\r\nx\0y\nlast"sv),
+            (std::vector<std::string>{"load_work a.dme", "EXIT", "", "# c", "x", "last"}));
+  const std::pair<const char*, const char*> heads[] = {
+      {"verify silent", "VERIFY SILENT"}, {"VERIFY", "VERIFY"}, {"set_pitch 1", "SET_PITCH"},
+      {"#LOAD_WORK", "#"},                {" EXIT", ""},        {"CUT(RESULT) SILENT", "CUT(RESULT)"},
+  };
+  for (const auto& [line, keyword] : heads) {
+    const MacroLineHead head = ReadMacroLineHead(line);
+    EXPECT_EQ(head.Keyword, keyword) << line;
+    EXPECT_EQ(head.ArgumentAt, std::string_view(keyword).size()) << line;
+  }
+}
+
 // The command is split before its variables are expanded: a folder with a
 // blank in its name stays one argument, the program's own path included.
 TEST(MacroArguments, ACommandIsSplitBeforeItsFoldersAreExpanded) {

@@ -14,6 +14,7 @@
 #include "definitions/offset_memory.h"
 #include "offset_writer.h"
 #include "platform/file_open.h"
+#include "support/text_lines.h"
 
 extern char** environ;
 
@@ -24,22 +25,11 @@ using testing::ControllerHarness;
 using testing::OffsetWriterValue;
 using testing::TempFolder;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 bool IsMemoryLine(const std::string& line) { return line.rfind("MEMORY", 0) == 0; }
 
 std::vector<std::string> OtherLines(const std::string& text) {
   std::vector<std::string> other;
-  for (const std::string& line : Lines(text))
+  for (const std::string& line : testing::LinesOf(text))
     if (!IsMemoryLine(line)) other.push_back(line);
   return other;
 }
@@ -92,7 +82,7 @@ TEST(OffsetWriters, TwoProcessesNeverLeaveTheFileAbsentOrMixed) {
     ASSERT_TRUE(text.has_value()) << "the file was absent at look " << looks;
     ASSERT_EQ(OtherLines(*text), OtherLines(original)) << *text;
     std::set<std::string> keys;
-    for (const std::string& line : Lines(*text)) {
+    for (const std::string& line : testing::LinesOf(*text)) {
       if (IsMemoryLine(line)) {
         ASSERT_TRUE(keys.insert(line.substr(0, line.find('='))).second) << *text;
       }
