@@ -4,6 +4,7 @@
 // included) when that is finite, the given value otherwise with the first
 // such line named; and an STL workpiece placed by it loads with a finite
 // placement or is refused with the reason.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
