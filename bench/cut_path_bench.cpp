@@ -10,7 +10,7 @@
 
 #include "display/cut_path.h"
 #include "null_gl.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "shipped_session.h"
 #include "simulation/session_files.h"
 

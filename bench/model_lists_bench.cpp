@@ -18,6 +18,7 @@
 #include "display/frame_readback.h"
 #include "display/view_image.h"
 #include "model/stock.h"
+#include "support/change_watch.h"
 #include "support/mesh_check.h"
 
 namespace vestan {
@@ -45,23 +46,24 @@ struct CutWorkpiece {
   std::unique_ptr<bench::KernelWorld> World =
       std::make_unique<bench::KernelWorld>(kToolBall, 10, 5);
   ViewState View;
-  ViewCamera Camera;
-  MachineDisplayFrame Display;
   ColorSettings Colours;
-  ColourMaterials Materials;
-  WorkpieceStyle Style{Materials, Colours.Live};
-  OffscreenView Offscreen;
-  std::vector<uint8_t> PoseBlocks;
+  DisplayListTable Table;
+  OffscreenView Offscreen{Table};
+  WorkpieceStyle Style{Offscreen.View.Materials, Colours.Live};
+  // The blocks the last pose changed.
+  std::vector<int32_t> PoseBlocks;
   std::string Error;
   // The rest of the scene: a 3-axis machine without part files, no tool.
   Definitions Defs;
-  MachinePositionState Position;
-  CurrentTool Tool;
-  std::unique_ptr<ToolProfile> Profile = std::make_unique<ToolProfile>();
-  ImportedToolMesh Mesh;
-  DisplayListTable Flags;
+  ViewFrame Frame;
 
   DexelModel& Model() { return World->Document.Workpiece(); }
+  WorkpieceDisplayLists& Lists() { return Offscreen.View.Work; }
+  // Builds what the workpiece's blocks need, as a frame does: the blocks drawn.
+  int32_t Build() {
+    return BuildWorkpieceLists(Offscreen.Gl, Model(), Lists(), Style,
+                               Table.Serial(kWorkpieceStyle));
+  }
 
   void Cut(const Vec3& tip) {
     World->HoldAt(tip);
@@ -77,23 +79,23 @@ struct CutWorkpiece {
     for (int pass = 0; pass < 10; ++pass)
       for (int k = 0; k < 100; ++k) Cut({k + 0.5, 10 + 8.0 * pass, 47});
     // One more pose, 1 deeper in the middle of the cut: the blocks it marks.
-    std::fill(Model().BlockDirty.begin(), Model().BlockDirty.end(), 0);
+    const testing::BlockWatch pose(Model());
     Cut({50.25, 50.25, 46});
-    PoseBlocks = Model().BlockDirty;
-    CreateColourMaterials(Colours, {}, Materials);
+    for (int32_t b = 0; b < Model().BlockCount; ++b)
+      if (pose.Changed(b)) PoseBlocks.push_back(b);
+    SceneView& view = Offscreen.View;
+    CreateColourMaterials(Colours, {}, view.Materials);
     UpdateViewAngleTrig(View);
-    SetViewSize(Camera, 1280, 800);
-    Camera.Zoom = 2.5;
-    Camera.Centre = {0.1, 0.1, 0.05};
+    SetViewSize(view.Camera, 1280, 800);
+    view.Camera.Zoom = 2.5;
+    view.Camera.Centre = {0.1, 0.1, 0.05};
     Defs.Colors = Colours;
+    Frame.Tool = std::make_shared<ToolDrawing>();
     World->Document.WorkPresent = 1;
-    if (!PrepareOffscreenView(Offscreen, 1280, 800, Flags, &Error)) return;
-    AttachWorkpiece(Offscreen, Model());
+    PrepareOffscreenView(Offscreen, 1280, 800, &Error);
   }
-  Scene Frame() {
-    return {Defs,  Materials, World->Document, View,    Camera,  Position, Tool,
-            *Profile, Mesh, Flags,           0,       1,       0.0,      nullptr,
-            nullptr,  nullptr, {},           SceneFrameKind::kIdle, nullptr};
+  SceneInputs Inputs() const {
+    return {Defs, View, World->Document, Frame, SceneFrameKind::kIdle};
   }
 };
 
@@ -102,10 +104,11 @@ CutWorkpiece& Workpiece() {
   return w;
 }
 
-int64_t Triangles(const DexelModel& m) {
+// The triangles of the current slot's block lists.
+int64_t Triangles(const DexelModel& m, const WorkpieceDisplayLists& lists) {
   int64_t sum = 0;
   const size_t base = static_cast<size_t>(m.CurrentSlot) * kBlockListsPerSlot;
-  for (int32_t b = 0; b < m.BlockCount; ++b) sum += std::max(m.BlockLists[base + b], 0);
+  for (int32_t b = 0; b < m.BlockCount; ++b) sum += std::max(lists.Counts[base + b], 0);
   return sum;
 }
 
@@ -115,8 +118,8 @@ bool SurfaceHoldsTheMaterial(CutWorkpiece& w, std::string& why) {
   SurfaceCounter counter;
   DexelModel& m = w.Model();
   WorkpieceDisplayLists lists;
-  AllocDisplayListIds(m, 1, 0, lists);
-  BuildWorkpieceLists(counter, m, lists, w.Style);
+  lists.ListBase = 1;
+  BuildWorkpieceLists(counter, m, lists, w.Style, 0);
   double volume = 0, area = 0;
   for (const StlTriangle& t : counter.Facets) testing::AddVolumeAndArea(t, volume, area);
   const double material = bench::MaterialVolume(m);
@@ -136,16 +139,15 @@ void BM_BuildAllWorkpieceLists(benchmark::State& state) {
   w.Offscreen.Context.MakeCurrent();
   int64_t lists = 0, triangles = 0;
   for (auto _ : state) {
-    MarkWorkpieceForRebuild(m, w.Offscreen.Lists.Work);
-    BuildWorkpieceLists(w.Offscreen.Gl, m, w.Offscreen.Lists.Work, w.Style);
-    triangles += Triangles(m);
-    lists += m.BlockCount;
+    MarkAllBlocksChanged(m);
+    lists += w.Build();
+    triangles += Triangles(m, w.Lists());
   }
   state.counters["lists/s"] =
       benchmark::Counter(static_cast<double>(lists), benchmark::Counter::kIsRate);
   state.counters["triangles/s"] =
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
-  state.counters["triangles"] = static_cast<double>(Triangles(m));
+  state.counters["triangles"] = static_cast<double>(Triangles(m, w.Lists()));
 }
 
 // One more pose in the middle of the cut marks the blocks around it; only
@@ -158,16 +160,22 @@ void BM_BuildCutBlocks(benchmark::State& state) {
   }
   DexelModel& m = w.Model();
   w.Offscreen.Context.MakeCurrent();
-  BuildWorkpieceLists(w.Offscreen.Gl, m, w.Offscreen.Lists.Work, w.Style);
-  const std::vector<uint8_t>& marked = w.PoseBlocks;
+  w.Build();
+  const std::span<uint64_t> changes = m.CurrentBlockChanges();
+  const size_t base = static_cast<size_t>(m.CurrentSlot) * kBlockListsPerSlot;
   int64_t lists = 0, triangles = 0;
   for (auto _ : state) {
-    m.BlockDirty = marked;
-    for (const uint8_t d : marked) lists += d;
-    BuildWorkpieceLists(w.Offscreen.Gl, m, w.Offscreen.Lists.Work, w.Style);
-    const size_t base = static_cast<size_t>(m.CurrentSlot) * kBlockListsPerSlot;
-    for (size_t b = 0; b < marked.size(); ++b)
-      if (marked[b] != 0) triangles += std::max(m.BlockLists[base + b], 0);
+    // The pose's marks again, as a cut makes them: one new serial.
+    const uint64_t serial = NewBlockChangeSerial();
+    for (const int32_t b : w.PoseBlocks) changes[static_cast<size_t>(b)] = serial;
+    const int32_t drawn = w.Build();
+    if (drawn != static_cast<int32_t>(w.PoseBlocks.size())) {
+      state.SkipWithError("the build drew other blocks than the pose's");
+      return;
+    }
+    lists += drawn;
+    for (const int32_t b : w.PoseBlocks)
+      triangles += std::max(w.Lists().Counts[base + static_cast<size_t>(b)], 0);
   }
   if (lists == 0) state.SkipWithError("the pose marked no block");
   state.counters["lists/s"] =
@@ -188,7 +196,7 @@ void BM_DrawAndReadFrame(benchmark::State& state) {
   const FrameGeometry frame = MakeFrameGeometry(1280, 800);
   std::vector<uint8_t> pixels;
   for (auto _ : state) {
-    DrawScene(w.Offscreen.Gl, w.Frame(), w.Offscreen.Lists);
+    DrawScene(w.Offscreen.Gl, w.Offscreen.View, w.Inputs());
     ReadFrameBuffer(w.Offscreen.Gl, frame, GlPixelFormat::kRgb, pixels);
     const uint8_t* middle = &pixels[400 * frame.RowBytes + 3 * 640];
     if (middle[0] + middle[1] + middle[2] == 0) {
@@ -210,7 +218,7 @@ void BM_SaveViewImage(benchmark::State& state) {
   bench::BenchFolder folder;
   std::string error;
   for (auto _ : state) {
-    if (SaveViewImage(w.Offscreen, w.Frame(), folder.path + "view.png", &error) !=
+    if (SaveViewImage(w.Offscreen, w.Inputs(), folder.path + "view.png", nullptr, &error) !=
         kFileReplaced) {
       state.SkipWithError(error.c_str());
       return;

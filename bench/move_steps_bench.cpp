@@ -27,7 +27,7 @@
 #include "model/stock.h"
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "shipped_session.h"
 #include "simulation/move_steps.h"
 #include "simulation/session_files.h"

@@ -23,7 +23,7 @@
 #include "nc/motion_driver.h"
 #include "nc/nc_context.h"
 #include "nc/nc_modal_operations.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session.h"
 
 namespace vestan {

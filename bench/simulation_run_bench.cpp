@@ -18,7 +18,7 @@
 #include "model/cut_statistics.h"
 #include "model/model_history.h"
 #include "model/stock.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/nc_data_check.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_files.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 
 using namespace vestan;
 

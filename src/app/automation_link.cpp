@@ -10,9 +10,19 @@
 
 namespace vestan {
 
-int64_t AutomationLink::SendCommand(int32_t id, int64_t lParam) {
+namespace {
+
+// What the main thread no longer takes once the program is ending.
+std::string RefusedLine(const std::string& what) {
+  return what + " was not carried out: the program is ending.";
+}
+
+}  // namespace
+
+int64_t AutomationLink::SendCommand(CommandId id, int64_t lParam) {
   const std::optional<int64_t> result =
       app_.Queue.SendFor([this, id, lParam] { return app_.Dispatcher->Execute(id, lParam); });
+  if (!result) app_.Host.Log(RefusedLine("Command " + std::to_string(CommandNumber(id))));
   return result.value_or(0);
 }
 
@@ -21,7 +31,7 @@ void AutomationLink::SendKey(int32_t virtualKey, bool toView) {
     if (toView && virtualKey >= vk::F(5) && virtualKey <= vk::F(9)) {
       FunctionKeyFacts facts;
       facts.NcSelected = app_.Shell.NcSelected != 0;
-      if (const int32_t id = FunctionKeyCommand(virtualKey, facts); id != 0) {
+      if (const CommandId id = FunctionKeyCommand(virtualKey, facts); id != CommandId::kNone) {
         app_.Dispatcher->Execute(id, 0);
         return;
       }
@@ -47,8 +57,8 @@ bool AutomationLink::RunBusy() { return RunActive(app_); }
 void AutomationLink::OnMainThread(const std::function<void()>& change) {
   if (app_.Queue.IsMainThread()) {
     change();
-  } else {
-    app_.Queue.Send(change);
+  } else if (!app_.Queue.Send(change)) {
+    app_.Host.Log(RefusedLine("A change of the worker"));
   }
 }
 
@@ -73,16 +83,26 @@ bool AutomationLink::RunStoppedEarly() {
 
 bool AutomationLink::Stopping() { return app_.AbortWork.load() != 0; }
 
-int32_t RunBatchWork(Application& app) {
+namespace {
+
+// Work sent through the link, the dispatcher told so while it lasts.
+int32_t RunLinked(Application& app, bool unattended,
+                  int32_t (*work)(AutomationContext& context)) {
   AutomationLink link(app);
-  AutomationContext context{link, link, *app.S, app.Shell, true, nullptr};
+  AutomationContext context{link, link, *app.S, app.Shell, unattended, nullptr};
   link.OnMainThread([&] {
     context.ImageFile = &app.Dispatcher->ImageFile;
     app.Dispatcher->Automation = 1;
   });
-  const int32_t result = BatchWorkerThread(context);
+  const int32_t result = work(context);
   link.OnMainThread([&] { app.Dispatcher->Automation = 0; });
   return result;
 }
+
+}  // namespace
+
+int32_t RunBatchWork(Application& app) { return RunLinked(app, true, BatchWorkerThread); }
+
+int32_t RunDroppedMacro(Application& app) { return RunLinked(app, false, RunMacroFile); }
 
 }  // namespace vestan

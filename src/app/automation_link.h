@@ -18,7 +18,7 @@ class AutomationLink : public CommandTarget, public AutomationPort {
  public:
   explicit AutomationLink(Application& app) : app_(app) {}
 
-  int64_t SendCommand(int32_t id, int64_t lParam) override;
+  int64_t SendCommand(CommandId id, int64_t lParam) override;
   void SendKey(int32_t virtualKey, bool toView) override;
   void SendSystemCommand(int32_t command) override;
   void PostProgramEnd() override;
@@ -38,5 +38,9 @@ class AutomationLink : public CommandTarget, public AutomationPort {
 // out unattended, the dispatcher told so while it lasts. Returns the
 // worker's result (kAutomationDone or the first failure).
 int32_t RunBatchWork(Application& app);
+
+// A macro file dropped on the window (the session's macro path), run by the
+// same link with a person at the window. Returns the macro's result.
+int32_t RunDroppedMacro(Application& app);
 
 }  // namespace vestan

@@ -1,114 +1,199 @@
 #include "app/run_display.h"
 
-#include <algorithm>
-#include <cstddef>
+#include <chrono>
 #include <string>
 
 #include "app/start_up.h"
 #include "display/avi_recording.h"
-#include "display/view_image.h"
-#include "model/cut_grid_context.h"
-#include "nc/nc_context.h"
+#include "display/coordinate_frames.h"
 
 namespace vestan {
 
 namespace {
 
-AviRecordingSources MovieSources(Application& app) {
+// The surface a movie records from: the window's view when there is one.
+ViewSurface& MovieSurface(Application& app) {
+  if (ViewSurface* window = app.Platform.WindowView()) return *window;
+  return app.Offscreen;
+}
+
+AviRecordingSources MovieSources(Application& app, const SceneView& view) {
   const Session& s = *app.S;
   return {s.Movie, s.Defs.Settings, s.Defs.Paths,
-          MakeFrameGeometry(app.Camera.Width, app.Camera.Height)};
+          MakeFrameGeometry(view.Camera.Width, view.Camera.Height)};
+}
+
+void SizeView(SceneView& view) {
+  if (view.Camera.Width <= 0 || view.Camera.Height <= 0) SetViewSize(view.Camera, 640, 480);
+}
+
+// Someone watches the run: a window that shows it, or a movie that records.
+void UpdateRunWatched(Application& app) {
+  const ViewSurface* window = app.Platform.WindowView();
+  const bool watched = (window != nullptr && window->Showing()) ||
+                       IsAviRecording(MovieSurface(app).View().Movie.Recorder);
+  app.S->RunView.Window.store(watched ? 1 : 0);
 }
 
 // Serves the movie's requests, with a frame of the view just drawn when
 // facts are given.
-void ServeMovie(Application& app, const AviFrameFacts* facts) {
+void ServeMovie(Application& app, ViewSurface& surface, const AviFrameFacts* facts) {
+  SceneView& view = surface.View();
   const AviServiceResult served =
-      ServeAviRecording(app.Runs.Movie, app.Offscreen.Gl, MovieSources(app), facts);
+      ServeAviRecording(view.Movie, surface.Gl(), MovieSources(app, view), facts);
   if (!served.Error.empty()) app.Host.Log(served.Error);
 }
 
-// After the run's undo backup: the new slot shows the previous slot's lists
-// until its blocks are cut, and builds its own under the slot's ids, so an
-// undo finds the old slot's lists as they were.
-void RotateWorkpieceLists(Application& app) {
-  Session& s = *app.S;
-  DexelModel& model = s.Work.Workpiece();
-  WorkpieceDisplayLists& lists = app.Offscreen.Lists.Work;
-  if (s.Pass) BindCutGrids(s.Pass->Cut.Grids, model);
-  if (lists.Covers(model)) {
-    RotateDisplayListBuffer(model, lists);
+// The movie's frame of the run: the view drawn from the frame and taken.
+void RecordMovieFrame(Application& app, SceneFrameKind kind) {
+  ViewSurface& surface = MovieSurface(app);
+  if (!IsAviRecording(surface.View().Movie.Recorder) || app.Shell.Run.DisplaySuspended != 0)
     return;
-  }
-  // The view never drew this workpiece, so the slot before the backup has
-  // no lists an undo could show. The new slot is its copy: it is drawn now
-  // and the slot before shows the same lists, which the run's cuts then
-  // leave alone.
-  const int32_t current = model.CurrentSlot;
-  const int32_t previous = current > 0 ? current - 1 : model.HighestSlot;
   std::string error;
-  if (previous == current ||
-      DrawOffscreenView(app.Offscreen, ApplicationScene(app, SceneFrameKind::kIdle), &error) !=
-          kFileReplaced ||
-      !lists.Covers(model))
-    return;
-  const auto from = static_cast<ptrdiff_t>(current) * kBlockListsPerSlot;
-  const auto to = static_cast<ptrdiff_t>(previous) * kBlockListsPerSlot;
-  std::copy_n(lists.Ids.begin() + from, kBlockListsPerSlot, lists.Ids.begin() + to);
-  std::copy_n(model.BlockLists.begin() + from, kBlockListsPerSlot, model.BlockLists.begin() + to);
-}
-
-// A frame the run asked for: the workpiece's current slot rebuilt, and while
-// a movie records the view drawn and taken into it.
-void DrawRunFrame(Application& app) {
-  Session& s = *app.S;
-  DexelModel& model = s.Work.Workpiece();
-  WorkpieceDisplayLists& lists = app.Offscreen.Lists.Work;
-  if (s.Work.WorkPresent != 0 && lists.Covers(model))
-    lists.SlotDirty[static_cast<size_t>(model.CurrentSlot)].store(1);
-  // Nothing but the movie shows the offscreen view; a minimised window
-  // takes no frames.
-  if (!IsAviRecording(app.Runs.Movie.Recorder) || app.Shell.Run.DisplaySuspended != 0) return;
-  const SceneFrameKind kind =
-      app.RunThread.Running() ? SceneFrameKind::kRunRedraw : SceneFrameKind::kIdle;
-  std::string error;
-  if (DrawOffscreenView(app.Offscreen, ApplicationScene(app, kind), &error) != kFileReplaced) {
+  std::shared_ptr<const ViewFrame> frame;
+  int32_t drawn = kImageNotDrawn;
+  WithScene(app, surface.View(), kind, [&](const SceneInputs& in, PathDrawing&) {
+    frame = std::shared_ptr<const ViewFrame>(ShownFrame(app));
+    drawn = surface.Begin(&error) ? kFileReplaced : kImageNotDrawn;
+    if (drawn == kFileReplaced) DrawScene(surface.Gl(), surface.View(), in);
+  });
+  if (drawn != kFileReplaced) {
     app.Host.Log("The view could not be drawn for the movie: " + error);
     return;
   }
-  const AviFrameFacts facts{s.Nc.Modal.Tools.CurrentToolNumber, s.Nc.Position.ToolAxis,
-                            CurrentLineNumber(s.Nc), 0};
-  ServeMovie(app, &facts);
+  const AviFrameFacts facts{frame->ToolNumber, frame->Position.ToolAxis, frame->CurrentLine, 0};
+  ServeMovie(app, surface, &facts);
+  surface.End();
 }
 
-// A movie's start or close. The thread waits for the view's frames only
-// while a movie records (the program shows no other view), so a run
-// without one is not slowed by the handshake.
-void ServeMovieRequest(Application& app) {
+// A frame the run published (shown: a window or a movie may show it) or
+// the run's pause or end. The thread waits in its handshake, is held at a
+// stop or has ended: the views may read the model now.
+void DrawRunFrame(Application& app, bool shown) {
+  const SceneFrameKind kind = FrameKindNow(app);
+  if (app.ImageWaiting != 0) {
+    WithScene(app, app.Offscreen.View(), kind, [&](const SceneInputs& in, PathDrawing&) {
+      std::string error;
+      if (!BuildListsOnSurface(app.Offscreen, in, &error))
+        app.Host.Log("The view could not be drawn for the image: " + error);
+    });
+    app.ImageLists = 1;
+  }
+  if (!shown || app.Shell.Run.DisplaySuspended != 0) return;
+  if (ViewSurface* window = app.Platform.WindowView(); window != nullptr && window->Showing()) {
+    WithScene(app, window->View(), kind, [&](const SceneInputs& in, PathDrawing&) {
+      BuildListsOnSurface(*window, in);
+    });
+    window->RequestPaint();
+  }
+  RecordMovieFrame(app, kind);
+}
+
+// A movie's start or close, outside a frame.
+void ServeMovieRequest(Application& app, MovieRequest request) {
+  ViewSurface& surface = MovieSurface(app);
+  SceneView& view = surface.View();
   // The movie's size is the view's, as its frames will be drawn.
-  ApplicationScene(app, SceneFrameKind::kIdle);
-  const bool before = IsAviRecording(app.Runs.Movie.Recorder);
-  ServeMovie(app, nullptr);
-  const bool after = IsAviRecording(app.Runs.Movie.Recorder);
-  if (before != after) app.S->RunView.Window = after ? 1 : 0;
+  SizeView(view);
+  if (request == MovieRequest::kStart) {
+    view.Movie.StartRequest.store(1);
+  } else {
+    if (!IsAviRecording(view.Movie.Recorder)) return;
+    view.Movie.CloseRequest.store(1);
+  }
+  if (!surface.Begin()) {
+    // Without a context the movie cannot be started; a close needs none.
+    if (request == MovieRequest::kStart) {
+      view.Movie.StartRequest.store(0);
+      app.Host.Log("The movie could not be started: the view has no context to draw in");
+      return;
+    }
+  }
+  ServeMovie(app, surface, nullptr);
+  surface.End();
+  UpdateRunWatched(app);
 }
 
 }  // namespace
 
-Scene ApplicationScene(Application& app, SceneFrameKind kind) {
+std::shared_ptr<const ViewFrame> ShownFrame(Application& app) {
   Session& s = *app.S;
-  if (app.Camera.Width <= 0 || app.Camera.Height <= 0) SetViewSize(app.Camera, 640, 480);
-  CreateColourMaterials(s.Defs.Colors, {}, app.Materials);
-  return Scene{s.Defs,        app.Materials, s.Work,    s.View,     app.Camera,
-               s.Nc.Position, s.Tool,        s.Profile, s.ToolMesh, s.Display,
-               s.Nc.Modal.Tools.CurrentToolNumber, 1, 0.0, nullptr, nullptr,
-               nullptr,       {},            kind,      &s.Progress};
+  // While the run thread works on its records, the frame it published last.
+  if (!s.Control.Records.MayUse()) {
+    if (std::shared_ptr<const ViewFrame> latest = s.Frames.Published.Latest()) return latest;
+  }
+  s.Control.Records.Check("a frame made from the run's records");
+  return MakeViewFrame(s);
+}
+
+SceneFrameKind FrameKindNow(Application& app) {
+  if (!RunActive(app)) return SceneFrameKind::kIdle;
+  return app.S->Control.Records.MayUse() ? SceneFrameKind::kRunRedraw : SceneFrameKind::kRunBusy;
+}
+
+void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
+               const std::function<void(const SceneInputs&, PathDrawing&)>& draw) {
+  Session& s = *app.S;
+  SizeView(view);
+  CreateColourMaterials(s.Defs.Colors, {}, view.Materials);
+  view.Progress = &s.Progress;
+  // The workpiece's lists read the model.
+  if (kind != SceneFrameKind::kRunBusy) s.Control.Records.Check("drawing the workpiece");
+  const std::shared_ptr<const ViewFrame> frame = ShownFrame(app);
+  SceneInputs in{s.Defs, s.View, s.Work, *frame, kind};
+  in.HideRapidPath = app.Dispatcher ? app.Dispatcher->Toggles.PathShift : 0;
+  // The tilted plane's axes while a plane is in force.
+  CoordinateFrame planeAxes;
+  if (frame->Modal.TiltedPlaneActive != 0) {
+    planeAxes = BuildTiltedPlaneFrame(WorkPlacementOf(s), frame->PlaneFrame,
+                                      frame->ActiveWorkOffset);
+    in.TiltedPlaneAxes = &planeAxes;
+  }
+  SessionPathDrawing path(s);
+  draw(in, path);
+}
+
+int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
+  OffscreenSurface& surface = app.Offscreen;
+  // The image shows what the window shows.
+  if (ViewSurface* window = app.Platform.WindowView()) {
+    surface.View().Camera = window->View().Camera;
+    surface.View().Pick = window->View().Pick;
+  }
+  if (FrameKindNow(app) == SceneFrameKind::kRunBusy) {
+    // The model may be read only inside the run's handshake: one is asked
+    // for, and its frame brings the image's lists up to date. A run that
+    // shows no step for a while leaves the lists as they are.
+    app.ImageWaiting = 1;
+    app.ImageLists = 0;
+    app.S->Control.RedrawOnce.store(1);
+    app.Queue.WaitUntil(
+        [&app] { return app.ImageLists != 0 || FrameKindNow(app) != SceneFrameKind::kRunBusy; },
+        std::chrono::seconds(5));
+    app.ImageWaiting = 0;
+  }
+  int32_t result = kImageNotDrawn;
+  std::string error;
+  WithScene(app, surface.View(), FrameKindNow(app), [&](const SceneInputs& in, PathDrawing& nc) {
+    result = SaveSurfaceImage(surface, in, path, &nc, &error);
+  });
+  if (result != kFileReplaced) {
+    app.Host.Log("The view could not be saved as " + path + ": " + error);
+    return 0;
+  }
+  return 1;
 }
 
 void InstallRunDisplay(Application& app) {
-  app.Runs.OnModelBackup = [&app] { RotateWorkpieceLists(app); };
-  app.Runs.OnNewFrame = [&app] { DrawRunFrame(app); };
-  app.Runs.OnRecordingRequest = [&app] { ServeMovieRequest(app); };
+  app.Runs.OnNewFrame = [&app](bool shown) { DrawRunFrame(app, shown); };
+  app.Runs.OnRecordingRequest = [&app](MovieRequest request) {
+    ServeMovieRequest(app, request);
+  };
+}
+
+void CloseRunDisplay(Application& app) {
+  ServeMovieRequest(app, MovieRequest::kClose);
+  app.Offscreen.Offscreen().Context.Close();
 }
 
 }  // namespace vestan

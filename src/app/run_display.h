@@ -1,23 +1,40 @@
-// The cutting run's view in the program: the workpiece lists turned to the
-// history slot the run's undo backup made, the frames the run asks for
-// drawn offscreen and recorded into the run's movie, and the movie started
-// and closed when the run asks. Everything here runs on the main thread
-// while the run thread is held in its redraw handshake or has ended.
+// The program's views of the scene and of the run: the frame they show (the
+// run's latest while its thread works, else one made from the session), the
+// scene made from it, the run's redraw handshake in which the views bring
+// their lists up to date and a movie takes its frame, and the movie's start
+// and close. Main thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "display/scene.h"
+#include "display/view_surface.h"
 
 namespace vestan {
 
 struct Application;
 
-// The application's view as a scene of the given kind, with the materials
-// made from the colours now, at the view's size (640 x 480 while it has
-// none).
-Scene ApplicationScene(Application& app, SceneFrameKind kind);
+// The frame the views show now: while the run thread works on its records
+// the one it published last, else one made from the records.
+std::shared_ptr<const ViewFrame> ShownFrame(Application& app);
 
-// Fills the run control's view hooks (the undo backup, the new frame, the
-// movie's requests).
+// What a frame drawn now may do: kIdle with no run; kRunRedraw while the
+// run's records are lent to the main thread (its handshake, a stop) or the
+// thread has ended; kRunBusy while the run thread works on them.
+SceneFrameKind FrameKindNow(Application& app);
+
+// Calls draw with the scene of the shown frame, of kind, for the view: its
+// materials made from the colours now, its size 640 x 480 while it has
+// none. The NC program's path goes with it (drawn only in idle frames).
+void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
+               const std::function<void(const SceneInputs&, PathDrawing&)>& draw);
+
+// Fills the run control's view hooks (the new frame, the movie's requests).
 void InstallRunDisplay(Application& app);
+
+// At shut-down: a movie still recording is closed, the offscreen context
+// goes.
+void CloseRunDisplay(Application& app);
 
 }  // namespace vestan

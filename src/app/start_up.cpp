@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/automation_link.h"
+#include "app/headless_platform.h"
 #include "app/run_display.h"
 #include "automation/command_line.h"
 #include "definitions/settings_writer.h"
@@ -58,7 +59,7 @@ void CommandLineStep(Application& app) {
 
 void ProcessorStep(Application& app) { app.Processor = GetProcessorInfo(); }
 
-void ViewZoomStep(Application& app) { app.Camera.Zoom = 1.0; }
+void ViewZoomStep(Application& app) { MainView(app).Camera.Zoom = 1.0; }
 
 void SettingsStep(Application& app) {
   Session& s = *app.S;
@@ -91,19 +92,32 @@ void MeasuredPointsStep(Application& app) {
 
 void ViewCentreStep(Application& app) {
   Session& s = *app.S;
+  ViewCamera& camera = MainView(app).Camera;
   const MachineDisplayFrame frame =
-      MakeMachineDisplayFrame(s.Defs.Kinematics, s.Nc.Position, Vec3{}, app.Camera);
-  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, frame, app.Camera);
+      MakeMachineDisplayFrame(s.Defs.Kinematics, s.Nc.Position, Vec3{}, camera);
+  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, frame, camera);
 }
 
-// Prepared, not started: it runs once the host is up.
+// The work of a worker thread: its result kept as the process's exit code
+// when it failed (the first failure stays: a run's -1 set meanwhile too).
+int32_t KeepFailure(Application& app, int32_t result) {
+  int32_t none = 0;
+  if (result != kAutomationDone) app.ExitCode.compare_exchange_strong(none, result);
+  return result;
+}
+
+// Prepared, not started: it runs once the host is up. Its end is posted to
+// the main thread, which joins it; with no window that ends the program.
 void BatchWorkerStep(Application& app) {
   if (app.S->CommandLine.startWorker.load() == 0) return;
   app.BatchWorker.Create([&app] {
-    const int32_t result = app.BatchWork(app);
-    // The first failure is the process's: a run's -1 set meanwhile stays.
-    int32_t none = 0;
-    if (result != kAutomationDone) app.ExitCode.compare_exchange_strong(none, result);
+    const int32_t result = KeepFailure(app, app.BatchWork(app));
+    app.Queue.Post([&app] {
+      if (app.Platform.Windowed())
+        app.BatchWorker.Join();
+      else
+        EndAfterBatchWorker(app);
+    });
     return result;
   });
 }
@@ -122,11 +136,6 @@ void MainWindowStep(Application& app) {
   s.App.ChangeCheckState = 1;
 }
 
-bool HostIdle(const Application& app) {
-  return !app.BatchWorker.Exists() && !app.RunThread.Running() && !app.MacroThread.Running() &&
-         !RunActive(app) && app.Queue.PendingCount() == 0;
-}
-
 void WriteTrace(const Application& app) {
   std::fprintf(stderr, "title: %s\n", app.Shell.Title.c_str());
   for (size_t i = 0; i < app.Shell.Status.size(); ++i) {
@@ -136,24 +145,31 @@ void WriteTrace(const Application& app) {
 
 }  // namespace
 
-Application::Application(LaunchArguments arguments, bool echoToStderr)
+Application::Application(LaunchArguments arguments, ShellPlatform& platform)
     : Arguments(std::move(arguments)),
-      Host(std::string(kLogFileName), echoToStderr),
-      S(std::make_unique<Session>(Host)) {
-  Dispatcher = std::make_unique<CommandDispatcher>(*S, Shell, Dialogs);
+      Platform(platform),
+      Host(platform.GetHost()),
+      Queue(platform.Loop().Queue()),
+      S(std::make_unique<Session>(Host)),
+      Dialogs(platform.MakeDialogs(*S)),
+      Offscreen(S->Display) {
+  Dispatcher = std::make_unique<CommandDispatcher>(*S, Shell, *Dialogs);
   Dispatcher->SaveImage = [this](const std::string& path) {
     return SaveApplicationViewImage(*this, path);
   };
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
+  Dispatcher->ShiftHeld = [this] { return Keys.IsDown(vk::kShift); };
   // The run commands reach the run control.
   Dispatcher->SetRunPort(&Runs);
+  Runs.OnEnded = [this] { RunDeferredDefinitionCheck(*this); };
   BatchWork = RunBatchWork;
   InstallRunDisplay(*this);
-  // No window shows the run: a stop in it is passed, and its progress goes
-  // to stderr with the log's other lines.
-  Runs.NoOneToResume = true;
-  if (echoToStderr)
-    Runs.ProgressLine = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  // Without a window no key reaches a run: a stop in it is passed (and
+  // logged), and its progress goes with the log's other lines.
+  if (!platform.Windowed()) {
+    Runs.NoOneToResume = true;
+    Runs.ProgressLine = [this](const std::string& line) { Platform.ShowProgressLine(line); };
+  }
 }
 
 Application::~Application() { ShutDownApplication(*this); }
@@ -184,7 +200,8 @@ void StartUp(Application& app, const std::vector<StartUpStep>& steps) {
 }
 
 void UpdateWindowTexts(Application& app) {
-  UpdateShellTexts(*app.S, app.Shell, !app.Runs.ThreadWorking());
+  const FrameModalStates modal = app.Runs.ShownModalStates();
+  UpdateShellTexts(*app.S, app.Shell, &modal);
 }
 
 bool RunActive(const Application& app) { return app.RunThread.Running() || app.Runs.RunBusy(); }
@@ -211,62 +228,53 @@ void RunDeferredDefinitionCheck(Application& app) {
 }
 
 void EndAfterBatchWorker(Application& app) {
+  if (app.DestroyRequested.load() != 0) return;
   if (app.BatchWorker.Exists()) {
     app.BatchWorker.Join();
     // A run the worker started ends before the window does.
     app.Queue.WaitUntil([&app] { return !RunActive(app); });
   }
-  app.DestroyRequested.store(1);
+  RequestExit(app, app.ExitCode.load());
 }
 
-int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
-  Session& s = *app.S;
-  Scene scene = ApplicationScene(app, SceneFrameKind::kIdle);
-  // The path lists as the view shows them: from the session's program,
-  // rapids left out when the display was switched with Shift, and the
-  // tilted plane's axes while a plane is in force.
-  scene.PathSource = &s;
-  scene.HideRapidPath = app.Dispatcher ? app.Dispatcher->Toggles.PathShift : 0;
-  const TiltedPlaneState& plane = s.Nc.Modal.TiltedPlane;
-  CoordinateFrame planeAxes;
-  if (plane.Active != 0) {
-    planeAxes =
-        BuildTiltedPlaneFrame(WorkPlacementOf(s), plane.Frame, s.Memory.Offsets.ActiveWorkOffset);
-    scene.TiltedPlaneAxes = &planeAxes;
-  }
-  std::string error, written;
-  const int32_t result = SaveViewImage(app.Offscreen, scene, path, &error, &written);
-  if (result != kFileReplaced) {
-    app.Host.Log("The view could not be saved as " + path + ": " + error);
-    return 0;
-  }
-  return 1;
+void EndWhenIdle(Application& app) {
+  app.Queue.WaitUntil([&app] {
+    return app.DestroyRequested.load() != 0 || (!RunActive(app) && !app.MacroThread.Running());
+  });
+  if (app.DestroyRequested.load() == 0) RequestExit(app, app.ExitCode.load());
+}
+
+bool StartDroppedMacro(Application& app, const std::string& path) {
+  if (app.MacroThread.Running()) return false;
+  // A macro that ran before is joined before the next one starts.
+  app.MacroThread.Join();
+  app.S->Defs.Paths.MacroFile = path;
+  return app.MacroThread.Start([&app] { return RunDroppedMacro(app); });
+}
+
+SceneView& MainView(Application& app) {
+  if (ViewSurface* window = app.Platform.WindowView()) return window->View();
+  return app.Offscreen.View();
 }
 
 void RequestExit(Application& app, int32_t exitCode) {
   app.ExitCode.store(exitCode);
   app.DestroyRequested.store(1);
-  app.Queue.Wake();
+  app.Platform.Loop().Quit(exitCode);
 }
 
 int32_t RunHost(Application& app) {
-  // The window's first paint.
+  // The window and its first paint.
+  ShellContext context{*app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys};
+  app.Platform.OpenWindow(context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);
   CheckDefinitionsOnActivation(app);
-  if (app.BatchWorker.Suspended()) app.BatchWorker.Resume();
-
-  while (app.DestroyRequested.load() == 0) {
-    app.Queue.WaitUntil([&app] {
-      return app.DestroyRequested.load() != 0 || app.BatchWorker.Ended() || HostIdle(app);
-    });
-    if (app.BatchWorker.Ended()) {
-      EndAfterBatchWorker(app);
-    } else if (app.DestroyRequested.load() == 0 && HostIdle(app)) {
-      app.DestroyRequested.store(1);
-    }
-    RunDeferredDefinitionCheck(app);
-  }
+  if (app.BatchWorker.Suspended())
+    app.BatchWorker.Resume();
+  else if (!app.Platform.Windowed())
+    app.Queue.Post([&app] { EndWhenIdle(app); });
+  if (app.DestroyRequested.load() == 0) app.Platform.Loop().Exec();
   UpdateWindowTexts(app);
   ShutDownApplication(app);
   return app.ExitCode.load();
@@ -277,16 +285,21 @@ void ShutDownApplication(Application& app) {
   app.ShutDown = true;
   Session& s = *app.S;
 
-  // Every thread is asked to end and joined before the records it reads
-  // are written or freed.
+  // From here a thread that sends to the main thread is refused, not left
+  // waiting, and nothing it sends is carried out: a run command the worker
+  // sends now starts no run.
+  app.Queue.Close();
   app.AbortWork.store(1);
   // The run timer must not end the run while it is joined here.
   app.Runs.KillTimers();
+  // The threads that start runs end first, then the run; each is joined
+  // before the records it reads are written or freed.
+  app.BatchWorker.Join();
+  app.MacroThread.Join();
   s.Control.Abort.store(1);
   s.Control.Paused.store(0);
   app.RunThread.Join();
-  app.MacroThread.Join();
-  app.BatchWorker.Join();
+  app.Platform.CloseWindow();
 
   // The window's end: the settings are written before anything is freed,
   // so nothing after this can lose them. An unattended run leaves them as
@@ -297,7 +310,7 @@ void ShutDownApplication(Application& app) {
   }
 
   // The image command's context goes with the window.
-  app.Offscreen.Context.Close();
+  CloseRunDisplay(app);
   FreeReplaceTable(s.Defs.Controller.Tables);
   FreeToolTables(s.Defs.Tools);
   FreeMachineModel(s.Meshes);
@@ -308,7 +321,6 @@ void ShutDownApplication(Application& app) {
   app.Measured.Count = 0;
   FreeSounds(app.Sounds);
   FreeControllerTables(s.Defs.Controller.Tables, s.Nc.Subprograms);
-  app.Queue.Close();
 
   // An unattended run that was aborted or stopped by a check fails the job.
   if (s.CommandLine.exitCodeFlag.load() < 0) app.ExitCode.store(-1);
@@ -316,11 +328,16 @@ void ShutDownApplication(Application& app) {
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }
 
-int32_t RunVestan9(LaunchArguments arguments) {
-  Application app(std::move(arguments));
+int32_t RunVestan9(LaunchArguments arguments, ShellPlatform& platform) {
+  Application app(std::move(arguments), platform);
   app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
   StartUp(app, StartUpSteps());
   return RunHost(app);
+}
+
+int32_t RunVestan9(LaunchArguments arguments) {
+  HeadlessPlatform platform;
+  return RunVestan9(std::move(arguments), platform);
 }
 
 }  // namespace vestan

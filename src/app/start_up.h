@@ -1,9 +1,9 @@
 // The program: every record it owns and every thread it runs, made in the
-// start-up order, run under the headless host, and freed in the shut-down
-// order once every thread has been asked to end and joined. The steps are
-// plain functions over the Application, listed in StartUpSteps, so that the
-// command dispatcher, the run control, the batch worker and the window can
-// take their places.
+// start-up order over the platform it is given (headless, a window system,
+// or a test's), and freed in the shut-down order once every thread has been
+// asked to end and joined. The steps are plain functions over the
+// Application, listed in StartUpSteps, so that the command dispatcher, the
+// run control, the batch worker and the window can take their places.
 #pragma once
 
 #include <atomic>
@@ -13,11 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "display/colour_materials.h"
 #include "display/measuring.h"
-#include "display/view_camera.h"
-#include "display/view_image.h"
-#include "platform/clock.h"
+#include "display/view_surface.h"
 #include "platform/host.h"
 #include "platform/main_thread_queue.h"
 #include "platform/sound_bank.h"
@@ -28,6 +25,7 @@
 #include "shell/core/dialog_port.h"
 #include "shell/core/main_window_rules.h"
 #include "shell/core/run_control.h"
+#include "shell/core/shell_platform.h"
 #include "shell/core/shell_state.h"
 #include "simulation/session.h"
 
@@ -42,21 +40,21 @@ struct LaunchArguments {
 };
 
 struct Application {
-  // echoToStderr: the host's log lines go to stderr too.
-  explicit Application(LaunchArguments arguments, bool echoToStderr = true);
+  // The platform outlives the application.
+  Application(LaunchArguments arguments, ShellPlatform& platform);
   // Shuts down when that has not been done yet.
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
   LaunchArguments Arguments;
-  SteadyClock Clock;
-  MainThreadQueue Queue{Clock};
-  HeadlessHost Host;
+  ShellPlatform& Platform;
+  vestan::Host& Host;
+  MainThreadQueue& Queue;
   std::unique_ptr<Session> S;
   ShellState Shell;
-  // The dialogs without a window: the automation's values, or cancel.
-  HeadlessDialogs Dialogs{S->CommandLine};
+  // The dialogs: a window's, or the automation's values and cancel.
+  std::unique_ptr<DialogPort> Dialogs;
   // Every menu command, on the main thread; made with the session.
   std::unique_ptr<CommandDispatcher> Dispatcher;
 
@@ -64,10 +62,9 @@ struct Application {
   ProcessorInfo Processor;
   SoundBank Sounds;
   MeasuredPointList Measured;
-  ViewCamera Camera;
-  // The view drawn with no window, for the image command.
-  ColourMaterials Materials;
-  OffscreenView Offscreen;
+  // The view drawn with no window: images, and a movie without a window.
+  // Its context is made when first drawn in.
+  OffscreenSurface Offscreen;
 
   // The batch worker's work: the command line's job or its macro; its
   // result is the process's exit code when it failed.
@@ -75,18 +72,22 @@ struct Application {
   WorkerThread BatchWorker{Queue};
   WorkerThread RunThread{Queue};
   WorkerThread MacroThread{Queue};
-  // The keys held down in the main window (the run's stop key).
+  // The keys held down in the main window (the run's stop key, Shift).
   KeyState Keys;
   // The cutting run on RunThread: the run commands, the run timer, the keys.
   CuttingRunControl Runs{*S, Shell, Queue, RunThread, &Keys};
   // Set at shut-down: the batch worker and the macro runner end at their
   // next test (the run thread has RunControl's Abort).
   std::atomic<int32_t> AbortWork{0};
+  // An image of the view asked for while the run thread works: the next
+  // handshake brings the offscreen lists up to date and sets ImageLists.
+  int32_t ImageWaiting = 0;
+  int32_t ImageLists = 0;
 
   // The process's exit code, written by any thread.
   std::atomic<int32_t> ExitCode{0};
-  // The main window's end has been asked for (command 105, the end after
-  // the batch worker).
+  // The main window's end has been asked for (the exit command, the end
+  // after the batch worker).
   std::atomic<int32_t> DestroyRequested{0};
   // The settings were written at the window's end.
   int32_t SettingsSaved = 0;
@@ -108,11 +109,22 @@ std::vector<StartUpStep> StartUpSteps();
 // Runs the steps in order.
 void StartUp(Application& app, const std::vector<StartUpStep>& steps);
 
-// Runs the host: the window's first paint (texts, the definition check, the
-// batch worker started), then the main thread's tasks and timers until the
-// window's end is asked for, or until no batch worker, run or macro is
-// active and no task waits. Then the shut-down. Returns the exit code.
+// Runs the program on its platform: the window opened and its first paint
+// (texts, the definition check, the batch worker started), then the loop
+// until the window's end is asked for; with no window and no batch worker
+// there is nothing to wait for. Then the shut-down. Returns the exit code.
 int32_t RunHost(Application& app);
+
+// With no window and no batch worker: the program ends once what is going
+// (a run, a macro) has ended.
+void EndWhenIdle(Application& app);
+
+// The macro file dropped on the window, run on the macro thread through the
+// same link the batch worker uses. False when a macro still runs.
+bool StartDroppedMacro(Application& app, const std::string& path);
+
+// The view the user sees: the window's, else the offscreen one.
+SceneView& MainView(Application& app);
 
 // The window's texts rebuilt from the session into the shell state (the
 // status bar not while the run thread works).
@@ -128,23 +140,30 @@ void CheckDefinitionsOnActivation(Application& app);
 void RunDeferredDefinitionCheck(Application& app);
 
 // The end after the batch worker: waits for the worker while serving what
-// it still sends, then asks for the window's end.
+// it still sends and for a run it started, then asks for the window's end.
+// Later calls do nothing more.
 void EndAfterBatchWorker(Application& app);
 
 // Saves the view as a PNG image under path (the dispatcher's image port),
-// drawn offscreen at the view's size (640 x 480 while it has none). Returns
-// 1 when written; a failure is logged.
+// drawn offscreen at the view's size (640 x 480 while it has none); during a
+// run, from the run's latest frame. Returns 1 when written; a failure is
+// logged.
 int32_t SaveApplicationViewImage(Application& app, const std::string& path);
 
-// Asks for the window's end (command 105) with the exit code; any thread.
+// Asks for the window's end (the exit command) with the exit code; any thread.
 void RequestExit(Application& app, int32_t exitCode);
 
-// The window's end and the shut-down, in order: every thread asked to end
-// and joined, the settings written (unless in batch mode), then the tables,
-// meshes, sounds and buffers freed. Later calls do nothing.
+// The window's end and the shut-down, in order: the queue closed to new
+// sends (a sender is refused, not left waiting), the batch worker and a
+// macro joined, then the run thread aborted and joined, the window closed,
+// the settings written (unless in batch mode), then the tables, meshes,
+// sounds and buffers freed. Later calls do nothing.
 void ShutDownApplication(Application& app);
 
-// The whole program: start-up, the host, shut-down. Returns the exit code.
+// The whole program on the given platform: start-up, the host, shut-down.
+// Returns the exit code.
+int32_t RunVestan9(LaunchArguments arguments, ShellPlatform& platform);
+// The same with no window.
 int32_t RunVestan9(LaunchArguments arguments);
 
 }  // namespace vestan

@@ -20,8 +20,8 @@ class BatchJob {
     if (r_.ncProgramGiven.load() != 0) {
       const bool fit = runMode == 0 ? r_.workLoadRequested.load() == 0 && r_.saveKind.load() != 0
                                     : r_.selectOnly.load() == 0;
-      const int64_t selected =
-          c_.Target.SendCommand(fit ? command::kSelectNcAndFit : command::kSelectNc, 0);
+      const int64_t selected = c_.Target.SendCommand(
+          fit ? CommandId::kSelectNcAndFitStock : CommandId::kSelectNcProgram, 0);
       ncError_ = selected != 1;
       if (ncError_) {
         Log(selected == -1 ? "The NC program has errors." : "The NC program was not selected.");
@@ -51,8 +51,9 @@ class BatchJob {
       case 4:
       case 5:
       case 6: {
-        const int32_t id =
-            runMode == 2 ? command::kRealCut : (runMode == 3 ? command::kSkipCut : command::kResultCut);
+        const CommandId id = runMode == 2   ? CommandId::kRealCutting
+                             : runMode == 3 ? CommandId::kSkipCutting
+                                            : CommandId::kCutShowResult;
         if (c_.Target.SendCommand(id, 0) != 1) {
           Log("The run was not started.");
           Fail(kAutomationCommandFailed);
@@ -102,7 +103,7 @@ class BatchJob {
   bool LoadWork(bool namedFileMatters) {
     bool named = false;
     c_.Port.OnMainThread([&] { named = !c_.S.Defs.Paths.WorkLoad.empty(); });
-    const int64_t loaded = c_.Target.SendCommand(command::kLoadWork, 0);
+    const int64_t loaded = c_.Target.SendCommand(CommandId::kLoadWork, 0);
     if (loaded == 1) return true;
     Log("The workpiece was not loaded.");
     if ((named && namedFileMatters) || c_.Unattended) {
@@ -117,15 +118,15 @@ class BatchJob {
     r_.workLoadRequested = 0;
     int64_t done = 0;
     if (r_.moveJob.exchange(0) != 0) {
-      done = c_.Target.SendCommand(command::kMoveModel, 1);
+      done = c_.Target.SendCommand(CommandId::kMoveWork, 1);
     } else if (r_.rotateJob.exchange(0) != 0) {
-      done = c_.Target.SendCommand(command::kRotateModel, 1);
+      done = c_.Target.SendCommand(CommandId::kRotateWork, 1);
     } else if (const int32_t paint = r_.paintJob.exchange(0); paint != 0) {
-      done = c_.Target.SendCommand(paint == 1 ? command::kPaintAll : command::kPeelPaint, 0);
+      done = c_.Target.SendCommand(paint == 1 ? CommandId::kPaintAll : CommandId::kPeelPaint, 0);
     } else if (const int32_t pen = r_.penJob.exchange(0); pen != 0) {
-      done = c_.Target.SendCommand(command::kPeelPen, pen);
+      done = c_.Target.SendCommand(CommandId::kPeelPen, pen);
     } else if (r_.differenceJob.exchange(0) != 0) {
-      done = c_.Target.SendCommand(command::kDifference, 0);
+      done = c_.Target.SendCommand(CommandId::kDifferencePaint, 0);
     }
     if (done != 1) {
       Log("The model job failed.");
@@ -138,7 +139,7 @@ class BatchJob {
   }
 
   void Verify(int64_t quiet) {
-    const int64_t result = c_.Target.SendCommand(command::kVerify, quiet);
+    const int64_t result = c_.Target.SendCommand(CommandId::kVerifyReport, quiet);
     if (result == -1) {
       ncError_ = true;
       Log("The verify report found NC errors.");
@@ -152,7 +153,7 @@ class BatchJob {
   void Save() {
     const int32_t kind = r_.saveKind.load();
     if (kind == kSaveNone) return;
-    const int64_t saved = c_.Target.SendCommand(command::kSaveWork, kind);
+    const int64_t saved = c_.Target.SendCommand(CommandId::kSaveWork, kind);
     r_.saveKind = kSaveNone;
     if (saved != 1) {
       Log("The workpiece was not saved.");

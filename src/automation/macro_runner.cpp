@@ -124,7 +124,7 @@ class MacroRun {
       // A work file named on the command line that does not load ends the
       // macro before it starts.
       const bool named = Read([this] { return !c_.S.Defs.Paths.WorkLoad.empty(); });
-      const int64_t loaded = c_.Target.SendCommand(command::kLoadWork, 0);
+      const int64_t loaded = c_.Target.SendCommand(CommandId::kLoadWork, 0);
       r_.workLoadRequested = 0;
       if (loaded != 1 && (named || c_.Unattended)) {
         Log("The workpiece was not loaded; the macro is not run.");
@@ -262,11 +262,12 @@ class MacroRun {
       case Keyword::kSelectBasicModel:
         return SelectBasicModel(line, at);
       case Keyword::kLoadToolTable:
-        return LoadDefinition(line, at, &DefinitionFilePaths::ToolTable, command::kLoadToolTable);
+        return LoadDefinition(line, at, &DefinitionFilePaths::ToolTable, CommandId::kLoadToolTable);
       case Keyword::kLoadController:
-        return LoadDefinition(line, at, &DefinitionFilePaths::Controller, command::kLoadController);
+        return LoadDefinition(line, at, &DefinitionFilePaths::Controller,
+                              CommandId::kLoadController);
       case Keyword::kLoadMachine:
-        return LoadDefinition(line, at, &DefinitionFilePaths::Machine, command::kLoadMachine);
+        return LoadDefinition(line, at, &DefinitionFilePaths::Machine, CommandId::kLoadMachine);
       case Keyword::kVerifySilent:
         return Verify(silent_ ? 6 : 5, 1);
       case Keyword::kVerify:
@@ -279,13 +280,13 @@ class MacroRun {
       case Keyword::kSetPitch:
         return Pitch(keyword, line, at);
       case Keyword::kCutReal:
-        return Cut(2, command::kRealCut);
+        return Cut(2, CommandId::kRealCutting);
       case Keyword::kCutSkip:
-        return Cut(3, command::kSkipCut);
+        return Cut(3, CommandId::kSkipCutting);
       case Keyword::kCutResult: {
         const std::string_view rest = line.substr(at);
         const bool silentRun = rest.size() > 1 && IsBlank(rest[0]) && MatchesKey(rest.substr(1), "SILENT");
-        return Cut(silentRun ? 5 : 4, command::kResultCut);
+        return Cut(silentRun ? 5 : 4, CommandId::kCutShowResult);
       }
       case Keyword::kDiff:
         return Difference(line, at);
@@ -322,7 +323,7 @@ class MacroRun {
       });
     }
     r_.workLoadRequested = 1;
-    const int64_t loaded = c_.Target.SendCommand(command::kLoadWork, 0);
+    const int64_t loaded = c_.Target.SendCommand(CommandId::kLoadWork, 0);
     r_.workLoadRequested = 0;
     if (loaded != 1) Problem("the workpiece was not loaded", kAutomationWorkNotLoaded);
   }
@@ -357,7 +358,7 @@ class MacroRun {
     }
     c_.Port.OnMainThread([&] { c_.S.Defs.Paths.WorkSave = save.Name; });
     r_.saveKind = save.SaveKind;
-    const int64_t saved = c_.Target.SendCommand(command::kSaveWork, save.SaveKind);
+    const int64_t saved = c_.Target.SendCommand(CommandId::kSaveWork, save.SaveKind);
     r_.saveKind = kSaveNone;
     if (saved != 1) Problem("the workpiece was not saved", kAutomationCommandFailed);
   }
@@ -367,7 +368,7 @@ class MacroRun {
     if (!Argument(line, at, name)) return;
     if (name) c_.Port.OnMainThread([&] { c_.S.Defs.Paths.NcProgram = *name; });
     r_.ncProgramGiven = 1;
-    const int64_t selected = c_.Target.SendCommand(command::kSelectNc, 0);
+    const int64_t selected = c_.Target.SendCommand(CommandId::kSelectNcProgram, 0);
     r_.ncProgramGiven = 0;
     if (selected != 1) Problem("the NC program was not selected", kAutomationNcError);
   }
@@ -382,7 +383,7 @@ class MacroRun {
         paths.BasicModel = *name;
         paths.BasicModelTitle = FileNamePart(*name);
       }
-      if (MenuItem* item = FindCommand(c_.Shell.Menu, command::kDifference))
+      if (MenuItem* item = FindCommand(c_.Shell.Menu, CommandId::kDifferencePaint))
         item->Enabled = !paths.BasicModel.empty();
       return true;
     });
@@ -394,7 +395,7 @@ class MacroRun {
   }
 
   void LoadDefinition(std::string_view line, size_t at, std::string DefinitionFilePaths::*path,
-                      int32_t id) {
+                      CommandId id) {
     std::optional<std::string> name;
     if (!Argument(line, at, name)) return;
     c_.Port.OnMainThread([&] {
@@ -406,7 +407,7 @@ class MacroRun {
 
   void Verify(int32_t mode, int64_t quiet) {
     r_.verifyMode = mode;
-    const int64_t result = c_.Target.SendCommand(command::kVerify, quiet);
+    const int64_t result = c_.Target.SendCommand(CommandId::kVerifyReport, quiet);
     r_.verifyMode = 0;
     if (result == -1) {
       Problem("the verify report found NC errors", kAutomationNcError);
@@ -453,7 +454,7 @@ class MacroRun {
     });
   }
 
-  void Cut(int32_t attendedMode, int32_t id) {
+  void Cut(int32_t attendedMode, CommandId id) {
     int64_t started = 0;
     if (silent_) {
       // The command line's own values come back after the run's start.
@@ -461,7 +462,7 @@ class MacroRun {
       const int32_t keepInterference = r_.keepInterferenceReportClosed.exchange(1);
       const int32_t batch = r_.batchMode.exchange(1);
       r_.runMode = 6;
-      started = c_.Target.SendCommand(command::kResultCut, 0);
+      started = c_.Target.SendCommand(CommandId::kCutShowResult, 0);
       r_.keepLengthReportClosed = keepLength;
       r_.keepInterferenceReportClosed = keepInterference;
       r_.batchMode = batch;
@@ -489,7 +490,7 @@ class MacroRun {
       c_.Port.OnMainThread([&] { ParseDiffArgument(line.substr(sign), c_.S.Defs.Difference); });
     }
     r_.differenceJob = 1;
-    const int64_t result = c_.Target.SendCommand(command::kDifference, 0);
+    const int64_t result = c_.Target.SendCommand(CommandId::kDifferencePaint, 0);
     r_.differenceJob = 0;
     if (result != 1) Problem("the difference painting failed", kAutomationCommandFailed);
   }
@@ -533,7 +534,7 @@ class MacroRun {
       if (name && c_.ImageFile != nullptr) *c_.ImageFile = *name;
       c_.Shell.PathPreset = 1;
     });
-    if (c_.Target.SendCommand(command::kSaveImage, 0) != 1)
+    if (c_.Target.SendCommand(CommandId::kSaveImage, 0) != 1)
       Problem("the image was not saved", kAutomationCommandFailed);
   }
 

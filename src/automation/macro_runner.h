@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
 #include "shell/core/shell_state.h"
 #include "simulation/session.h"
@@ -61,28 +62,6 @@ struct AutomationContext {
   // the image keyword names no file.
   std::string* ImageFile = nullptr;
 };
-
-// The menu commands the worker sends.
-namespace command {
-inline constexpr int32_t kSelectNc = 32771;
-inline constexpr int32_t kSelectNcAndFit = 32772;
-inline constexpr int32_t kVerify = 32773;
-inline constexpr int32_t kRealCut = 32774;
-inline constexpr int32_t kSkipCut = 32775;
-inline constexpr int32_t kResultCut = 32776;
-inline constexpr int32_t kLoadToolTable = 32781;
-inline constexpr int32_t kLoadController = 32782;
-inline constexpr int32_t kLoadMachine = 32783;
-inline constexpr int32_t kLoadWork = 32784;
-inline constexpr int32_t kSaveWork = 32786;
-inline constexpr int32_t kPaintAll = 32789;
-inline constexpr int32_t kPeelPaint = 32790;
-inline constexpr int32_t kPeelPen = 32820;
-inline constexpr int32_t kRotateModel = 32826;
-inline constexpr int32_t kMoveModel = 32827;
-inline constexpr int32_t kSaveImage = 32889;
-inline constexpr int32_t kDifference = 32893;
-}  // namespace command
 
 // Window system commands of the window keywords.
 inline constexpr int32_t kSystemMinimize = 61472;

@@ -1,5 +1,7 @@
-// The display lists' rebuild flags and the path display switches: set by
-// whoever changes the data a list shows, cleared by the list's builder.
+// The display lists' change serials and the path display switches: whoever
+// changes the data a list shows raises its serial; each GL context's view
+// keeps the serials it built its lists from (FixedListState), so two views
+// never take each other's updates.
 #pragma once
 
 #include <array>
@@ -38,25 +40,51 @@ enum DisplayList : int {
   kListExtraModel = 33,
 };
 
-inline constexpr int kFixedListCount = 34;  // lists 1..33; index 0 unused
+// The workpiece's drawing as a whole (its colours, pens and mesh mode): not a
+// list of its own but a serial beside the fixed lists'.
+inline constexpr int kWorkpieceStyle = 34;
+inline constexpr int kFixedListCount = 35;  // lists 1..33 and the workpiece style; 0 unused
 
 struct DisplayListTable {
-  // One byte per fixed list: 1 = rebuild before the next frame. Written by the
-  // simulation thread, read by the painting thread.
-  std::array<std::atomic<uint8_t>, kFixedListCount> Rebuild{};
+  // One serial per fixed list, raised by every change of what it shows.
+  // Written by any thread (a tool change on the run's), read by the views.
+  std::array<std::atomic<uint64_t>, kFixedListCount> Changes{};
   // Tool-path display switches (on/off).
   std::atomic<int32_t> PathDisplay{0};
   std::atomic<int32_t> PathDisplay2{0};
 
-  void RequestRebuild(DisplayList list) { Rebuild[list].store(1, std::memory_order_relaxed); }
+  void RequestRebuild(int list) { Changes[list].fetch_add(1, std::memory_order_relaxed); }
   template <std::size_t N>
   void RequestRebuild(const std::array<DisplayList, N>& lists) {
     for (DisplayList list : lists) RequestRebuild(list);
   }
-  bool NeedsRebuild(DisplayList list) const {
-    return Rebuild[list].load(std::memory_order_relaxed) != 0;
+  uint64_t Serial(int list) const { return Changes[list].load(std::memory_order_relaxed); }
+};
+
+// What one GL context built its fixed lists from: per list the table's
+// serial at the build. A list is rebuilt when the table's serial moved on,
+// or when the view itself asks (its size, a pick).
+class FixedListState {
+ public:
+  explicit FixedListState(const DisplayListTable& table) : table_(&table) { built_.fill(kNever); }
+
+  bool NeedsRebuild(int list) const { return built_[list] != table_->Serial(list); }
+  // The list is built from the data as they are now.
+  void ClearRebuild(int list) { built_[list] = table_->Serial(list); }
+  // This view's own reason to build the list again.
+  void RequestRebuild(int list) { built_[list] = kNever; }
+  template <std::size_t N>
+  void RequestRebuild(const std::array<DisplayList, N>& lists) {
+    for (DisplayList list : lists) RequestRebuild(list);
   }
-  void ClearRebuild(DisplayList list) { Rebuild[list].store(0, std::memory_order_relaxed); }
+  // A new GL context holds no lists.
+  void RequestAll() { built_.fill(kNever); }
+  const DisplayListTable& Table() const { return *table_; }
+
+ private:
+  static constexpr uint64_t kNever = ~uint64_t{0};
+  const DisplayListTable* table_;
+  std::array<uint64_t, kFixedListCount> built_{};
 };
 
 // The slide lists and both head lists: what a new tool profile changes.

@@ -277,7 +277,7 @@ namespace {
 
 CutPathResult BuildList(GlCalls& gl, Session& session, const ColourMaterials& materials,
                         DisplayList list, const GlColour& material, const CutPathSwitches& switches,
-                        DisplayListTable& flags) {
+                        FixedListState& flags) {
   flags.ClearRebuild(list);
   const auto id = static_cast<uint32_t>(list);
   if (gl.IsList(id)) gl.DeleteList(id);
@@ -291,7 +291,7 @@ CutPathResult BuildList(GlCalls& gl, Session& session, const ColourMaterials& ma
 }  // namespace
 
 CutPathResult BuildPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                            int32_t hideRapid, DisplayListTable& flags) {
+                            int32_t hideRapid, FixedListState& flags) {
   const int32_t pen = std::clamp(session.Tool.PenNumber, 0, kPenColourCount - 1);
   const GlColour& material = session.Defs.Settings.TopPathColorMode == 0
                                  ? materials.Pens[static_cast<size_t>(pen)]
@@ -300,7 +300,7 @@ CutPathResult BuildPathList(GlCalls& gl, Session& session, const ColourMaterials
 }
 
 CutPathResult BuildSecondPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                                  int32_t hideRapid, DisplayListTable& flags) {
+                                  int32_t hideRapid, FixedListState& flags) {
   return BuildList(gl, session, materials, kListPath2, materials.SecondPath, {1, hideRapid},
                    flags);
 }

@@ -54,12 +54,36 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
                           const CutPathSwitches& switches);
 
 // List 31: the full path, its material the single path colour (or, with
-// pen colouring, the current pen's), its flag in flags cleared.
+// pen colouring, the current pen's), marked built in lists.
 CutPathResult BuildPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                            int32_t hideRapid, DisplayListTable& flags);
+                            int32_t hideRapid, FixedListState& lists);
 // List 32: the path with linear moves as chords, in the second path colour,
-// its flag cleared.
+// marked built.
 CutPathResult BuildSecondPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                                  int32_t hideRapid, DisplayListTable& flags);
+                                  int32_t hideRapid, FixedListState& lists);
+
+// Where a view's path lists come from, so that the scene needs no writable
+// session: the lists built from an NC program. Main thread, with no run.
+class PathDrawing {
+ public:
+  virtual ~PathDrawing() = default;
+  // List 31, or with second list 32.
+  virtual CutPathResult BuildList(GlCalls& gl, const ColourMaterials& materials, bool second,
+                                  int32_t hideRapid, FixedListState& lists) = 0;
+};
+
+// The path of the session's NC program.
+class SessionPathDrawing : public PathDrawing {
+ public:
+  explicit SessionPathDrawing(Session& session) : session_(session) {}
+  CutPathResult BuildList(GlCalls& gl, const ColourMaterials& materials, bool second,
+                          int32_t hideRapid, FixedListState& lists) override {
+    return second ? BuildSecondPathList(gl, session_, materials, hideRapid, lists)
+                  : BuildPathList(gl, session_, materials, hideRapid, lists);
+  }
+
+ private:
+  Session& session_;
+};
 
 }  // namespace vestan

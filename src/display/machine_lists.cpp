@@ -35,13 +35,13 @@ void Quad(GlCalls& gl, const Vec3& normal, const Vec3& a, const Vec3& b, const V
 }
 
 // Replaces list id with an empty one being compiled, its flag cleared.
-void StartList(GlCalls& gl, DisplayListTable& lists, DisplayList id) {
+void StartList(GlCalls& gl, FixedListState& lists, DisplayList id) {
   lists.ClearRebuild(id);
   if (gl.IsList(id)) gl.DeleteList(id);
   gl.NewList(id);
 }
 
-void DropList(GlCalls& gl, DisplayListTable& lists, DisplayList id) {
+void DropList(GlCalls& gl, FixedListState& lists, DisplayList id) {
   lists.ClearRebuild(id);
   if (gl.IsList(id)) gl.DeleteList(id);
 }
@@ -60,7 +60,7 @@ struct ShapeDrawer {
 };
 
 // One named part model list: its material and its file.
-void BuildFileList(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists,
+void BuildFileList(GlCalls& gl, const MachineListSources& s, FixedListState& lists,
                    DisplayList id, const GlColour& material, const PartModel& part) {
   StartList(gl, lists, id);
   gl.Material(material);
@@ -283,7 +283,7 @@ void DrawPartModelFile(GlCalls& gl, const std::string& name, const Vec3& offset,
       progress);
 }
 
-void BuildBaseModelList(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists) {
+void BuildBaseModelList(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
   const MachinePartModels& parts = s.Defs.Parts;
   if (parts.BasicNames.empty()) return DropList(gl, lists, kListBaseModels);
   StartList(gl, lists, kListBaseModels);
@@ -293,7 +293,7 @@ void BuildBaseModelList(GlCalls& gl, const MachineListSources& s, DisplayListTab
   gl.EndList();
 }
 
-void BuildViceList(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists) {
+void BuildViceList(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
   const MachinePartModels& parts = s.Defs.Parts;
   if (parts.ViceNames.empty()) return DropList(gl, lists, kListVice);
   StartList(gl, lists, kListVice);
@@ -305,7 +305,7 @@ void BuildViceList(GlCalls& gl, const MachineListSources& s, DisplayListTable& l
   gl.EndList();
 }
 
-void BuildTableLists(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists) {
+void BuildTableLists(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
   const auto& t = s.Defs.Parts.Tables;
   BuildFileList(gl, s, lists, kListTable, s.Materials.Table, t[kTableMain]);
   BuildFileList(gl, s, lists, kListTableSlideX, s.Materials.TableSlides, t[kTableX]);
@@ -313,7 +313,7 @@ void BuildTableLists(GlCalls& gl, const MachineListSources& s, DisplayListTable&
   BuildFileList(gl, s, lists, kListTableSlideZ, s.Materials.TableSlides, t[kTableZ]);
 }
 
-void BuildMachineSlideLists(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists) {
+void BuildMachineSlideLists(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
   const auto& heads = s.Defs.Parts.Heads;
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListHeadCarrier);
@@ -341,7 +341,7 @@ void BuildMachineSlideLists(GlCalls& gl, const MachineListSources& s, DisplayLis
   }
 }
 
-void BuildHead1List(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists) {
+void BuildHead1List(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
   const PartModel& part = s.Defs.Parts.Heads[kHead1];
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListHead1);
@@ -357,7 +357,7 @@ void BuildHead1List(GlCalls& gl, const MachineListSources& s, DisplayListTable& 
   gl.EndList();
 }
 
-void BuildHead2List(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists) {
+void BuildHead2List(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
   const PartModel& part = s.Defs.Parts.Heads[kHead2];
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListHead2);
@@ -383,7 +383,7 @@ Vec3 TableRotaryCentre(const MachineKinematics& k, size_t rotary) {
   return c;
 }
 
-void BuildRotaryTable1List(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists) {
+void BuildRotaryTable1List(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
   const PartModel& part = s.Defs.Parts.Tables[kTable1];
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListRotaryTable1);
@@ -432,7 +432,7 @@ void BuildRotaryTable1List(GlCalls& gl, const MachineListSources& s, DisplayList
   gl.EndList();
 }
 
-void BuildRotaryTable2List(GlCalls& gl, const MachineListSources& s, DisplayListTable& lists) {
+void BuildRotaryTable2List(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
   const PartModel& part = s.Defs.Parts.Tables[kTable2];
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListRotaryTable2);
@@ -485,7 +485,7 @@ bool ShowsToolLayout(const ToolTable& tools, int32_t currentTool) {
          layout.Placed[static_cast<size_t>(currentTool)] != 0;
 }
 
-int32_t BuildToolList(GlCalls& gl, const ToolListSources& s, DisplayListTable& lists) {
+int32_t BuildToolList(GlCalls& gl, const ToolListSources& s, FixedListState& lists) {
   DropList(gl, lists, kListTool);
   if (s.Tool.Tool.Defined == 0) return s.ToolInSpindle;
   const double scale = s.View.DisplayScale;
@@ -539,7 +539,7 @@ struct LayoutToolProfile {
 
 }  // namespace
 
-int32_t BuildToolLayoutList(GlCalls& gl, const ToolListSources& s, DisplayListTable& lists) {
+int32_t BuildToolLayoutList(GlCalls& gl, const ToolListSources& s, FixedListState& lists) {
   DropList(gl, lists, kListTool);
   const ToolLayout& layout = s.Defs.Tools.Layout;
   const MachineKinematics& k = s.Defs.Kinematics;

@@ -65,17 +65,17 @@ struct MachineListSources {
 // 21-24 the table and its slides, 11-17 the head carrier and the slides
 // (15-17 only when named), 18 and 19 the rotary heads, 25 and 26 the rotary
 // tables.
-void BuildBaseModelList(GlCalls& gl, const MachineListSources& sources, DisplayListTable& lists);
-void BuildViceList(GlCalls& gl, const MachineListSources& sources, DisplayListTable& lists);
-void BuildTableLists(GlCalls& gl, const MachineListSources& sources, DisplayListTable& lists);
+void BuildBaseModelList(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
+void BuildViceList(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
+void BuildTableLists(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
 void BuildMachineSlideLists(GlCalls& gl, const MachineListSources& sources,
-                            DisplayListTable& lists);
-void BuildHead1List(GlCalls& gl, const MachineListSources& sources, DisplayListTable& lists);
-void BuildHead2List(GlCalls& gl, const MachineListSources& sources, DisplayListTable& lists);
+                            FixedListState& lists);
+void BuildHead1List(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
+void BuildHead2List(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
 void BuildRotaryTable1List(GlCalls& gl, const MachineListSources& sources,
-                           DisplayListTable& lists);
+                           FixedListState& lists);
 void BuildRotaryTable2List(GlCalls& gl, const MachineListSources& sources,
-                           DisplayListTable& lists);
+                           FixedListState& lists);
 
 // The centre a rotary axis (0 or 1) turns the tables about, model units: the
 // table position, and for the second table of a TABLE machine the table
@@ -109,11 +109,11 @@ bool ShowsToolLayout(const ToolTable& tools, int32_t currentTool);
 
 // List 4: the current tool (deleted and left so when no tool is defined).
 // Returns the spindle value it was built for.
-int32_t BuildToolList(GlCalls& gl, const ToolListSources& sources, DisplayListTable& lists);
+int32_t BuildToolList(GlCalls& gl, const ToolListSources& sources, FixedListState& lists);
 
 // List 4 with every layout tool at its mounting offset. Each tool's profile
 // is derived from a private copy of the tool table: the tool the run cuts
 // with is never touched.
-int32_t BuildToolLayoutList(GlCalls& gl, const ToolListSources& sources, DisplayListTable& lists);
+int32_t BuildToolLayoutList(GlCalls& gl, const ToolListSources& sources, FixedListState& lists);
 
 }  // namespace vestan

@@ -589,6 +589,10 @@ void BuildPointViewList(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLi
                         const WorkpieceStyle& style) {
   if (lists.PointList == 0) lists.PointList = gl.GenLists(1);
   if (lists.PointList == 0) return;
+  const std::span<const uint64_t> serials = model.CurrentBlockChanges();
+  lists.PointMode = style.MeshMode;
+  lists.PointSlot = model.CurrentSlot;
+  lists.PointDrawn.assign(serials.begin(), serials.end());
   static constexpr GlColour kAxis[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   static constexpr GlColour kLight[3] = {{1, 0.5f, 0.5f, 1}, {0.5f, 1, 0.5f, 1},
                                          {0.5f, 0.5f, 1, 1}};
@@ -638,10 +642,11 @@ int32_t LoopTriangleColour(int32_t t0, int32_t t1, int32_t t2) {
 }
 
 bool WorkpieceDisplayLists::Covers(const DexelModel& model) const {
-  const size_t slots = static_cast<size_t>(std::max(model.SlotCount, 1));
-  return Ids.size() >= slots * kBlockListsPerSlot && SlotDirty.size() >= slots &&
-         model.BlockLists.size() >= slots * kBlockListsPerSlot &&
-         model.CurrentSlot >= 0 && static_cast<size_t>(model.CurrentSlot) < slots;
+  const size_t cells = static_cast<size_t>(Slots) * kBlockListsPerSlot;
+  return Layout != 0 && Layout == model.BlockLayout && Blocks == model.BlockCount &&
+         Slots == std::max(model.SlotCount, 1) && Ids.size() == cells && Counts.size() == cells &&
+         Drawn.size() == cells && model.CurrentSlot >= 0 && model.CurrentSlot < Slots &&
+         Blocks <= kBlockListsPerSlot;
 }
 
 CellRange BlockCellRange(const DexelModel& model, int32_t block) {
@@ -661,40 +666,32 @@ CellRange BlockCellRange(const DexelModel& model, int32_t block) {
   return range;
 }
 
-void AllocDisplayListIds(DexelModel& model, uint32_t listBase, int32_t workIndex,
-                         WorkpieceDisplayLists& lists) {
-  const size_t slots = static_cast<size_t>(std::max(model.SlotCount, 1));
-  lists.ListBase = listBase;
-  lists.WorkIndex = workIndex;
-  lists.Ids.assign(slots * kBlockListsPerSlot, 0);
-  for (int32_t b = 0; b < kBlockListsPerSlot; ++b) lists.Ids[static_cast<size_t>(b)] = lists.FreshId(b);
-  lists.SlotDirty = std::vector<std::atomic<uint8_t>>(slots);
-  std::fill(model.BlockLists.begin(), model.BlockLists.end(), 0);
-  MarkWorkpieceForRebuild(model, lists);
+void AttachModelLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists) {
+  if (lists.Covers(model)) return;
+  for (size_t i = 0; i < lists.Ids.size(); ++i)
+    if (lists.Counts[i] > 0 && gl.IsList(lists.Ids[i])) gl.DeleteList(lists.Ids[i]);
+  const int32_t slots = std::max(model.SlotCount, 1);
+  const size_t cells = static_cast<size_t>(slots) * kBlockListsPerSlot;
+  lists.Layout = model.BlockLayout;
+  lists.Blocks = model.BlockCount;
+  lists.Slots = slots;
+  lists.Ids.assign(cells, 0);
+  for (int32_t b = 0; b < kBlockListsPerSlot; ++b)
+    lists.Ids[static_cast<size_t>(b)] = lists.FreshId(b);
+  lists.Counts.assign(cells, 0);
+  lists.Drawn.assign(cells, 0);
+  lists.PointMode = lists.PointSlot = -1;
+  lists.PointDrawn.clear();
 }
 
-void RotateDisplayListBuffer(const DexelModel& model, WorkpieceDisplayLists& lists) {
-  if (!lists.Covers(model)) return;
-  const int32_t current = model.CurrentSlot;
-  const int32_t previous = current > 0 ? current - 1 : model.HighestSlot;
-  if (previous == current || previous < 0 || previous >= std::max(model.SlotCount, 1)) return;
-  std::copy_n(lists.Ids.begin() + static_cast<ptrdiff_t>(previous) * kBlockListsPerSlot,
-              kBlockListsPerSlot,
-              lists.Ids.begin() + static_cast<ptrdiff_t>(current) * kBlockListsPerSlot);
-}
-
-void MarkWorkpieceForRebuild(DexelModel& model, WorkpieceDisplayLists& lists) {
-  std::fill(model.BlockDirty.begin(), model.BlockDirty.end(), 1);
-  if (model.CurrentSlot >= 0 && static_cast<size_t>(model.CurrentSlot) < lists.SlotDirty.size())
-    lists.SlotDirty[static_cast<size_t>(model.CurrentSlot)].store(1, std::memory_order_relaxed);
-}
-
-bool WorkpieceListsStale(const DexelModel& model, const WorkpieceDisplayLists& lists) {
-  if (!lists.Covers(model)) return false;
-  if (lists.SlotDirty[static_cast<size_t>(model.CurrentSlot)].load(std::memory_order_relaxed) != 0)
-    return true;
-  return std::any_of(model.BlockDirty.begin(), model.BlockDirty.end(),
-                     [](uint8_t d) { return d != 0; });
+bool WorkpieceListsStale(const DexelModel& model, const WorkpieceDisplayLists& lists,
+                         uint64_t style) {
+  if (!lists.Covers(model) || lists.StyleDrawn != style) return true;
+  const std::span<const uint64_t> serials = model.CurrentBlockChanges();
+  const size_t slotBase = static_cast<size_t>(model.CurrentSlot) * kBlockListsPerSlot;
+  for (size_t b = 0; b < serials.size(); ++b)
+    if (lists.Drawn[slotBase + b] != serials[b] && lists.Counts[slotBase + b] >= 0) return true;
+  return false;
 }
 
 void PrepareModelRenderBuffers(const DexelModel& model, ModelRenderBuffers& buffers) {
@@ -720,53 +717,83 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
   return ListBuilder(gl, model, buffers, style, mode, listId).Build(range);
 }
 
-void BuildWorkpieceBlockLists(GlCalls& gl, DexelModel& model, WorkpieceDisplayLists& lists,
-                              const WorkpieceStyle& style, int32_t mode) {
-  if (!model.Allocated() || !lists.Covers(model)) return;
-  const int32_t blocks = std::min<int32_t>(model.BlockCount, kBlockListsPerSlot);
+int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
+                                 WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
+                                 int32_t mode) {
+  if (!model.Allocated() || !lists.Covers(model)) return 0;
+  const std::span<const uint64_t> serials = model.CurrentBlockChanges();
   if (static_cast<int64_t>(model.BlocksX) * model.BlocksY * model.BlocksZ != model.BlockCount ||
-      model.BlockDirty.size() < static_cast<size_t>(blocks))
-    return;
+      serials.size() != static_cast<size_t>(model.BlockCount))
+    return 0;
   ModelRenderBuffers& buffers = lists.Buffers;
-  PrepareModelRenderBuffers(model, buffers);
+  bool prepared = false;
   const int32_t current = model.CurrentSlot;
   const size_t slotBase = static_cast<size_t>(current) * kBlockListsPerSlot;
-  const bool history = model.SlotCount > 1;
-  const int32_t highest = std::min(model.HighestSlot, std::max(model.SlotCount, 1) - 1);
-  for (int32_t b = 0; b < blocks; ++b) {
-    uint8_t& dirty = model.BlockDirty[static_cast<size_t>(b)];
-    if (dirty == 0) continue;
-    int32_t& count = model.BlockLists[slotBase + b];
-    if (count < 0) {
-      dirty = 0;
+  const auto cell = [](int32_t slot, int32_t block) {
+    return static_cast<size_t>(slot) * kBlockListsPerSlot + static_cast<size_t>(block);
+  };
+  int32_t drawn = 0;
+  for (int32_t b = 0; b < model.BlockCount; ++b) {
+    const uint64_t serial = serials[static_cast<size_t>(b)];
+    const size_t here = slotBase + static_cast<size_t>(b);
+    if (lists.Drawn[here] == serial) continue;
+    if (lists.Counts[here] < 0) {
+      lists.Drawn[here] = serial;
       continue;
     }
-    uint32_t id = lists.FreshId(b);
-    if (history) {
-      // Never an id that another slot still shows.
-      for (bool taken = true; taken;) {
-        taken = false;
-        for (int32_t s = 0; s <= highest && !taken; ++s)
-          taken = s != current && lists.Ids[static_cast<size_t>(s) * kBlockListsPerSlot + b] == id;
-        if (taken) id += kBlockListsPerSlot;
-      }
+    // A slot copied from another shows the other's list until it changes.
+    int32_t twin = -1;
+    for (int32_t s = 0; s < lists.Slots && twin < 0; ++s)
+      if (s != current && lists.Drawn[cell(s, b)] == serial) twin = s;
+    if (twin >= 0) {
+      lists.Ids[here] = lists.Ids[cell(twin, b)];
+      lists.Counts[here] = lists.Counts[cell(twin, b)];
+      lists.Drawn[here] = serial;
+      continue;
     }
-    lists.Ids[slotBase + b] = id;
-    if (count > 0 && gl.IsList(id)) gl.DeleteList(id);
-    count = BuildModelDisplayLists(gl, model, buffers, style, mode, BlockCellRange(model, b), id);
-    dirty = 0;
+    // Never an id that another slot still shows.
+    uint32_t id = lists.FreshId(b);
+    for (bool taken = true; taken;) {
+      taken = false;
+      for (int32_t s = 0; s < lists.Slots && !taken; ++s)
+        taken = s != current && lists.Drawn[cell(s, b)] != 0 && lists.Ids[cell(s, b)] == id;
+      if (taken) id += kBlockListsPerSlot;
+    }
+    if (!prepared) {
+      PrepareModelRenderBuffers(model, buffers);
+      prepared = true;
+    }
+    if (gl.IsList(id)) gl.DeleteList(id);
+    lists.Ids[here] = id;
+    lists.Counts[here] =
+        BuildModelDisplayLists(gl, model, buffers, style, mode, BlockCellRange(model, b), id);
+    lists.Drawn[here] = serial;
+    ++drawn;
   }
+  return drawn;
 }
 
-void BuildWorkpieceLists(GlCalls& gl, DexelModel& model, WorkpieceDisplayLists& lists,
-                         const WorkpieceStyle& style) {
-  if (style.WorkDisplay == 0 || !lists.Covers(model)) return;
-  lists.SlotDirty[static_cast<size_t>(model.CurrentSlot)].store(0, std::memory_order_relaxed);
-  if (style.MeshMode >= kMeshPointsX && style.MeshMode <= kMeshPointsAll)
-    BuildPointViewList(gl, model, lists, style);
-  else
-    BuildWorkpieceBlockLists(gl, model, lists, style,
-                             style.MeshMode == kMeshOutline ? kMeshOutline : kMeshSolid);
+int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
+                            const WorkpieceStyle& style, uint64_t styleSerial) {
+  if (style.WorkDisplay == 0) return 0;
+  AttachModelLists(gl, model, lists);
+  if (!lists.Covers(model)) return 0;
+  if (lists.StyleDrawn != styleSerial) {
+    // New colours or another mesh mode: every slot is drawn again when shown.
+    std::fill(lists.Drawn.begin(), lists.Drawn.end(), 0);
+    lists.PointMode = -1;
+    lists.StyleDrawn = styleSerial;
+  }
+  if (style.MeshMode >= kMeshPointsX && style.MeshMode <= kMeshPointsAll) {
+    const std::span<const uint64_t> serials = model.CurrentBlockChanges();
+    if (lists.PointMode != style.MeshMode || lists.PointSlot != model.CurrentSlot ||
+        !std::equal(serials.begin(), serials.end(), lists.PointDrawn.begin(),
+                    lists.PointDrawn.end()))
+      BuildPointViewList(gl, model, lists, style);
+    return 0;
+  }
+  return BuildWorkpieceBlockLists(gl, model, lists, style,
+                                  style.MeshMode == kMeshOutline ? kMeshOutline : kMeshSolid);
 }
 
 void CallWorkpieceLists(GlCalls& gl, const DexelModel& model, const WorkpieceDisplayLists& lists,
@@ -777,9 +804,9 @@ void CallWorkpieceLists(GlCalls& gl, const DexelModel& model, const WorkpieceDis
   }
   if (!lists.Covers(model)) return;
   const size_t slotBase = static_cast<size_t>(model.CurrentSlot) * kBlockListsPerSlot;
-  const int32_t blocks = std::min<int32_t>(model.BlockCount, kBlockListsPerSlot);
-  for (int32_t b = 0; b < blocks; ++b)
-    if (model.BlockLists[slotBase + b] > 0) gl.CallList(lists.Ids[slotBase + b]);
+  for (int32_t b = 0; b < lists.Blocks; ++b)
+    if (lists.Counts[slotBase + b] > 0 && lists.Drawn[slotBase + b] != 0)
+      gl.CallList(lists.Ids[slotBase + b]);
 }
 
 }  // namespace vestan

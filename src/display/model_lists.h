@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -55,19 +54,37 @@ struct ModelRenderBuffers {
   std::vector<float> RunPoints, RunNormals;
 };
 
-// The list ids of one work model in one GL context.
+// The list names of a slot's blocks: the ids of slot s are the model's own
+// range plus s x 1000 at the most, so that a slot never overwrites a list
+// another slot still shows.
+inline constexpr int32_t kBlockListsPerSlot = 1000;
+
+// The lists of one work model in one GL context. Per history slot and block
+// (slot s, block b at s x kBlockListsPerSlot + b) the list's id, its block
+// count and the model's change serial it was drawn from: a block whose
+// serial moved on is drawn again, one whose serial another slot drew (the
+// slot a history push copied) shows that slot's list.
 struct WorkpieceDisplayLists {
   // The first of the names reserved at context creation.
   uint32_t ListBase = 0;
   // The model's index in WorkModels.
   int32_t WorkIndex = 0;
-  // Slot s, block b at s x kBlockListsPerSlot + b.
+  // The model layout the lists stand for (its block layout's serial, its
+  // blocks and slots); another layout starts them afresh.
+  uint64_t Layout = 0;
+  int32_t Blocks = 0;
+  int32_t Slots = 0;
   std::vector<uint32_t> Ids;
-  // Per history slot: 1 = the lists must be rebuilt before the next frame.
-  // Set by whoever changes the model (the run's thread too).
-  std::vector<std::atomic<uint8_t>> SlotDirty;
-  // The one list of the point views (mesh modes 2-5); 0 until made.
+  std::vector<int32_t> Counts;
+  std::vector<uint64_t> Drawn;  // 0: never drawn
+  // The workpiece style serial the lists were drawn in.
+  uint64_t StyleDrawn = 0;
+  // The one list of the point views (mesh modes 2-5); 0 until made. It
+  // shows slot PointSlot in mode PointMode as its serials were.
   uint32_t PointList = 0;
+  int32_t PointMode = -1;
+  int32_t PointSlot = -1;
+  std::vector<uint64_t> PointDrawn;
   ModelRenderBuffers Buffers;
 
   // The fresh id of block b: the model's own range, one id per block.
@@ -76,7 +93,7 @@ struct WorkpieceDisplayLists {
            static_cast<uint32_t>(WorkIndex) * kWorkpieceListsPerModel +
            static_cast<uint32_t>(block);
   }
-  // True when the ids cover every slot of the model.
+  // True when the lists stand for the model's layout.
   bool Covers(const DexelModel& model) const;
 };
 
@@ -105,25 +122,14 @@ int32_t LoopTriangleColour(int32_t t0, int32_t t1, int32_t t2);
 // The cells of update block b.
 CellRange BlockCellRange(const DexelModel& model, int32_t block);
 
-// Gives the model its ids: slots x 1000, slot 0 numbered with the fresh ids,
-// the other slots 0; every block counted as not drawn and marked for a
-// rebuild, since a new model has no lists yet. For a model that was just
-// created or loaded.
-void AllocDisplayListIds(DexelModel& model, uint32_t listBase, int32_t workIndex,
-                         WorkpieceDisplayLists& lists);
+// Takes the model's layout: every list of the old one deleted, slot 0's ids
+// the fresh ones, nothing drawn. Nothing when the lists stand for it already.
+void AttachModelLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists);
 
-// After a history push: the ids of every block of the previous slot (current
-// - 1; the highest used slot for slot 0) become those of the current slot,
-// which starts by showing the same lists.
-void RotateDisplayListBuffer(const DexelModel& model, WorkpieceDisplayLists& lists);
-
-// Marks every block and the current slot for a rebuild (a new colour, mesh
-// mode or a change made to the whole model).
-void MarkWorkpieceForRebuild(DexelModel& model, WorkpieceDisplayLists& lists);
-
-// True when the next frame must rebuild lists: the current slot is marked, or
-// a cut marked a block.
-bool WorkpieceListsStale(const DexelModel& model, const WorkpieceDisplayLists& lists);
+// True when the next frame must rebuild lists: another layout or style, or a
+// block of the current slot whose serial moved on since it was drawn.
+bool WorkpieceListsStale(const DexelModel& model, const WorkpieceDisplayLists& lists,
+                         uint64_t style);
 
 // Sizes the buffers for a build of the model's lists.
 void PrepareModelRenderBuffers(const DexelModel& model, ModelRenderBuffers& buffers);
@@ -137,18 +143,21 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
                                const WorkpieceStyle& style, int32_t mode, const CellRange& range,
                                uint32_t listId);
 
-// Rebuilds the list of every marked block of the current slot in mode
-// kMeshSolid or kMeshOutline, each under an id no other slot shows, and
-// stores its count; a block found empty is counted kBlockEmpty and skipped
-// from then on.
-void BuildWorkpieceBlockLists(GlCalls& gl, DexelModel& model, WorkpieceDisplayLists& lists,
-                              const WorkpieceStyle& style, int32_t mode);
+// Brings the current slot's block lists up to date in mode kMeshSolid or
+// kMeshOutline: a block drawn from its serial stays, one another slot drew
+// from that serial shares that slot's list, any other is drawn again under
+// an id no other slot shows and its count stored; a block found empty is
+// counted kBlockEmpty and skipped from then on (material only goes). Returns
+// the blocks drawn.
+int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
+                                 WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
+                                 int32_t mode);
 
-// Rebuilds what the mesh mode draws (nothing while the workpiece is hidden)
-// and clears the current slot's mark: the block lists in modes 0 and 1, the
-// point view list in modes 2-5.
-void BuildWorkpieceLists(GlCalls& gl, DexelModel& model, WorkpieceDisplayLists& lists,
-                         const WorkpieceStyle& style);
+// Brings what the mesh mode draws up to date (nothing while the workpiece is
+// hidden): the block lists in modes 0 and 1, the point view list in modes
+// 2-5; style is the table's workpiece style serial. Returns the blocks drawn.
+int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
+                            const WorkpieceStyle& style, uint64_t styleSerial);
 
 // Calls what the mesh mode draws: the point view list in modes 2-5, else the
 // list of every block of the current slot that holds triangles.

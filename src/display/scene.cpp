@@ -106,15 +106,15 @@ double SnappedDegrees(double degrees) {
   return degrees;
 }
 
-bool AnyFlag(const DisplayListTable& flags, DisplayList first, DisplayList last) {
+bool AnyFlag(const FixedListState& flags, DisplayList first, DisplayList last) {
   for (int id = first; id <= last; ++id)
     if (flags.NeedsRebuild(static_cast<DisplayList>(id))) return true;
   return false;
 }
 
-WorkpieceStyle StyleOf(const Scene& s) {
-  return {s.Materials, s.Defs.Colors.Live, s.Defs.Settings.WorkDisplay, s.Defs.Settings.MeshMode,
-          s.View.DisplayScale, s.Camera.Zoom};
+WorkpieceStyle StyleOf(const SceneInputs& s, const SceneView& view) {
+  return {view.Materials,      s.Defs.Colors.Live, s.Defs.Settings.WorkDisplay,
+          s.Defs.Settings.MeshMode, s.View.DisplayScale, view.Camera.Zoom};
 }
 
 }  // namespace
@@ -150,18 +150,18 @@ GlLight SceneLight(int32_t orientation) {
   return light;
 }
 
-SceneFrames ComputeSceneFrames(const Scene& s) {
+SceneFrames ComputeSceneFrames(const SceneInputs& s, const ViewCamera& camera) {
   const MachineDefinition& machine = s.Defs.Machine;
   const MachineKinematics& k = s.Defs.Kinematics;
   const double scale = s.View.DisplayScale;
-  const AxisPosition& m = s.Position.MachinePosition;
-  const std::array<double, 4>& sc = s.Position.RotarySinCos;
+  const AxisPosition& m = s.Frame.Position.MachinePosition;
+  const std::array<double, 4>& sc = s.Frame.Position.RotarySinCos;
   SceneFrames f;
 
   SetTableShift(machine, m, f.TableShift);
   for (size_t a = 0; a < 3; ++a) f.HeadShift[a] = machine.TableMoves[a] != 0 ? 0.0 : m[a];
   const ToolLayout& layout = s.Defs.Tools.Layout;
-  const int32_t tool = s.CurrentToolNumber;
+  const int32_t tool = s.Frame.ToolNumber;
   if (tool >= 0 && tool < kLayoutEntries && layout.Placed[static_cast<size_t>(tool)] != 0) {
     const auto& mount = layout.Position[static_cast<size_t>(tool)];
     f.HeadShift = VectorSub(f.HeadShift, {mount[0], mount[1], mount[2]});
@@ -170,11 +170,11 @@ SceneFrames ComputeSceneFrames(const Scene& s) {
   const Matrix4 turn = k.RotaryType == kRotaryTable || k.RotaryType == kRotaryMix
                            ? TableTurn(k, sc, scale)
                            : IdentityMatrix4();
-  f.View = ApplyViewTransform(s.View, s.Camera, machine.MachineOrientation);
+  f.View = ApplyViewTransform(s.View, camera, machine.MachineOrientation);
   // Following the tables turns the view with them, which the tables' own
   // turn below undoes.
-  if (s.Camera.FollowTable != 0) f.View = MultiplyMatrix4(f.View, InverseAffine(turn));
-  if (s.Camera.FixedTable != 0) f.View = Translated(f.View, Times(f.TableShift, -1.0), scale);
+  if (camera.FollowTable != 0) f.View = MultiplyMatrix4(f.View, InverseAffine(turn));
+  if (camera.FixedTable != 0) f.View = Translated(f.View, Times(f.TableShift, -1.0), scale);
 
   for (size_t a = 0; a < 3; ++a) {
     Vec3 along{0.0, 0.0, 0.0};
@@ -219,7 +219,7 @@ std::array<double, 2> OverlayAxisDirection(const ViewState& view, int32_t orient
 }
 
 void BuildOverlayList(GlCalls& gl, const ViewState& view, const ViewCamera& camera,
-                      int32_t orientation, DisplayListTable& flags) {
+                      int32_t orientation, FixedListState& flags) {
   flags.ClearRebuild(kListOverlay);
   if (gl.IsList(kListOverlay)) gl.DeleteList(kListOverlay);
   gl.NewList(kListOverlay);
@@ -267,8 +267,8 @@ void BuildOverlayList(GlCalls& gl, const ViewState& view, const ViewCamera& came
   gl.EndList();
 }
 
-void BuildCoordinateAxesList(GlCalls& gl, const Scene& s) {
-  s.Flags.ClearRebuild(kListCoordinateAxes);
+void BuildCoordinateAxesList(GlCalls& gl, const SceneInputs& s, SceneView& view) {
+  view.Fixed.ClearRebuild(kListCoordinateAxes);
   if (gl.IsList(kListCoordinateAxes)) gl.DeleteList(kListCoordinateAxes);
   gl.NewList(kListCoordinateAxes);
   const double scale = s.View.DisplayScale;
@@ -285,42 +285,41 @@ void BuildCoordinateAxesList(GlCalls& gl, const Scene& s) {
   gl.EndList();
 }
 
-void BuildPickPointList(GlCalls& gl, const Scene& s) {
-  s.Flags.ClearRebuild(kListPickPoint);
+void BuildPickPointList(GlCalls& gl, const SceneInputs& s, SceneView& view) {
+  view.Fixed.ClearRebuild(kListPickPoint);
   if (gl.IsList(kListPickPoint)) gl.DeleteList(kListPickPoint);
-  if (s.Pick == nullptr) return;
   gl.NewList(kListPickPoint);
   gl.PointSize(5.0f);
   gl.Colour(kRed);
   gl.Begin(GlPrimitive::kPoints);
-  gl.Vertex(Times(s.Pick->Point, 1.0 / s.View.DisplayScale));
+  gl.Vertex(Times(view.Pick.Point, 1.0 / s.View.DisplayScale));
   gl.End();
   gl.EndList();
-  s.Pick->IndicatorState = 1;
+  view.Pick.IndicatorState = 1;
 }
 
-void BuildRotationCentreList(GlCalls& gl, const Scene& s) {
-  s.Flags.ClearRebuild(kListRotationCentre);
+void BuildRotationCentreList(GlCalls& gl, SceneView& view) {
+  view.Fixed.ClearRebuild(kListRotationCentre);
   if (gl.IsList(kListRotationCentre)) gl.DeleteList(kListRotationCentre);
   gl.NewList(kListRotationCentre);
   gl.Colour(kRed);
   gl.PointSize(5.0f);
   gl.Begin(GlPrimitive::kPoints);
-  gl.Vertex(s.Camera.Centre);
+  gl.Vertex(view.Camera.Centre);
   gl.End();
   gl.EndList();
 }
 
-void BuildExtraModelList(GlCalls& gl, const Scene& s) {
-  s.Flags.ClearRebuild(kListExtraModel);
+void BuildExtraModelList(GlCalls& gl, const SceneInputs& s, SceneView& view) {
+  view.Fixed.ClearRebuild(kListExtraModel);
   if (gl.IsList(kListExtraModel)) gl.DeleteList(kListExtraModel);
   const DexelModel& base = s.Work.BasicModel;
   if (s.Work.BasicModelLoaded == 0 || !base.Allocated()) return;
   // The base colour takes the work colour's pen slot for this build only.
-  ColourMaterials materials = s.Materials;
-  materials.Pens[0] = s.Materials.Base;
+  ColourMaterials materials = view.Materials;
+  materials.Pens[0] = view.Materials.Base;
   const WorkpieceStyle style{materials, s.Defs.Colors.Live, 1, kMeshSolid, s.View.DisplayScale,
-                             s.Camera.Zoom};
+                             view.Camera.Zoom};
   ModelRenderBuffers buffers;
   PrepareModelRenderBuffers(base, buffers);
   const int32_t blocks = base.BlocksX * base.BlocksY * base.BlocksZ;
@@ -346,17 +345,85 @@ void DrawZoomRectangle(GlCalls& gl, const ViewCamera& camera, const ZoomRectangl
   gl.LineWidth(1.0f);
 }
 
-void DrawScene(GlCalls& gl, const Scene& s, SceneLists& lists) {
+void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDrawing* path) {
+  const Definitions& defs = s.Defs;
+  const Settings& settings = defs.Settings;
+  FixedListState& flags = view.Fixed;
+  const DisplayListTable& table = flags.Table();
+  const ViewCamera& camera = view.Camera;
+  const ColourMaterials& materials = view.Materials;
+  const ViewFrame& frame = s.Frame;
+  const int32_t orientation = defs.Machine.MachineOrientation;
+  const DexelModel& model = s.Work.Workpiece();
+  const bool work = s.Work.WorkPresent != 0 && model.Allocated();
+  const bool base = s.Work.BasicModelLoaded != 0 && s.Work.BasicModel.Allocated();
+  const WorkpieceStyle style = StyleOf(s, view);
+  static const ToolDrawing kNoTool{};
+  const ToolDrawing& tool = frame.Tool ? *frame.Tool : kNoTool;
+  if (frame.ToolInSpindle != view.ToolInSpindleBuilt) flags.RequestRebuild(kListTool);
+
+  // 3. Rebuilds. The workpiece's lists read the model, which only the
+  // run's handshake lets another thread read: in any other frame of a run
+  // the lists stay as they are.
+  view.BlocksDrawn = 0;
+  if (work && s.Kind != SceneFrameKind::kRunBusy)
+    view.BlocksDrawn =
+        BuildWorkpieceLists(gl, model, view.Work, style, table.Serial(kWorkpieceStyle));
+  if (settings.BaseDisplay != 0) {
+    if (!base) {
+      if (gl.IsList(kListExtraModel)) gl.DeleteList(kListExtraModel);
+    } else if (flags.NeedsRebuild(kListExtraModel)) {
+      BuildExtraModelList(gl, s, view);
+    }
+  }
+  if (flags.NeedsRebuild(kListOverlay)) BuildOverlayList(gl, s.View, camera, orientation, flags);
+  if (flags.NeedsRebuild(kListCoordinateAxes)) BuildCoordinateAxesList(gl, s, view);
+  const MachineListSources machine{defs,          s.View, materials, tool.Profile,
+                                   work ? &model : nullptr, view.Progress};
+  if (flags.NeedsRebuild(kListBaseModels)) BuildBaseModelList(gl, machine, flags);
+  // The path lists re-run the program through an interpreter of their own,
+  // which must not read the program text or the tool table while a run
+  // does: during a run they wait.
+  if (path != nullptr && s.Kind == SceneFrameKind::kIdle) {
+    if (flags.NeedsRebuild(kListPath))
+      view.PathProgramTime =
+          path->BuildList(gl, materials, false, s.HideRapidPath, flags).ProgramTime;
+    if (flags.NeedsRebuild(kListPath2))
+      view.Path2ProgramTime =
+          path->BuildList(gl, materials, true, s.HideRapidPath, flags).ProgramTime;
+  }
+  if (flags.NeedsRebuild(kListTool)) {
+    const ToolListSources sources{defs,           s.View,    materials,         tool.Tool,
+                                  tool.Profile,   tool.Mesh, frame.Position,    frame.ToolNumber,
+                                  frame.ToolInSpindle};
+    view.ToolInSpindleBuilt = ShowsToolLayout(defs.Tools, frame.ToolNumber)
+                                  ? BuildToolLayoutList(gl, sources, flags)
+                                  : BuildToolList(gl, sources, flags);
+  }
+  if (AnyFlag(flags, kListHeadCarrier, kListHeadSlideZX)) BuildMachineSlideLists(gl, machine, flags);
+  if (flags.NeedsRebuild(kListHead1)) BuildHead1List(gl, machine, flags);
+  if (flags.NeedsRebuild(kListHead2)) BuildHead2List(gl, machine, flags);
+  if (AnyFlag(flags, kListTable, kListTableSlideZ)) BuildTableLists(gl, machine, flags);
+  if (flags.NeedsRebuild(kListRotaryTable1)) BuildRotaryTable1List(gl, machine, flags);
+  if (flags.NeedsRebuild(kListRotaryTable2)) BuildRotaryTable2List(gl, machine, flags);
+  if (flags.NeedsRebuild(kListVice)) BuildViceList(gl, machine, flags);
+  if (view.Pick.IndicatorState == 2) BuildPickPointList(gl, s, view);
+  if (settings.RotationCentreDisplay != 0) BuildRotationCentreList(gl, view);
+}
+
+void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDrawing* path) {
   const Definitions& defs = s.Defs;
   const Settings& settings = defs.Settings;
   const MachineKinematics& k = defs.Kinematics;
-  DisplayListTable& flags = s.Flags;
+  const DisplayListTable& table = view.Fixed.Table();
+  const ViewCamera& camera = view.Camera;
+  const ColourMaterials& materials = view.Materials;
+  const ViewFrame& frame = s.Frame;
   const int32_t orientation = defs.Machine.MachineOrientation;
   const int32_t machineMode = settings.MachineDisplay;
-  DexelModel& model = s.Work.Workpiece();
+  const DexelModel& model = s.Work.Workpiece();
   const bool work = s.Work.WorkPresent != 0 && model.Allocated();
   const bool base = s.Work.BasicModelLoaded != 0 && s.Work.BasicModel.Allocated();
-  const WorkpieceStyle style = StyleOf(s);
 
   // 1. The light stays with the eye.
   gl.LoadMatrix(GlMatrixMode::kModelView, IdentityMatrix4());
@@ -366,59 +433,16 @@ void DrawScene(GlCalls& gl, const Scene& s, SceneLists& lists) {
   gl.Enable(GlCapability::kLighting);
   gl.Enable(GlCapability::kLight0);
   gl.UseAlphaBlending();
-  if (s.ToolInSpindle != lists.ToolInSpindleBuilt) flags.RequestRebuild(kListTool);
+
+  // 3. Rebuilds, before the frames: a part's file may be read here.
+  BuildSceneLists(gl, view, s, path);
 
   // 2. Where the slides and tables stand.
-  const SceneFrames f = ComputeSceneFrames(s);
-
-  // 3. Rebuilds. While the run may be reallocating columns the workpiece
-  // keeps the lists it has.
-  if (work && s.Frame != SceneFrameKind::kRunBusy && WorkpieceListsStale(model, lists.Work))
-    BuildWorkpieceLists(gl, model, lists.Work, style);
-  if (settings.BaseDisplay != 0) {
-    if (!base) {
-      if (gl.IsList(kListExtraModel)) gl.DeleteList(kListExtraModel);
-    } else if (flags.NeedsRebuild(kListExtraModel)) {
-      BuildExtraModelList(gl, s);
-    }
-  }
-  if (flags.NeedsRebuild(kListOverlay)) BuildOverlayList(gl, s.View, s.Camera, orientation, flags);
-  if (flags.NeedsRebuild(kListCoordinateAxes)) BuildCoordinateAxesList(gl, s);
-  const MachineListSources machine{defs, s.View, s.Materials, s.Profile, work ? &model : nullptr,
-                                   s.Progress};
-  if (flags.NeedsRebuild(kListBaseModels)) BuildBaseModelList(gl, machine, flags);
-  // The path lists re-run the program through an interpreter of their own,
-  // which must not read the program text or the tool table while a run
-  // does: during a run their flags wait.
-  if (s.PathSource != nullptr && s.Frame == SceneFrameKind::kIdle) {
-    if (flags.NeedsRebuild(kListPath))
-      lists.PathProgramTime =
-          BuildPathList(gl, *s.PathSource, s.Materials, s.HideRapidPath, flags).ProgramTime;
-    if (flags.NeedsRebuild(kListPath2))
-      lists.Path2ProgramTime =
-          BuildSecondPathList(gl, *s.PathSource, s.Materials, s.HideRapidPath, flags).ProgramTime;
-  }
-  if (flags.NeedsRebuild(kListTool)) {
-    const ToolListSources tool{defs,       s.View,     s.Materials,         s.Tool,
-                               s.Profile,  s.ToolMesh, s.Position,          s.CurrentToolNumber,
-                               s.ToolInSpindle};
-    lists.ToolInSpindleBuilt = ShowsToolLayout(defs.Tools, s.CurrentToolNumber)
-                                   ? BuildToolLayoutList(gl, tool, flags)
-                                   : BuildToolList(gl, tool, flags);
-  }
-  if (AnyFlag(flags, kListHeadCarrier, kListHeadSlideZX)) BuildMachineSlideLists(gl, machine, flags);
-  if (flags.NeedsRebuild(kListHead1)) BuildHead1List(gl, machine, flags);
-  if (flags.NeedsRebuild(kListHead2)) BuildHead2List(gl, machine, flags);
-  if (AnyFlag(flags, kListTable, kListTableSlideZ)) BuildTableLists(gl, machine, flags);
-  if (flags.NeedsRebuild(kListRotaryTable1)) BuildRotaryTable1List(gl, machine, flags);
-  if (flags.NeedsRebuild(kListRotaryTable2)) BuildRotaryTable2List(gl, machine, flags);
-  if (flags.NeedsRebuild(kListVice)) BuildViceList(gl, machine, flags);
-  if (s.Pick != nullptr && s.Pick->IndicatorState == 2) BuildPickPointList(gl, s);
-  if (settings.RotationCentreDisplay != 0) BuildRotationCentreList(gl, s);
+  const SceneFrames f = ComputeSceneFrames(s, camera);
 
   // 4. The cleared frame.
-  gl.ClearColour(s.Materials.Clear);
-  gl.Viewport(s.Camera.Width, s.Camera.Height);
+  gl.ClearColour(materials.Clear);
+  gl.Viewport(camera.Width, camera.Height);
   gl.Clear();
   gl.Enable(GlCapability::kDepthTest);
 
@@ -426,12 +450,12 @@ void DrawScene(GlCalls& gl, const Scene& s, SceneLists& lists) {
   gl.LoadMatrix(GlMatrixMode::kProjection, IdentityMatrix4());
   gl.LoadMatrix(GlMatrixMode::kModelView, IdentityMatrix4());
   gl.Disable(GlCapability::kLighting);
-  DrawZoomRectangle(gl, s.Camera, s.Zoom);
+  DrawZoomRectangle(gl, camera, view.Zoom);
   gl.CallList(kListOverlay);
   gl.Enable(GlCapability::kLighting);
 
   // 6-8. Projection and view, with the table options.
-  gl.LoadMatrix(GlMatrixMode::kProjection, SetProjection(s.View, s.Camera));
+  gl.LoadMatrix(GlMatrixMode::kProjection, SetProjection(s.View, view.Camera));
   gl.LoadMatrix(GlMatrixMode::kModelView, f.View);
 
   // 9. The rotation centre.
@@ -481,7 +505,7 @@ void DrawScene(GlCalls& gl, const Scene& s, SceneLists& lists) {
       gl.Disable(GlCapability::kLighting);
     else
       gl.Enable(GlCapability::kLighting);
-    if (work) CallWorkpieceLists(gl, model, lists.Work, settings.MeshMode);
+    if (work) CallWorkpieceLists(gl, model, view.Work, settings.MeshMode);
   }
 
   // 13. The base workpiece.
@@ -493,9 +517,9 @@ void DrawScene(GlCalls& gl, const Scene& s, SceneLists& lists) {
 
   // 14. Paths and the picked point.
   gl.Disable(GlCapability::kLighting);
-  if (flags.PathDisplay.load(std::memory_order_relaxed) != 0) gl.CallList(kListPath);
-  if (flags.PathDisplay2.load(std::memory_order_relaxed) != 0) gl.CallList(kListPath2);
-  if (s.Pick != nullptr && s.Pick->IndicatorState > 0) gl.CallList(kListPickPoint);
+  if (table.PathDisplay.load(std::memory_order_relaxed) != 0) gl.CallList(kListPath);
+  if (table.PathDisplay2.load(std::memory_order_relaxed) != 0) gl.CallList(kListPath2);
+  if (view.Pick.IndicatorState > 0) gl.CallList(kListPickPoint);
   gl.Enable(GlCapability::kLighting);
 
   // 15. The head side.
@@ -530,9 +554,9 @@ void DrawScene(GlCalls& gl, const Scene& s, SceneLists& lists) {
   SetBlending(gl, settings.ToolDisplay);
   if (settings.ToolDisplay >= 1) {
     Matrix4 tool = f.Tool;
-    if (s.ToolSpinAngle != 0.0) {
+    if (frame.ToolSpinAngle != 0.0) {
       const Vec3 axis = k.ToolDirectionInUse != 0 ? k.ToolDirection : Vec3{0.0, 0.0, 1.0};
-      const double radians = s.ToolSpinAngle * kRadiansPerDegree;
+      const double radians = frame.ToolSpinAngle * kRadiansPerDegree;
       const double c = std::cos(radians), sn = std::sin(radians);
       // Rodrigues' turn about the tool axis through the frame's origin.
       Matrix4 r = IdentityMatrix4();

@@ -13,6 +13,7 @@
 #include "definitions/display_list_table.h"
 #include "definitions/imported_tool_mesh.h"
 #include "definitions/view_state.h"
+#include "display/avi_recording.h"
 #include "display/colour_materials.h"
 #include "display/coordinate_frames.h"
 #include "display/cut_path.h"
@@ -21,19 +22,17 @@
 #include "display/view_camera.h"
 #include "display/view_transform.h"
 #include "display/model_lists.h"
-#include "model/current_tool.h"
-#include "model/position_state.h"
-#include "model/tool_profile.h"
 #include "model/work_document.h"
 #include "platform/progress.h"
+#include "simulation/view_frame.h"
 
 namespace vestan {
 
 // When a frame is drawn: with no run; in the run's redraw handshake (the run
-// thread waits for the frame); or at any other time while a run is active,
-// when the run thread may be reallocating columns and resetting the
-// interpreter: then the workpiece's existing lists are only called and the
-// path lists wait for the run to end.
+// thread waits for the frame, so the workpiece's lists may read the model);
+// or at any other time while a run is active (an expose, a resize, an
+// image), when only what was built is called and the path lists wait for
+// the run to end.
 enum class SceneFrameKind { kIdle, kRunRedraw, kRunBusy };
 
 // The rubber band of a zoom drag, client pixels.
@@ -42,47 +41,42 @@ struct ZoomRectangle {
   ClientPoint From, To;
 };
 
-// What one frame draws from. The definitions give the machine, its part
-// files, the tool table with its layout, the display modes and colours.
-struct Scene {
+// What one frame draws from, all read only. The definitions give the
+// machine, its part files, the tool table with its layout, the display modes
+// and colours; the frame where the machine stands and the tool.
+struct SceneInputs {
   const Definitions& Defs;
-  const ColourMaterials& Materials;
-  WorkDocument& Work;
   const ViewState& View;
-  ViewCamera& Camera;
-  const MachinePositionState& Position;
-  const CurrentTool& Tool;
-  const ToolProfile& Profile;
-  const ImportedToolMesh& ToolMesh;
-  // The rebuild flags: set by whoever changes the data, cleared here.
-  DisplayListTable& Flags;
-  int32_t CurrentToolNumber = 0;
-  // Non-zero while the spindle holds a tool.
-  int32_t ToolInSpindle = 1;
-  // Turn of the tool about its axis, degrees.
-  double ToolSpinAngle = 0.0;
+  const WorkDocument& Work;
+  const ViewFrame& Frame;
+  SceneFrameKind Kind = SceneFrameKind::kIdle;
   // The external offset's frame, drawn when that offset is set; the frame of
   // the composed work offset, drawn when one is selected and set.
   const CoordinateFrame* FirstWorkFrame = nullptr;
   const CoordinateFrame* CurrentWorkFrame = nullptr;
-  // The picked point and its indicator (2 asks for its list, set to 1 once
-  // built).
-  PickState* Pick = nullptr;
-  ZoomRectangle Zoom;
-  SceneFrameKind Frame = SceneFrameKind::kIdle;
-  ProgressState* Progress = nullptr;
-  // The session whose NC program the path lists (31, 32) draw; none: they
-  // wait. They are drawn only in frames with no run.
-  Session* PathSource = nullptr;
-  // 1 while the path display was asked for with Shift: rapids left out.
-  int32_t HideRapidPath = 0;
   // The tilted working plane's frame (BuildTiltedPlaneFrame) in the axes
   // list, while a plane is in force.
   const CoordinateFrame* TiltedPlaneAxes = nullptr;
+  // 1 while the path display was asked for with Shift: rapids left out.
+  int32_t HideRapidPath = 0;
 };
 
-// What the scene keeps in one GL context beside the list names.
-struct SceneLists {
+// One GL context's view of the scene: how it looks (camera, materials, the
+// zoom band, the picked point), what it has built there (the fixed lists'
+// serials, the workpiece's lists, the tool list's spindle value, the path
+// lists' program times) and the movie recorded from it. Each context has its
+// own, so that a window and the offscreen image context never take each
+// other's updates.
+struct SceneView {
+  explicit SceneView(const DisplayListTable& table) : Fixed(table) {}
+
+  ViewCamera Camera;
+  ColourMaterials Materials;
+  ZoomRectangle Zoom;
+  // The picked point and its indicator (2 asks for its list, set to 1 once
+  // built).
+  PickState Pick;
+  FixedListState Fixed;
   WorkpieceDisplayLists Work;
   // The spindle value list 4 was built for; -1 before the first build.
   int32_t ToolInSpindleBuilt = -1;
@@ -90,6 +84,11 @@ struct SceneLists {
   // shell shows a list again without a rebuild only while the file has it.
   std::optional<FileTime> PathProgramTime;
   std::optional<FileTime> Path2ProgramTime;
+  // Workpiece blocks drawn by the last frame.
+  int32_t BlocksDrawn = 0;
+  AviRecording Movie;
+  // Long builds (a part's STL file) show their progress here; none: none.
+  ProgressState* Progress = nullptr;
 };
 
 // Light 0, a white directional light whose direction (in eye space) suits
@@ -115,7 +114,7 @@ struct SceneFrames {
   Vec3 HeadShift{};
 };
 
-SceneFrames ComputeSceneFrames(const Scene& scene);
+SceneFrames ComputeSceneFrames(const SceneInputs& in, const ViewCamera& camera);
 
 // The screen direction (right, up) of machine axis k (0 X, 1 Y, 2 Z) in the
 // view, the angles snapped within 0.1 degree of a quarter turn.
@@ -124,20 +123,27 @@ std::array<double, 2> OverlayAxisDirection(const ViewState& view, int32_t orient
 // List 1: the axis triad 40 pixels in from the lower-left corner, at z = -1 of
 // the normalised device coordinates.
 void BuildOverlayList(GlCalls& gl, const ViewState& view, const ViewCamera& camera,
-                      int32_t orientation, DisplayListTable& flags);
+                      int32_t orientation, FixedListState& lists);
 // List 2: the machine origin's axes, the external offset's and the current
 // work frame.
-void BuildCoordinateAxesList(GlCalls& gl, const Scene& scene);
+void BuildCoordinateAxesList(GlCalls& gl, const SceneInputs& in, SceneView& view);
 // List 28: the picked point; the indicator becomes 1.
-void BuildPickPointList(GlCalls& gl, const Scene& scene);
+void BuildPickPointList(GlCalls& gl, const SceneInputs& in, SceneView& view);
 // List 30: the view centre.
-void BuildRotationCentreList(GlCalls& gl, const Scene& scene);
+void BuildRotationCentreList(GlCalls& gl, SceneView& view);
 // List 33: the base workpiece in the base colour, from its whole grid.
-void BuildExtraModelList(GlCalls& gl, const Scene& scene);
+void BuildExtraModelList(GlCalls& gl, const SceneInputs& in, SceneView& view);
 // The zoom drag's rectangle in red over the frame (not a list).
 void DrawZoomRectangle(GlCalls& gl, const ViewCamera& camera, const ZoomRectangle& zoom);
 
-// Rebuilds the flagged lists and draws one frame into the current context.
-void DrawScene(GlCalls& gl, const Scene& scene, SceneLists& lists);
+// Rebuilds the lists whose data moved on (as DrawScene does), drawing
+// nothing: a window's lists brought up to date inside the run's handshake.
+void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& in,
+                     PathDrawing* path = nullptr);
+
+// Rebuilds the lists whose data moved on (the workpiece's and the paths' as
+// the frame's kind allows; the paths from path, when given) and draws one
+// frame into the current context.
+void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& in, PathDrawing* path = nullptr);
 
 }  // namespace vestan

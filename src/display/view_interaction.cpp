@@ -78,7 +78,7 @@ void TurnViewAngle(double& angle, double delta) {
 
 void DragRotateView(ViewState& view, ViewCamera& camera, ViewDrag& drag, int32_t mode,
                     int32_t orientation, ClientPoint cursor, uint32_t tick,
-                    DisplayListTable& lists) {
+                    FixedListState& lists) {
   drag.LastTime = tick;
   const int32_t dx = cursor.X - drag.OriginX, dy = cursor.Y - drag.OriginY;
   // A view without a size yet has nothing to scale a move by.

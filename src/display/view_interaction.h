@@ -50,7 +50,7 @@ int32_t CursorToModel(const PickScene& scene, ClientPoint cursor, int32_t fallba
 // pan by the move. The drag origin follows the cursor once a step is done.
 void DragRotateView(ViewState& view, ViewCamera& camera, ViewDrag& drag, int32_t mode,
                     int32_t orientation, ClientPoint cursor, uint32_t tick,
-                    DisplayListTable& lists);
+                    FixedListState& lists);
 
 // Adds delta degrees to a view angle and brings it back into [0, 360) by
 // one turn in the direction it went.

@@ -95,8 +95,9 @@ int32_t MultiToolStatus(const std::array<int32_t, 4>& hits, bool cutMaterial,
 
 bool RunMultiToolPass(MultiToolPassRecords& r, int32_t currentTool, const PassCounters& counters,
                       MultiToolPassState& state) {
-  const auto aborted = [&r]() { return r.Abort != nullptr && r.Abort->load() != 0; };
-  if (!WaitWhileDisplayBusy(r.Shell, aborted)) return false;
+  // The view draws from the run's published frames, never from the
+  // positions this pass moves: nothing to wait for but an abort.
+  if (r.Abort != nullptr && r.Abort->load() != 0) return false;
 
   const ToolTable& tools = r.Tools;
   if (state.Records.size() < tools.Entries()) state.Records.resize(tools.Entries());

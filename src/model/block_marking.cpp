@@ -7,11 +7,12 @@ namespace vestan {
 
 ColumnBlocks ColumnBlocksOf(DexelModel& model, int direction) {
   ColumnBlocks blocks;
-  const int32_t count = static_cast<int32_t>(model.BlockDirty.size());
-  // Blocks laid out apart from their flags (or none at all) mark nothing.
+  const std::span<uint64_t> changes = model.CurrentBlockChanges();
+  const int32_t count = static_cast<int32_t>(changes.size());
+  // Blocks laid out apart from their serials (or none at all) mark nothing.
   if (count == 0 || static_cast<int64_t>(model.BlocksX) * model.BlocksY * model.BlocksZ != count)
     return blocks;
-  // Block (x, y, z) is flag (BlocksY z + y) BlocksX + x.
+  // Block (x, y, z) is serial (BlocksY z + y) BlocksX + x.
   const int32_t stepX = 1, stepY = model.BlocksX, stepZ = model.BlocksX * model.BlocksY;
   const std::vector<int32_t>* low;
   const std::vector<int32_t>* high;
@@ -32,7 +33,8 @@ ColumnBlocks ColumnBlocksOf(DexelModel& model, int direction) {
     blocks.OriginW = model.OriginX;
   }
   if (low->empty() || low->size() != high->size()) return blocks;
-  blocks.Dirty = model.BlockDirty.data();
+  blocks.Changes = changes.data();
+  blocks.Serial = NewBlockChangeSerial();
   blocks.LowW = low->data();
   blocks.HighW = high->data();
   blocks.PointsW = static_cast<int32_t>(low->size());
@@ -69,7 +71,8 @@ void MarkAndHold(const ColumnBlocks& blocks, BlockMarkCache& cache, int32_t lowU
   MarkBlockBox(blocks, lowU, highU, lowV, highV, lowW, highW);
   // A removal out of order (or NaN) marks what it marks and is not held.
   if (!(front <= back) || lowW > highW) return;
-  const bool held = cache.Dirty == blocks.Dirty && lowU == cache.LowU && highU == cache.HighU &&
+  const bool held = cache.Changes == blocks.Changes && cache.Serial == blocks.Serial &&
+                    lowU == cache.LowU && highU == cache.HighU &&
                     lowV == cache.LowV && highV == cache.HighV;
   if (held && lowW <= cache.HighW + 1 && highW >= cache.LowW - 1) {
     // Overlapping or adjoining: the marked run grows.
@@ -77,7 +80,7 @@ void MarkAndHold(const ColumnBlocks& blocks, BlockMarkCache& cache, int32_t lowU
     cache.LowW = std::min(cache.LowW, lowW);
     cache.HighW = std::max(cache.HighW, highW);
   } else {
-    cache = {blocks.Dirty, lowU, highU, lowV, highV, lowW, highW, 0.0, 0.0};
+    cache = {blocks.Changes, blocks.Serial, lowU, highU, lowV, highV, lowW, highW, 0.0, 0.0};
   }
   HeldValueBounds(blocks, cache.LowW, cache.HighW, cache.Front, cache.Back);
 }

@@ -1,5 +1,5 @@
-// Marking the update blocks that a removal from one column touched, so that
-// the display redraws only those blocks.
+// Marking the update blocks that a removal from one column touched with a
+// new change serial, so that a view redraws only those blocks.
 #pragma once
 
 #include <algorithm>
@@ -25,10 +25,12 @@ void MarkChangedBlocksZ(DexelModel& model, int32_t lowX, int32_t highX, int32_t 
 
 // The update blocks as the columns of one direction see them: cross axes u,
 // v (as the direction's marking takes them) and the columns' own axis w,
-// each with its block count and its index step in BlockDirty. Valid while
-// the model's blocks stay as they are laid out.
+// each with its block count and its index step in the current slot's change
+// serials, and the serial its marks write. Valid while the model's blocks
+// stay as they are laid out and its slot stays current.
 struct ColumnBlocks {
-  uint8_t* Dirty = nullptr;  // none: the model has no blocks
+  uint64_t* Changes = nullptr;  // none: the model has no blocks
+  uint64_t Serial = 0;
   int32_t StepU = 0, StepV = 0, StepW = 0;
   int32_t BlocksU = 0, BlocksV = 0, BlocksW = 0;
   // Grid point to block along w, below and above the point.
@@ -39,7 +41,8 @@ struct ColumnBlocks {
   double Pitch = 0.0;
 };
 
-// The view of the columns of a direction (2 Z, 1 Y, else X).
+// The view of the columns of a direction (2 Z, 1 Y, else X), marking with a
+// new serial.
 ColumnBlocks ColumnBlocksOf(DexelModel& model, int direction);
 
 namespace detail {
@@ -56,12 +59,13 @@ inline int32_t GridPointOf(const ColumnBlocks& blocks, double value) {
 }
 
 // Marks one block. Rows of a pass cut on several threads mark the model's
-// flags together: a flag only ever goes from 0 to 1, so the order of their
-// writes cannot matter, and one already set is only read (no cache line
+// serials together, all with the pass's one serial, so the order of their
+// writes cannot matter, and one already marked is only read (no cache line
 // taken from another core).
-inline void MarkBlock(uint8_t& flag) {
-  const std::atomic_ref<uint8_t> shared(flag);
-  if (shared.load(std::memory_order_relaxed) == 0) shared.store(1, std::memory_order_relaxed);
+inline void MarkBlock(uint64_t& change, uint64_t serial) {
+  const std::atomic_ref<uint64_t> shared(change);
+  if (shared.load(std::memory_order_relaxed) != serial)
+    shared.store(serial, std::memory_order_relaxed);
 }
 
 // Marks the blocks of the ranges (inclusive, clipped to the blocks).
@@ -70,7 +74,8 @@ inline void MarkBlockBox(const ColumnBlocks& blocks, int32_t lowU, int32_t highU
   // Mostly a removal stays inside one block.
   if (lowU == highU && lowV == highV && lowW == highW && lowU >= 0 && lowV >= 0 && lowW >= 0 &&
       lowU < blocks.BlocksU && lowV < blocks.BlocksV && lowW < blocks.BlocksW) {
-    MarkBlock(blocks.Dirty[lowU * blocks.StepU + lowV * blocks.StepV + lowW * blocks.StepW]);
+    MarkBlock(blocks.Changes[lowU * blocks.StepU + lowV * blocks.StepV + lowW * blocks.StepW],
+              blocks.Serial);
     return;
   }
   lowU = std::max(lowU, 0), highU = std::min(highU, blocks.BlocksU - 1);
@@ -79,7 +84,8 @@ inline void MarkBlockBox(const ColumnBlocks& blocks, int32_t lowU, int32_t highU
   for (int32_t w = lowW; w <= highW; ++w)
     for (int32_t v = lowV; v <= highV; ++v)
       for (int32_t u = lowU; u <= highU; ++u)
-        MarkBlock(blocks.Dirty[u * blocks.StepU + v * blocks.StepV + w * blocks.StepW]);
+        MarkBlock(blocks.Changes[u * blocks.StepU + v * blocks.StepV + w * blocks.StepW],
+                  blocks.Serial);
 }
 
 }  // namespace detail
@@ -87,7 +93,7 @@ inline void MarkBlockBox(const ColumnBlocks& blocks, int32_t lowU, int32_t highU
 // The marking of the direction the view was taken for.
 inline void MarkColumnBlocks(const ColumnBlocks& blocks, int32_t lowU, int32_t highU, int32_t lowV,
                              int32_t highV, std::span<const double> removed) {
-  if (removed.empty() || blocks.Dirty == nullptr) return;
+  if (removed.empty() || blocks.Changes == nullptr) return;
   detail::MarkBlockBox(blocks, lowU, highU, lowV, highV,
                        blocks.LowW[detail::GridPointOf(blocks, removed.front())],
                        blocks.HighW[detail::GridPointOf(blocks, removed.back())]);
@@ -100,10 +106,11 @@ inline void MarkColumnBlocks(const ColumnBlocks& blocks, int32_t lowU, int32_t h
 // grid-to-block tables ascend, so a removal from at least Front starts in a
 // block not below LowW and one to at most Back ends in one not above HighW
 // (the bounds lie half a cell inside, far beyond the rounding of the
-// division that places a value). Holds for one flag array while nothing
-// clears it: a pass starts with a fresh one.
+// division that places a value). Holds for one serial array and serial: a
+// pass starts with a fresh one.
 struct BlockMarkCache {
-  const uint8_t* Dirty = nullptr;  // none: nothing held
+  const uint64_t* Changes = nullptr;  // none: nothing held
+  uint64_t Serial = 0;
   int32_t LowU = 0, HighU = 0, LowV = 0, HighV = 0;
   int32_t LowW = 0, HighW = -1;
   double Front = 0.0, Back = 0.0;
@@ -121,9 +128,9 @@ void MarkAndHold(const ColumnBlocks& blocks, BlockMarkCache& cache, int32_t lowU
 inline void MarkColumnBlocks(const ColumnBlocks& blocks, BlockMarkCache& cache, int32_t lowU,
                              int32_t highU, int32_t lowV, int32_t highV,
                              std::span<const double> removed) {
-  if (removed.empty() || blocks.Dirty == nullptr) return;
+  if (removed.empty() || blocks.Changes == nullptr) return;
   const double front = removed.front(), back = removed.back();
-  if (cache.Dirty == blocks.Dirty && lowU == cache.LowU && highU == cache.HighU &&
+  if (cache.Changes == blocks.Changes && cache.Serial == blocks.Serial && lowU == cache.LowU && highU == cache.HighU &&
       lowV == cache.LowV && highV == cache.HighV && front >= cache.Front && back <= cache.Back)
     return;
   detail::MarkAndHold(blocks, cache, lowU, highU, lowV, highV, front, back);

@@ -85,7 +85,7 @@ void RefreshCutGrid(CutGridContext& grid) {
     Bind(grid, *grid.Model, grid.AxisU, grid.AxisV, grid.AxisW);
   else if (grid.Set != nullptr)
     grid.Blocks = ColumnBlocksOf(*grid.Model, grid.AxisW);
-  // The flags may have been drawn and cleared since the last pass.
+  // Each pass marks with a serial of its own.
   grid.MarkCache = {};
 }
 

@@ -1,6 +1,7 @@
 #include "model/dexel_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -141,6 +142,17 @@ uint64_t DexelModelBytes(int64_t slots, int32_t nx, int32_t ny, int32_t nz) {
   return count(slots) * perSlot + lines;
 }
 
+uint64_t NewBlockChangeSerial() {
+  // Not application state: only a source of numbers no block has carried.
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void MarkAllBlocksChanged(DexelModel& model) {
+  const std::span<uint64_t> changes = model.CurrentBlockChanges();
+  std::fill(changes.begin(), changes.end(), NewBlockChangeSerial());
+}
+
 int InitDexelGrids(DexelModel& model) { return InitGrids(model, 5, 5, 5, false); }
 
 int InitDexelGridsWhole(DexelModel& model) { return InitGrids(model, 0, 0, 0, true); }
@@ -176,9 +188,11 @@ void BuildUpdateBlocks(DexelModel& model, int32_t cellsX, int32_t cellsY, int32_
   model.LastBlockCellsX = LastBlockCells(cx, bx, sx);
   model.LastBlockCellsY = LastBlockCells(cy, by, sy);
   model.LastBlockCellsZ = LastBlockCells(cz, bz, sz);
-  model.BlockDirty.assign(model.BlockCount, 0);
-  model.BlockLists.assign(static_cast<size_t>(std::max(model.SlotCount, 1)) * kBlockListsPerSlot,
-                          0);
+  // New blocks: no drawing of any slot stands for them.
+  model.BlockLayout = NewBlockChangeSerial();
+  model.BlockChanges.assign(
+      static_cast<size_t>(std::max(model.SlotCount, 1)) * static_cast<size_t>(model.BlockCount),
+      NewBlockChangeSerial());
   FillBlockTables(model.CountX, sx, bx, model.BlockLowX, model.BlockHighX);
   FillBlockTables(model.CountY, sy, by, model.BlockLowY, model.BlockHighY);
   FillBlockTables(model.CountZ, sz, bz, model.BlockLowZ, model.BlockHighZ);
@@ -268,8 +282,8 @@ void FreeDexelModel(DexelModel& model) {
   model.GridX = {};
   model.GridY = {};
   model.GridZ = {};
-  model.BlockDirty = {};
-  model.BlockLists = {};
+  model.BlockChanges = {};
+  model.BlockLayout = 0;
   model.BlockLowX = {};
   model.BlockHighX = {};
   model.BlockLowY = {};

@@ -17,7 +17,6 @@ namespace vestan {
 inline constexpr int32_t kDexelStride = 8;          // values stored inline per column
 inline constexpr int32_t kMaxColumnValues = 10000;  // values one column may hold
 inline constexpr int32_t kMaxUpdateBlocks = 1000;   // blocks per model stay below this
-inline constexpr int32_t kBlockListsPerSlot = 1000;
 inline constexpr int kWorkModelCount = 20;
 
 // Result codes of model creation.
@@ -111,9 +110,15 @@ struct DexelModel {
   int32_t HighestSlot = 0;
   std::vector<ModelHistorySlot> Slots;
 
-  // Update blocks.
-  std::vector<uint8_t> BlockDirty;  // one per block, 1 = changed since last drawn
-  std::vector<int32_t> BlockLists;  // SlotCount x 1000 display handles, 0 = none
+  // Update blocks. BlockChanges holds per history slot and block (slot s,
+  // block b at s x BlockCount + b) the serial of the last change made to the
+  // block in that slot. A history push copies a slot's serials with its
+  // columns, so two equal serials mean equal content: a view compares them
+  // with the serials it drew, and an undone slot finds the drawing it had.
+  std::vector<uint64_t> BlockChanges;
+  // A new serial with every layout of the blocks: a view's lists of another
+  // layout (or another model made in this record) are of no use.
+  uint64_t BlockLayout = 0;
   int32_t BlockCount = 0;
   int32_t BlocksX = 0, BlocksY = 0, BlocksZ = 0;
   int32_t LastBlockX = 0, LastBlockY = 0, LastBlockZ = 0;
@@ -142,13 +147,18 @@ struct DexelModel {
   std::array<uint8_t, 6>& SideFlags() { return Slots[CurrentSlot].SideFlags; }
   const std::array<uint8_t, 6>& SideFlags() const { return Slots[CurrentSlot].SideFlags; }
 
-  // Display handles of the current slot's update blocks (empty when the
-  // tables do not cover the slot).
-  std::span<int32_t> CurrentBlockLists() {
-    const size_t first = static_cast<size_t>(CurrentSlot) * kBlockListsPerSlot;
-    if (CurrentSlot < 0 || first + kBlockListsPerSlot > BlockLists.size()) return {};
-    return std::span<int32_t>(BlockLists).subspan(first, kBlockListsPerSlot);
+  // The change serials of a slot's update blocks (empty when the tables do
+  // not cover the slot).
+  std::span<uint64_t> SlotBlockChanges(int32_t slot) {
+    const size_t first = static_cast<size_t>(slot) * static_cast<size_t>(BlockCount);
+    if (slot < 0 || BlockCount <= 0 || first + BlockCount > BlockChanges.size()) return {};
+    return std::span<uint64_t>(BlockChanges).subspan(first, static_cast<size_t>(BlockCount));
   }
+  std::span<const uint64_t> SlotBlockChanges(int32_t slot) const {
+    return const_cast<DexelModel*>(this)->SlotBlockChanges(slot);
+  }
+  std::span<uint64_t> CurrentBlockChanges() { return SlotBlockChanges(CurrentSlot); }
+  std::span<const uint64_t> CurrentBlockChanges() const { return SlotBlockChanges(CurrentSlot); }
 };
 
 // The fixed array of models; record 0 is the workpiece.
@@ -177,6 +187,14 @@ bool IsUsableGrid(int64_t nx, int64_t ny, int64_t nz, double pitch);
 int InitDexelGrids(DexelModel& model);
 // The same with a single update block for the whole grid.
 int InitDexelGridsWhole(DexelModel& model);
+// A change serial no model has used: serials come from one counter for the
+// whole process, so a view never takes a block of one model (or of a model
+// made again in the same record) for one it drew of another.
+uint64_t NewBlockChangeSerial();
+// Marks every block of the current slot changed (a change made to the whole
+// model: a load, a paint, a new colour tag).
+void MarkAllBlocksChanged(DexelModel& model);
+
 // Lays out the update blocks from a starting block size in cells, growing
 // the size until fewer than 1000 blocks remain.
 void BuildUpdateBlocks(DexelModel& model, int32_t cellsX, int32_t cellsY, int32_t cellsZ);

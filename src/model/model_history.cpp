@@ -28,12 +28,12 @@ void PushModelHistory(DexelModel& model) {
   model.CurrentSlot = to;
   model.HighestSlot = std::max(model.HighestSlot, to);
   if (to != from) {
-    // The display keeps a drawing per slot; the new slot starts from the old one's.
-    const size_t begin = static_cast<size_t>(from) * kBlockListsPerSlot;
-    const size_t target = static_cast<size_t>(to) * kBlockListsPerSlot;
-    if (std::max(begin, target) + kBlockListsPerSlot <= model.BlockLists.size())
-      std::copy_n(model.BlockLists.begin() + begin, kBlockListsPerSlot,
-                  model.BlockLists.begin() + target);
+    // The copy's blocks are the old slot's: a view shows their drawings
+    // until they change.
+    const std::span<const uint64_t> source = model.SlotBlockChanges(from);
+    const std::span<uint64_t> target = model.SlotBlockChanges(to);
+    if (!source.empty() && source.size() == target.size())
+      std::copy(source.begin(), source.end(), target.begin());
     // A copy of the slot is a deep copy: the sets own their long columns, and
     // whatever the target slot held before (the oldest or an undone state) goes.
     model.Slots[to] = model.Slots[from];

@@ -83,6 +83,8 @@ void FinishModelPlacement(DexelModel& model) {
 }
 
 void MarkWholeGridChanged(DexelModel& model) {
+  // Every block's drawing goes with it.
+  MarkAllBlocksChanged(model);
   model.RangeLastX = model.LastX;
   model.RangeLastY = model.LastY;
   model.RangeLastZ = model.LastZ;

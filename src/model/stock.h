@@ -44,7 +44,8 @@ void TranslateModel(DexelModel& model, const Vec3& delta);
 // Derives InverseMatrix and NegTranslation from the placement and sets Placed
 // (0 exactly for the identity placement).
 void FinishModelPlacement(DexelModel& model);
-// Makes the changed region the whole grid.
+// Makes the changed region the whole grid, every block of the current slot
+// marked changed.
 void MarkWholeGridChanged(DexelModel& model);
 
 // Snaps near 0 and near +-1 elements (translation included) and clears the

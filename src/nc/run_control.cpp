@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vestan {
 
@@ -25,7 +26,34 @@ bool ProcessRemovedMaterial(const RunState& run, int32_t process) {
 
 }  // namespace
 
+void RecordOwnership::Check(const char* what) const {
+#if VESTAN_THREAD_CHECKS
+  if (MayUse()) return;
+  std::fprintf(stderr, "vestan9: %s on a thread that does not hold the run's records\n", what);
+  std::abort();
+#else
+  (void)what;
+#endif
+}
+
+namespace {
+
+// The records lent to the main thread for the span of a wait.
+class LentRecords {
+ public:
+  explicit LentRecords(RunControl& control) : control_(control) { control_.Records.Lend(); }
+  ~LentRecords() { control_.Records.Take(); }
+  LentRecords(const LentRecords&) = delete;
+  LentRecords& operator=(const LentRecords&) = delete;
+
+ private:
+  RunControl& control_;
+};
+
+}  // namespace
+
 bool WaitWhilePaused(RunControl& control, Host& host) {
+  const LentRecords lent(control);
   while (control.Paused.load() != 0) {
     if (control.Abort.load() != 0) return false;
     host.Sleep(kPausedSleepMs);
@@ -34,6 +62,7 @@ bool WaitWhilePaused(RunControl& control, Host& host) {
 }
 
 bool WaitForRedraw(RunControl& control, Host& host) {
+  const LentRecords lent(control);
   control.RedrawOnce.store(0);
   control.RedrawRequest.store(1);
   while (control.RedrawRequest.load() != 0) {

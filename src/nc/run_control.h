@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "model/run_state.h"
 #include "platform/host.h"
@@ -30,6 +31,41 @@ inline constexpr int32_t kPausedSleepMs = 100;
 inline constexpr int32_t kRedrawSleepMs = 5;
 inline constexpr int32_t kRunTimerFastMs = 5;
 inline constexpr int32_t kRunTimerSlowMs = 100;
+
+// Which thread may use the records a run works on (the workpiece, the
+// current tool, the NC state, the positions): the run thread while it
+// works, the main thread otherwise, and the main thread while the run
+// thread waits in its redraw handshake or at a stop (it lends them). In
+// builds with thread checks (debug builds, VESTAN_THREAD_CHECKS) a use from
+// the wrong thread ends the program with a message.
+class RecordOwnership {
+ public:
+  // The main thread, just before it starts the run thread: from here the
+  // records are the run's.
+  void HandOver() {
+    owner_.store(std::thread::id{});
+    held_.store(true);
+  }
+  // The run thread, at its start and when it goes on after a wait.
+  void Take() {
+    owner_.store(std::this_thread::get_id());
+    held_.store(true);
+  }
+  // The run thread, before it waits or ends: the main thread may use them.
+  void Lend() { held_.store(false); }
+  // True when the calling thread may use the records now: the run thread
+  // while it holds them, any thread while they are lent.
+  bool MayUse() const {
+    return !held_.load() || owner_.load() == std::this_thread::get_id();
+  }
+  // In builds with thread checks, ends the program when the calling thread
+  // may not use them; what names the access that was made.
+  void Check(const char* what) const;
+
+ private:
+  std::atomic<bool> held_{false};
+  std::atomic<std::thread::id> owner_{};
+};
 
 // Every field is written by one thread and read by the other.
 struct RunControl {
@@ -66,16 +102,19 @@ struct RunControl {
   // check set to stop was registered. The shell clears them on resume.
   std::atomic<int32_t> OffsetAlarmRaised{0};
   std::atomic<int32_t> InterferenceStopRaised{0};
+  // The run's records: held by the run thread while it works.
+  RecordOwnership Records;
 };
 
-// The stop-block wait: sleeps kPausedSleepMs at a time while Paused is set.
-// False when Abort was set (tested before every sleep and after the wait).
+// The stop-block wait: sleeps kPausedSleepMs at a time while Paused is set,
+// the run's records lent to the main thread. False when Abort was set
+// (tested before every sleep and after the wait).
 bool WaitWhilePaused(RunControl& control, Host& host);
 
 // The redraw handshake: sets RedrawRequest and sleeps kRedrawSleepMs at a
-// time until the shell has cleared it; the one-redraw request is then
-// answered. False when Abort was set (tested before every sleep and after
-// the wait).
+// time until the shell has cleared it, the run's records lent to the main
+// thread meanwhile; the one-redraw request is then answered. False when
+// Abort was set (tested before every sleep and after the wait).
 bool WaitForRedraw(RunControl& control, Host& host);
 
 // The shell's run timer interval: slow only in cut-and-show-result mode

@@ -1,9 +1,9 @@
-// The host: what the program asks of its surroundings (message boxes, status
-// texts, progress bars, the log, sounds, the desktop). The window shell gives
-// one with widgets; HeadlessHost serves unattended runs; tests record calls
-// with RecordingHost. It serves the prompt, sound and shell ports of
-// ports.h. The interface is header-only so that every folder may take a
-// Host& without linking the platform library.
+// The host: what the program asks of its surroundings, by job. The window
+// operations (status texts, title, progress bars, repaint requests) and the
+// process services (the log, message boxes, sounds, the desktop). The window
+// shell gives one with widgets; HeadlessHost serves unattended runs; tests
+// record calls. The interface is header-only so that every folder may take
+// a Host& without linking the platform library.
 #pragma once
 
 #include <chrono>
@@ -39,10 +39,13 @@ enum class ShellUpdate {
   kMagazine,         // a repaint of the tool magazine after a preselection
 };
 
-class Host : public PromptPort, public SoundPort, public ShellPort {
+// What the program asks of its window. Any thread may call these: a window
+// applies them on its own thread, in the order given; with no window they do
+// nothing. What they show is the shell's (its texts and the run's latest
+// frame), never a record another thread writes.
+class WindowPort {
  public:
-  ~Host() override = default;
-
+  virtual ~WindowPort() = default;
   // Sets one part of the status bar.
   virtual void SetStatusText(int32_t part, std::string_view text) = 0;
   virtual void SetWindowTitle(std::string_view title) = 0;
@@ -51,31 +54,30 @@ class Host : public PromptPort, public SoundPort, public ShellPort {
   virtual void SetProgressPosition(ProgressBar bar, int32_t position) = 0;
   // Asks for the main window and the view to be repainted.
   virtual void RequestRedraw() = 0;
-  // One line for the program's log (UTF-8, no line end).
-  virtual void Log(std::string_view text) = 0;
   // Asks the shell to bring one of its views up to date; a host without
   // those views does nothing.
   virtual void RequestShellUpdate(ShellUpdate) {}
-  // Lets the calling thread wait; the run's waits for the shell sleep here.
+};
+
+// What the program asks of the system besides its window. Every method may
+// be called from any thread. A message box asked for on a thread other than
+// the window's waits until the window's thread has shown it; once the window
+// is gone (or with none), it takes the message's unattended answer.
+class ProcessServices : public PromptPort, public SoundPort, public ShellPort {
+ public:
+  // One line for the program's log (UTF-8, no line end).
+  virtual void Log(std::string_view text) = 0;
+  // The log's file: set once at start-up from the settings, before another
+  // thread runs; empty: lines go nowhere but where the host shows them.
+  virtual void SetLogPath(std::string path) = 0;
+  virtual const std::string& LogPath() const = 0;
+  // Lets the calling thread wait.
   virtual void Sleep(int32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
-  // True while the view is drawing from the shared records; work that moves
-  // the position or the tool waits until it clears. A host without a view
-  // never draws.
-  virtual bool DisplayBusy() { return false; }
 };
 
-// Waits in steps of stepMs while the host's view is drawing. Returns false,
-// without waiting further, as soon as aborted() says the work is given up.
-template <typename Aborted>
-bool WaitWhileDisplayBusy(Host& host, Aborted&& aborted, int32_t stepMs = 10) {
-  while (host.DisplayBusy()) {
-    if (aborted()) return false;
-    host.Sleep(stepMs);
-  }
-  return true;
-}
+class Host : public WindowPort, public ProcessServices {};
 
 }  // namespace vestan
 
@@ -86,12 +88,14 @@ namespace vestan {
 // form) and to stderr, window titles (which carry the progress of a run
 // without a status bar) go to stderr, status texts and bars are not shown,
 // nothing plays, and nothing is opened or started (a log line says so).
+// Any thread may call it; its log path is set at start-up, before any other
+// thread runs.
 class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(std::string logPath = "vestan.log", bool echoToStderr = true);
 
-  void SetLogPath(std::string logPath) { logPath_ = std::move(logPath); }
-  const std::string& LogPath() const { return logPath_; }
+  void SetLogPath(std::string logPath) override { logPath_ = std::move(logPath); }
+  const std::string& LogPath() const override { return logPath_; }
 
   MessageAnswer ShowMessage(const HostMessage& message) override;
   void SetStatusText(int32_t, std::string_view) override {}

@@ -17,6 +17,11 @@ MainThreadQueue::MainThreadQueue(const Clock& clock)
 
 MainThreadQueue::~MainThreadQueue() { Close(); }
 
+void MainThreadQueue::SetLoopHooks(LoopHooks hooks) {
+  hooks_ = std::move(hooks);
+  timers_.Changed = hooks_.Wake;
+}
+
 bool MainThreadQueue::Post(std::function<void()> task) {
   bool waiting = false;
   {
@@ -27,6 +32,7 @@ bool MainThreadQueue::Post(std::function<void()> task) {
   }
   // A main thread that is busy finds the task when it looks next.
   if (waiting) workArrived_.notify_all();
+  if (hooks_.Wake) hooks_.Wake();
   return true;
 }
 
@@ -44,6 +50,7 @@ bool MainThreadQueue::Send(std::function<void()> task) {
     waiting = mainWaiting_;
   }
   if (waiting) workArrived_.notify_all();
+  if (hooks_.Wake) hooks_.Wake();
   std::unique_lock<std::mutex> lock(mutex_);
   sendDone_.wait(lock, [&state] { return state->Done; });
   return state->Ran;
@@ -124,7 +131,10 @@ bool MainThreadQueue::WaitUntil(const std::function<bool()>& done,
       if (left <= 0) return false;
       step = std::min(step, left);
     }
-    WaitForWork(step);
+    if (hooks_.Pump)
+      hooks_.Pump(static_cast<int32_t>(step));
+    else
+      WaitForWork(step);
   }
 }
 
@@ -149,6 +159,7 @@ void MainThreadQueue::Wake() {
     ++wakeSerial_;
   }
   workArrived_.notify_all();
+  if (hooks_.Wake) hooks_.Wake();
 }
 
 size_t MainThreadQueue::PendingCount() const {

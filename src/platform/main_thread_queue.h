@@ -22,6 +22,16 @@
 
 namespace vestan {
 
+// How a window system's own loop serves the queue: Wake is called (from any
+// thread) when work arrives or a timer was set, so that the loop soon calls
+// RunOnce on the main thread; Pump (main thread) lets the window system
+// handle its own events for at most maxMs while the main thread waits in
+// WaitUntil. Without hooks the queue sleeps on its own.
+struct LoopHooks {
+  std::function<void()> Wake;
+  std::function<void(int32_t maxMs)> Pump;
+};
+
 class MainThreadQueue {
  public:
   // The thread that makes the queue is its main thread; its timers run on
@@ -51,6 +61,11 @@ class MainThreadQueue {
 
   // The main thread's timers, ticked by Run, RunOnce and WaitUntil.
   TimerTable& Timers() { return timers_; }
+  const TimerTable& Timers() const { return timers_; }
+
+  // Main thread, before other threads use the queue: the hooks of the loop
+  // that serves it.
+  void SetLoopHooks(LoopHooks hooks);
 
   // Main thread: runs the tasks queued when it is called (tasks they queue
   // wait for the next call). Returns how many ran.
@@ -79,8 +94,9 @@ class MainThreadQueue {
   // Any thread: tasks queued and not yet run.
   size_t PendingCount() const;
 
-  // Main thread, at exit: refuses new tasks, drops the queued ones and
-  // releases every waiting sender (its Send returns false).
+  // Any thread (the main thread at exit): refuses new tasks, drops the
+  // queued ones and releases every waiting sender (its Send returns false).
+  // A refused sender's caller logs what it could not do.
   void Close();
   bool Closed() const;
 
@@ -106,6 +122,7 @@ class MainThreadQueue {
 
   const std::thread::id mainThread_;
   TimerTable timers_;
+  LoopHooks hooks_;
   mutable std::mutex mutex_;
   std::condition_variable workArrived_;
   std::condition_variable sendDone_;

@@ -12,6 +12,7 @@ void TimerTable::Set(TimerKey key, int32_t intervalMs, std::function<void()> cal
   timer.Due = clock_.NowMs() + timer.IntervalMs;
   timer.Serial = nextSerial_++;
   timer.Callback = std::make_shared<const std::function<void()>>(std::move(callback));
+  if (Changed) Changed();
 }
 
 bool TimerTable::Kill(TimerKey key) { return timers_.erase(key) > 0; }

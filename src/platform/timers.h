@@ -46,6 +46,9 @@ class TimerTable {
   // The time of the next tick; none when no timer is set.
   std::optional<ClockMs> NextDue() const;
   const Clock& TimeSource() const { return clock_; }
+  // Called after every Set: a loop that sleeps until the next tick looks
+  // again when it should wake.
+  std::function<void()> Changed;
 
  private:
   struct Timer {

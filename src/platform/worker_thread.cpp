@@ -52,8 +52,10 @@ bool WorkerThread::Resume() {
 
 int32_t WorkerThread::Join() {
   if (thread_.joinable()) {
-    if (queue_.IsMainThread()) queue_.WaitUntil([this] { return Ended(); });
-    thread_.join();
+    // A task run meanwhile may join the thread itself: the wait ends then
+    // too, with the thread already gone.
+    if (queue_.IsMainThread()) queue_.WaitUntil([this] { return state_.load() != kRunning; });
+    if (thread_.joinable()) thread_.join();
   }
   body_ = nullptr;
   state_.store(kEmpty);

@@ -56,7 +56,7 @@ struct StepWork {
   const NcPassRecords Records;
 
   bool Rapid() const { return Nc.Run.MotionMode <= kMotionRapid; }
-  bool Window() const { return View.Window != 0; }
+  bool Window() const { return View.Window.load() != 0; }
   // A rapid of a canned cycle counts as removing nothing.
   bool CycleRapid() const {
     return Nc.Modal.CannedCycle != kNoCannedCycle && Nc.Run.CycleFeedFlag != 0;
@@ -90,8 +90,17 @@ void RaiseAlarm(StepWork& w, int32_t code, const std::string& why) {
   w.S.Shell.Log("Line " + std::to_string(CurrentLineNumber(w.Nc)) + ": " + why);
 }
 
-// The redraw handshake; false when the run was aborted meanwhile.
-bool Redraw(StepWork& w) { return WaitForRedraw(w.Control, w.S.Shell); }
+// The redraw handshake: the frame published, the records lent to the main
+// thread until it has drawn; false when the run was aborted meanwhile.
+bool Redraw(StepWork& w) {
+  PublishRunFrame(w.S);
+  return WaitForRedraw(w.Control, w.S.Shell);
+}
+
+// The position panes at a step, for whoever watches.
+void ShowStep(StepWork& w, int64_t step) {
+  if (w.Window()) PublishRunFrame(w.S, static_cast<int32_t>(std::min<int64_t>(step, INT32_MAX)));
+}
 
 void SetStepStatus(StepWork& w, int32_t status) {
   if (w.Control.StepStatus.load() != status) w.Control.StepStatus.store(status);
@@ -265,9 +274,11 @@ int32_t DecideStepStatus(StepWork& w, bool removed, bool armed, bool raised) {
 
 // The redraw of step i of n at the SKIP VIEW interval.
 bool StepRedraw(StepWork& w, int64_t i, int64_t n) {
+  // A frame asked for once (an image of the view) is drawn, watched or not.
+  if (w.Control.RedrawOnce.load() != 0) return Redraw(w);
   if (!w.Window()) return true;
   const bool shown = w.Control.CuttingMode.load() == kCuttingReal ||
-                     w.Control.ShowSteps.load() != 0 || w.Control.RedrawOnce.load() != 0;
+                     w.Control.ShowSteps.load() != 0;
   if (!shown) return true;
   const int64_t every = std::max<int64_t>(1, w.Defs.Settings.SkipView);
   if (every != 1 && i != n && i % every != 0) return true;
@@ -301,7 +312,7 @@ MoveEnd AfterMove(StepWork& w) {
 
 // A move not interpolated: the end taken at once, nothing cut.
 MoveEnd Jump(StepWork& w, const AxisPosition& end) {
-  if (w.Window() && w.View.PaintStatusPosition) w.View.PaintStatusPosition(0);
+  ShowStep(w, 0);
   w.Nc.Run.PoseRemovedVolume = 0.0;
   SetIdleStatus(w);
   w.Position.ProgramPosition = end;
@@ -637,8 +648,7 @@ MoveEnd InterpolateNurbsMove(Session& session) {
   // Ends that leave the machine's start as it was.
   bool endedAtOnce = false;
   const auto atStep = [&](const NurbsStep& step) {
-    if (w.Window() && w.View.PaintStatusPosition)
-      w.View.PaintStatusPosition(static_cast<int32_t>(std::min<int64_t>(step.Index, INT32_MAX)));
+    ShowStep(w, step.Index);
     SetCutAttributes(w);
     UpdateSessionPosition(session);
     if (!WithinStroke(w)) {

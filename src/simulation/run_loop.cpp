@@ -20,7 +20,7 @@ bool LayoutTool(const ToolLayout& layout, int32_t tool) {
   return tool > 0 && tool < kLayoutEntries && layout.Placed[static_cast<size_t>(tool)] != 0;
 }
 
-bool Windowed(const Session& s) { return s.RunView.Window != 0; }
+bool Windowed(const Session& s) { return s.RunView.Window.load() != 0; }
 
 // The tool goes into the spindle: the outgoing process closed, the tool set
 // up.
@@ -73,7 +73,10 @@ bool ObtainMove(Session& s, bool& requested) {
   ShowBlock(s);
   control.Paused.store(1);
   control.StoppedDisplay.store(1);
-  if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  if (Windowed(s)) {
+    PublishRunFrame(s);
+    s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  }
   if (!WaitWhilePaused(control, s.Shell)) return false;
   control.OneShotStop.store(0);
   requested = false;  // the pending line runs on the next pass of the loop
@@ -163,8 +166,25 @@ void RunToolChange(Session& s) {
   StoreProcessTool(s.Nc.Snapshots, s.Run, s.Nc.Modal.Tools.CurrentToolNumber, s.Shell);
 }
 
+namespace {
+
+// The run's records are the run thread's from its start to its end.
+class HeldRecords {
+ public:
+  explicit HeldRecords(RunControl& control) : control_(control) { control_.Records.Take(); }
+  ~HeldRecords() { control_.Records.Lend(); }
+  HeldRecords(const HeldRecords&) = delete;
+  HeldRecords& operator=(const HeldRecords&) = delete;
+
+ private:
+  RunControl& control_;
+};
+
+}  // namespace
+
 int32_t SimulationThreadProc(Session& s) {
   RunControl& control = s.Control;
+  const HeldRecords held(control);
   StartRunPass(s);
   s.Lengths = ToolLengthChecks{};
   s.LengthReportLines.clear();

@@ -28,6 +28,7 @@ Session::Session(Host& host) : Shell(host) {
   // Long work waits and retitles the window through the host, like the run.
   Progress.Sleep = [&host](int32_t milliseconds) { host.Sleep(milliseconds); };
   Progress.RebuildWindowTitle = [&host] { host.RequestShellUpdate(ShellUpdate::kWindowTitle); };
+  RunView.Frames = this;
 }
 
 Session::~Session() = default;

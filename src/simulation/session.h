@@ -42,6 +42,7 @@
 #include "simulation/run_reports.h"
 #include "simulation/run_loop_state.h"
 #include "simulation/step_state.h"
+#include "simulation/view_frame.h"
 
 namespace vestan {
 
@@ -128,6 +129,8 @@ struct Session {
   RunControl Control;
   // What the run asks of the display; the display fills it.
   RunViewHooks RunView;
+  // The frames the run publishes for the view and the panes.
+  RunFrames Frames;
   // The block the run shows, and the tool changer's state.
   BlockDisplay Block;
   // The block the run read last, in every mode: the shell's run timer shows

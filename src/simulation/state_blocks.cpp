@@ -25,17 +25,16 @@ int32_t Transition(int32_t now, int32_t& before) {
   return now != 0 ? 1 : 2;
 }
 
-void DrawStatusTexts(const SpecialBlockRecords& b) {
-  if (b.View == nullptr) return;
-  const RunViewHooks& view = *b.View;
-  if (view.Window != 0 && view.DrawStatusTexts) view.DrawStatusTexts();
+// The status texts and the position panes show the block's new state: a
+// frame for whoever watches.
+void ShowRunState(const SpecialBlockRecords& b) {
+  if (b.View == nullptr || b.View->Frames == nullptr || b.View->Window.load() == 0) return;
+  PublishRunFrame(*b.View->Frames);
 }
 
-void PaintPositionPanes(const SpecialBlockRecords& b) {
-  if (b.View == nullptr) return;
-  const RunViewHooks& view = *b.View;
-  if (view.Window != 0 && view.PaintStatusPosition) view.PaintStatusPosition(0);
-}
+void DrawStatusTexts(const SpecialBlockRecords& b) { ShowRunState(b); }
+
+void PaintPositionPanes(const SpecialBlockRecords& b) { ShowRunState(b); }
 
 void UpdatePosition(const SpecialBlockRecords& b) {
   UpdateMachinePosition(b.Nc, b.Records, b.Placement);

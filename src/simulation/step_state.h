@@ -3,13 +3,15 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "model/position_state.h"
 
 namespace vestan {
+
+struct Session;
 
 // The most interpolation steps one move (or one NURBS span, or one turning
 // revolution) may take; a move needing more ends the run with
@@ -58,14 +60,17 @@ struct MoveStepState {
   std::string* PoseTrace = nullptr;
 };
 
-// What the run asks of the display; the display fills it. Without a window
-// nothing is painted and no redraw is waited for.
+// What the run shows: while someone watches (a window, a movie), the run
+// publishes its frames and waits at its redraw handshakes; with no one,
+// nothing is published and no redraw is waited for.
 struct RunViewHooks {
-  int32_t Window = 0;
+  // Set by the main thread while a window shows the run or a movie records.
+  std::atomic<int32_t> Window{0};
   int32_t MultiProgram = 0;  // several programs in one run
-  // The position and status panes at a step (0 at a jump).
-  std::function<void(int32_t step)> PaintStatusPosition;
-  std::function<void()> DrawStatusTexts;
+  // The session whose frames the run publishes where it shows its state
+  // (the position panes at a step, the status texts at a special block);
+  // none: nothing is published (a pass of the path drawing).
+  Session* Frames = nullptr;
 };
 
 }  // namespace vestan

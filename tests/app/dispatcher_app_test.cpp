@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/headless_platform.h"
 #include "app/start_up.h"
 #include "display/gl_test_support.h"
 #include "simulation/verify_report.h"
@@ -27,7 +28,8 @@ struct ShippedApplication {
     return true;
   }();
   testing::CurrentFolder here{folder.Path()};
-  Application app{LaunchArguments{"-I " + (folder / "vestan.ini"), false}, false};
+  HeadlessPlatform platform{false};
+  Application app{LaunchArguments{"-I " + (folder / "vestan.ini"), false}, platform};
   ShippedApplication() { StartUp(app, StartUpSteps()); }
 };
 
@@ -40,30 +42,31 @@ TEST(ApplicationDispatcher, SelectFitCheckSaveAndImageFromTheProgram) {
   CommandDispatcher& d = *app.Dispatcher;
   d.Automation.store(1);
   // The menu's check marks come from the dispatcher's state.
-  EXPECT_EQ(FindCommand(app.Shell.Menu, 32853 + s.Defs.Controller.StopOption)->Checked, true);
+  EXPECT_EQ(FindCommand(app.Shell.Menu, StopOptionCommand(s.Defs.Controller.StopOption))->Checked,
+            true);
 
   auto preset = [&app](std::string& slot, const std::string& path) {
     slot = path;
     app.Shell.PathPreset = 1;
   };
   preset(s.Defs.Paths.NcProgram, folder / "example.nc");
-  ASSERT_EQ(d.Execute(32772, 0), 1);
+  ASSERT_EQ(d.Execute(CommandId::kSelectNcAndFitStock, 0), 1);
   ASSERT_EQ(s.Work.WorkPresent, 1);
-  EXPECT_EQ(d.Execute(32773, 1), 1);
+  EXPECT_EQ(d.Execute(CommandId::kVerifyReport, 1), 1);
   EXPECT_TRUE(std::filesystem::exists(VerifyReportPath(s.Defs)));
 
   preset(s.Defs.Paths.WorkSave, folder / "fitted.dme");
-  EXPECT_EQ(d.Execute(32786, 0), 1);
+  EXPECT_EQ(d.Execute(CommandId::kSaveWork, 0), 1);
   EXPECT_GT(std::filesystem::file_size(folder / "fitted.dme"), 0u);
 
   d.ImageFile = folder / "view";
   app.Shell.PathPreset = 1;
-  const int64_t image = d.Execute(32889, 0);
+  const int64_t image = d.Execute(CommandId::kSaveImage, 0);
   if (image == 0 && std::getenv("VESTAN_ALLOW_NO_GL") != nullptr) GTEST_SKIP();
   EXPECT_EQ(image, 1);
   EXPECT_TRUE(std::filesystem::exists(folder / "view.PNG"));
 
-  EXPECT_EQ(d.Execute(105, 0), 1);
+  EXPECT_EQ(d.Execute(CommandId::kExit, 0), 1);
   EXPECT_EQ(app.DestroyRequested.load(), 1);
   EXPECT_EQ(RunHost(app), 0);
 }
@@ -79,17 +82,17 @@ TEST(ApplicationDispatcher, TheViewImageShowsThePathWhileItsDisplayIsOn) {
   d.Automation.store(1);
   s.Defs.Paths.NcProgram = folder / "example.nc";
   app.Shell.PathPreset = 1;
-  ASSERT_EQ(d.Execute(32772, 0), 1);
+  ASSERT_EQ(d.Execute(CommandId::kSelectNcAndFitStock, 0), 1);
 
   auto image = [&](const std::string& name) {
     d.ImageFile = folder / name;
     app.Shell.PathPreset = 1;
-    return d.Execute(32889, 0);
+    return d.Execute(CommandId::kSaveImage, 0);
   };
   const int64_t saved = image("off");
   if (saved == 0 && std::getenv("VESTAN_ALLOW_NO_GL") != nullptr) GTEST_SKIP();
   ASSERT_EQ(saved, 1);
-  ASSERT_EQ(d.Execute(32777, 0), 1);
+  ASSERT_EQ(d.Execute(CommandId::kPathDisplay, 0), 1);
   ASSERT_EQ(s.Display.PathDisplay.load(), 1);
   ASSERT_EQ(image("on"), 1);
 

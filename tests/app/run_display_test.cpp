@@ -10,8 +10,11 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "app/headless_platform.h"
 #include "app/start_up.h"
 #include "model/cut_grid_context.h"
 #include "model/model_history.h"
@@ -33,11 +36,12 @@ constexpr char kSlots[] =
 struct CuttingProgram {
   testing::ScratchFolder Folder;
   testing::CurrentFolder Here{Folder.Path()};
+  HeadlessPlatform Platform{false};
   std::unique_ptr<Application> App;
 
   explicit CuttingProgram(bool stock = true) {
     App = std::make_unique<Application>(
-        LaunchArguments{"-I " + (Folder / "vestan.ini"), false}, false);
+        LaunchArguments{"-I " + (Folder / "vestan.ini"), false}, Platform);
     StartUp(*App, StartUpSteps());
     Session& s = *App->S;
     testing::ReadShippedDefinitions(s, Folder.Path());
@@ -47,7 +51,7 @@ struct CuttingProgram {
     s.Defs.Checks.Interference = 0;
     s.Defs.Settings.UndoDepth = 3;
     s.Defs.Paths.NcProgram = Folder.Write("slots.nc", kSlots);
-    SetViewSize(App->Camera, 160, 120);
+    SetViewSize(MainView(*App).Camera, 160, 120);
     if (stock) MakeStock();
   }
 
@@ -74,6 +78,16 @@ struct CuttingProgram {
 
 bool GlMayBeMissing() { return std::getenv("VESTAN_ALLOW_NO_GL") != nullptr; }
 
+// Every value of the workpiece's Z columns, in order.
+std::vector<double> ZValues(const DexelModel& model) {
+  std::vector<double> all;
+  for (int32_t column = 0; column < model.ColumnsZ; ++column) {
+    const std::span<const double> values = DexelColumnValues(model.ZSet(), column);
+    all.insert(all.end(), values.begin(), values.end());
+  }
+  return all;
+}
+
 // With the movie on, the run thread waits for every frame, and each frame
 // the run asks for while the movie records is one frame of the movie; the
 // movie is closed at the end and the thread no longer waits. Without it
@@ -88,18 +102,19 @@ TEST(RunDisplay, TheMovieOfARunHoldsOneFrameForEveryRedraw) {
     s.Defs.Settings.VideoNameAuto = 1;
     s.Defs.Paths.VideoFolder = program.Folder.Path();
     int32_t redraws = 0, recorded = 0;
-    const std::function<void()> draw = app.Runs.OnNewFrame;
-    app.Runs.OnNewFrame = [&] {
+    const AviRecorder& recorder = app.Offscreen.View().Movie.Recorder;
+    const std::function<void(bool)> draw = app.Runs.OnNewFrame;
+    app.Runs.OnNewFrame = [&](bool shown) {
       ++redraws;
-      if (IsAviRecording(app.Runs.Movie.Recorder)) ++recorded;
-      draw();
+      if (IsAviRecording(recorder)) ++recorded;
+      draw(shown);
     };
     app.Runs.RunCommand(kCuttingReal);
-    if (movieOn && !IsAviRecording(app.Runs.Movie.Recorder) && GlMayBeMissing()) GTEST_SKIP();
-    EXPECT_EQ(s.RunView.Window, movieOn ? 1 : 0);
+    if (movieOn && !IsAviRecording(recorder) && GlMayBeMissing()) GTEST_SKIP();
+    EXPECT_EQ(s.RunView.Window.load(), movieOn ? 1 : 0);
     EXPECT_EQ(RunHost(app), 0);
-    EXPECT_EQ(s.RunView.Window, 0);
-    EXPECT_FALSE(IsAviRecording(app.Runs.Movie.Recorder));
+    EXPECT_EQ(s.RunView.Window.load(), 0);
+    EXPECT_FALSE(IsAviRecording(recorder));
     const std::string movie = program.Folder / "slots.AVI";
     if (!movieOn) {
       EXPECT_FALSE(std::filesystem::exists(movie));
@@ -118,6 +133,40 @@ TEST(RunDisplay, TheMovieOfARunHoldsOneFrameForEveryRedraw) {
     // The cut shows: the last frame is not the first.
     EXPECT_TRUE(read.Frames.front() != read.Frames.back());
   }
+}
+
+// The image command while the run thread cuts: the image's lists are made
+// inside a redraw handshake the command asks for, and the picture drawn
+// from the frame the run published then; the run goes on and cuts the same
+// model as without the image (under the thread sanitizer: no race).
+TEST(RunDisplay, AnImageTakenWhileTheRunCutsShowsAPublishedFrame) {
+  std::string lines = "%\nG90 G54 G00 X-60. Y-40. Z10.\nG01 Z-3. F2000\n";
+  for (int32_t pass = 0; pass < 30; ++pass)
+    lines += "X60. Y" + std::to_string(-40 + 2 * pass) + ".\nX-60.\n";
+  lines += "G00 Z10.\nM30\n%\n";
+  std::vector<std::vector<double>> cuts;
+  for (const bool image : {false, true}) {
+    CuttingProgram program;
+    Application& app = *program.App;
+    Session& s = *app.S;
+    s.Defs.Paths.NcProgram = program.Folder.Write("long.nc", lines);
+    const std::string before = program.Image("before");
+    if (before.empty() && GlMayBeMissing()) GTEST_SKIP();
+    app.Runs.RunCommand(kCuttingReal);
+    if (image) {
+      // Once the run is well into the program, while it still cuts.
+      app.Queue.WaitUntil([&] { return s.ReadBlock.Read().Line > 6 || !RunActive(app); });
+      ASSERT_TRUE(app.Runs.ThreadWorking());
+      const uint64_t published = s.Frames.Published.Count();
+      const std::string during = program.Image("during");
+      ASSERT_FALSE(during.empty());
+      EXPECT_GT(s.Frames.Published.Count(), published) << "a frame published for the image";
+      EXPECT_TRUE(during != before) << "the cut so far shows";
+    }
+    app.Queue.WaitUntil([&] { return !RunActive(app); });
+    cuts.push_back(ZValues(s.Work.Workpiece()));
+  }
+  EXPECT_TRUE(cuts[0] == cuts[1]);
 }
 
 // An undo after a run (as the undo key does it: the slot before, the grids

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/headless_platform.h"
+#include "app/automation_link.h"
 #include "app/start_up.h"
 #include "simulation/session_runs.h"
 #include "support/current_folder.h"
@@ -22,11 +24,12 @@ namespace {
 struct Started {
   testing::ScratchFolder Folder;
   testing::CurrentFolder Here{Folder.Path()};
+  HeadlessPlatform Platform{false};
   std::unique_ptr<Application> App;
 
   void Make(const std::string& commandLine = "") {
     App = std::make_unique<Application>(
-        LaunchArguments{"-I " + (Folder / "vestan.ini") + " " + commandLine, false}, false);
+        LaunchArguments{"-I " + (Folder / "vestan.ini") + " " + commandLine, false}, Platform);
   }
 };
 
@@ -78,7 +81,7 @@ TEST(StartUp, WithNoFilesAtAllTheProgramRunsOnDefaultsAndEnds) {
   EXPECT_EQ(app.S->App.EnglishMode, 0);
   EXPECT_FALSE(app.BatchWorker.Exists());
   EXPECT_EQ(app.Shell.Menu.Bar[0].Text, "NCデータ(&N)");
-  EXPECT_FALSE(FindCommand(app.Shell.Menu, 32776)->Enabled);  // no program yet
+  EXPECT_FALSE(FindCommand(app.Shell.Menu, CommandId::kCutShowResult)->Enabled);  // no program yet
   EXPECT_EQ(RunHost(app), 0);
   EXPECT_NE(app.Shell.Title.find("NCデータ未選択"), std::string::npos) << app.Shell.Title;
   EXPECT_EQ(app.Shell.Status[6], "通常加工モード");
@@ -139,6 +142,38 @@ TEST(Host, EndsAfterAWorkerThatStillSendsWithItsResult) {
   // An unattended run leaves the settings file alone.
   EXPECT_EQ(app.SettingsSaved, 0);
   EXPECT_FALSE(std::filesystem::exists(run.Folder / "vestan.ini"));
+}
+
+// Shut-down closes the main thread to the worker before it joins it: a run
+// command the worker sends meanwhile is refused (and logged), no run thread
+// starts, and a worker already waiting in a send is let go.
+TEST(ShutDown, AWorkerThatSendsDuringItsJoinIsRefusedAndStartsNoRun) {
+  Started run;
+  run.Folder.Write("prog.nc", "G0X0\n");
+  run.Make("prog.nc -X6");
+  Application& app = *run.App;
+  StartUp(app, StartUpSteps());
+  ASSERT_TRUE(app.BatchWorker.Suspended());
+  std::atomic<bool> waitingSendReturned{false}, waitingSendRan{false};
+  std::atomic<int64_t> runResult{-5};
+  app.BatchWorker.Join();  // the job prepared at start-up is not the test's
+  ASSERT_TRUE(app.BatchWorker.Start([&] {
+    // Sent while the main thread serves nothing: only the close lets it go.
+    waitingSendReturned = !app.Queue.Send([&] { waitingSendRan = true; });
+    // Then, as the worker's last command, a run.
+    AutomationLink link(app);
+    runResult = link.SendCommand(CommandId::kRealCutting, 0);
+    return 0;
+  }));
+  while (app.Queue.PendingCount() == 0) std::this_thread::yield();
+  ShutDownApplication(app);
+  EXPECT_TRUE(waitingSendReturned.load());
+  EXPECT_FALSE(waitingSendRan.load());
+  EXPECT_EQ(runResult.load(), 0);
+  EXPECT_FALSE(app.RunThread.Exists());
+  EXPECT_NE(testing::ScratchFolder::Read(run.Folder / "vestan.log")
+                .find("Command 32774 was not carried out: the program is ending."),
+            std::string::npos);
 }
 
 TEST(Host, TheDefinitionCheckWaitsForTheRun) {

@@ -11,26 +11,33 @@
 #include <vector>
 
 #include "automation/macro_runner.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 
 namespace vestan::testing {
 
+// A command as the target records it: its number and its argument.
+inline std::string Call(CommandId id, int64_t lParam = 0) {
+  return std::to_string(CommandNumber(id)) + " " + std::to_string(lParam);
+}
+
 class RecordingTarget : public CommandTarget {
  public:
-  // "32784 0", "key 65", "view key 116", "system 61472", "end".
+  // Call(kLoadWork), "key 65", "view key 116", "system 61472", "end".
   std::vector<std::string> Calls;
   // A command's result; 1 when not listed.
-  std::map<int32_t, int64_t> Results;
+  std::map<CommandId, int64_t> Results;
   // Runs when a command arrives, before its result is returned.
-  std::function<void(int32_t id, int64_t lParam)> OnCommand;
+  std::function<void(CommandId id, int64_t lParam)> OnCommand;
   // Polls of RunBusy that report busy after each run command.
   int32_t BusyPolls = 0;
   int32_t BusyLeft = 0;
 
-  int64_t SendCommand(int32_t id, int64_t lParam) override {
-    Calls.push_back(std::to_string(id) + " " + std::to_string(lParam));
+  int64_t SendCommand(CommandId id, int64_t lParam) override {
+    Calls.push_back(Call(id, lParam));
     if (OnCommand) OnCommand(id, lParam);
-    if (id >= 32774 && id <= 32776) BusyLeft = BusyPolls;
+    if (id == CommandId::kRealCutting || id == CommandId::kSkipCutting ||
+        id == CommandId::kCutShowResult)
+      BusyLeft = BusyPolls;
     const auto it = Results.find(id);
     return it == Results.end() ? 1 : it->second;
   }

@@ -11,6 +11,8 @@
 namespace vestan {
 namespace {
 
+using enum CommandId;
+using testing::Call;
 using Calls = std::vector<std::string>;
 
 // The request as the command line leaves it.
@@ -44,24 +46,31 @@ TEST(BatchWorker, CommandSequencesByRunMode) {
     int32_t LogSections = 0;
   };
   const Case cases[] = {
-      {"select only", {0}, {"32771 0"}},
-      {"mode 1 selects and fits", {1}, {"32772 0"}},
-      {"mode 1 select only", {1, 0, 0, 0, 0, 1, 1}, {"32771 0"}},
-      {"mode 2", {2}, {"32772 0", "32774 0"}},
-      {"mode 2 with 0", {2, 0, 0, 0, 0, 1, 1}, {"32771 0", "32774 0"}},
-      {"mode 3 verify after, n", {3, 1, 1, 0, 0, 1, 0, 1}, {"32772 0", "32775 0", "32773 1"}},
-      {"mode 4 verify before", {4, 1}, {"32772 0", "32773 0", "32776 0"}},
-      {"mode 4 save stays open", {4, 0, 0, 1}, {"32772 0", "32776 0", "32786 1"}},
-      {"mode 5 save", {5, 0, 0, 3}, {"32772 0", "32776 0", "32786 3", "end"}, 1},
-      {"mode 5 verify before", {5, 1}, {"32772 0", "32773 1", "32776 0", "end"}, 1},
+      {"select only", {0}, {Call(kSelectNcProgram)}},
+      {"mode 1 selects and fits", {1}, {Call(kSelectNcAndFitStock)}},
+      {"mode 1 select only", {1, 0, 0, 0, 0, 1, 1}, {Call(kSelectNcProgram)}},
+      {"mode 2", {2}, {Call(kSelectNcAndFitStock), Call(kRealCutting)}},
+      {"mode 2 with 0", {2, 0, 0, 0, 0, 1, 1}, {Call(kSelectNcProgram), Call(kRealCutting)}},
+      {"mode 3 verify after, n", {3, 1, 1, 0, 0, 1, 0, 1},
+       {Call(kSelectNcAndFitStock), Call(kSkipCutting), Call(kVerifyReport, 1)}},
+      {"mode 4 verify before", {4, 1},
+       {Call(kSelectNcAndFitStock), Call(kVerifyReport), Call(kCutShowResult)}},
+      {"mode 4 save stays open", {4, 0, 0, 1},
+       {Call(kSelectNcAndFitStock), Call(kCutShowResult), Call(kSaveWork, 1)}},
+      {"mode 5 save", {5, 0, 0, 3},
+       {Call(kSelectNcAndFitStock), Call(kCutShowResult), Call(kSaveWork, 3), "end"}, 1},
+      {"mode 5 verify before", {5, 1},
+       {Call(kSelectNcAndFitStock), Call(kVerifyReport, 1), Call(kCutShowResult), "end"}, 1},
       {"mode 6 work, verify after, save",
        {6, 1, 1, 4, 1},
-       {"32784 0", "32772 0", "32776 0", "32773 1", "32786 4", "end"},
+       {Call(kLoadWork), Call(kSelectNcAndFitStock), Call(kCutShowResult), Call(kVerifyReport, 1),
+        Call(kSaveWork, 4), "end"},
        1},
-      {"conversion: NC program to a fitted stock", {0, 0, 0, 2}, {"32772 0", "32786 2", "end"}},
-      {"conversion: work file", {0, 0, 0, 1, 1, 0}, {"32784 0", "32786 1", "end"}},
-      {"verify and quit", {0, 5}, {"32771 0", "32773 1", "end"}},
-      {"verify, no quit", {0, 1}, {"32771 0", "32773 0"}},
+      {"conversion: NC program to a fitted stock", {0, 0, 0, 2},
+       {Call(kSelectNcAndFitStock), Call(kSaveWork, 2), "end"}},
+      {"conversion: work file", {0, 0, 0, 1, 1, 0}, {Call(kLoadWork), Call(kSaveWork, 1), "end"}},
+      {"verify and quit", {0, 5}, {Call(kSelectNcProgram), Call(kVerifyReport, 1), "end"}},
+      {"verify, no quit", {0, 1}, {Call(kSelectNcProgram), Call(kVerifyReport)}},
   };
   for (const Case& c : cases) {
     testing::AutomationWorld w;
@@ -81,31 +90,36 @@ TEST(BatchWorker, FailuresEndTheJobWithTheirCodes) {
     Request Q;
     bool Unattended;
     std::string WorkFile;
-    int32_t FailingId;
+    CommandId FailingId;
     int64_t Result;
     Calls Expected;
     int32_t Code;
   };
   const Case cases[] = {
-      {"mode 6 work file missing", {6, 0, 0, 0, 1}, false, "w.dme", 32784, 0, {"32784 0", "end"},
-       kAutomationWorkNotLoaded},
+      {"mode 6 work file missing", {6, 0, 0, 0, 1}, false, "w.dme", kLoadWork, 0,
+       {Call(kLoadWork), "end"}, kAutomationWorkNotLoaded},
       // A box that could not be built: only an unattended run stops for it.
-      {"mode 6 box attended", {6, 0, 0, 0, 1}, false, "", 32784, 0,
-       {"32784 0", "32772 0", "32776 0", "end"}, kAutomationDone},
-      {"mode 6 box unattended", {6, 0, 0, 0, 1}, true, "", 32784, 0, {"32784 0", "end"},
-       kAutomationWorkNotLoaded},
-      {"mode 4 work file missing unattended", {4, 0, 0, 0, 1}, true, "w.dme", 32784, 0,
-       {"32784 0", "end"}, kAutomationWorkNotLoaded},
-      {"mode 5 NC errors", {5, 1}, false, "", 32772, -1, {"32772 0", "end"}, kAutomationNcError},
-      {"mode 2 NC missing unattended", {2}, true, "", 32772, 0, {"32772 0", "end"}, kAutomationNcError},
-      {"mode 2 NC missing attended", {2}, false, "", 32772, 0, {"32772 0", "32774 0"}, kAutomationDone},
-      {"verify finds errors", {0, 5}, false, "", 32773, -1, {"32771 0", "32773 1", "end"},
-       kAutomationNcError},
-      {"mode 6 verify finds errors", {6, 1}, false, "", 32773, -1, {"32772 0", "32773 1", "end"},
-       kAutomationNcError},
-      {"run refused unattended", {6}, true, "", 32776, 0, {"32772 0", "32776 0", "end"},
-       kAutomationCommandFailed},
-      {"save fails", {5, 0, 0, 1}, false, "", 32786, 0, {"32772 0", "32776 0", "32786 1", "end"},
+      {"mode 6 box attended", {6, 0, 0, 0, 1}, false, "", kLoadWork, 0,
+       {Call(kLoadWork), Call(kSelectNcAndFitStock), Call(kCutShowResult), "end"},
+       kAutomationDone},
+      {"mode 6 box unattended", {6, 0, 0, 0, 1}, true, "", kLoadWork, 0,
+       {Call(kLoadWork), "end"}, kAutomationWorkNotLoaded},
+      {"mode 4 work file missing unattended", {4, 0, 0, 0, 1}, true, "w.dme", kLoadWork, 0,
+       {Call(kLoadWork), "end"}, kAutomationWorkNotLoaded},
+      {"mode 5 NC errors", {5, 1}, false, "", kSelectNcAndFitStock, -1,
+       {Call(kSelectNcAndFitStock), "end"}, kAutomationNcError},
+      {"mode 2 NC missing unattended", {2}, true, "", kSelectNcAndFitStock, 0,
+       {Call(kSelectNcAndFitStock), "end"}, kAutomationNcError},
+      {"mode 2 NC missing attended", {2}, false, "", kSelectNcAndFitStock, 0,
+       {Call(kSelectNcAndFitStock), Call(kRealCutting)}, kAutomationDone},
+      {"verify finds errors", {0, 5}, false, "", kVerifyReport, -1,
+       {Call(kSelectNcProgram), Call(kVerifyReport, 1), "end"}, kAutomationNcError},
+      {"mode 6 verify finds errors", {6, 1}, false, "", kVerifyReport, -1,
+       {Call(kSelectNcAndFitStock), Call(kVerifyReport, 1), "end"}, kAutomationNcError},
+      {"run refused unattended", {6}, true, "", kCutShowResult, 0,
+       {Call(kSelectNcAndFitStock), Call(kCutShowResult), "end"}, kAutomationCommandFailed},
+      {"save fails", {5, 0, 0, 1}, false, "", kSaveWork, 0,
+       {Call(kSelectNcAndFitStock), Call(kCutShowResult), Call(kSaveWork, 1), "end"},
        kAutomationCommandFailed},
   };
   for (const Case& c : cases) {
@@ -126,12 +140,12 @@ TEST(BatchWorker, ModelJobsLoadRunOneJobAndSave) {
     std::string JobCall;
   };
   const Case cases[] = {
-      {"move", 1, 1, 0, 0, 0, "32827 1"},  // the first job only
-      {"rotate", 0, 1, 0, 0, 0, "32826 1"},
-      {"paint", 0, 0, 1, 0, 0, "32789 0"},
-      {"peel", 0, 0, 2, 0, 0, "32790 0"},
-      {"pen", 0, 0, 0, 7, 0, "32820 7"},
-      {"difference", 0, 0, 0, 0, 1, "32893 0"},
+      {"move", 1, 1, 0, 0, 0, Call(kMoveWork, 1)},  // the first job only
+      {"rotate", 0, 1, 0, 0, 0, Call(kRotateWork, 1)},
+      {"paint", 0, 0, 1, 0, 0, Call(kPaintAll)},
+      {"peel", 0, 0, 2, 0, 0, Call(kPeelPaint)},
+      {"pen", 0, 0, 0, 7, 0, Call(kPeelPen, 7)},
+      {"difference", 0, 0, 0, 0, 1, Call(kDifferencePaint)},
   };
   for (const Case& c : cases) {
     testing::AutomationWorld w;
@@ -144,7 +158,8 @@ TEST(BatchWorker, ModelJobsLoadRunOneJobAndSave) {
     r.workLoadRequested = 1;
     r.saveKind = 2;
     EXPECT_EQ(BatchWorkerThread(w.Context), kAutomationDone) << c.Name;
-    EXPECT_EQ(w.Target.Calls, (Calls{"32784 0", c.JobCall, "32786 2", "end"})) << c.Name;
+    EXPECT_EQ(w.Target.Calls, (Calls{Call(kLoadWork), c.JobCall, Call(kSaveWork, 2), "end"}))
+        << c.Name;
     EXPECT_EQ(r.workLoadRequested.load(), 0) << c.Name;
   }
   // A job on a work file that did not load saves nothing.
@@ -153,9 +168,9 @@ TEST(BatchWorker, ModelJobsLoadRunOneJobAndSave) {
   w.S.CommandLine.workLoadRequested = 1;
   w.S.CommandLine.saveKind = 1;
   w.S.Defs.Paths.WorkLoad = "w.dme";
-  w.Target.Results[32784] = 0;
+  w.Target.Results[kLoadWork] = 0;
   EXPECT_EQ(BatchWorkerThread(w.Context), kAutomationWorkNotLoaded);
-  EXPECT_EQ(w.Target.Calls, (Calls{"32784 0", "end"}));
+  EXPECT_EQ(w.Target.Calls, (Calls{Call(kLoadWork), "end"}));
 }
 
 TEST(BatchWorker, AMacroGivenRunsTheMacro) {
@@ -165,7 +180,7 @@ TEST(BatchWorker, AMacroGivenRunsTheMacro) {
   w.S.CommandLine.macroGiven = 1;
   w.S.CommandLine.workLoadRequested = 1;
   EXPECT_EQ(BatchWorkerThread(w.Context), kAutomationDone);
-  EXPECT_EQ(w.Target.Calls, (Calls{"32784 0", "32773 0", "end"}));
+  EXPECT_EQ(w.Target.Calls, (Calls{Call(kLoadWork), Call(kVerifyReport), "end"}));
   EXPECT_EQ(w.S.CommandLine.macroGiven.load(), 0);
 }
 

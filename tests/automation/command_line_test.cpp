@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "definitions/controller_definition.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"
 

@@ -13,6 +13,8 @@
 namespace vestan {
 namespace {
 
+using enum CommandId;
+using testing::Call;
 using Calls = std::vector<std::string>;
 
 struct MacroWorld : testing::AutomationWorld {
@@ -91,15 +93,15 @@ TEST(MacroRunner, EachKeywordSendsItsCommand) {
     Calls Expected;
   };
   const Case cases[] = {
-      {"LOAD_TTL tools.ttl", {"32781 0"}},
-      {"load_ctl", {"32782 0"}},
-      {"LOAD_MTL m.mtl", {"32783 0"}},
-      {"SELECT_NCDATA a.nc", {"32771 0"}},
-      {"VERIFY", {"32773 0"}},
-      {"VERIFY SILENT", {"32773 1"}},
-      {"CUT(REAL)", {"32774 0"}},
-      {"CUT(SKIP)", {"32775 0"}},
-      {"CUT(RESULT)", {"32776 0"}},
+      {"LOAD_TTL tools.ttl", {Call(kLoadToolTable)}},
+      {"load_ctl", {Call(kLoadController)}},
+      {"LOAD_MTL m.mtl", {Call(kLoadMachine)}},
+      {"SELECT_NCDATA a.nc", {Call(kSelectNcProgram)}},
+      {"VERIFY", {Call(kVerifyReport)}},
+      {"VERIFY SILENT", {Call(kVerifyReport, 1)}},
+      {"CUT(REAL)", {Call(kRealCutting)}},
+      {"CUT(SKIP)", {Call(kSkipCutting)}},
+      {"CUT(RESULT)", {Call(kCutShowResult)}},
       {"KEY F5", {"view key 116"}},
       {"KEY F9", {"view key 120"}},
       {"KEY a", {"key 65"}},  // the A key, not numpad 1 (code 97)
@@ -111,7 +113,7 @@ TEST(MacroRunner, EachKeywordSendsItsCommand) {
       {"MINIMIZE_WINDOW", {"system 61472"}},
       {"MAXIMIZE_WINDOW", {"system 61488"}},
       {"RESTORE_WINDOW", {"system 61728"}},
-      {"SAVE_IMAGE view", {"32889 0"}},
+      {"SAVE_IMAGE view", {Call(kSaveImage)}},
       {"EXIT", {"end"}},
       {"# CUT(REAL)", {}},
       {"SET_MACHINE_CHECK YES", {}},
@@ -131,13 +133,16 @@ TEST(MacroRunner, FileKeywordsSetTheirPathsBeforeTheCommand) {
   MacroWorld w;
   w.S.Defs.Paths.NcFolder = "/jobs/nc/";
   std::vector<std::string> seen;
-  w.Target.OnCommand = [&](int32_t id, int64_t) {
+  w.Target.OnCommand = [&](CommandId id, int64_t) {
     const DefinitionFilePaths& p = w.S.Defs.Paths;
     const CommandLineRequest& r = w.S.CommandLine;
-    if (id == 32784) seen.push_back("load " + p.WorkLoad + " " + std::to_string(r.workLoadRequested.load()));
-    if (id == 32771) seen.push_back("nc " + p.NcProgram + " " + std::to_string(r.ncProgramGiven.load()));
-    if (id == 32781) seen.push_back("ttl " + p.ToolTable + " " + std::to_string(w.Shell.PathPreset));
-    if (id == 32889) seen.push_back("image " + w.ImageFile);
+    if (id == kLoadWork)
+      seen.push_back("load " + p.WorkLoad + " " + std::to_string(r.workLoadRequested.load()));
+    if (id == kSelectNcProgram)
+      seen.push_back("nc " + p.NcProgram + " " + std::to_string(r.ncProgramGiven.load()));
+    if (id == kLoadToolTable)
+      seen.push_back("ttl " + p.ToolTable + " " + std::to_string(w.Shell.PathPreset));
+    if (id == kSaveImage) seen.push_back("image " + w.ImageFile);
   };
   ASSERT_EQ(w.Run("LOAD_WORK \"stock 1.dme\"\r\nSELECT_NCDATA $(ncdir)part.nc  \t\nLOAD_TTL t.ttl\n"
                   "SAVE_IMAGE out.png\n"),
@@ -165,9 +170,9 @@ TEST(MacroRunner, SaveWorkNamesAndKinds) {
   for (const Case& c : cases) {
     MacroWorld w;
     std::string savedAs;
-    w.Target.OnCommand = [&](int32_t, int64_t) { savedAs = w.S.Defs.Paths.WorkSave; };
+    w.Target.OnCommand = [&](CommandId, int64_t) { savedAs = w.S.Defs.Paths.WorkSave; };
     ASSERT_EQ(w.Run("SAVE_WORK " + c.Argument + "\n"), kAutomationDone) << c.Argument;
-    EXPECT_EQ(w.Target.Calls, Calls{"32786 " + std::to_string(c.Kind)}) << c.Argument;
+    EXPECT_EQ(w.Target.Calls, Calls{Call(kSaveWork, c.Kind)}) << c.Argument;
     EXPECT_EQ(savedAs, c.Name) << c.Argument;
     EXPECT_EQ(w.S.CommandLine.saveKind.load(), kSaveNone) << c.Argument;
   }
@@ -211,13 +216,14 @@ TEST(MacroRunner, SilentCutRunsCutAndShowResultAndWaitsForTheRun) {
   w.S.CommandLine.silentMode = 1;
   w.Target.BusyPolls = 2;
   std::vector<int32_t> atSend;
-  w.Target.OnCommand = [&](int32_t, int64_t) {
+  w.Target.OnCommand = [&](CommandId, int64_t) {
     const CommandLineRequest& r = w.S.CommandLine;
     atSend = {r.runMode.load(), r.keepLengthReportClosed.load(),
               r.keepInterferenceReportClosed.load(), r.batchMode.load()};
   };
   ASSERT_EQ(w.Run("CUT(REAL)\nVERIFY\nCUT(RESULT) SILENT\n"), kAutomationDone);
-  EXPECT_EQ(w.Target.Calls, (Calls{"32776 0", "32773 1", "32776 0"}));
+  EXPECT_EQ(w.Target.Calls,
+            (Calls{Call(kCutShowResult), Call(kVerifyReport, 1), Call(kCutShowResult)}));
   EXPECT_EQ(atSend, (std::vector<int32_t>{6, 1, 1, 1}));
   EXPECT_EQ(w.S.CommandLine.batchMode.load(), 0);
   EXPECT_EQ(w.Target.BusyLeft, -1);  // polled until the run was idle
@@ -228,7 +234,7 @@ TEST(MacroRunner, SilentCutRunsCutAndShowResultAndWaitsForTheRun) {
 TEST(MacroRunner, CutResultSilentChoosesRunMode5) {
   MacroWorld w;
   int32_t runMode = 0;
-  w.Target.OnCommand = [&](int32_t, int64_t) { runMode = w.S.CommandLine.runMode.load(); };
+  w.Target.OnCommand = [&](CommandId, int64_t) { runMode = w.S.CommandLine.runMode.load(); };
   w.Run("CUT(RESULT) SILENT\n");
   EXPECT_EQ(runMode, 5);
   w.Run("CUT(RESULT)\n");
@@ -238,17 +244,17 @@ TEST(MacroRunner, CutResultSilentChoosesRunMode5) {
 TEST(MacroRunner, AfterARunThatStoppedEarlyOnlyContinueGoesOn) {
   {
     MacroWorld w;
-    w.Target.OnCommand = [&](int32_t id, int64_t) { w.Port.StoppedEarly = id == 32774; };
+    w.Target.OnCommand = [&](CommandId id, int64_t) { w.Port.StoppedEarly = id == kRealCutting; };
     EXPECT_EQ(w.Run("CUT(REAL)\nCONTINUE\nVERIFY\n"), kAutomationDone);
-    EXPECT_EQ(w.Target.Calls, (Calls{"32774 0", "32773 0"}));
+    EXPECT_EQ(w.Target.Calls, (Calls{Call(kRealCutting), Call(kVerifyReport)}));
     EXPECT_EQ(w.Shell.Macro.Completed, 1);
     EXPECT_EQ(w.Shell.Macro.Broken, 0);
   }
   {
     MacroWorld w;
-    w.Target.OnCommand = [&](int32_t id, int64_t) { w.Port.StoppedEarly = id == 32774; };
+    w.Target.OnCommand = [&](CommandId id, int64_t) { w.Port.StoppedEarly = id == kRealCutting; };
     EXPECT_EQ(w.Run("CUT(REAL)\nVERIFY\nEXIT\n"), kAutomationMacroFailed);
-    EXPECT_EQ(w.Target.Calls, Calls{"32774 0"});
+    EXPECT_EQ(w.Target.Calls, Calls{Call(kRealCutting)});
     EXPECT_EQ(w.Shell.Macro.Completed, 0);
     EXPECT_EQ(w.Shell.Macro.Broken, 1);
     EXPECT_EQ(w.Shell.Macro.Running, 0);
@@ -269,17 +275,17 @@ TEST(MacroRunner, AMacroFileThatDoesNotOpenIsABreakNotACompletion) {
 
 TEST(MacroRunner, UnattendedAFailureEndsTheMacroWithItsCode) {
   struct Case {
-    int32_t FailingId;
+    CommandId FailingId;
     int64_t Result;
     std::string Line;
     int32_t Code;
   };
   const Case cases[] = {
-      {32784, 0, "LOAD_WORK w.dme", kAutomationWorkNotLoaded},
-      {32771, 0, "SELECT_NCDATA a.nc", kAutomationNcError},
-      {32773, -1, "VERIFY", kAutomationNcError},
-      {32786, 0, "SAVE_WORK out.dme", kAutomationCommandFailed},
-      {32774, 0, "CUT(REAL)", kAutomationCommandFailed},
+      {kLoadWork, 0, "LOAD_WORK w.dme", kAutomationWorkNotLoaded},
+      {kSelectNcProgram, 0, "SELECT_NCDATA a.nc", kAutomationNcError},
+      {kVerifyReport, -1, "VERIFY", kAutomationNcError},
+      {kSaveWork, 0, "SAVE_WORK out.dme", kAutomationCommandFailed},
+      {kRealCutting, 0, "CUT(REAL)", kAutomationCommandFailed},
   };
   for (const Case& c : cases) {
     MacroWorld w;
@@ -291,9 +297,9 @@ TEST(MacroRunner, UnattendedAFailureEndsTheMacroWithItsCode) {
   }
   // Attended, the macro goes on past a failed load.
   MacroWorld w;
-  w.Target.Results[32784] = 0;
+  w.Target.Results[kLoadWork] = 0;
   EXPECT_EQ(w.Run("LOAD_WORK w.dme\nCUT(REAL)\n"), kAutomationDone);
-  EXPECT_EQ(w.Target.Calls, (Calls{"32784 0", "32774 0"}));
+  EXPECT_EQ(w.Target.Calls, (Calls{Call(kLoadWork), Call(kRealCutting)}));
 }
 
 TEST(MacroRunner, AnArgumentTooLongSkipsTheLine) {
@@ -301,14 +307,14 @@ TEST(MacroRunner, AnArgumentTooLongSkipsTheLine) {
   const std::string name(300, 'n');
   w.S.Defs.Paths.NcProgram = "old.nc";
   EXPECT_EQ(w.Run("SELECT_NCDATA " + name + "\nVERIFY\n"), kAutomationDone);
-  EXPECT_EQ(w.Target.Calls, Calls{"32773 0"});
+  EXPECT_EQ(w.Target.Calls, Calls{Call(kVerifyReport)});
   EXPECT_EQ(w.S.Defs.Paths.NcProgram, "old.nc");
   EXPECT_NE(w.LogText().find("longer than 255"), std::string::npos);
 }
 
 TEST(MacroRunner, BasicModelOnlyWithAWorkpiece) {
   MacroWorld w;
-  FindCommand(w.Shell.Menu, 32893)->Enabled = false;
+  FindCommand(w.Shell.Menu, kDifferencePaint)->Enabled = false;
   w.Run("SELECT_BASIC_MODEL design.stl\nDIFF +0.2H3\n");
   EXPECT_TRUE(w.S.Defs.Paths.BasicModel.empty());
   EXPECT_TRUE(w.Target.Calls.empty());  // no basic model: no difference painting
@@ -317,8 +323,8 @@ TEST(MacroRunner, BasicModelOnlyWithAWorkpiece) {
   w.Run("SELECT_BASIC_MODEL \"$(workdir)design.stl\"\nDIFF +0.2H3\n");
   EXPECT_EQ(w.S.Defs.Paths.BasicModel, w.S.Defs.Paths.WorkModelFolder + "design.stl");
   EXPECT_EQ(w.S.Defs.Paths.BasicModelTitle, "design.stl");
-  EXPECT_TRUE(FindCommand(w.Shell.Menu, 32893)->Enabled);
-  EXPECT_EQ(w.Target.Calls, Calls{"32893 0"});
+  EXPECT_TRUE(FindCommand(w.Shell.Menu, kDifferencePaint)->Enabled);
+  EXPECT_EQ(w.Target.Calls, Calls{Call(kDifferencePaint)});
   EXPECT_EQ(w.S.Defs.Difference.Margin, 0.2);
   EXPECT_EQ(w.S.Defs.Difference.Pen, 3);
 }

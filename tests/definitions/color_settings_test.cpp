@@ -4,11 +4,13 @@
 
 #include "definitions/display_list_table.h"
 #include "platform/profile_file.h"
+#include "support/change_watch.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {
 namespace {
 
+using testing::ListWatch;
 using testing::ScratchFolder;
 
 TEST(ColourValue, SettingsAndColourFileVariants) {
@@ -141,6 +143,7 @@ TEST(ColourSet, CopiesAndApplyFlagsChangedLists) {
   EXPECT_EQ(colors.Live.Pens[3], 6u);
 
   DisplayListTable lists;
+  const ListWatch changed(lists);
   lists.PathDisplay = 1;
   colors.Saved.TopPath = 1;
   colors.Saved.PenPathFlag[2] = 0;
@@ -151,15 +154,16 @@ TEST(ColourSet, CopiesAndApplyFlagsChangedLists) {
   EXPECT_TRUE(changes.PathColours);
   EXPECT_TRUE(changes.ToolColours);
   EXPECT_EQ(colors.Live, colors.Saved);
-  EXPECT_TRUE(lists.NeedsRebuild(kListPath));
-  EXPECT_FALSE(lists.NeedsRebuild(kListPath2));  // its display is off
-  EXPECT_TRUE(lists.NeedsRebuild(kListTool));
+  EXPECT_TRUE(changed.Changed(kListPath));
+  EXPECT_FALSE(changed.Changed(kListPath2));  // its display is off
+  EXPECT_TRUE(changed.Changed(kListTool));
 
   DisplayListTable quiet;
+  const ListWatch unchanged(quiet);
   colors.Saved.PenShown[4] = 0;
   EXPECT_TRUE(ApplyColorSettings(colors, quiet).WorkColours);
-  EXPECT_FALSE(quiet.NeedsRebuild(kListPath));
-  EXPECT_FALSE(quiet.NeedsRebuild(kListTool));
+  EXPECT_FALSE(unchanged.Changed(kListPath));
+  EXPECT_FALSE(unchanged.Changed(kListTool));
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "definition_test_support.h"
+#include "support/change_watch.h"
 
 namespace vestan {
 namespace {
 
 using testing::ControllerHarness;
+using testing::ListWatch;
 using testing::NoteMentions;
 using testing::TempFolder;
 
@@ -317,16 +319,17 @@ TEST_F(ControllerDefinitionTest, EveryReadStartsFromTheDefaults) {
 }
 
 TEST_F(ControllerDefinitionTest, StateAndTime) {
+  const ListWatch lists(h_.Display);
   ReadText("UNIT=.01\n");
   EXPECT_EQ(h_.File.State, kFileRead);
   EXPECT_EQ(h_.File.Time, std::filesystem::last_write_time(path_));
-  EXPECT_TRUE(h_.Display.NeedsRebuild(kListCoordinateAxes));
+  EXPECT_TRUE(lists.Changed(kListCoordinateAxes));
 }
 
 TEST_F(ControllerDefinitionTest, MissingFileLeavesTheDefaultsAndDerivesNothing) {
   ReadText("UNIT=.01\nMEMORY G54=(5,0,0,0,0)\nINITIAL PLANE=ZX\n");
   ASSERT_EQ(h_.Plane.PlaneCode, 18);
-  h_.Display.ClearRebuild(kListCoordinateAxes);
+  const ListWatch lists(h_.Display);
   const DefinitionReadResult result = h_.Read((folder_.Path() / "none.ctl").string());
   EXPECT_EQ(result.State, kFileMissing);
   EXPECT_EQ(h_.File.State, kFileMissing);
@@ -335,7 +338,7 @@ TEST_F(ControllerDefinitionTest, MissingFileLeavesTheDefaultsAndDerivesNothing) 
   // No plane, tool-length axis or work offset derivation.
   EXPECT_EQ(h_.Plane.PlaneCode, 18);
   EXPECT_EQ(h_.Offsets.ActiveWorkOffset, (WorkOffsetValues{5, 0, 0, 0, 0}));
-  EXPECT_FALSE(h_.Display.NeedsRebuild(kListCoordinateAxes));
+  EXPECT_FALSE(lists.Changed(kListCoordinateAxes));
 }
 
 TEST_F(ControllerDefinitionTest, OverlongNameIsRefusedWhole) {

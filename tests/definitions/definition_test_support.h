@@ -14,7 +14,7 @@
 #include "definitions/machine_definition_file.h"
 #include "definitions/tool_table_file.h"
 #include "definitions/work_offset_frame.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
 namespace vestan::testing {

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "definition_test_support.h"
+#include "support/change_watch.h"
 #include "support/current_folder.h"
 
 namespace vestan {
 namespace {
 
 using testing::CurrentFolder;
+using testing::ListWatch;
 using testing::MachineHarness;
 using testing::NoteMentions;
 using testing::TempFolder;
@@ -377,8 +379,9 @@ TEST_F(MachineDefinitionTest, Name) {
 TEST_F(MachineDefinitionTest, ReadRefreshesTheDisplayAndTheShell) {
   h_.Ctl.Offsets.ActiveWorkOffset = {1, 2, 3, 4, 5};
   h_.Ctl.PendingEnds.Count = 3;
+  const ListWatch lists(h_.Ctl.Display);
   ReadText("NAME=X\n");
-  for (DisplayList list : kMachineLists) EXPECT_TRUE(h_.Ctl.Display.NeedsRebuild(list)) << list;
+  for (DisplayList list : kMachineLists) EXPECT_TRUE(lists.Changed(list)) << list;
   EXPECT_EQ(h_.Ctl.Frame.Origin, (std::array<double, 3>{1, 2, 3}));
   EXPECT_EQ(h_.Ctl.Frame.Rotary2, 5.0);
   EXPECT_EQ(h_.Ctl.PendingEnds.Count, 0);

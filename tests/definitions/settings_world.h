@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "definitions/settings_file.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
 namespace vestan::testing {

@@ -10,7 +10,7 @@
 
 #include "display/offscreen_context.h"
 #include "nc/run_control.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "gl_recorder.h"
 #include "gl_test_support.h"
 #include "support/avi_reader.h"

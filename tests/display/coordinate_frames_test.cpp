@@ -26,10 +26,10 @@ TEST(TiltedPlaneFrame, IsDrawnInTheAxesListWhereThePlaneLies) {
   EXPECT_EQ(MultiplyMatrixVector(frame.InverseAxes, {0, 1, 0}), (Vec3{1, 0, 0}));
 
   testing::SceneWorld world;
-  Scene scene = world.Make();
-  scene.TiltedPlaneAxes = &frame;
+  SceneInputs in = world.Make();
+  in.TiltedPlaneAxes = &frame;
   testing::GlRecorder gl;
-  BuildCoordinateAxesList(gl, scene);
+  BuildCoordinateAxesList(gl, in, world.Scene);
   const auto& outlines = gl.Lists[kListCoordinateAxes].Outlines;
   ASSERT_EQ(outlines.size(), 6u) << "the machine origin's three axes, then the plane's";
   const Vec3 origin{-40.0 / 500, -50.0 / 500, 110.0 / 500};

@@ -25,6 +25,7 @@
 #include "simulation/move_steps.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_runs.h"
+#include "support/change_watch.h"
 
 namespace vestan {
 namespace {
@@ -360,8 +361,7 @@ TEST(CutPath, LeavesTheSessionAsItWasAndStopsAtTheAbort) {
   const int32_t pen = r.S.Tool.PenNumber;
   const uint32_t mainLines = r.S.Nc.Modal.MainLineCounter;
   r.S.Control.LinePendingAtStop.store(1);
-  for (int list = 1; list < kFixedListCount; ++list)
-    r.S.Display.ClearRebuild(static_cast<DisplayList>(list));
+  const testing::ListWatch watch(r.S.Display);
   const GlRecorder::List& list = r.Draw();
   EXPECT_EQ(Strips(list, false).size(), 2u);
   EXPECT_EQ(r.S.Nc.Position.ProgramPosition, position.ProgramPosition);
@@ -372,7 +372,7 @@ TEST(CutPath, LeavesTheSessionAsItWasAndStopsAtTheAbort) {
   EXPECT_EQ(r.S.Nc.Modal.MainLineCounter, mainLines);
   EXPECT_EQ(r.S.Control.LinePendingAtStop.load(), 1) << "the run's held line stays held";
   for (int list = 1; list < kFixedListCount; ++list)
-    EXPECT_FALSE(r.S.Display.NeedsRebuild(static_cast<DisplayList>(list))) << "list " << list;
+    EXPECT_FALSE(watch.Changed(list)) << "list " << list;
 
   // The stop key: the drawing ends after the block it is at, here the "%",
   // which draws nothing (no line from where the last drawing ended).
@@ -407,11 +407,7 @@ struct PathScene : testing::SceneWorld {
     LookAt({-50, -70, 120}, 2.0);
     Path.Program("G90 G54 G00 X-20. Y-20. Z10.\nG01 X20. F500\n");
   }
-  Scene Make() {
-    Scene scene = SceneWorld::Make();
-    scene.PathSource = &Path.S;
-    return scene;
-  }
+  SessionPathDrawing Drawer{Path.S};
 };
 
 TEST(CutPath, TheSceneBuildsBothPathListsOnlyInFramesWithNoRun) {
@@ -420,23 +416,22 @@ TEST(CutPath, TheSceneBuildsBothPathListsOnlyInFramesWithNoRun) {
   w.Flags.RequestRebuild(kListPath2);
   w.Flags.PathDisplay.store(1);
   w.Flags.PathDisplay2.store(1);
-  SceneLists lists;
   for (const SceneFrameKind run : {SceneFrameKind::kRunRedraw, SceneFrameKind::kRunBusy}) {
     GlRecorder gl;
-    Scene scene = w.Make();
-    scene.Frame = run;
-    DrawScene(gl, scene, lists);
+    w.Kind = run;
+    DrawScene(gl, w.Scene, w.Make(), &w.Drawer);
     EXPECT_EQ(gl.Lists.count(kListPath), 0u);
-    EXPECT_TRUE(w.Flags.NeedsRebuild(kListPath));
-    EXPECT_TRUE(w.Flags.NeedsRebuild(kListPath2));
+    EXPECT_TRUE(w.Scene.Fixed.NeedsRebuild(kListPath));
+    EXPECT_TRUE(w.Scene.Fixed.NeedsRebuild(kListPath2));
   }
   GlRecorder gl;
-  DrawScene(gl, w.Make(), lists);
+  w.Kind = SceneFrameKind::kIdle;
+  DrawScene(gl, w.Scene, w.Make(), &w.Drawer);
   EXPECT_TRUE(gl.Errors.empty());
-  EXPECT_FALSE(w.Flags.NeedsRebuild(kListPath));
-  EXPECT_FALSE(w.Flags.NeedsRebuild(kListPath2));
-  EXPECT_EQ(lists.PathProgramTime, LastWriteTime(w.Path.S.Defs.Paths.NcProgram));
-  EXPECT_EQ(lists.Path2ProgramTime, lists.PathProgramTime);
+  EXPECT_FALSE(w.Scene.Fixed.NeedsRebuild(kListPath));
+  EXPECT_FALSE(w.Scene.Fixed.NeedsRebuild(kListPath2));
+  EXPECT_EQ(w.Scene.PathProgramTime, LastWriteTime(w.Path.S.Defs.Paths.NcProgram));
+  EXPECT_EQ(w.Scene.Path2ProgramTime, w.Scene.PathProgramTime);
   const auto full = Strips(gl.Lists[kListPath], false);
   const auto chords = Strips(gl.Lists[kListPath2], false);
   ASSERT_EQ(full.size(), 1u);
@@ -457,11 +452,10 @@ TEST(CutPath, ThePathShowsInTheFrameOffscreen) {
   VESTAN_OPEN_CONTEXT_OR_END(context, 160, 120);
   OpenGlCalls gl;
   PathScene w;
-  SceneLists lists;
-  AllocDisplayListIds(w.Work.Workpiece(), gl.GenLists(kReservedListNames), 0, lists.Work);
+  w.Scene.Work.ListBase = gl.GenLists(kReservedListNames);
   w.Flags.RequestRebuild(kListPath);
   w.Flags.PathDisplay.store(1);
-  DrawScene(gl, w.Make(), lists);
+  DrawScene(gl, w.Scene, w.Make(), &w.Drawer);
   const FrameGeometry frame = MakeFrameGeometry(160, 120);
   std::vector<uint8_t> pixels;
   ASSERT_TRUE(ReadFrameBuffer(gl, frame, GlPixelFormat::kRgb, pixels));

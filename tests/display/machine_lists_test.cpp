@@ -88,8 +88,8 @@ TEST(BuildHeadLists, GeneratedHeadsFollowTheHeadTypes) {
   ASSERT_GT(r, 0);
   const MachineListSources sources{w.Defs, w.View, w.Materials, w.Tools.Profile};
   GlRecorder gl;
-  BuildHead1List(gl, sources, w.Flags);
-  BuildHead2List(gl, sources, w.Flags);
+  BuildHead1List(gl, sources, w.Scene.Fixed);
+  BuildHead2List(gl, sources, w.Scene.Fixed);
   EXPECT_EQ(gl.Lists[kListHead1].Faces.size(), 22u);
   EXPECT_EQ(gl.Lists[kListHead2].Faces.size(), 22u);
   // Head 2 is centred at minus the head offset along rotary axis 2 (Z).
@@ -100,7 +100,7 @@ TEST(BuildHeadLists, GeneratedHeadsFollowTheHeadTypes) {
   EXPECT_NEAR(zMax, r / 2, 1e-9);
 
   w.Defs.Kinematics.Head1Type = kHeadNone;
-  BuildHead1List(gl, sources, w.Flags);
+  BuildHead1List(gl, sources, w.Scene.Fixed);
   EXPECT_EQ(gl.Lists.count(kListHead1), 1u);  // made, and empty
   EXPECT_TRUE(gl.Lists[kListHead1].Faces.empty());
   EXPECT_TRUE(gl.Errors.empty());
@@ -130,7 +130,7 @@ TEST(BuildToolList, ColoursOfTheToolAndItsTranslucentCuttingPart) {
                                   w.Tools.Profile, w.Tools.Mesh, w.Tools.Position, 1,
                                   c.spindle};
     GlRecorder gl;
-    EXPECT_EQ(BuildToolList(gl, sources, w.Flags), c.spindle);
+    EXPECT_EQ(BuildToolList(gl, sources, w.Scene.Fixed), c.spindle);
     const GlRecorder::List& list = gl.Lists[kListTool];
     const std::string what = c.line + " mode " + std::to_string(c.toolMode);
     const GlColour first = c.spindle != 0 ? w.Materials.ToolTop : w.Materials.Clear;
@@ -166,7 +166,7 @@ TEST(BuildToolList, ColoursOfTheToolAndItsTranslucentCuttingPart) {
   gl.EndList();
   const ToolListSources none{w.Defs,        w.View,       w.Materials,      w.Tools.Current,
                              w.Tools.Profile, w.Tools.Mesh, w.Tools.Position};
-  BuildToolList(gl, none, w.Flags);
+  BuildToolList(gl, none, w.Scene.Fixed);
   EXPECT_EQ(gl.Lists.count(kListTool), 0u);
 }
 
@@ -188,7 +188,7 @@ TEST(BuildToolLayoutList, DrawsEachLayoutToolWithoutChangingTheCurrentTool) {
   const ToolListSources sources{w.Defs,         w.View,        w.Materials,   w.Tools.Current,
                                 w.Tools.Profile, w.Tools.Mesh, w.Tools.Position, 1};
   GlRecorder gl;
-  BuildToolLayoutList(gl, sources, w.Flags);
+  BuildToolLayoutList(gl, sources, w.Scene.Fixed);
   EXPECT_EQ(w.Tools.Current.Tool.Diameter, before.Tool.Diameter);
   EXPECT_EQ(w.Tools.Current.Tool.Kind, before.Tool.Kind);
   EXPECT_EQ(w.Tools.Profile.PointCount, points);

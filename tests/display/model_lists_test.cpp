@@ -161,15 +161,20 @@ class BlockListsTest : public ::testing::Test {
   void Make(int32_t slots) {
     MakeBox(model, {0, 0, 0, 10, 5, 5}, slots);
     ASSERT_EQ(model.BlockCount, 2);
-    AllocDisplayListIds(model, 1, 0, lists);
+    lists.ListBase = 1;
   }
   int32_t Count(int32_t block) const {
-    return model.BlockLists[static_cast<size_t>(model.CurrentSlot) * kBlockListsPerSlot + block];
+    return lists.Counts[static_cast<size_t>(model.CurrentSlot) * kBlockListsPerSlot + block];
   }
   uint32_t Id(int32_t slot, int32_t block) const {
     return lists.Ids[static_cast<size_t>(slot) * kBlockListsPerSlot + block];
   }
-  void Build() { BuildWorkpieceLists(gl, model, lists, look.Style); }
+  void Build() { BuildWorkpieceLists(gl, model, lists, look.Style, 0); }
+  bool Stale() const { return WorkpieceListsStale(model, lists, 0); }
+  // A cut's mark on one block of the current slot.
+  void Mark(int32_t block) {
+    model.CurrentBlockChanges()[static_cast<size_t>(block)] = NewBlockChangeSerial();
+  }
 
   DexelModel model;
   WorkpieceDisplayLists lists;
@@ -179,9 +184,9 @@ class BlockListsTest : public ::testing::Test {
 
 TEST_F(BlockListsTest, AnEmptiedBlockIsCountedEmptyAndNeverBuiltAgain) {
   Make(1);
-  EXPECT_TRUE(WorkpieceListsStale(model, lists));
+  EXPECT_TRUE(Stale());
   Build();
-  EXPECT_FALSE(WorkpieceListsStale(model, lists));
+  EXPECT_FALSE(Stale());
   EXPECT_EQ(gl.Made, (std::vector<uint32_t>{35, 36}));
   EXPECT_GT(Count(0), 0);
   EXPECT_GT(Count(1), 0);
@@ -192,7 +197,7 @@ TEST_F(BlockListsTest, AnEmptiedBlockIsCountedEmptyAndNeverBuiltAgain) {
   DexelModel cut;
   testing::MakeSolidModel(cut, {0, 0, 0}, {10, 5, 5}, 1.0, testing::Box({0, 0, 0}, {4.5, 5, 5}));
   model.Slots[0] = cut.Slots[0];
-  model.BlockDirty = {1, 1};
+  MarkAllBlocksChanged(model);
   gl.Made.clear();
   Build();
   EXPECT_EQ(gl.Made, (std::vector<uint32_t>{35}));
@@ -201,11 +206,11 @@ TEST_F(BlockListsTest, AnEmptiedBlockIsCountedEmptyAndNeverBuiltAgain) {
   EXPECT_EQ(Count(1), kBlockEmpty);
 
   // Marked again, it is passed over.
-  model.BlockDirty[1] = 1;
+  Mark(1);
+  EXPECT_FALSE(Stale());
   gl.Made.clear();
   Build();
   EXPECT_TRUE(gl.Made.empty());
-  EXPECT_EQ(model.BlockDirty[1], 0);
   gl.Called.clear();
   CallWorkpieceLists(gl, model, lists, kMeshSolid);
   EXPECT_EQ(gl.Called, (std::vector<uint32_t>{35}));
@@ -217,13 +222,15 @@ TEST_F(BlockListsTest, HistorySlotsNeverRebuildAListAnotherSlotStillShows) {
   Build();
   ASSERT_EQ(gl.Made, (std::vector<uint32_t>{35, 36}));
 
-  // Slot 1 starts with slot 0's lists; its rebuilt block takes the id 1000 on.
+  // Slot 1 starts with slot 0's lists, built nothing; its rebuilt block
+  // takes the id 1000 on.
   PushModelHistory(model);
-  RotateDisplayListBuffer(model, lists);
+  gl.Made.clear();
+  Build();
+  EXPECT_TRUE(gl.Made.empty());
   EXPECT_EQ(Id(1, 0), 35u);
   EXPECT_EQ(Id(1, 1), 36u);
-  model.BlockDirty[0] = 1;
-  gl.Made.clear();
+  Mark(0);
   Build();
   EXPECT_EQ(gl.Made, (std::vector<uint32_t>{1035}));
   EXPECT_TRUE(gl.Deleted.empty());
@@ -231,8 +238,7 @@ TEST_F(BlockListsTest, HistorySlotsNeverRebuildAListAnotherSlotStillShows) {
 
   // Slot 2: 35 and 1035 are both shown elsewhere.
   PushModelHistory(model);
-  RotateDisplayListBuffer(model, lists);
-  model.BlockDirty[0] = 1;
+  Mark(0);
   gl.Made.clear();
   Build();
   EXPECT_EQ(gl.Made, (std::vector<uint32_t>{2035}));
@@ -241,10 +247,11 @@ TEST_F(BlockListsTest, HistorySlotsNeverRebuildAListAnotherSlotStillShows) {
   // old list is replaced.
   PushModelHistory(model);
   ASSERT_EQ(model.CurrentSlot, 0);
-  RotateDisplayListBuffer(model, lists);
-  EXPECT_EQ(Id(0, 0), 2035u);
-  model.BlockDirty[0] = 1;
   gl.Made.clear();
+  Build();
+  EXPECT_TRUE(gl.Made.empty());
+  EXPECT_EQ(Id(0, 0), 2035u);
+  Mark(0);
   Build();
   EXPECT_EQ(gl.Made, (std::vector<uint32_t>{35}));
   EXPECT_EQ(gl.Deleted, (std::vector<uint32_t>{35}));
@@ -260,7 +267,8 @@ TEST_F(BlockListsTest, HistorySlotsNeverRebuildAListAnotherSlotStillShows) {
 
   // Another work model numbers its blocks in its own range.
   WorkpieceDisplayLists second;
-  AllocDisplayListIds(model, 1, 2, second);
+  second.ListBase = 1;
+  second.WorkIndex = 2;
   EXPECT_EQ(second.FreshId(3), 1u + 34 + 40000 + 3);
 }
 
@@ -302,12 +310,12 @@ TEST_F(BlockListsTest, MeshModesDrawOutlinesOrTheDexelEndPoints) {
   EXPECT_EQ(gl.Called, (std::vector<uint32_t>{lists.PointList}));
 
   // A hidden workpiece builds nothing and keeps its mark.
-  MarkWorkpieceForRebuild(model, lists);
+  MarkAllBlocksChanged(model);
   look.Style.WorkDisplay = 0;
   gl.Made.clear();
   Build();
   EXPECT_TRUE(gl.Made.empty());
-  EXPECT_TRUE(WorkpieceListsStale(model, lists));
+  EXPECT_TRUE(Stale());
   EXPECT_TRUE(gl.Errors.empty());
 }
 
@@ -331,10 +339,10 @@ TEST(WorkpieceLists, TheBlocksTogetherDrawTheClosedSurfaceOfTheMaterial) {
     model.Placement = c.placement;
     ASSERT_GT(model.BlockCount, 4) << c.name;
     WorkpieceDisplayLists lists;
-    AllocDisplayListIds(model, 1, 0, lists);
+    lists.ListBase = 1;
     Look look;
     GlRecorder gl;
-    BuildWorkpieceLists(gl, model, lists, look.Style);
+    BuildWorkpieceLists(gl, model, lists, look.Style, 0);
     CallWorkpieceLists(gl, model, lists, kMeshSolid);
     EXPECT_TRUE(gl.Errors.empty()) << c.name;
     const testing::MeshReport drawn = testing::CheckMesh(InModelUnits(gl.CalledTriangles()));

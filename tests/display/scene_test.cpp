@@ -14,7 +14,9 @@
 #include "gl_recorder.h"
 #include "gl_test_support.h"
 #include "scene_world.h"
+#include "support/change_watch.h"
 #include "support/scratch_folder.h"
+#include "model/block_marking.h"
 #include "model/stock.h"
 
 namespace vestan {
@@ -62,10 +64,9 @@ size_t At(const GlRecorder& gl, const std::string& call) {
 
 TEST(DrawScene, SetsTheFrameUpThenCallsTheListsAsTheModesSay) {
   BoxScene box;
-  SceneLists lists;
-  AllocDisplayListIds(box.Work.Workpiece(), 1, 0, lists.Work);
+  box.Scene.Work.ListBase = 1;
   GlRecorder gl;
-  DrawScene(gl, box.Make(), lists);
+  DrawScene(gl, box.Scene, box.Make());
   EXPECT_TRUE(gl.Errors.empty());
   EXPECT_FALSE(gl.Made.empty());  // built before the frame, since the model was marked
   const std::vector<std::string> start(gl.Frame.begin(), gl.Frame.begin() + 7);
@@ -85,7 +86,7 @@ TEST(DrawScene, SetsTheFrameUpThenCallsTheListsAsTheModesSay) {
   box.Defs.Settings.MeshMode = kMeshOutline;
   gl.Frame.clear();
   gl.Made.clear();
-  DrawScene(gl, box.Make(), lists);
+  DrawScene(gl, box.Scene, box.Make());
   EXPECT_TRUE(gl.Made.empty());
   const size_t call = At(gl, "CallList 35");
   EXPECT_LT(At(gl, "Enable Blend"), call);
@@ -93,39 +94,88 @@ TEST(DrawScene, SetsTheFrameUpThenCallsTheListsAsTheModesSay) {
 
   // A hidden workpiece is neither built nor drawn.
   box.Defs.Settings.WorkDisplay = 0;
-  MarkWorkpieceForRebuild(box.Work.Workpiece(), lists.Work);
+  MarkAllBlocksChanged(box.Work.Workpiece());
   gl.Frame.clear();
   gl.Called.clear();
-  DrawScene(gl, box.Make(), lists);
+  DrawScene(gl, box.Scene, box.Make());
   EXPECT_TRUE(gl.Made.empty());
   EXPECT_EQ(std::count(gl.Called.begin(), gl.Called.end(), 35u), 0);
 }
 
 TEST(DrawScene, WhileTheRunMayChangeColumnsTheWorkpieceListsAreOnlyCalled) {
   BoxScene box;
-  SceneLists lists;
-  AllocDisplayListIds(box.Work.Workpiece(), 1, 0, lists.Work);
+  box.Scene.Work.ListBase = 1;
   GlRecorder gl;
-  Scene scene = box.Make();
-  scene.Frame = SceneFrameKind::kRunBusy;
-  DrawScene(gl, scene, lists);
+  box.Kind = SceneFrameKind::kRunBusy;
+  DrawScene(gl, box.Scene, box.Make());
   EXPECT_TRUE(std::none_of(gl.Made.begin(), gl.Made.end(), [](uint32_t id) { return id > 33; }));
-  EXPECT_TRUE(WorkpieceListsStale(box.Work.Workpiece(), lists.Work));
+  const uint64_t style = box.Flags.Serial(kWorkpieceStyle);
+  EXPECT_TRUE(WorkpieceListsStale(box.Work.Workpiece(), box.Scene.Work, style));
   // In the run's redraw handshake they are built.
-  scene.Frame = SceneFrameKind::kRunRedraw;
-  DrawScene(gl, scene, lists);
-  EXPECT_FALSE(WorkpieceListsStale(box.Work.Workpiece(), lists.Work));
+  box.Kind = SceneFrameKind::kRunRedraw;
+  DrawScene(gl, box.Scene, box.Make());
+  EXPECT_FALSE(WorkpieceListsStale(box.Work.Workpiece(), box.Scene.Work, style));
   EXPECT_EQ(std::count(gl.Made.begin(), gl.Made.end(), 35u), 1);
+}
+
+// Two GL contexts (a window and the offscreen image context) draw one
+// model: after a cut each rebuilds exactly the blocks the cut changed, and
+// neither takes the other's updates, whichever draws first.
+TEST(DrawScene, TwoViewsOfOneModelEachRebuildExactlyTheChangedBlocks) {
+  BoxScene box;
+  box.MakeBox({0, 0, 0, 40, 30, 20}, 1.0);
+  DexelModel& model = box.Work.Workpiece();
+  ASSERT_GT(model.BlockCount, 8);
+  SceneView other(box.Flags);
+  other.Camera = box.Camera;
+  other.Materials = box.Materials;
+  box.Scene.Work.ListBase = other.Work.ListBase = 1;
+  const auto blocksMade = [](const GlRecorder& gl) {
+    return std::count_if(gl.Made.begin(), gl.Made.end(), [](uint32_t id) { return id > 33; });
+  };
+  GlRecorder first, second;
+  DrawScene(first, box.Scene, box.Make());
+  DrawScene(second, other, box.Make());
+  EXPECT_EQ(blocksMade(first), blocksMade(second));
+  EXPECT_GT(blocksMade(first), 0);
+
+  // A slot cut down from the top over one corner, marked as a cut marks.
+  const testing::BlockWatch watch(model);
+  for (int32_t j = 0; j < 6; ++j)
+    for (int32_t i = 0; i < 6; ++i) {
+      const std::vector<double> removed{15.0, 20.0};
+      const std::vector<double> kept{0.0, 15.0};
+      const std::vector<uint8_t> flags{0, 0};
+      const std::vector<int32_t> attributes{0, 0};
+      SetDexelColumn(model.ZSet(), ColumnIndexZ(model, i, j), kept, flags, attributes);
+      MarkChangedBlocksZ(model, model.BlockLowX[i], model.BlockHighX[i], model.BlockLowY[j],
+                         model.BlockHighY[j], removed);
+    }
+  const int32_t changed = watch.Count();
+  ASSERT_GT(changed, 0);
+  ASSERT_LT(changed, model.BlockCount);
+  for (GlRecorder* gl : {&second, &first}) {
+    gl->Made.clear();
+    DrawScene(*gl, gl == &first ? box.Scene : other, box.Make());
+  }
+  EXPECT_EQ(box.Scene.BlocksDrawn, changed);
+  EXPECT_EQ(other.BlocksDrawn, changed);
+  // A changed block left with no face in it makes no list.
+  EXPECT_EQ(blocksMade(first), blocksMade(second));
+  EXPECT_LE(blocksMade(first), changed);
+  // Drawn again, nothing is rebuilt in either.
+  DrawScene(first, box.Scene, box.Make());
+  DrawScene(second, other, box.Make());
+  EXPECT_EQ(box.Scene.BlocksDrawn + other.BlocksDrawn, 0);
 }
 
 TEST(DrawScene, MachineModeTwoIsTranslucentAndTheWorkpieceKeepsItsOwnMode) {
   BoxScene box;
   box.Defs.Settings.MachineDisplay = 2;
   box.Defs.Settings.BasicAxis = 1;
-  SceneLists lists;
-  AllocDisplayListIds(box.Work.Workpiece(), 1, 0, lists.Work);
+  box.Scene.Work.ListBase = 1;
   GlRecorder gl;
-  DrawScene(gl, box.Make(), lists);
+  DrawScene(gl, box.Scene, box.Make());
   const size_t table = At(gl, "CallList 21"), axes = At(gl, "CallList 2");
   const size_t work = At(gl, "CallList 35"), head = At(gl, "CallList 11");
   ASSERT_LT(work, gl.Frame.size());
@@ -148,9 +198,8 @@ TEST(DrawScene, AViceIsBuiltOnEveryMachineButDrawnOnlyOnRotaryOnes) {
     box.Defs.Kinematics.RotaryType = rotaryType;
     box.Defs.Parts.ViceNames = {"no-such-vice.stl"};
     box.Flags.RequestRebuild(kMachineLists);
-    SceneLists lists;
     GlRecorder gl;
-    DrawScene(gl, box.Make(), lists);
+    DrawScene(gl, box.Scene, box.Make());
     EXPECT_EQ(std::count(gl.Made.begin(), gl.Made.end(), 27u), 1) << rotaryType;
     EXPECT_EQ(std::count(gl.Called.begin(), gl.Called.end(), 27u), rotaryType == kRotaryNone ? 0 : 1)
         << rotaryType;
@@ -158,7 +207,7 @@ TEST(DrawScene, AViceIsBuiltOnEveryMachineButDrawnOnlyOnRotaryOnes) {
     ASSERT_EQ(gl.Lists.count(21), 1u);
     EXPECT_TRUE(gl.Lists[21].Faces.empty());
     EXPECT_EQ(std::count(gl.Called.begin(), gl.Called.end(), 21u), 1);
-    EXPECT_FALSE(box.Flags.NeedsRebuild(kListVice));
+    EXPECT_FALSE(box.Scene.Fixed.NeedsRebuild(kListVice));
   }
 }
 
@@ -182,7 +231,7 @@ TEST(ComputeSceneFrames, TheRotaryTablesCarryTheViceAsTheKinematicsTurnTheWork) 
     GetAxisSinCos(a, 1, s1, c1);
     GetAxisSinCos(30, 1, s2, c2);
     w.Position.RotarySinCos = {s1, c1, s2, c2};
-    const SceneFrames f = ComputeSceneFrames(w.Make());
+    const SceneFrames f = ComputeSceneFrames(w.Make(), w.Camera);
     const Matrix4 view = ApplyViewTransform(w.View, w.Camera, 0);
     Vec3 shift;
     SetTableShift(w.Defs.Machine, w.Position.MachinePosition, shift);
@@ -224,7 +273,7 @@ TEST(ComputeSceneFrames, TheToolTipIsDrawnWhereTheKinematicsPutIt) {
     w.Position.MachinePosition = m;
     const RotarySinCos sc = ComputeRotarySinCos(w.Defs.Controller, {m[3], m[4]});
     w.Position.RotarySinCos = sc;
-    const SceneFrames f = ComputeSceneFrames(w.Make());
+    const SceneFrames f = ComputeSceneFrames(w.Make(), w.Camera);
     const Vec3 t = ToolTipOffset(k, reference);
     const Vec4 got = TransformVec4(f.Tool, {t[0] / 500, t[1] / 500, t[2] / 500, 1});
     Vec3 tip, axis;
@@ -270,8 +319,8 @@ TEST(BuildOverlayList, EachVisibleAxisIsALineAndItsLetter) {
   view.Elevation = 90;
   ViewCamera camera;
   SetViewSize(camera, 200, 100);
-  DisplayListTable flags;
-  flags.RequestRebuild(kListOverlay);
+  DisplayListTable table;
+  FixedListState flags(table);
   GlRecorder gl;
   BuildOverlayList(gl, view, camera, 0, flags);
   EXPECT_FALSE(flags.NeedsRebuild(kListOverlay));
@@ -304,8 +353,7 @@ TEST(DrawScene, DrawsTheBoxInItsLitColoursOffscreen) {
   VESTAN_OPEN_CONTEXT_OR_END(context, 160, 120);
   OpenGlCalls gl;
   BoxScene box;
-  SceneLists lists;
-  AllocDisplayListIds(box.Work.Workpiece(), gl.GenLists(kReservedListNames), 0, lists.Work);
+  box.Scene.Work.ListBase = gl.GenLists(kReservedListNames);
   DexelModel& model = box.Work.Workpiece();
   // Pen 2 on the top's right half.
   for (int32_t j = 0; j < model.CountY; ++j)
@@ -318,7 +366,7 @@ TEST(DrawScene, DrawsTheBoxInItsLitColoursOffscreen) {
         &pixels[static_cast<size_t>(119 - xy.second) * frame.RowBytes + 3 * xy.first];
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
-  DrawScene(gl, box.Make(), lists);
+  DrawScene(gl, box.Scene, box.Make());
   ASSERT_TRUE(ReadFrameBuffer(gl, frame, GlPixelFormat::kRgb, pixels));
 
   const GlColour& work = box.Materials.Pens[0];
@@ -337,7 +385,7 @@ TEST(DrawScene, DrawsTheBoxInItsLitColoursOffscreen) {
 
   // Translucent over the black background: half the colour.
   box.Defs.Settings.WorkDisplay = 2;
-  DrawScene(gl, box.Make(), lists);
+  DrawScene(gl, box.Scene, box.Make());
   ASSERT_TRUE(ReadFrameBuffer(gl, frame, GlPixelFormat::kRgb, pixels));
   const std::array<int, 3> half{litWork[0] / 2, litWork[1] / 2, litWork[2] / 2};
   EXPECT_TRUE(near(pixel(box.PixelOf({5, 5, 5})), half));
@@ -347,7 +395,7 @@ TEST(DrawScene, DrawsTheBoxInItsLitColoursOffscreen) {
   const auto before = box.PixelOf({2, 5, 5});
   box.Defs.Machine.TableMoves = {1, 0, 0};
   box.Position.MachinePosition = {-8, 0, 0, 0, 0};
-  DrawScene(gl, box.Make(), lists);
+  DrawScene(gl, box.Scene, box.Make());
   ASSERT_TRUE(ReadFrameBuffer(gl, frame, GlPixelFormat::kRgb, pixels));
   EXPECT_EQ(pixel(before), (std::array<int, 3>{0, 0, 0}));
   EXPECT_TRUE(near(pixel(box.PixelOf({2, 5, 5})), litWork));
@@ -374,15 +422,14 @@ TEST(DrawScene, WithEveryModeOffOnlyTheTriadIsDrawn) {
   w.Defs.Settings.MachineDisplay = w.Defs.Settings.BaseDisplay = 0;
   w.Defs.Settings.BasicAxis = 0;
   w.Flags.RequestRebuild(kMachineLists);
-  SceneLists lists;
-  AllocDisplayListIds(w.Work.Workpiece(), gl.GenLists(kReservedListNames), 0, lists.Work);
+  w.Scene.Work.ListBase = gl.GenLists(kReservedListNames);
   const FrameGeometry frame = MakeFrameGeometry(160, 120);
   std::vector<uint8_t> pixels;
   const auto lit = [&](bool modesOn) {
     const int32_t mode = modesOn ? 1 : 0;
     w.Defs.Settings.WorkDisplay = w.Defs.Settings.ToolDisplay = mode;
     w.Defs.Settings.MachineDisplay = mode;
-    DrawScene(gl, w.Make(), lists);
+    DrawScene(gl, w.Scene, w.Make());
     EXPECT_TRUE(ReadFrameBuffer(gl, frame, GlPixelFormat::kRgb, pixels));
     int inside = 0, outside = 0;
     for (int y = 0; y < 120; ++y)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <fstream>
 #include <string>
 
@@ -19,16 +20,21 @@ namespace vestan::testing {
 
 struct SceneWorld {
   Definitions Defs;
-  ColourMaterials Materials;
   WorkDocument Work;
   ViewState View;
-  ViewCamera Camera;
   MachinePositionState Position;
   ToolRecords Tools;
   DisplayListTable Flags;
-  PickState Pick;
+  // The view of one GL context, with its camera, materials and pick.
+  SceneView Scene{Flags};
+  ViewCamera& Camera = Scene.Camera;
+  ColourMaterials& Materials = Scene.Materials;
+  PickState& Pick = Scene.Pick;
   int32_t ToolNumber = 0;
   int32_t ToolInSpindle = 1;
+  SceneFrameKind Kind = SceneFrameKind::kIdle;
+  // The frame the last Make drew from.
+  ViewFrame Frame;
 
   SceneWorld(int32_t width = 160, int32_t height = 120) {
     CreateColourMaterials(Defs.Colors, {}, Materials);
@@ -38,6 +44,8 @@ struct SceneWorld {
     UpdateViewAngleTrig(View);
     SetViewSize(Camera, width, height);
   }
+  SceneWorld(const SceneWorld&) = delete;
+  SceneWorld& operator=(const SceneWorld&) = delete;
 
   // A box stock as the workpiece.
   void MakeBox(const std::array<double, 6>& box, double pitch) {
@@ -64,15 +72,18 @@ struct SceneWorld {
     ToolNumber = tool;
   }
 
-  Scene Make() {
-    Scene scene{Defs,          Materials,     Work,          View,  Camera,
-                Position,      Tools.Current, Tools.Profile, Tools.Mesh, Flags,
-                0,             1,             0.0,           nullptr,    nullptr,
-                nullptr,       {},            SceneFrameKind::kIdle, nullptr};
-    scene.CurrentToolNumber = ToolNumber;
-    scene.ToolInSpindle = ToolInSpindle;
-    scene.Pick = &Pick;
-    return scene;
+  // The inputs of a frame of the world as it stands now.
+  SceneInputs Make() {
+    Frame = ViewFrame{};
+    Frame.Position = Position;
+    Frame.ToolNumber = ToolNumber;
+    Frame.ToolInSpindle = ToolInSpindle;
+    auto tool = std::make_shared<ToolDrawing>();
+    tool->Tool = Tools.Current;
+    tool->Profile = Tools.Profile;
+    tool->Mesh = Tools.Mesh;
+    Frame.Tool = std::move(tool);
+    return SceneInputs{Defs, View, Work, Frame, Kind};
   }
 
   // The pixel (x right, y down) where the frame shows a machine point of the

@@ -105,9 +105,11 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
   // The workpiece alone first.
   defs.Settings.MachineDisplay = defs.Settings.ToolDisplay = 0;
   defs.Settings.BasicAxis = 0;
-  OffscreenView offscreen;
+  OffscreenView offscreen(w.Flags);
   std::string error, written;
-  const int32_t saved = SaveViewImage(offscreen, w.Make(), folder / "view", &error, &written);
+  offscreen.View.Camera = w.Camera;
+  offscreen.View.Materials = w.Materials;
+  const int32_t saved = SaveViewImage(offscreen, w.Make(), folder / "view", nullptr, &error, &written);
   if (saved == kImageNotDrawn && std::getenv("VESTAN_ALLOW_NO_GL") != nullptr)
     GTEST_SKIP() << error;
   ASSERT_EQ(saved, kFileReplaced) << error;
@@ -143,7 +145,9 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
   w.Flags.RequestRebuild(kListOverlay);
   camera.Zoom = 1.5 * view.DisplayScale / camera.HalfHeight;
   camera.Centre[1] -= 50 / view.DisplayScale;
-  ASSERT_EQ(SaveViewImage(offscreen, w.Make(), folder / "top.png", &error, &written),
+  offscreen.View.Camera = w.Camera;
+  offscreen.View.Materials = w.Materials;
+  ASSERT_EQ(SaveViewImage(offscreen, w.Make(), folder / "top.png", nullptr, &error, &written),
             kFileReplaced)
       << error;
   EXPECT_EQ(written, folder / "top.png");
@@ -175,7 +179,9 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
   defs.Settings = settings.settings;
   ASSERT_GE(defs.Settings.MachineDisplay, 1);
   ASSERT_GE(defs.Settings.ToolDisplay, 1);
-  ASSERT_EQ(SaveViewImage(offscreen, w.Make(), folder / "whole.png", &error, &written),
+  offscreen.View.Camera = w.Camera;
+  offscreen.View.Materials = w.Materials;
+  ASSERT_EQ(SaveViewImage(offscreen, w.Make(), folder / "whole.png", nullptr, &error, &written),
             kFileReplaced)
       << error;
   png = testing::ReadPng(written);
@@ -185,16 +191,20 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
 
   // A folder that does not exist: an error, and no image.
   error.clear();
-  EXPECT_LT(SaveViewImage(offscreen, w.Make(), folder / "missing/view.png", &error), 0);
+  offscreen.View.Camera = w.Camera;
+  offscreen.View.Materials = w.Materials;
+  EXPECT_LT(SaveViewImage(offscreen, w.Make(), folder / "missing/view.png", nullptr, &error), 0);
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
 TEST(SaveViewImage, AViewWithoutSizeDrawsNothing) {
   testing::SceneWorld w(0, 0);
-  OffscreenView offscreen;
+  OffscreenView offscreen(w.Flags);
   std::string error;
-  EXPECT_EQ(SaveViewImage(offscreen, w.Make(), "x.png", &error), kImageNotDrawn);
+  offscreen.View.Camera = w.Camera;
+  offscreen.View.Materials = w.Materials;
+  EXPECT_EQ(SaveViewImage(offscreen, w.Make(), "x.png", nullptr, &error), kImageNotDrawn);
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(offscreen.Context.IsOpen());
 }

@@ -22,10 +22,13 @@ class DragTest : public ::testing::Test {
   void SetUp() override {
     drag_.OriginX = 100;
     drag_.OriginY = 100;
+    // Every list built: what a drag asks for shows.
+    for (int list = 1; list < kFixedListCount; ++list) lists_.ClearRebuild(list);
   }
   ViewWorld w_{800, 600};
   ViewDrag drag_;
-  DisplayListTable lists_;
+  DisplayListTable table_;
+  FixedListState lists_{table_};
 };
 
 TEST_F(DragTest, HalfTheHeightUpTurnsTheElevationByNinetyDegrees) {

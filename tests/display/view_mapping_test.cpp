@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/change_watch.h"
+
 #include <string>
 
 #include "display/coordinate_frames.h"
@@ -132,9 +134,10 @@ TEST(CoordinateFrames, TheFirstEntryIsTurnedWithTheTablesAndScaled) {
   offsets.WorkOffsets[0] = {10, 0, 0, 0, 90};
   offsets.WorkOffsets[1] = {500, 500, 500, 0, 0};  // the selected entry plays no part
   DisplayListTable display;
+  const testing::ListWatch watch(display);
   CoordinateFrame frame;
   UpdateWorkCoordinateFrame(offsets, world.Kinematics(), world.Controller(), frame, display);
-  EXPECT_TRUE(display.NeedsRebuild(kListCoordinateAxes));
+  EXPECT_TRUE(watch.Changed(kListCoordinateAxes));
   // C 90 about Z through the table: X goes to Y, (10, 0, 0) to (0, 10, 0).
   ExpectNear(frame.Origin, {0, 10, 0}, "origin", 1e-12);
   ExpectNear(frame.Axes[0], {0, 1, 0}, "X", 1e-12);

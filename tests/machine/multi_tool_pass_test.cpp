@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "modelfiles/stl_facets.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 
 namespace vestan {
 namespace {
@@ -189,22 +189,10 @@ TEST_F(MultiToolPass, EachToolIsRaisedByItsOwnToolLengthEffect) {
   EXPECT_EQ(Position.ReferenceLength, 40.0);
 }
 
-TEST_F(MultiToolPass, WaitsForTheViewAndGivesUpWhenAborted) {
-  Shell.BusyPolls = 3;
+TEST_F(MultiToolPass, GivesUpWhenAborted) {
+  Abort = 1;
   MultiToolPassState state;
-  ASSERT_TRUE(Run(state));
-  EXPECT_EQ(Shell.Texts(RecordingHost::Call::kSleep).size(), 3u);
-  EXPECT_EQ(Cutting.Tools.size(), 3u);
-
-  Shell = RecordingHost{};
-  Cutting.Tools.clear();
-  Shell.BusyPolls = 1000000;
-  int sleeps = 0;
-  Shell.OnSleep = [this, &sleeps](int32_t) {
-    if (++sleeps >= 2) Abort = 1;
-  };
   EXPECT_FALSE(Run(state));
-  EXPECT_EQ(sleeps, 2);
   EXPECT_TRUE(Cutting.Tools.empty());
 }
 

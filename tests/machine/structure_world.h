@@ -3,7 +3,7 @@
 #pragma once
 
 #include "machine/structure_interference.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session.h"
 
 namespace vestan::testing {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/change_watch.h"
+
 namespace vestan {
 namespace {
 
@@ -35,6 +37,7 @@ TEST(UpdateWorkOffsetFrame, WithoutRotaryTurnsTheFrameIsTheOffset) {
   };
   for (const Case& c : cases) {
     DisplayListTable display;
+    const testing::ListWatch lists(display);
     WorkOffsetFrame frame;
     frame.FrameRotated = 1;
     UpdateWorkOffsetFrame(c.offset, Machine(c.type), controller, frame, display);
@@ -45,7 +48,7 @@ TEST(UpdateWorkOffsetFrame, WithoutRotaryTurnsTheFrameIsTheOffset) {
     EXPECT_EQ(frame.InverseMatrix, WorkOffsetFrame{}.Matrix) << c.type;
     EXPECT_EQ(frame.Rotary1, c.offset[3]) << c.type;
     EXPECT_EQ(frame.Rotary2, c.offset[4]) << c.type;
-    EXPECT_TRUE(display.NeedsRebuild(kListCoordinateAxes)) << c.type;
+    EXPECT_TRUE(lists.Changed(kListCoordinateAxes)) << c.type;
   }
 }
 

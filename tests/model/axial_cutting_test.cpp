@@ -181,7 +181,7 @@ TEST(AxialCutting, ClearanceSearchProbesWithoutCutting) {
   EXPECT_EQ(CutDexelGrid2(world.Cut, world.Cut.Grids[kContextX]), 1);
   EXPECT_EQ(world.Column(kDirectionX, 10, 5), before);
   EXPECT_EQ(world.Cut.Grids[kContextX].RemovedCount, 2);
-  EXPECT_EQ(world.Model().BlockDirty, std::vector<uint8_t>(world.Model().BlockCount, 0));
+  EXPECT_FALSE(world.Blocks.Any());
 
   // A shank that cuts (kind 12) cuts even then.
   world.Tool.Shank.Kind = kShankStraightCutting;

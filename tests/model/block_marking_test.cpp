@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <random>
 #include <vector>
+
+#include "support/change_watch.h"
 
 namespace vestan {
 namespace {
@@ -20,14 +21,14 @@ class BlockMarking : public ::testing::Test {
     model_.Pitch = 1.0;
     ASSERT_EQ(InitDexelGrids(model_), kModelOk);
     ASSERT_EQ(model_.BlocksX, 9);
+    watch_.Mark();
   }
-  int Marked() const {
-    return std::accumulate(model_.BlockDirty.begin(), model_.BlockDirty.end(), 0);
-  }
+  int Marked() const { return watch_.Count(); }
   bool IsMarked(int xb, int yb, int zb) const {
-    return model_.BlockDirty[(model_.BlocksY * zb + yb) * model_.BlocksX + xb] == 1;
+    return watch_.Changed((model_.BlocksY * zb + yb) * model_.BlocksX + xb);
   }
   DexelModel model_;
+  testing::BlockWatch watch_{model_};
 };
 
 TEST_F(BlockMarking, RemovalInsideOneBlockSetsOneFlag) {
@@ -60,7 +61,7 @@ TEST_F(BlockMarking, EachVariantUsesItsOwnAxes) {
     EXPECT_TRUE(IsMarked(xb, 2, 4)) << xb;
   }
 
-  model_.BlockDirty.assign(model_.BlockDirty.size(), 0);
+  watch_.Mark();
   // Along Y: cross axes Z then X.
   MarkChangedBlocksY(model_, model_.BlockLowZ[5], model_.BlockHighZ[5], model_.BlockLowX[90],
                      model_.BlockHighX[90], removed);
@@ -83,21 +84,29 @@ TEST_F(BlockMarking, EmptyCrossRangeSetsNothing) {
   EXPECT_EQ(Marked(), 0);
 }
 
-// Flags that do not match the block layout (a model whose blocks were never
-// laid out, or were laid out anew without their flags) are not written past.
-TEST_F(BlockMarking, FlagsApartFromTheLayoutMarkNothing) {
+// Serials that do not match the block layout (a model whose blocks were
+// never laid out, or were laid out anew without their serials) are not
+// written past: fewer than the block count, or a block count apart from
+// the 9 x 9 x 9 blocks laid out.
+TEST_F(BlockMarking, SerialsApartFromTheLayoutMarkNothing) {
   const std::vector<double> removed{10.0, 20.0};
-  model_.BlockDirty.assign(8, 0);  // 9 x 9 x 9 blocks would need 729
-  MarkChangedBlocksZ(model_, 8, 8, 8, 8, removed);
-  MarkChangedBlocks(model_, 0, 8, 0, 8, removed);
-  EXPECT_EQ(Marked(), 0);
+  for (const int32_t blockCount : {729, 8}) {
+    DexelModel model = model_;
+    model.BlockCount = blockCount;
+    model.BlockChanges.assign(8, 0);
+    const std::vector<uint64_t> before = model.BlockChanges;
+    MarkChangedBlocksZ(model, 8, 8, 8, 8, removed);
+    MarkChangedBlocks(model, 0, 8, 0, 8, removed);
+    EXPECT_EQ(model.BlockChanges, before) << blockCount;
+  }
 }
 
 // Marking through the cache of a pass marks exactly what marking every
 // removal on its own marks: runs that grow by overlap or by an adjoining
 // block, a gap between two removals of the same column range (the blocks
 // between stay unmarked), cross ranges that change and come back, values off
-// the grid, reversed and NaN removals, and a second flag array.
+// the grid, reversed and NaN removals, a pass with a new serial and a second
+// serial array.
 TEST_F(BlockMarking, CachedMarkingMarksWhatPlainMarkingMarks) {
   struct Removal {
     int32_t lowU, highU, lowV, highV;
@@ -123,19 +132,23 @@ TEST_F(BlockMarking, CachedMarkingMarksWhatPlainMarkingMarks) {
   DexelModel plain = model_;
   ColumnBlocks blocks = ColumnBlocksOf(model_, kDirectionZ);
   ColumnBlocks plainBlocks = ColumnBlocksOf(plain, kDirectionZ);
+  // Both mark with one serial, so that their serials compare.
+  plainBlocks.Serial = blocks.Serial;
   BlockMarkCache cache;
-  std::vector<uint8_t> other(model_.BlockDirty.size(), 0), plainOther = other;
+  std::vector<uint64_t> other(model_.BlockChanges.size(), 0), plainOther = other;
   for (size_t k = 0; k < removals.size(); ++k) {
     const Removal& r = removals[k];
     const std::vector<double> removed{r.front, r.back};
-    // Halfway the cutter marks into a flag array of its own.
+    // A quarter of the way a new pass marks the blocks again with its own
+    // serial; halfway the cutter marks into a serial array of its own.
+    if (k == removals.size() / 4) plainBlocks.Serial = blocks.Serial = NewBlockChangeSerial();
     if (k == removals.size() / 2) {
-      blocks.Dirty = other.data();
-      plainBlocks.Dirty = plainOther.data();
+      blocks.Changes = other.data();
+      plainBlocks.Changes = plainOther.data();
     }
     MarkColumnBlocks(blocks, cache, r.lowU, r.highU, r.lowV, r.highV, removed);
     MarkColumnBlocks(plainBlocks, r.lowU, r.highU, r.lowV, r.highV, removed);
-    ASSERT_EQ(model_.BlockDirty, plain.BlockDirty) << "after removal " << k;
+    ASSERT_EQ(model_.BlockChanges, plain.BlockChanges) << "after removal " << k;
     ASSERT_EQ(other, plainOther) << "after removal " << k;
   }
 }
@@ -150,8 +163,10 @@ TEST(BlockMarkingRuns, CachedMarkingOfWalkingRunsMarksWhatPlainMarkingMarks) {
   model.OriginY = -7.3;
   ASSERT_EQ(InitDexelGrids(model), kModelOk);
   DexelModel plain = model;
-  const ColumnBlocks blocks = ColumnBlocksOf(model, kDirectionY);
-  const ColumnBlocks plainBlocks = ColumnBlocksOf(plain, kDirectionY);
+  ColumnBlocks blocks = ColumnBlocksOf(model, kDirectionY);
+  ColumnBlocks plainBlocks = ColumnBlocksOf(plain, kDirectionY);
+  // Both mark with one serial, so that their serials compare.
+  plainBlocks.Serial = blocks.Serial;
   ASSERT_GT(blocks.BlocksW, 3);
   const double nan = std::nan("");
   std::mt19937 random(5);
@@ -177,11 +192,11 @@ TEST(BlockMarkingRuns, CachedMarkingOfWalkingRunsMarksWhatPlainMarkingMarks) {
     if (k % 53 == 0) removed = {model.OriginY + 12 * model.Pitch * (k % 20), back};
     MarkColumnBlocks(blocks, cache, u, u + (k % 11 == 0), v, v, removed);
     MarkColumnBlocks(plainBlocks, u, u + (k % 11 == 0), v, v, removed);
-    ASSERT_EQ(model.BlockDirty, plain.BlockDirty) << "after removal " << k;
+    ASSERT_EQ(model.BlockChanges, plain.BlockChanges) << "after removal " << k;
     if (k % 300 == 299) {
-      // Drawn: the next run starts on clear flags and a fresh cache.
-      std::fill(model.BlockDirty.begin(), model.BlockDirty.end(), 0);
-      std::fill(plain.BlockDirty.begin(), plain.BlockDirty.end(), 0);
+      // The next pass marks with a serial of its own and a fresh cache.
+      blocks = ColumnBlocksOf(model, kDirectionY);
+      plainBlocks.Serial = blocks.Serial;
       cache = {};
     }
   }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "model/box_models.h"
 #include "model/stock.h"
+#include "support/change_watch.h"
 
 namespace vestan {
 namespace {
@@ -60,7 +60,7 @@ TEST_F(Separation, TwoBoxesOnePitchApart) {
     AddBoxes(model_, {{{0, 0, 0}, {3, 2, 2}}, {{4, 0, 0}, {7, 2, 2}}}, 0x30, 7);
     ASSERT_EQ(Column(model_, kDirectionX, 1, 1), (Values{0, 3, 4, 7}));
     ASSERT_EQ(Trace(ZSeed(2, 1)), kSeparateBody) << mode;  // a seed in box A
-    std::fill(model_.BlockDirty.begin(), model_.BlockDirty.end(), 0);
+    const testing::BlockWatch blocks(model_);
     RebuildSeparatedPiece(model_, mode, tables_);
     const Values kept = mode == kKeepBody ? Values{0, 3} : Values{4, 7};
     EXPECT_EQ(Column(model_, kDirectionX, 1, 1), kept);
@@ -73,8 +73,9 @@ TEST_F(Separation, TwoBoxesOnePitchApart) {
     EXPECT_EQ(DexelColumnAttributes(model_.XSet(), x11)[1], 7);
     // Blocks of 5 cells: x 0..5 is block 0, 5..7 block 1. Box A lies in
     // block 0; box B reaches into both.
-    EXPECT_EQ(model_.BlockDirty,
-              mode == kKeepBody ? (std::vector<uint8_t>{1, 1}) : (std::vector<uint8_t>{1, 0}));
+    ASSERT_EQ(model_.BlockCount, 2);
+    EXPECT_TRUE(blocks.Changed(0));
+    EXPECT_EQ(blocks.Changed(1), mode == kKeepBody);
   }
 }
 

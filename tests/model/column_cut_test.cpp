@@ -181,6 +181,7 @@ TEST(ColumnCut, CutColumnIntervalBooksVolumeCountAndBlocks) {
   // 10 x 10 x 10 cells of pitch 1: two update blocks of 5 cells per axis.
   world.MakeBox({0, 0, 0, 10, 10, 10}, 1.0);
   ASSERT_EQ(world.Model().BlocksX, 2);
+  ASSERT_EQ(world.Model().BlockCount, 8);
   CutGridContext& z = world.Cut.Grids[kContextZ];
   // Column (3, 4) loses [6, 7.5]: area 1, blocks x 0, y 0, z 1.
   const ColumnCut c = MakeColumnCut(z, 3, 4, {6, 7.5}, {0x41, 0x40}, {12, 12}, CutRule::kRecording);
@@ -190,9 +191,8 @@ TEST(ColumnCut, CutColumnIntervalBooksVolumeCountAndBlocks) {
   EXPECT_EQ(world.Flags(kDirectionZ, 3, 4), (std::vector<uint8_t>{0, 0x41, 0x40, 0}));
   EXPECT_EQ(z.RemovedCount, 2);
   EXPECT_DOUBLE_EQ(z.RemovedVolume, 1.5);
-  std::vector<uint8_t> dirty(8, 0);
-  dirty[4] = 1;  // block (0, 0, 1)
-  EXPECT_EQ(world.Model().BlockDirty, dirty);
+  EXPECT_EQ(world.Blocks.Count(), 1);
+  EXPECT_TRUE(world.Blocks.Changed(4));  // block (0, 0, 1)
 
   // Edge columns weigh half, corners a quarter; a cut that misses books nothing.
   EXPECT_DOUBLE_EQ(CellArea(z, 0, 4), 0.5);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "model/tool_world.h"
+#include "support/change_watch.h"
 
 namespace vestan {
 namespace {
@@ -231,6 +232,7 @@ TEST_F(ToolChangeTest, CentreZoneOnlyForVerticalMills) {
 TEST_F(ToolChangeTest, CopiesLengthAndPen) {
   ReadFixtureTable();
   Compensation.PluginTool = 1;
+  const ListWatch lists(Display);
   Set(kShiftPenTool);
   EXPECT_EQ(Current.Tool, Table.Records[kShiftPenTool]);
   EXPECT_EQ(Current.Arbor, Table.Arbors[kShiftPenTool]);
@@ -239,7 +241,7 @@ TEST_F(ToolChangeTest, CopiesLengthAndPen) {
   EXPECT_EQ(Current.PenTag, 0x70);
   EXPECT_EQ(Current.EdgeTags, (std::array<uint8_t, 2>{0x70, 0x70}));
   EXPECT_EQ(Compensation.PluginTool, 0);
-  EXPECT_TRUE(Display.NeedsRebuild(kListTool));
+  EXPECT_TRUE(lists.Changed(kListTool));
 }
 
 TEST_F(ToolChangeTest, ToolZeroWithoutLengthOrPen) {
@@ -411,13 +413,13 @@ TEST_F(ToolChangeTest, UndefinedToolTakesTheHolderOffsetAsReference) {
   Compensation.ToolLengthOffsetOn = 1;
   Compensation.PreviousToolLength = 55;
   Compensation.PluginTool = 1;
-  Display.ClearRebuild(kListTool);
+  const ListWatch lists(Display);
   Set(17);  // in the table, never defined
   EXPECT_EQ(Position.ReferenceLength, 100.0);
   EXPECT_EQ(Profile.ProfileHeight, 0.0);
   EXPECT_EQ(Compensation.PreviousToolLength, 0.0);
   EXPECT_EQ(Compensation.PluginTool, 0);
-  EXPECT_TRUE(Display.NeedsRebuild(kListTool));
+  EXPECT_TRUE(lists.Changed(kListTool));
 }
 
 // Tool numbers that callers never checked take the undefined-tool path.
@@ -438,12 +440,13 @@ TEST_F(ToolChangeTest, TableStartToolBeyondTheTableIsNeverIndexed) {
   const auto file = std::filesystem::temp_directory_path() /
                     ("vestan_current_tool_" + std::to_string(::getpid()) + ".ttl");
   std::ofstream(file) << "I 99\nMAGAZINE 1 BALL 10,20\n";
+  const ListWatch lists(Display);
   const DefinitionReadResult result = ReadTable(file.string());
   std::filesystem::remove(file);
   EXPECT_EQ(result.Notes.size(), 1u);
   EXPECT_EQ(Tools.CurrentToolNumber, 99);
   EXPECT_EQ(Current.Tool.Defined, 0);
-  EXPECT_TRUE(Display.NeedsRebuild(kListTool));
+  EXPECT_TRUE(lists.Changed(kListTool));
 }
 
 TEST_F(ToolChangeTest, HolderOfTheMachineDefinition) {

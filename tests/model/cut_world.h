@@ -12,7 +12,8 @@
 
 #include "model/cut_grid_context.h"
 #include "model/stock.h"
-#include "platform/recording_host.h"
+#include "support/change_watch.h"
+#include "support/recording_host.h"
 #include "simulation/session.h"
 
 namespace vestan::testing {
@@ -26,6 +27,8 @@ struct CutWorld {
   RunState& Run = S.Run;
   WorkDocument& Document = S.Work;
   CutContext Cut{CutRecordsOf(S)};
+  // The workpiece's blocks changed since the box was made or a test's mark.
+  BlockWatch Blocks{Document.Workpiece()};
 
   DexelModel& Model() { return Document.Workpiece(); }
 
@@ -35,6 +38,7 @@ struct CutWorld {
     ASSERT_EQ(CreateBoxModel(Model(), box, pitch), kModelOk);
     Document.WorkPresent = 1;
     BindCutGrids(Cut.Grids, Model());
+    Blocks.Mark();
   }
 
   // Sets the pose of an axial segment from base along a unit axis: pose
@@ -88,7 +92,9 @@ inline void ExpectValues(const std::vector<double>& got, const std::vector<doubl
   for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-9) << where;
 }
 
-// Every column of both models alike, values, flags and attributes.
+// Every column of both models alike, values, flags and attributes. The
+// blocks' change serials only compare within one layout (a model and its
+// copies): models made apart number their changes apart.
 inline void ExpectSameModel(const DexelModel& a, const DexelModel& b, const std::string& where) {
   for (int direction : {kDirectionX, kDirectionY, kDirectionZ}) {
     const DexelSet& sa = a.SetByDirection(direction);
@@ -103,7 +109,19 @@ inline void ExpectSameModel(const DexelModel& a, const DexelModel& b, const std:
           << where << " direction " << direction << " column " << c;
     }
   }
-  EXPECT_EQ(a.BlockDirty, b.BlockDirty) << where;
+  if (a.BlockLayout == b.BlockLayout) {
+    EXPECT_EQ(a.BlockChanges, b.BlockChanges) << where;
+  }
+}
+
+// Both worlds' models alike, and the same blocks changed since their marks.
+inline void ExpectSameCut(const CutWorld& a, const CutWorld& b, const std::string& where) {
+  const DexelModel& ma = a.Document.Workpiece();
+  const DexelModel& mb = b.Document.Workpiece();
+  ExpectSameModel(ma, mb, where);
+  ASSERT_EQ(ma.BlockCount, mb.BlockCount) << where;
+  for (int32_t block = 0; block < ma.BlockCount; ++block)
+    ASSERT_EQ(a.Blocks.Changed(block), b.Blocks.Changed(block)) << where << " block " << block;
 }
 
 }  // namespace vestan::testing

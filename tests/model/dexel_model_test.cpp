@@ -33,8 +33,19 @@ TEST(DexelModel, UpdateBlocksGrowUntilBelowThousand) {
   EXPECT_EQ(m.LastBlockX, 8);
   EXPECT_EQ(m.BlockCount, 729);
   EXPECT_EQ(m.LastBlockCellsX, 4);  // 100 - 8 * 12
-  EXPECT_EQ(m.BlockDirty.size(), 729u);
-  EXPECT_EQ(m.BlockLists.size(), 2000u);
+  // A serial per block of each of the two slots, one for the whole layout.
+  EXPECT_EQ(m.BlockChanges.size(), 1458u);
+  EXPECT_EQ(m.CurrentBlockChanges().size(), 729u);
+  EXPECT_EQ(m.SlotBlockChanges(1).size(), 729u);
+  EXPECT_TRUE(m.SlotBlockChanges(2).empty());
+  EXPECT_NE(m.BlockLayout, 0u);
+  // Laid out anew, the blocks carry serials no drawing of the old layout had.
+  const DexelModel old = m;
+  ASSERT_EQ(InitDexelGrids(m), kModelOk);
+  EXPECT_NE(m.BlockLayout, old.BlockLayout);
+  for (size_t b = 0; b < m.BlockChanges.size(); ++b)
+    ASSERT_EQ(std::count(old.BlockChanges.begin(), old.BlockChanges.end(), m.BlockChanges[b]), 0)
+        << b;
 
   struct Point {
     int g, low, high;
@@ -178,7 +189,8 @@ TEST(DexelModel, AllocationDerivesGridAndZeroesEverySlot) {
   EXPECT_FALSE(m.Allocated());
   EXPECT_EQ(m.CountX, 4);  // plain fields stay
   EXPECT_TRUE(m.GridX.empty());
-  EXPECT_TRUE(m.BlockDirty.empty());
+  EXPECT_TRUE(m.BlockChanges.empty());
+  EXPECT_EQ(m.BlockLayout, 0u);
 }
 
 struct ColumnData {

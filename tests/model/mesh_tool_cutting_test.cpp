@@ -19,7 +19,7 @@ namespace vestan {
 namespace {
 
 using testing::CutWorld;
-using testing::ExpectSameModel;
+using testing::ExpectSameCut;
 using testing::ExpectValues;
 using testing::ToolWorld;
 
@@ -364,7 +364,7 @@ TEST(MeshToolCutting, AFacetWithoutAreaCrossesNothing) {
     if (k == 1) w.Mesh.Triangles.push_back(Facet({2, 3, 4}, {3, 3, 4}, {6, 3, 4}));
     w.CutAt({0, 0, 0});
   }
-  ExpectSameModel(worlds[0]->Model(), worlds[1]->Model(), "facet without area");
+  ExpectSameCut(*worlds[0], *worlds[1], "facet without area");
   ExpectValues(worlds[1]->Column(kDirectionZ, 3, 3), {0, 1.2, 3.7, 10}, "the box's line");
 }
 
@@ -460,7 +460,7 @@ TEST(MeshToolCutting, RowScanIsBitIdenticalToThePlainScan) {
       const double spin = pose % 3 == 0 ? 0.0 : unit(random) * 360;
       for (auto& w : worlds) {
         w->Run.ToolSpinAngle = spin;
-        std::fill(w->Model().BlockDirty.begin(), w->Model().BlockDirty.end(), 0);
+        w->Blocks.Mark();  // only this pose's changes count
         w->Place(tip);
         w->SetSegment(tip, {0, 0, 1}, 0);
         // Every third pose a range about the tip that leaves part of the
@@ -479,7 +479,7 @@ TEST(MeshToolCutting, RowScanIsBitIdenticalToThePlainScan) {
         CutWithMeshTool(w->Cut, w->Model());
       }
       const std::string where = "round " + std::to_string(round) + " pose " + std::to_string(pose);
-      ExpectSameModel(worlds[0]->Model(), worlds[1]->Model(), where);
+      ExpectSameCut(*worlds[0], *worlds[1], where);
       for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(worlds[0]->Cut.Grids[c].RemovedVolume, worlds[1]->Cut.Grids[c].RemovedVolume)
             << where;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "model/block_marking.h"
 #include "model/stock.h"
 
 namespace vestan {
@@ -40,6 +42,17 @@ double First(const DexelSet& set, int32_t column) {
   return v[0];
 }
 
+std::vector<uint64_t> Serials(const DexelModel& m, int32_t slot) {
+  const auto serials = m.SlotBlockChanges(slot);
+  return {serials.begin(), serials.end()};
+}
+
+// A cut's marking: what it removed from a Z column at (1, 1).
+void MarkCut(DexelModel& m) {
+  const std::vector<double> removed{1.0, 2.0};
+  MarkChangedBlocksZ(m, m.BlockLowX[1], m.BlockHighX[1], m.BlockLowY[1], m.BlockHighY[1], removed);
+}
+
 DexelModel Box(int32_t slots) {
   DexelModel m;
   m.SlotCount = slots;
@@ -55,30 +68,40 @@ TEST(ModelHistory, PushesWrapAndKeepEveryEarlierStateIntact) {
   Write(m.XSet(), kShort, 4, 10);
   m.MaxCorner() = {10, 10, 10};
   m.SideFlags()[2] = 1;
-  m.BlockLists[5] = 42;
+  MarkCut(m);
+  // The block serials of each state as it was left, by slot.
+  std::vector<std::vector<uint64_t>> left(4);
 
   const int32_t expectedSlots[] = {1, 2, 3, 0};
   for (int push = 0; push < 4; ++push) {
+    const int32_t from = m.CurrentSlot;
+    left[from] = Serials(m, from);
     PushModelHistory(m);
     ASSERT_EQ(m.CurrentSlot, expectedSlots[push]) << "push " << push;
     // The new slot starts as a copy of the previous state...
     EXPECT_EQ(First(m.ZSet(), kLong), 10.0 + 10 * push) << "push " << push;
     EXPECT_EQ(m.MaxCorner(), (Vec3{10.0 + push, 10, 10})) << "push " << push;
     EXPECT_EQ(m.SideFlags()[2], 1) << "push " << push;
-    EXPECT_EQ(m.CurrentBlockLists()[5], 42) << "push " << push;
-    // ...and then changes on its own.
+    EXPECT_EQ(Serials(m, m.CurrentSlot), left[from]) << "push " << push;
+    // ...and then changes on its own: a cut's serials leave the old slot's.
     Write(m.ZSet(), kLong, 12 + push, 20.0 + 10 * push);
     Write(m.XSet(), kShort, 2, 20.0 + 10 * push);
+    MarkCut(m);
     m.MaxCorner()[0] += 1;
+    EXPECT_NE(Serials(m, m.CurrentSlot), left[from]) << "push " << push;
+    EXPECT_EQ(Serials(m, from), left[from]) << "push " << push;
   }
   EXPECT_EQ(m.HighestSlot, 3);
+  left[m.CurrentSlot] = Serials(m, m.CurrentSlot);
 
-  // Slot 0 now holds the fourth state; slots 3, 2, 1 the three before it.
+  // Slot 0 now holds the fourth state; slots 3, 2, 1 the three before it,
+  // each with the serials it was left with.
   const double firstValues[] = {40, 30, 20};
   for (double first : firstValues) {
     PopModelHistory(m);
     EXPECT_EQ(First(m.ZSet(), kLong), first) << "slot " << m.CurrentSlot;
     EXPECT_EQ(First(m.XSet(), kShort), first) << "slot " << m.CurrentSlot;
+    EXPECT_EQ(Serials(m, m.CurrentSlot), left[m.CurrentSlot]) << "slot " << m.CurrentSlot;
   }
   EXPECT_EQ(m.CurrentSlot, 1);
   PopModelHistory(m);

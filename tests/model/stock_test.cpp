@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/model_history.h"
+#include "support/change_watch.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -197,6 +200,22 @@ TEST(Stock, UnusableInputLeavesTheModelAbsent) {
     EXPECT_EQ(m.CountX, 0) << c.name;
     EXPECT_FALSE(m.Allocated()) << c.name;
   }
+}
+
+// A change made to the whole model (a paint, a move) marks every block of
+// the current slot, so that each view draws it again; the slot before keeps
+// its serials.
+TEST(Stock, AWholeGridChangeMarksEveryBlockOfTheCurrentSlot) {
+  DexelModel model;
+  model.SlotCount = 2;
+  ASSERT_EQ(CreateBoxModel(model, {0, 0, 0, 40, 30, 20}, 1.0), kModelOk);
+  PushModelHistory(model);
+  const std::vector<uint64_t> before(model.SlotBlockChanges(0).begin(),
+                                     model.SlotBlockChanges(0).end());
+  const testing::BlockWatch watch(model);
+  MarkWholeGridChanged(model);
+  EXPECT_EQ(watch.Count(), model.BlockCount);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), model.SlotBlockChanges(0).begin()));
 }
 
 TEST(Stock, TranslationThereAndBackIsExact) {

@@ -25,6 +25,7 @@ namespace vestan {
 namespace {
 
 using testing::CutWorld;
+using testing::ExpectSameCut;
 using testing::ExpectSameModel;
 using testing::ExpectValues;
 using testing::ToolWorld;
@@ -225,7 +226,7 @@ TEST(ToolPoseCutting, ClearanceSearchesGrowTheLengthsAndCutNothing) {
   plain.Pose({10, 10, 1.05});
   EXPECT_NEAR(search.Lengths.ShankClearLength, 29.0, 1e-9);
   EXPECT_NEAR(search.Lengths.ArborClearLength, 29.0, 1e-9);  // raised to the shank's
-  ExpectSameModel(plain.Model(), search.Model(), "search cuts nothing");
+  ExpectSameCut(plain, search, "search cuts nothing");
   EXPECT_EQ(search.Run.PoseRemovedVolume, plain.Run.PoseRemovedVolume);
 
   // Beside the grid the main pass is skipped, yet the holder, wider than the
@@ -523,14 +524,14 @@ void ExpectPoseCutsAlike(const std::function<void(PoseWorld&, int)>& setUp,
           w->Run.CycleFeedFlag = pose % 7 == 6 ? 1 : 0;
           w->Run.CutFaceFlags = {w->Tool.PenTag, w->Tool.PenTag};
           w->Run.CutFaceAttributes = {pose + 1, pose + 1};
-          // Drawn since: only this pose's marks count.
-          std::fill(w->Model().BlockDirty.begin(), w->Model().BlockDirty.end(), 0);
+          // Only this pose's changes count.
+          w->Blocks.Mark();
           w->Pose(tip, axis);
         }
         const std::string where = what + ": checks " + std::to_string(check.arbor) +
                                   std::to_string(check.height) + std::to_string(check.chipWidth) +
                                   " tool " + std::to_string(tool) + " pose " + std::to_string(pose);
-        ExpectSameModel(worlds[0]->Model(), worlds[1]->Model(), where);
+        ExpectSameCut(*worlds[0], *worlds[1], where);
         ExpectSameOutputs(*worlds[0], *worlds[1], where);
         if (::testing::Test::HasFailure()) return;
       }
@@ -592,7 +593,7 @@ TEST(ToolPoseCutting, MaterialWrittenBeyondTheGridIsStillReached) {
     w.Pose({4, 12, 9}, {0.5, 0, std::sqrt(0.75)});
   }
   EXPECT_NE(worlds[1]->Column(kDirectionZ, 60, 30), (std::vector<double>{0, 12, 38, 50}));
-  ExpectSameModel(worlds[0]->Model(), worlds[1]->Model(), "material above the grid");
+  ExpectSameCut(*worlds[0], *worlds[1], "material above the grid");
   ExpectSameOutputs(*worlds[0], *worlds[1], "material above the grid");
 }
 

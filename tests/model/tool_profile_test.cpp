@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/tool_world.h"
+#include "support/change_watch.h"
 
 namespace vestan {
 namespace {
@@ -34,6 +35,7 @@ struct ToolProfileTest : ::testing::Test, ToolWorld {
 TEST_F(ToolProfileTest, FlatToolWithoutShankOrArbor) {
   ReadFixtureTable();
   Kinematics.ToolHolderOffset = 100;
+  const ListWatch lists(Display);
   Set(kFlatTool);  // FLAT 10,25
   ExpectOutline({{0, 0}, {5, 0}, {5, 25}, {5, 30}}, "flat");
   ExpectCounts(3, 4, 4, "flat");
@@ -41,7 +43,7 @@ TEST_F(ToolProfileTest, FlatToolWithoutShankOrArbor) {
   EXPECT_EQ(Profile.SurfacePointCount, 144);
   EXPECT_EQ(Profile.ProfileHeight, 30.0);
   EXPECT_EQ(Position.ReferenceLength, 130.0);
-  for (DisplayList list : kSlideAndHeadLists) EXPECT_TRUE(Display.NeedsRebuild(list)) << list;
+  for (DisplayList list : kSlideAndHeadLists) EXPECT_TRUE(lists.Changed(list)) << list;
 }
 
 TEST_F(ToolProfileTest, BallArcStepsFollowThePitch) {

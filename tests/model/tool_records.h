@@ -10,7 +10,7 @@
 #include "definitions/tool_table_file.h"
 #include "model/current_tool.h"
 #include "model/tool_profile.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"

@@ -270,7 +270,7 @@ void ExpectNothingAllocated(const DexelModel& model) {
   EXPECT_EQ(model.CountX, 0);
   EXPECT_FALSE(model.Allocated());
   EXPECT_TRUE(model.GridX.empty() && model.GridY.empty() && model.GridZ.empty());
-  EXPECT_TRUE(model.BlockLists.empty() && model.BlockDirty.empty() && model.BlockLowX.empty());
+  EXPECT_TRUE(model.BlockChanges.empty() && model.BlockLowX.empty());
 }
 
 TEST(ModelMemoryLimit, DmfGridBeyondTheLimitIsRefusedBeforeAllocating) {

@@ -18,7 +18,7 @@
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
 #include "modelfiles/surface_mesh_support.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {

@@ -13,7 +13,7 @@
 #include "modelfiles/model_file_support.h"
 #include "modelfiles/stl_model_loading.h"
 #include "platform/file_open.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"
 #include "support/stl_meshes.h"

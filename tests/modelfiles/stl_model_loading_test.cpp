@@ -16,7 +16,7 @@
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
 #include "modelfiles/model_file_support.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
 #include "support/stl_meshes.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 
 namespace vestan {
 namespace {

@@ -11,7 +11,7 @@
 #include "nc/nc_modal_operations.h"
 #include "nc/nc_reader_pass.h"
 #include "nc/nc_world.h"
-#include "nc/recording_plugins.h"
+#include "support/recording_plugins.h"
 #include "support/scratch_folder.h"
 
 namespace vestan::testing {

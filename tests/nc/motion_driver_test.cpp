@@ -15,7 +15,7 @@
 #include "nc/dialect_parsers.h"
 #include "nc/move_trace.h"
 #include "nc/radius_compensation.h"
-#include "nc/recording_plugins.h"
+#include "support/recording_plugins.h"
 
 namespace vestan::testing {
 namespace {

@@ -8,6 +8,7 @@
 #include "nc/nc_words.h"
 #include "nc/nc_world.h"
 #include "nc/tool_length_offset.h"
+#include "support/change_watch.h"
 
 namespace vestan {
 namespace {
@@ -109,6 +110,7 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   c.Snapshots.SaveEachProcess = 1;
   m.MotionMode = w->Run.MotionMode = c.Move.MotionMode = kMotionClockwise;
   m.CuttingEnabled = w->Run.CuttingEnabled = c.Move.CuttingEnabled = 1;
+  const testing::ListWatch lists(w->Display);
 
   ResetNcModalState(c, w->Records);
 
@@ -157,7 +159,7 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   EXPECT_EQ(m.WorkOffsetAtStart, composed);
   EXPECT_EQ(m.SelectedWorkOffsetAtStart, 1);
   EXPECT_EQ(m.WorkOffsetsAtStart[1], (WorkOffsetValues{10, 20, 30, 0, 0}));
-  EXPECT_TRUE(w->Display.NeedsRebuild(kListCoordinateAxes));
+  EXPECT_TRUE(lists.Changed(kListCoordinateAxes));
   EXPECT_EQ(w->Frame.Origin, (Vec3{11, 21, 31}));
   EXPECT_EQ(w->Frame.FrameOffset, 1);
 

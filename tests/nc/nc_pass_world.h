@@ -3,7 +3,7 @@
 // recording host, with the records it hands out named.
 #pragma once
 
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session.h"
 
 namespace vestan::testing {

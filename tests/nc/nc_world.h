@@ -13,7 +13,7 @@
 #include "definitions/definitions.h"
 #include "nc/nc_context.h"
 #include "nc/nc_pass_world.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session_files.h"
 #include "support/scratch_folder.h"
 

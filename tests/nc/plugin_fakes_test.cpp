@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "nc/recording_plugins.h"
+#include "support/recording_plugins.h"
 
 namespace vestan {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "nc/nc_modal_operations.h"
 #include "nc/nc_world.h"
-#include "nc/recording_plugins.h"
+#include "support/recording_plugins.h"
 
 namespace vestan::testing {
 namespace {

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 
 namespace vestan {
 namespace {
@@ -78,6 +79,37 @@ TEST(WaitForRedraw, AcrossTwoThreads) {
   control.RunEndedByCheck = 1;
   shell.join();
   EXPECT_TRUE(all);
+}
+
+// The run's records: the run thread's from the hand-over, lent to the main
+// thread in the handshake and at a stop; a use from the other thread ends
+// the program in builds with thread checks.
+TEST(RecordOwnership, TheRunThreadHoldsTheRecordsAndLendsThemInItsWaits) {
+  RunControl control;
+  RecordOwnership& records = control.Records;
+  EXPECT_TRUE(records.MayUse());
+  records.HandOver();
+  EXPECT_FALSE(records.MayUse()) << "handed over before the run thread took them";
+  std::atomic<int32_t> inHandshake{0}, ownedByRun{0};
+  std::thread run([&] {
+    records.Take();
+    ownedByRun = records.MayUse() ? 1 : 0;
+    HeadlessHost host("", false);
+    inHandshake = 1;
+    WaitForRedraw(control, host);
+    records.Lend();
+  });
+  while (control.RedrawRequest.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(records.MayUse()) << "lent in the handshake";
+  control.RedrawRequest = 0;
+  run.join();
+  EXPECT_EQ(ownedByRun.load(), 1);
+  EXPECT_TRUE(records.MayUse()) << "the run ended";
+#if VESTAN_THREAD_CHECKS
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  records.HandOver();
+  EXPECT_DEATH(records.Check("a test's read"), "a test's read on a thread that does not hold");
+#endif
 }
 
 TEST(RunTimerInterval, SlowOnlyWhenShowingTheResultWithoutSteps) {

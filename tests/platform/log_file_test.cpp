@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {

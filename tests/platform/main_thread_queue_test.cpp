@@ -181,6 +181,24 @@ TEST(WorkerThread, IsJoinedWhenItGoesEvenWhileItStillSends) {
   EXPECT_EQ(sends, 20);
 }
 
+// A join that serves a task which joins the same thread (the end after the
+// worker, asked for twice) ends with the thread joined once.
+TEST(WorkerThread, AJoinInsideAJoinOfTheSameThreadEnds) {
+  SteadyClock clock;
+  MainThreadQueue queue(clock);
+  WorkerThread worker(queue);
+  std::atomic<bool> posted{false};
+  ASSERT_TRUE(worker.Start([&] {
+    queue.Post([&] { worker.Join(); });
+    posted = true;
+    std::this_thread::sleep_for(milliseconds(20));
+    return 7;
+  }));
+  while (!posted) std::this_thread::yield();
+  EXPECT_EQ(worker.Join(), 7);
+  EXPECT_FALSE(worker.Exists());
+}
+
 TEST(WorkerThread, BelowNormalRunsNicerThanTheMainThread) {
   SteadyClock clock;
   MainThreadQueue queue(clock);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/cut_statistics.h"
-#include "model/recording_cutting.h"
+#include "support/recording_cutting.h"
 #include "nc/motion_driver.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_runs.h"

@@ -12,7 +12,7 @@
 #include "model/work_document.h"
 #include "nc/nc_context.h"
 #include "nc/run_control.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/interference_messages.h"
 #include "simulation/run_reports.h"
 #include "simulation/session.h"

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session_runs.h"
+#include "support/change_watch.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"
 
@@ -126,9 +127,10 @@ class ChangeCheck : public SessionFiles {
     ReadToolTableInto(S);
     EXPECT_EQ(Defs().ToolFiles.ArborTable.State, kFileRead);
     Host.Events.clear();
-    S.Display.ClearRebuild(kListTool);
+    Lists.Mark();
   }
   void Check() { CheckDefinitionFilesUpdated(S); }
+  testing::ListWatch Lists{S.Display};
 };
 
 TEST_F(ChangeCheck, NothingChangedNothingHappens) {
@@ -193,8 +195,8 @@ TEST_F(ChangeCheck, AToolTableChangeRebuildsToolAndHeadLists) {
   Defs().Settings.SoundOn = 0;
   Check();
   EXPECT_EQ(S.Tool.Tool.Kind, kToolBall);
-  EXPECT_TRUE(S.Display.NeedsRebuild(kListTool));
-  for (DisplayList list : kSlideAndHeadLists) EXPECT_TRUE(S.Display.NeedsRebuild(list)) << list;
+  EXPECT_TRUE(Lists.Changed(kListTool));
+  for (DisplayList list : kSlideAndHeadLists) EXPECT_TRUE(Lists.Changed(list)) << list;
   EXPECT_TRUE(Host.Texts(Call::kSound).empty());
   EXPECT_EQ(Host.Updates(ShellUpdate::kWindowTitle), 1);
   EXPECT_EQ(Host.Updates(ShellUpdate::kSecondView), 1);

@@ -20,7 +20,7 @@
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
 #include "simulation/session.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"

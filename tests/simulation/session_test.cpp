@@ -7,7 +7,7 @@
 
 #include "nc/block_interpreter.h"
 #include "nc/nc_modal_operations.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/session_runs.h"
 #include "simulation/session_tools.h"
@@ -65,15 +65,14 @@ TEST_F(ShippedSession, APassWritesTheRadiusOffsetAlarmsOfItsRun) {
             "5:X0\n");
 }
 
-// The multi-tool pass gives up at the run's abort while the view draws.
+// The multi-tool pass gives up at the run's abort, with nothing to wait for.
 TEST_F(ShippedSession, TheMultiToolPassGivesUpAtTheRunsAbort) {
   StartRunPass(S);
   MultiToolPassRecords records = MultiToolPassOf(S, S.Pass->Kernel);
   MultiToolPassState state;
-  Host.BusyPolls = 1000000;
-  Host.OnSleep = [this](int32_t) { S.Control.Abort = 1; };
+  S.Control.Abort = 1;
   EXPECT_FALSE(RunMultiToolPass(records, 1, {}, state));
-  EXPECT_EQ(Host.Texts(RecordingHost::Call::kSleep).size(), 1u);
+  EXPECT_TRUE(Host.Texts(RecordingHost::Call::kSleep).empty());
 }
 
 // Long work shows its progress through the session's host: the shell

@@ -6,7 +6,7 @@
 
 #include "model/tool_world.h"
 #include "nc/plugin_path.h"
-#include "nc/recording_plugins.h"
+#include "support/recording_plugins.h"
 #include "support/current_folder.h"
 
 namespace vestan {

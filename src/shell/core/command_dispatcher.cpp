@@ -8,6 +8,7 @@
 #include "foundation/path_text.h"
 #include "model/stock.h"
 #include "modelfiles/dme_file.h"
+#include "shell/core/run_control.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
 
@@ -15,17 +16,24 @@ namespace vestan {
 
 namespace {
 
+using enum CommandId;
+
 // The dialogs whose work is theirs alone: the dispatcher opens them and
 // redraws after OK.
-constexpr int32_t kDialogCommands[] = {32779, 32788, 32812, 32813, 32819, 32821, 32841, 32842,
-                                       32852, 32884, 32894, 32900, 32904, 32905, 32906, 32907,
-                                       32912, 104,   122,   128,   138,   154,   208};
+constexpr CommandId kDialogCommands[] = {
+    kColourSettings, kOffsetWork, kExpandRate, kOpenInEditor, kDiscoloration, kHomePage,
+    kRadiusOffsets, kLengthOffsets, kOptionalBlockSkip, kWorkCoordinates,
+    kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kXyzCut, kMovieSettings,
+    kMachineInterferenceCheck, kVersion, kResizeWork, kToolParameter, kPitch, kControlPoint,
+    kInitialCondition};
 
 // The commands that take a file name, which clear the path preset when done.
-constexpr int32_t kFileCommands[] = {32771, 32772, 32781, 32782, 32783,
-                                     32784, 32786, 32851, 32889, 32904};
+constexpr CommandId kFileCommands[] = {kSelectNcProgram, kSelectNcAndFitStock, kLoadToolTable,
+                                       kLoadController,  kLoadMachine,         kLoadWork,
+                                       kSaveWork,        kBasicModel,          kSaveImage,
+                                       kLoadVice};
 
-bool IsOneOf(int32_t id, std::span<const int32_t> ids) {
+bool IsOneOf(CommandId id, std::span<const CommandId> ids) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -36,26 +44,12 @@ std::filesystem::file_time_type FileTimeOf(const std::string& path) {
 }
 
 // The commands that change what a run reads: refused while one is going.
-constexpr int32_t kRunDataCommands[] = {32771, 32772, 32773, 32781, 32782, 32783, 32784,
-                                        32786, 32787, 32788, 32789, 32790, 32820, 32826,
-                                        32827, 32851, 32893, 32896, 32897, 32898, 32899,
-                                        32904, 32905, 32906, 32911, 32912};
-
-// The view's mouse modes of the command menu window's buttons.
-int32_t MouseModeOf(int32_t id) {
-  switch (id) {
-    case 248:
-      return 8;
-    case 249:
-      return 9;
-    case 257:
-      return 11;
-    case 261:
-      return 14;
-    default:
-      return id >= 250 && id <= 256 ? id - 249 : 0;
-  }
-}
+constexpr CommandId kRunDataCommands[] = {
+    kSelectNcProgram, kSelectNcAndFitStock, kVerifyReport, kLoadToolTable, kLoadController,
+    kLoadMachine, kLoadWork, kSaveWork, kTwoPointStock, kOffsetWork, kPaintAll, kPeelPaint,
+    kPeelPen, kRotateWork, kMoveWork, kBasicModel, kDifferencePaint, kCylinderStock,
+    kToolCentreNormal, kToolCentreType1, kToolCentreType2, kLoadVice, kWorkState, kXyzCut,
+    kOriginBoxStock, kMachineInterferenceCheck};
 
 }  // namespace
 
@@ -95,28 +89,28 @@ void CommandDispatcher::UpdateChecks() {
   s_.Shell.RequestShellUpdate(ShellUpdate::kMenuChecks);
 }
 
-int64_t CommandDispatcher::Execute(int32_t id, int64_t lParam) {
+int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
   if (IsOneOf(id, kRunDataCommands) && RunBusy()) {
-    s_.Shell.Log("Command " + std::to_string(id) + " refused: a run is going.");
+    s_.Shell.Log("Command " + std::to_string(CommandNumber(id)) + " refused: a run is going.");
     return kCommandNotDone;
   }
   int64_t result = kCommandUnknown;
   DocumentContext context = Context();
   bool ncErrors = false;
   switch (id) {
-    case 32771:
-    case 32772:
+    case kSelectNcProgram:
+    case kSelectNcAndFitStock:
       NcErrorReported.store(0);
-      result = SelectNcProgram(context, id == 32772, ncErrors);
+      result = SelectNcProgram(context, id == kSelectNcAndFitStock, ncErrors);
       if (context.ProgramSelected) ncFileTime_ = FileTimeOf(s_.Defs.Paths.NcProgram);
       if (result == kCommandNotDone) break;
       // A program only selected opens in the editor when the user asks so;
       // one with a workpiece fitted to it does not.
-      if (id == 32771 && s_.CommandLine.batchMode.load() == 0 &&
+      if (id == kSelectNcProgram && s_.CommandLine.batchMode.load() == 0 &&
           s_.Defs.Settings.Editor.SelectOpen != 0)
-        dialogs_.Open(32813);
+        dialogs_.Open(kOpenInEditor);
       break;
-    case 32773:
+    case kVerifyReport:
       NcErrorReported.store(0);
       if (shell_.NcSelected == 0) {
         s_.Shell.Log("The data check needs a selected NC program.");
@@ -125,70 +119,70 @@ int64_t CommandDispatcher::Execute(int32_t id, int64_t lParam) {
       }
       result = WriteProgramVerifyReport(context, lParam != 0 ? 1 : 0, ncErrors);
       break;
-    case 32774:
-    case 32775:
-    case 32776:
+    case kRealCutting:
+    case kSkipCutting:
+    case kCutShowResult:
       result = RunCommand(id);
       break;
-    case 32777:
-    case 32778:
+    case kPathDisplay:
+    case kPathWithoutRotary:
       result = TogglePath(id);
       break;
-    case 32781:
-    case 32782:
-    case 32783:
+    case kLoadToolTable:
+    case kLoadController:
+    case kLoadMachine:
       result = ReadDefinitionFileCommand(context, id);
       break;
-    case 32784:
+    case kLoadWork:
       result = LoadWorkpiece(context);
       break;
-    case 32786:
+    case kSaveWork:
       result = SaveWorkpiece(context);
       break;
-    case 32787:
+    case kTwoPointStock:
       result = DefineStockWorkpiece(context, StockShape::kTwoPointBox);
       break;
-    case 32789:
-    case 32790:
-      result = PaintWholeWorkpiece(context, id == 32789);
+    case kPaintAll:
+    case kPeelPaint:
+      result = PaintWholeWorkpiece(context, id == kPaintAll);
       break;
-    case 32820:
+    case kPeelPen:
       result = PeelPen(context);
       break;
-    case 32826:
+    case kRotateWork:
       result = RotateWorkpiece(context);
       break;
-    case 32827:
+    case kMoveWork:
       result = MoveWorkpiece(context);
       break;
-    case 32851:
+    case kBasicModel:
       result = LoadBasicModel(context);
       break;
-    case 32853:
-    case 32854:
-    case 32855:
-    case 32856:
-    case 32857:
-      s_.Defs.Controller.StopOption = id - 32853;
+    case kNonStop:
+    case kStopAtM00:
+    case kStopAtM01:
+    case kSingleBlock:
+    case kStopAtPosition:
+      s_.Defs.Controller.StopOption = StopOptionOfCommand(id);
       s_.Shell.RequestShellUpdate(ShellUpdate::kStatusLabels);
       UpdateChecks();
       result = kCommandDone;
       break;
-    case 32889:
+    case kSaveImage:
       result = SaveViewImageCommand();
       break;
-    case 32893:
+    case kDifferencePaint:
       result = PaintDifference(context);
       break;
-    case 32896:
+    case kCylinderStock:
       result = DefineStockWorkpiece(context, StockShape::kCylinder);
       break;
-    case 32897:
-    case 32898:
-    case 32899: {
+    case kToolCentreNormal:
+    case kToolCentreType1:
+    case kToolCentreType2: {
       // The mode in force and the one each run starts again from.
       std::array<int32_t, 2>& mode = s_.Defs.Controller.ToolCenterControl;
-      mode[0] = mode[1] = id - 32897;
+      mode[0] = mode[1] = ToolCentreModeOfCommand(id);
       UpdateSessionPosition(s_);
       s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       UpdateChecks();
@@ -196,29 +190,25 @@ int64_t CommandDispatcher::Execute(int32_t id, int64_t lParam) {
       result = kCommandDone;
       break;
     }
-    case 32911:
+    case kOriginBoxStock:
       result = DefineStockWorkpiece(context, StockShape::kOriginBox);
       break;
-    case 105:
+    case kExit:
       if (Exit) Exit();
       result = Exit ? kCommandDone : kCommandNotDone;
       break;
-    case 801:
+    case kHelp:
       result = s_.Shell.OpenWithDesktop(s_.Defs.Paths.HelpFile) ? kCommandDone : kCommandNotDone;
-      break;
-    case 32951:
-    case 32952:
-    case 32953:
-      // The modifier plug-ins' items act in the plug-ins alone.
-      result = kCommandNotDone;
       break;
     default:
       if (IsOneOf(id, kDialogCommands)) {
         result = dialogs_.Open(id) ? kCommandDone : kCommandNotDone;
         if (result == kCommandDone) AfterDialog(id, context);
-      } else if (id >= kPluginCommandFirst && id <= kPluginCommandLast) {
-        s_.Shell.Log("No simulation plug-in takes menu item " +
-                     std::to_string(id - kPluginCommandFirst) + ".");
+      } else if (IsModifierPluginCommand(id)) {
+        // The modifier plug-ins' items act in the plug-ins alone.
+        result = kCommandNotDone;
+      } else if (const int32_t slot = SimPluginSlotOfCommand(id); slot >= 0) {
+        s_.Shell.Log("No simulation plug-in takes menu item " + std::to_string(slot) + ".");
         result = kCommandNotDone;
       } else {
         result = ToggleCommand(id);
@@ -231,9 +221,9 @@ int64_t CommandDispatcher::Execute(int32_t id, int64_t lParam) {
   return result;
 }
 
-void CommandDispatcher::AfterDialog(int32_t id, DocumentContext& context) {
+void CommandDispatcher::AfterDialog(CommandId id, DocumentContext& context) {
   switch (id) {
-    case 138:
+    case kPitch:
       // A new pitch reaches a workpiece only when it is defined again; with
       // none the tool is set up at it now.
       if (s_.Work.WorkPresent != 0) {
@@ -246,12 +236,12 @@ void CommandDispatcher::AfterDialog(int32_t id, DocumentContext& context) {
       }
       s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       break;
-    case 32884:
+    case kWorkCoordinates:
       // The work coordinates moved the program's origin.
       UpdateSessionPosition(s_);
       s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       break;
-    case 32894:
+    case kCuttingInterferenceCheck:
       s_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
       break;
     default:
@@ -260,7 +250,7 @@ void CommandDispatcher::AfterDialog(int32_t id, DocumentContext& context) {
   s_.Shell.RequestRedraw();
 }
 
-int64_t CommandDispatcher::RunCommand(int32_t id) {
+int64_t CommandDispatcher::RunCommand(CommandId id) {
   const char* refusal = nullptr;
   if (run_ == nullptr) {
     refusal = "no run control";
@@ -268,21 +258,23 @@ int64_t CommandDispatcher::RunCommand(int32_t id) {
     refusal = "no NC program selected";
   }
   if (refusal != nullptr) {
-    s_.Shell.Log("Run command " + std::to_string(id) + " refused: " + refusal + ".");
+    s_.Shell.Log("Run command " + std::to_string(CommandNumber(id)) + " refused: " + refusal +
+                 ".");
     return kCommandNotDone;
   }
-  run_->RunCommand(id - 32773);
+  run_->RunCommand(CuttingModeOfCommand(id));
   return kCommandDone;
 }
 
-int64_t CommandDispatcher::TogglePath(int32_t id) {
-  std::atomic<int32_t>& flag = id == 32777 ? s_.Display.PathDisplay : s_.Display.PathDisplay2;
+int64_t CommandDispatcher::TogglePath(CommandId id) {
+  std::atomic<int32_t>& flag =
+      id == kPathDisplay ? s_.Display.PathDisplay : s_.Display.PathDisplay2;
   flag.store(flag.load() != 0 ? 0 : 1);
   const bool running = RunBusy();
   // During a run the path is drawn again only from the program that was
   // selected, not from one changed on disk since.
   if (!running || FileTimeOf(s_.Defs.Paths.NcProgram) == ncFileTime_) {
-    s_.Display.RequestRebuild(id == 32777 ? kListPath : kListPath2);
+    s_.Display.RequestRebuild(id == kPathDisplay ? kListPath : kListPath2);
   }
   Toggles.PathShift = ShiftHeld && ShiftHeld() ? 1 : 0;
   s_.Shell.RequestRedraw();
@@ -305,40 +297,40 @@ int64_t CommandDispatcher::SaveViewImageCommand() {
   return SaveImage(path) == 1 ? kCommandDone : kCommandNotDone;
 }
 
-int64_t CommandDispatcher::ToggleCommand(int32_t id) {
+int64_t CommandDispatcher::ToggleCommand(CommandId id) {
   Settings& settings = s_.Defs.Settings;
   const bool running = RunBusy();
   switch (id) {
-    case 32794:
+    case kSounds:
       settings.SoundOn = settings.SoundOn != 0 ? 0 : 1;
       if (settings.SoundOn == 0) s_.Shell.StopSound();
       return kCommandDone;
-    case 32800:
+    case kPathPoints:
       if (running) return kCommandNotDone;
       settings.ConstructionPoint = settings.ConstructionPoint != 0 ? 0 : 1;
       s_.Display.RequestRebuild(std::array<DisplayList, 2>{kListPath, kListPath2});
       break;
-    case 32828:
+    case kCoordinateAxes:
       Toggles.CoordinateAxes = Toggles.CoordinateAxes != 0 ? 0 : 1;
       break;
-    case 32872:
+    case kColouringMode:
       Toggles.ColouringMode = (Toggles.ColouringMode + 1) % 6;
       if (s_.Work.WorkPresent != 0 && s_.Work.Workpiece().Allocated())
         MarkWholeGridChanged(s_.Work.Workpiece());
       break;
-    case 32879:
+    case kWorkDisplayFlag:
       Toggles.WorkDisplayFlag = Toggles.WorkDisplayFlag != 0 ? 0 : 1;
       break;
-    case 32901:
+    case kPerspective:
       s_.View.Perspective = s_.View.Perspective != 0 ? 0 : 1;
       break;
-    case 32902:
+    case kRotaryRealCutting:
       settings.RealRotation = settings.RealRotation != 0 ? 0 : 1;
       break;
-    case 32908:
+    case kRapidRealCutting:
       settings.RealRapid = settings.RealRapid != 0 ? 0 : 1;
       break;
-    case 32931:
+    case kPluginToolData:
       if (Toggles.PluginToolData == 0) {
         s_.Shell.Log("No tool plug-in gives tool data.");
         return kCommandNotDone;
@@ -356,28 +348,29 @@ int64_t CommandDispatcher::ToggleCommand(int32_t id) {
   return kCommandDone;
 }
 
-int64_t CommandDispatcher::WindowCommand(int32_t id) {
+int64_t CommandDispatcher::WindowCommand(CommandId id) {
   Settings& settings = s_.Defs.Settings;
   switch (id) {
-    case 213:
+    case kCommandMenuWindow:
       Toggles.CommandMenuShown = Toggles.CommandMenuShown != 0 ? 0 : 1;
       settings.ViewP = Toggles.CommandMenuShown;
       break;
-    case 32816:
+    case kToolListWindow:
       Toggles.ToolDialogShown = Toggles.ToolDialogShown != 0 ? 0 : 1;
       settings.ViewT = Toggles.ToolDialogShown;
       break;
-    case 32883:
+    case kCloseToolList:
       Toggles.ToolDialogShown = 0;
       settings.ViewT = 0;
       break;
     default: {
-      const int32_t mode = MouseModeOf(id);
+      const int32_t mode = MouseModeOfCommand(id);
       if (mode == 0) return kCommandUnknown;
       Toggles.MouseMode = mode;
-      if (id == 248) Toggles.MouseSide = 1;
-      if (id == 249) Toggles.MouseSide = 0;
-      if (id != 257 && id != 261) s_.Shell.RequestShellUpdate(ShellUpdate::kBlockPane);
+      if (id == kMouseSideSet) Toggles.MouseSide = 1;
+      if (id == kMouseSideCleared) Toggles.MouseSide = 0;
+      if (id != kMouseRotate && id != kMouseMode14)
+        s_.Shell.RequestShellUpdate(ShellUpdate::kBlockPane);
       return kCommandDone;
     }
   }

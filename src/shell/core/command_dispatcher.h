@@ -12,6 +12,7 @@
 #include <string>
 
 #include "modelfiles/compressed_model_file.h"
+#include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
 #include "shell/core/dialog_port.h"
 #include "shell/core/document_commands.h"
@@ -47,10 +48,10 @@ class CommandDispatcher {
 
   // Carries out command id with its argument. Results: 1 done, 0 cancelled
   // or refused (and any id nobody dispatches), -1 when the NC data check of
-  // 32772 or 32773 found errors. While a run is going, the commands that
-  // change what it reads (the files, the workpiece, the tool centre mode)
-  // are refused.
-  int64_t Execute(int32_t id, int64_t lParam);
+  // kSelectNcAndFitStock or kVerifyReport found errors. While a run is
+  // going, the commands that change what it reads (the files, the
+  // workpiece, the tool centre mode) are refused.
+  int64_t Execute(CommandId id, int64_t lParam);
 
   // The run control; none: the run commands are refused.
   void SetRunPort(RunCommandPort* port) { run_ = port; }
@@ -84,12 +85,12 @@ class CommandDispatcher {
   bool RunBusy() const;
   DocumentContext Context();
   // What is left to the command after a dialog's OK.
-  void AfterDialog(int32_t id, DocumentContext& context);
-  int64_t RunCommand(int32_t id);
-  int64_t TogglePath(int32_t id);
+  void AfterDialog(CommandId id, DocumentContext& context);
+  int64_t RunCommand(CommandId id);
+  int64_t TogglePath(CommandId id);
   int64_t SaveViewImageCommand();
-  int64_t ToggleCommand(int32_t id);
-  int64_t WindowCommand(int32_t id);
+  int64_t ToggleCommand(CommandId id);
+  int64_t WindowCommand(CommandId id);
 
   Session& s_;
   ShellState& shell_;

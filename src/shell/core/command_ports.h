@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "shell/core/command_ids.h"
+
 namespace vestan {
 
 // The run control's side of the run commands.
@@ -24,7 +26,7 @@ class CommandTarget {
  public:
   virtual ~CommandTarget() = default;
   // A menu command with its argument; returns the dispatcher's result.
-  virtual int64_t SendCommand(int32_t id, int64_t lParam) = 0;
+  virtual int64_t SendCommand(CommandId id, int64_t lParam) = 0;
   // A key pressed (virtual-key code) in the main window, or in the view.
   virtual void SendKey(int32_t virtualKey, bool toView) = 0;
   // A window system command (minimise 61472, maximise 61488, restore 61728).

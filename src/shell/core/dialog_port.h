@@ -11,6 +11,7 @@
 #include "definitions/settings.h"
 #include "foundation/vector_math.h"
 #include "modelfiles/model_file_loading.h"
+#include "shell/core/command_ids.h"
 #include "shell/core/shell_state.h"
 
 namespace vestan {
@@ -41,11 +42,11 @@ class DialogPort {
   virtual bool ChoosePen(int32_t& pen) = 0;
   // The difference painting dialog over the settings it edits.
   virtual bool EditDifference(DifferenceSettings& settings) = 0;
-  // The stock dialogs (command 32911 origin box, 32787 two-point box, 32896
-  // cylinder) over the stock definitions and the control point choice.
-  virtual bool EditStock(int32_t command, StockDefinition& stock, int32_t& controlPointMode) = 0;
+  // The stock dialogs (command kOriginBoxStock, kTwoPointStock or
+  // kCylinderStock) over the stock definitions and the control point choice.
+  virtual bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) = 0;
   // Any other dialog, by the command that opens it; true on OK.
-  virtual bool Open(int32_t command) = 0;
+  virtual bool Open(CommandId command) = 0;
 };
 
 // Dialogs with no one to ask: the commands the automation sends take the
@@ -77,8 +78,8 @@ class HeadlessDialogs : public DialogPort {
   bool EditDifference(DifferenceSettings&) override { return true; }
   // The stock dialogs are not automated (a stock given on the command line
   // is built by the load command).
-  bool EditStock(int32_t, StockDefinition&, int32_t&) override { return false; }
-  bool Open(int32_t) override { return false; }
+  bool EditStock(CommandId, StockDefinition&, int32_t&) override { return false; }
+  bool Open(CommandId) override { return false; }
 
  private:
   const CommandLineRequest& request_;

@@ -435,31 +435,31 @@ int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErr
   return WriteVerifyReport(s, results, noOpen) == kVerifyWritten ? kCommandDone : kCommandNotDone;
 }
 
-int64_t ReadDefinitionFileCommand(DocumentContext& c, int32_t command) {
+int64_t ReadDefinitionFileCommand(DocumentContext& c, CommandId command) {
   Session& s = c.S;
   DefinitionFilePaths& paths = s.Defs.Paths;
-  std::string* name = command == 32781 ? &paths.ToolTable
-                      : command == 32782 ? &paths.Controller
-                                         : &paths.Machine;
-  const FileDialogKind kind = command == 32781   ? FileDialogKind::kToolTable
-                              : command == 32782 ? FileDialogKind::kController
-                                                 : FileDialogKind::kMachine;
+  std::string* name = command == CommandId::kLoadToolTable    ? &paths.ToolTable
+                      : command == CommandId::kLoadController ? &paths.Controller
+                                                              : &paths.Machine;
+  const FileDialogKind kind = command == CommandId::kLoadToolTable    ? FileDialogKind::kToolTable
+                              : command == CommandId::kLoadController ? FileDialogKind::kController
+                                                                      : FileDialogKind::kMachine;
   std::string chosen = *name;
   if (!ChooseFile(c, kind, false, chosen)) return kCommandNotDone;
   *name = chosen;
   c.Shell.PathPreset = 0;
   int32_t state = kFileRead;
-  if (command == 32781) {
+  if (command == CommandId::kLoadToolTable) {
     state = ReadToolTableInto(s).State;
   } else {
     s.Shell.RequestShellUpdate(ShellUpdate::kStopViewTimer);
     state = ReadControllerInto(s).State;
-    if (command == 32782) {
+    if (command == CommandId::kLoadController) {
       s.Shell.RequestShellUpdate(ShellUpdate::kNameBrush);
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
     }
-    const int32_t machine = ReadMachineInto(s, command == 32783 ? 1 : 0).State;
-    if (command == 32783) state = machine;
+    const int32_t machine = ReadMachineInto(s, command == CommandId::kLoadMachine ? 1 : 0).State;
+    if (command == CommandId::kLoadMachine) state = machine;
     ReadToolTableInto(s);
   }
   UpdateSessionPosition(s);
@@ -589,9 +589,9 @@ int64_t SaveWorkpiece(DocumentContext& c) {
 int64_t DefineStockWorkpiece(DocumentContext& c, StockShape shape) {
   Session& s = c.S;
   Settings& settings = s.Defs.Settings;
-  const int32_t command = shape == StockShape::kOriginBox     ? 32911
-                          : shape == StockShape::kTwoPointBox ? 32787
-                                                              : 32896;
+  const CommandId command = shape == StockShape::kOriginBox     ? CommandId::kOriginBoxStock
+                            : shape == StockShape::kTwoPointBox ? CommandId::kTwoPointStock
+                                                                : CommandId::kCylinderStock;
   if (!c.Dialogs.EditStock(command, settings.Stock, settings.NewControlPoint))
     return kCommandNotDone;
   if (shape == StockShape::kTwoPointBox) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "modelfiles/compressed_model_file.h"
+#include "shell/core/command_ids.h"
 #include "shell/core/dialog_port.h"
 #include "shell/core/shell_state.h"
 #include "simulation/nc_data_check.h"
@@ -47,8 +48,8 @@ enum class StockShape {
   kCylinder,     // "CYLINDER"
 };
 
-// Selects the NC program (32771; with defineWork 32772, which then fits a
-// box workpiece to its cutting moves). kCommandDone when selected,
+// Selects the NC program (kSelectNcProgram; with defineWork
+// kSelectNcAndFitStock, which then fits a box workpiece to its cutting moves). kCommandDone when selected,
 // kCommandNotDone when not (cancelled, or the file is found nowhere: a box,
 // or under automation the log line "<path> - The NC data does not
 // exist."; or selected but the box fitted to it could not be built, the
@@ -56,29 +57,30 @@ enum class StockShape {
 // found NC errors. ncErrors is set when they were reported.
 int64_t SelectNcProgram(DocumentContext& context, bool defineWork, bool& ncErrors);
 
-// The data check of the whole program and its verify report (32773):
+// The data check of the whole program and its verify report (kVerifyReport):
 // kCommandDone when the report was written, kCommandNcErrors when the check
 // found NC errors (reported; to the log for run modes 4 and above or under
 // automation), kCommandNotDone otherwise. noOpen: the report is not opened.
 int64_t WriteProgramVerifyReport(DocumentContext& context, int32_t noOpen, bool& ncErrors);
 
-// The definition file commands (32781 tool table, 32782 controller, 32783
-// machine): the file chosen, then read with what depends on it.
-int64_t ReadDefinitionFileCommand(DocumentContext& context, int32_t command);
+// The definition file commands (kLoadToolTable, kLoadController,
+// kLoadMachine): the file chosen, then read with what depends on it.
+int64_t ReadDefinitionFileCommand(DocumentContext& context, CommandId command);
 
-// Loads the workpiece file (32784). With a stock given on the command line
+// Loads the workpiece file (kLoadWork). With a stock given on the command line
 // and no file named, the stock is built instead. The old workpiece stays
 // when the new one cannot be had. kCommandDone when a workpiece was loaded
 // or built.
 int64_t LoadWorkpiece(DocumentContext& context);
 
-// Saves the workpiece (32786): ".STL" names as STL (text, binary or
+// Saves the workpiece (kSaveWork): ".STL" names as STL (text, binary or
 // byte-swapped binary by the command line's save kind), ".DMEZ" compressed,
 // others as DME; a name without a folder goes to the work save folder.
 int64_t SaveWorkpiece(DocumentContext& context);
 
-// The stock dialogs and their tail (32911, 32787, 32896): the old workpiece
-// replaced by the stock, the control point placed by "NEW CONTROL POINT".
+// The stock dialogs and their tail (kOriginBoxStock, kTwoPointStock,
+// kCylinderStock): the old workpiece replaced by the stock, the control
+// point placed by "NEW CONTROL POINT".
 int64_t DefineStockWorkpiece(DocumentContext& context, StockShape shape);
 
 // Builds the box (minimum X, Y, Z then maximum X, Y, Z, machine
@@ -87,7 +89,7 @@ int64_t DefineStockWorkpiece(DocumentContext& context, StockShape shape);
 // when it cannot be built.
 bool BuildBoxWorkpiece(DocumentContext& context, const std::array<double, 6>& box);
 
-// The box 32772 fits to the data check's results: the cutting moves' span
+// The box kSelectNcAndFitStock fits to the data check's results: the cutting moves' span
 // (from each one's start to its end) in X and Y widened on each side by the
 // X and Y work margins, in Z from the lowest to the highest cutting point; without cutting moves the extent of
 // all moves in X and Y and, in Z, a height of 10 whose top lies 5 below the
@@ -100,9 +102,10 @@ bool BoxAroundProgram(const NcCheckResults& results, const Settings& settings,
 // settings file.
 void PlaceControlPoint(DocumentContext& context);
 
-// Paint (32789), peel (32790), the pen dialog's peel (32820), rotation
-// (32826), move (32827), difference painting (32893) and the basic model
-// (32851). Each needs a workpiece (the basic model too).
+// Paint (kPaintAll), peel (kPeelPaint), the pen dialog's peel (kPeelPen),
+// rotation (kRotateWork), move (kMoveWork), difference painting
+// (kDifferencePaint) and the basic model (kBasicModel). Each needs a
+// workpiece (the basic model too).
 int64_t PaintWholeWorkpiece(DocumentContext& context, bool paint);
 int64_t PeelPen(DocumentContext& context);
 int64_t RotateWorkpiece(DocumentContext& context);

@@ -56,27 +56,27 @@ DropPlan ClassifyDroppedFiles(const std::vector<std::string>& files, const DropF
                            [&](const Dropped& d) { return matches(d.Ending); });
     return it == dropped.end() ? nullptr : &*it;
   };
-  auto command = [&](std::string_view ending, int32_t id) {
+  auto command = [&](std::string_view ending, CommandId id) {
     if (const Dropped* d = first([&](const std::string& e) { return e == ending; })) {
       plan.Actions.push_back({DropActionKind::kCommand, id, d->Path});
     }
   };
-  command(".MTL", kCommandMachine);
-  command(".CTL", kCommandController);
-  command(".TTL", kCommandToolTable);
+  command(".MTL", CommandId::kLoadMachine);
+  command(".CTL", CommandId::kLoadController);
+  command(".TTL", CommandId::kLoadToolTable);
   if (const Dropped* d = first([](const std::string& e) { return e == ".CTC"; })) {
-    plan.Actions.push_back({DropActionKind::kColourFile, 0, d->Path});
+    plan.Actions.push_back({DropActionKind::kColourFile, CommandId::kNone, d->Path});
   }
   if (const Dropped* d = first([&](const std::string& e) { return IsWorkEnding(e, facts); })) {
     const bool basic = d->Ending == ".STL" && facts.CtrlHeld && facts.WorkPresent;
-    plan.Actions.push_back(
-        {DropActionKind::kCommand, basic ? kCommandBasicModel : kCommandLoadWork, d->Path});
+    plan.Actions.push_back({DropActionKind::kCommand,
+                            basic ? CommandId::kBasicModel : CommandId::kLoadWork, d->Path});
   }
   if (const Dropped* d = first([&](const std::string& e) {
         return e != ".MTL" && e != ".CTL" && e != ".TTL" && e != ".CTC" && e != ".MAC" &&
                !IsWorkEnding(e, facts);
       })) {
-    plan.Actions.push_back({DropActionKind::kCommand, kCommandSelectNc, d->Path});
+    plan.Actions.push_back({DropActionKind::kCommand, CommandId::kSelectNcProgram, d->Path});
   }
   if (const Dropped* d = first([](const std::string& e) { return e == ".MAC"; })) {
     if (facts.WorkerRunning || facts.MacroRunning) {
@@ -84,20 +84,20 @@ DropPlan ClassifyDroppedFiles(const std::vector<std::string>& files, const DropF
     } else if (d->Path.size() > kMaxMacroPath) {
       plan.Refused = "A macro path longer than 255 characters is not taken: " + d->Path;
     } else {
-      plan.Actions.push_back({DropActionKind::kMacro, 0, d->Path});
+      plan.Actions.push_back({DropActionKind::kMacro, CommandId::kNone, d->Path});
     }
   }
   return plan;
 }
 
-int32_t FunctionKeyCommand(int32_t virtualKey, const FunctionKeyFacts& f) {
-  if (f.ViewModal || !f.NcSelected) return 0;
-  if (virtualKey == vk::F(5)) return kCommandCutShowResult;
-  if (virtualKey == vk::F(6)) return kCommandPathDisplay;
-  if (virtualKey == vk::F(7)) return kCommandPathWithoutRotary;
-  if (virtualKey == vk::F(8) && f.SimPlugin1) return kCommandSimPlugin1;
-  if (virtualKey == vk::F(9) && f.SimPlugin2) return kCommandSimPlugin2;
-  return 0;
+CommandId FunctionKeyCommand(int32_t virtualKey, const FunctionKeyFacts& f) {
+  if (f.ViewModal || !f.NcSelected) return CommandId::kNone;
+  if (virtualKey == vk::F(5)) return CommandId::kCutShowResult;
+  if (virtualKey == vk::F(6)) return CommandId::kPathDisplay;
+  if (virtualKey == vk::F(7)) return CommandId::kPathWithoutRotary;
+  if (virtualKey == vk::F(8) && f.SimPlugin1) return SimPluginCommand(0);
+  if (virtualKey == vk::F(9) && f.SimPlugin2) return SimPluginCommand(1);
+  return CommandId::kNone;
 }
 
 DefinitionCheck CheckOnActivation(bool checkOn, bool pathPreset, bool activating,

@@ -9,26 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace vestan {
+#include "shell/core/command_ids.h"
 
-// Commands the main window sends.
-inline constexpr int32_t kCommandSelectNc = 32771;
-inline constexpr int32_t kCommandToolTable = 32781;
-inline constexpr int32_t kCommandController = 32782;
-inline constexpr int32_t kCommandMachine = 32783;
-inline constexpr int32_t kCommandLoadWork = 32784;
-inline constexpr int32_t kCommandCutShowResult = 32776;
-inline constexpr int32_t kCommandPathDisplay = 32777;
-inline constexpr int32_t kCommandPathWithoutRotary = 32778;
-inline constexpr int32_t kCommandBasicModel = 32851;
-// The simulation plug-ins' menu items have ids of their own, apart from the
-// menu's (whose 32901-32903 mean perspective and the real-cutting modes):
-// item k of the plug-ins is kPluginCommandFirst + k.
-inline constexpr int32_t kPluginCommandFirst = 40001;
-inline constexpr int32_t kPluginCommandLast = 40099;
-inline constexpr int32_t kCommandSimPlugin1 = kPluginCommandFirst;
-inline constexpr int32_t kCommandSimPlugin2 = kPluginCommandFirst + 1;
-inline constexpr int32_t kCommandExit = 105;
+namespace vestan {
 
 // Longest macro path a drop takes; a longer one is refused whole.
 inline constexpr size_t kMaxMacroPath = 255;
@@ -50,7 +33,7 @@ enum class DropActionKind { kCommand, kColourFile, kMacro };
 
 struct DropAction {
   DropActionKind Kind = DropActionKind::kCommand;
-  int32_t Command = 0;  // for kCommand, with the path preset
+  CommandId Command = CommandId::kNone;  // for kCommand, with the path preset
   std::string Path;
 };
 
@@ -79,8 +62,8 @@ struct FunctionKeyFacts {
   bool SimPlugin2 = false;
 };
 
-// The command F5 to F9 post (virtual-key code), or 0 for none.
-int32_t FunctionKeyCommand(int32_t virtualKey, const FunctionKeyFacts& facts);
+// The command F5 to F9 post (virtual-key code), or kNone.
+CommandId FunctionKeyCommand(int32_t virtualKey, const FunctionKeyFacts& facts);
 
 enum class DefinitionCheck { kNone, kNow, kDeferred };
 

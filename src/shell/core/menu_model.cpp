@@ -8,7 +8,9 @@ namespace vestan {
 
 namespace {
 
-MenuItem Command(int32_t id, std::string text) {
+using enum CommandId;
+
+MenuItem Command(CommandId id, std::string text) {
   MenuItem item;
   item.Id = id;
   item.Text = std::move(text);
@@ -38,7 +40,7 @@ void ForEachCommand(Menu& items, F&& f) {
 }
 
 template <typename Item>
-Item* FindIn(std::vector<Item>& items, int32_t id) {
+Item* FindIn(std::vector<Item>& items, CommandId id) {
   for (auto& item : items) {
     if (item.Kind == MenuItemKind::kCommand && item.Id == id) return &item;
     if (item.Kind == MenuItemKind::kSubmenu) {
@@ -48,11 +50,11 @@ Item* FindIn(std::vector<Item>& items, int32_t id) {
   return nullptr;
 }
 
-void SetChecked(MenuModel& menu, int32_t id, bool checked) {
+void SetChecked(MenuModel& menu, CommandId id, bool checked) {
   if (MenuItem* item = FindCommand(menu, id)) item->Checked = checked;
 }
 
-void SetEnabled(MenuModel& menu, int32_t id, bool enabled) {
+void SetEnabled(MenuModel& menu, CommandId id, bool enabled) {
   if (MenuItem* item = FindCommand(menu, id)) item->Enabled = enabled;
 }
 
@@ -82,7 +84,7 @@ void SetRunMenus(MenuModel& menu, bool enabled) {
     for (size_t p = 0; p < menu.Bar[3].Items.size(); ++p) set(3, p);
   }
   set(4, 5);
-  SetEnabled(menu, 32907, enabled);
+  SetEnabled(menu, kMovieSettings, enabled);
 }
 
 }  // namespace
@@ -139,60 +141,70 @@ void CloseMessageFile(MessageFile& file) {
 MenuModel MainMenu() {
   MenuModel menu;
   menu.Bar = {
-      Submenu("NCデータ(&N)",
-              {Command(32771, "選択（&S）"), Command(32772, "選択して最適被切削材定義(&W)"),
-               Command(32773, "帳票出力（&V）"), Separator(),
-               Command(32813, "エディター編集(&E)"), Separator(), Command(105, "終了（&X）")}),
-      Submenu("被切削材(&W)",
-              {Command(32911, "ワーク座標原点基準定義(&W)"), Command(32787, "2点指示定義(&D)"),
-               Command(32896, "円柱定義(&U)"), Command(32784, "DME,DMF,STL,,,読み込み(&L)"),
-               Command(32786, "DME,STL,,,保存(&S)"), Command(32905, "削除/無効化/有効化(&N)"),
-               Separator(), Command(32826, "回転(&R)"), Command(32827, "移動(&M)"),
-               Command(32788, "オフセット(&O)"), Command(32906, "XYZ値カット(&Z)"), Separator(),
-               Submenu("ペンキ(&P)",
-                       {Command(32789, "ペンキの全面塗り(&A)"), Command(32790, "ペンキをはがす(&C)"),
-                        Command(32820, "ペンの色をはがす(&E)")}),
-               Command(32851, "基準形状指定(&B)"), Command(32893, "差分塗り(&F)"),
-               Command(32904, "バイス形状(STL)読み込み(&V)")}),
+      Submenu("NCデータ(&N)", {Command(kSelectNcProgram, "選択（&S）"),
+                               Command(kSelectNcAndFitStock, "選択して最適被切削材定義(&W)"),
+                               Command(kVerifyReport, "帳票出力（&V）"), Separator(),
+                               Command(kOpenInEditor, "エディター編集(&E)"), Separator(),
+                               Command(kExit, "終了（&X）")}),
+      Submenu(
+          "被切削材(&W)",
+          {Command(kOriginBoxStock, "ワーク座標原点基準定義(&W)"),
+           Command(kTwoPointStock, "2点指示定義(&D)"), Command(kCylinderStock, "円柱定義(&U)"),
+           Command(kLoadWork, "DME,DMF,STL,,,読み込み(&L)"),
+           Command(kSaveWork, "DME,STL,,,保存(&S)"), Command(kWorkState, "削除/無効化/有効化(&N)"),
+           Separator(), Command(kRotateWork, "回転(&R)"), Command(kMoveWork, "移動(&M)"),
+           Command(kOffsetWork, "オフセット(&O)"), Command(kXyzCut, "XYZ値カット(&Z)"), Separator(),
+           Submenu("ペンキ(&P)", {Command(kPaintAll, "ペンキの全面塗り(&A)"),
+                                  Command(kPeelPaint, "ペンキをはがす(&C)"),
+                                  Command(kPeelPen, "ペンの色をはがす(&E)")}),
+           Command(kBasicModel, "基準形状指定(&B)"), Command(kDifferencePaint, "差分塗り(&F)"),
+           Command(kLoadVice, "バイス形状(STL)読み込み(&V)")}),
       Submenu("加工(&C)",
-              {Command(32774, "実加工(&R)"), Command(32775, "スキップ加工(&S)"),
-               Command(32776, "加工して結果表示(&T or F5キー)"), Separator(),
+              {Command(kRealCutting, "実加工(&R)"), Command(kSkipCutting, "スキップ加工(&S)"),
+               Command(kCutShowResult, "加工して結果表示(&T or F5キー)"), Separator(),
                Submenu("停止位置(&P)",
-                       {Command(32853, "ノンストップ(&N)"), Command(32854, "M00停止(&M)　通常モード"),
-                        Command(32855, "M01も停止(&O) ｵﾌﾟｼｮﾅﾙｽﾄｯﾌﾟ"),
-                        Command(32856, "シングルブロック(&S)"),
-                        Command(32857, "指定位置で停止(&D) CTLファイルで定義")}),
-               Separator(), Command(32777, "パス表示(&P or F6キー)"),
-               Command(32778, "回転成分を補間しないパス表示(&D or F7)"),
-               Command(32800, "パスの構成点表示(&C)"), Separator(),
-               Command(32902, "回転動作実加工モード(&A)"), Command(32908, "早送り部実加工モード(&0)"),
-               Submenu("先端点制御(&T)",
-                       {Command(32897, "通常(&N)"), Command(32898, "強制指定-タイプ1(&1)"),
-                        Command(32899, "強制指定-タイプ2(&2)")}),
-               Command(32852, "オプショナルブロックスキップ設定(&B)")}),
+                       {Command(kNonStop, "ノンストップ(&N)"),
+                        Command(kStopAtM00, "M00停止(&M)　通常モード"),
+                        Command(kStopAtM01, "M01も停止(&O) ｵﾌﾟｼｮﾅﾙｽﾄｯﾌﾟ"),
+                        Command(kSingleBlock, "シングルブロック(&S)"),
+                        Command(kStopAtPosition, "指定位置で停止(&D) CTLファイルで定義")}),
+               Separator(), Command(kPathDisplay, "パス表示(&P or F6キー)"),
+               Command(kPathWithoutRotary, "回転成分を補間しないパス表示(&D or F7)"),
+               Command(kPathPoints, "パスの構成点表示(&C)"), Separator(),
+               Command(kRotaryRealCutting, "回転動作実加工モード(&A)"),
+               Command(kRapidRealCutting, "早送り部実加工モード(&0)"),
+               Submenu("先端点制御(&T)", {Command(kToolCentreNormal, "通常(&N)"),
+                                          Command(kToolCentreType1, "強制指定-タイプ1(&1)"),
+                                          Command(kToolCentreType2, "強制指定-タイプ2(&2)")}),
+               Command(kOptionalBlockSkip, "オプショナルブロックスキップ設定(&B)")}),
       Submenu("定義ファイル(&D)",
-              {Command(32781, "工具設定ファイルの指定(&T) 編集:F2キー"),
-               Command(32782, "コントローラー定義ファイルの指定(&C) 編集:F3キー"),
-               Command(32783, "機械定義ファイルの指定(&M) 編集:F4キー"), Separator(),
-               Command(32841, "工具径補正値設定(&K)"), Command(32842, "工具長補正値設定(&L)"),
-               Command(32884, "ワーク座標系設定(&W)"), Command(154, "制御点座標値設定(&X)"),
-               Command(138, "ピッチ（精度）指定(&P)"), Separator(),
-               Command(32894, "切削干渉チェックの設定(&I)"),
-               Command(32912, "構造物干渉チェックの設定(&M)"), Command(208, "起動時の状態設定(&I)")}),
+              {Command(kLoadToolTable, "工具設定ファイルの指定(&T) 編集:F2キー"),
+               Command(kLoadController, "コントローラー定義ファイルの指定(&C) 編集:F3キー"),
+               Command(kLoadMachine, "機械定義ファイルの指定(&M) 編集:F4キー"), Separator(),
+               Command(kRadiusOffsets, "工具径補正値設定(&K)"),
+               Command(kLengthOffsets, "工具長補正値設定(&L)"),
+               Command(kWorkCoordinates, "ワーク座標系設定(&W)"),
+               Command(kControlPoint, "制御点座標値設定(&X)"),
+               Command(kPitch, "ピッチ（精度）指定(&P)"), Separator(),
+               Command(kCuttingInterferenceCheck, "切削干渉チェックの設定(&I)"),
+               Command(kMachineInterferenceCheck, "構造物干渉チェックの設定(&M)"),
+               Command(kInitialCondition, "起動時の状態設定(&I)")}),
       Submenu("表示(&V)",
-              {Command(32828, "座標軸表示(&O)"), Command(32901, "遠近感(&@)"),
-               Command(32900, "表示ON/OFF/半透明制御(&P)"), Command(213, "コマンドメニュー表示(&M)"),
-               Command(32816, "工具表示ダイアログ表示(&T)"), Command(32779, "色の設定(&W)"),
-               Command(32907, "動画保存設定(&V) - 暫定仕様")}),
+              {Command(kCoordinateAxes, "座標軸表示(&O)"), Command(kPerspective, "遠近感(&@)"),
+               Command(kDisplayControl, "表示ON/OFF/半透明制御(&P)"),
+               Command(kCommandMenuWindow, "コマンドメニュー表示(&M)"),
+               Command(kToolListWindow, "工具表示ダイアログ表示(&T)"),
+               Command(kColourSettings, "色の設定(&W)"),
+               Command(kMovieSettings, "動画保存設定(&V) - 暫定仕様")}),
       Submenu("ヘルプ(&H)",
-              {Command(801, "ヘルプ(&H or F1キー)"), Command(32821, "ホームページへ(&G)"),
-               Command(104, "バージョン/環境情報(&V)")}),
+              {Command(kHelp, "ヘルプ(&H or F1キー)"), Command(kHomePage, "ホームページへ(&G)"),
+               Command(kVersion, "バージョン/環境情報(&V)")}),
   };
   return menu;
 }
 
-MenuItem* FindCommand(MenuModel& menu, int32_t id) { return FindIn(menu.Bar, id); }
-const MenuItem* FindCommand(const MenuModel& menu, int32_t id) {
+MenuItem* FindCommand(MenuModel& menu, CommandId id) { return FindIn(menu.Bar, id); }
+const MenuItem* FindCommand(const MenuModel& menu, CommandId id) {
   return FindIn(const_cast<MenuModel&>(menu).Bar, id);
 }
 
@@ -248,32 +260,37 @@ void LocalizeMenus(MenuModel& menu, MessageFile& file, int32_t englishMode,
 }
 
 void EnableRunMenuItems(MenuModel& menu, bool enabled, bool basicModelNamed) {
-  for (int32_t id : {32905, 32786, 32826, 32827, 32788, 32906, 32789, 32790, 32820, 32851}) {
+  for (CommandId id : {kWorkState, kSaveWork, kRotateWork, kMoveWork, kOffsetWork, kXyzCut,
+                       kPaintAll, kPeelPaint, kPeelPen, kBasicModel}) {
     SetEnabled(menu, id, enabled);
   }
-  if (basicModelNamed) SetEnabled(menu, 32893, enabled);
+  if (basicModelNamed) SetEnabled(menu, kDifferencePaint, enabled);
 }
 
 void EnableNcMenuItems(MenuModel& menu, bool enabled) {
-  for (int32_t id : {32773, 32813, 32774, 32775, 32776, 32777, 32778}) SetEnabled(menu, id, enabled);
+  for (CommandId id : {kVerifyReport, kOpenInEditor, kRealCutting, kSkipCutting, kCutShowResult,
+                       kPathDisplay, kPathWithoutRotary})
+    SetEnabled(menu, id, enabled);
 }
 
 void UpdateMenuChecks(MenuModel& menu, const MenuCheckFacts& f) {
-  SetChecked(menu, 32777, f.PathDisplay != 0);
-  SetChecked(menu, 32778, f.PathWithoutRotary != 0);
-  SetChecked(menu, 32800, f.PathPoints != 0);
-  SetChecked(menu, 32828, f.CoordinateAxes != 0);
-  SetChecked(menu, 32901, f.Perspective != 0);
-  SetChecked(menu, 213, f.CommandMenuShown != 0);
-  SetChecked(menu, 32816, f.ToolDialogShown != 0);
-  SetChecked(menu, 32897, f.ToolTipControlMode == 0);
-  SetChecked(menu, 32898, f.ToolTipControlMode == 1);
-  SetChecked(menu, 32899, f.ToolTipControlMode != 0 && f.ToolTipControlMode != 1);
-  for (int32_t id = 32853; id <= 32857; ++id) SetChecked(menu, id, false);
-  if (f.StopOption >= 0 && f.StopOption <= 4) SetChecked(menu, 32853 + f.StopOption, true);
-  SetChecked(menu, 32902, f.RotaryRealCutting != 0);
-  SetChecked(menu, 32908, f.RapidRealCutting != 0);
-  if (f.CommentModuleLoaded != 0) SetChecked(menu, 32931, f.CommentModuleOff != 0);
+  SetChecked(menu, kPathDisplay, f.PathDisplay != 0);
+  SetChecked(menu, kPathWithoutRotary, f.PathWithoutRotary != 0);
+  SetChecked(menu, kPathPoints, f.PathPoints != 0);
+  SetChecked(menu, kCoordinateAxes, f.CoordinateAxes != 0);
+  SetChecked(menu, kPerspective, f.Perspective != 0);
+  SetChecked(menu, kCommandMenuWindow, f.CommandMenuShown != 0);
+  SetChecked(menu, kToolListWindow, f.ToolDialogShown != 0);
+  SetChecked(menu, kToolCentreNormal, f.ToolTipControlMode == 0);
+  SetChecked(menu, kToolCentreType1, f.ToolTipControlMode == 1);
+  SetChecked(menu, kToolCentreType2, f.ToolTipControlMode != 0 && f.ToolTipControlMode != 1);
+  for (int32_t option = 0; StopOptionCommand(option) != kNone; ++option)
+    SetChecked(menu, StopOptionCommand(option), false);
+  if (const CommandId stop = StopOptionCommand(f.StopOption); stop != kNone)
+    SetChecked(menu, stop, true);
+  SetChecked(menu, kRotaryRealCutting, f.RotaryRealCutting != 0);
+  SetChecked(menu, kRapidRealCutting, f.RapidRealCutting != 0);
+  if (f.CommentModuleLoaded != 0) SetChecked(menu, kPluginToolData, f.CommentModuleOff != 0);
 }
 
 void DisableMenusWhileRunning(MenuModel& menu) { SetRunMenus(menu, false); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "definitions/app_state.h"
+#include "shell/core/command_ids.h"
 
 namespace vestan {
 
@@ -52,7 +53,7 @@ enum class MenuItemKind { kCommand, kSeparator, kSubmenu };
 
 struct MenuItem {
   MenuItemKind Kind = MenuItemKind::kCommand;
-  int32_t Id = 0;  // command id; 0 for separators and submenus
+  CommandId Id = CommandId::kNone;  // kNone for separators and submenus
   std::string Text;
   bool Enabled = true;
   bool Checked = false;
@@ -68,8 +69,8 @@ struct MenuModel {
 MenuModel MainMenu();
 
 // The first command item with the id anywhere in the menu; null when none.
-MenuItem* FindCommand(MenuModel& menu, int32_t id);
-const MenuItem* FindCommand(const MenuModel& menu, int32_t id);
+MenuItem* FindCommand(MenuModel& menu, CommandId id);
+const MenuItem* FindCommand(const MenuModel& menu, CommandId id);
 
 // The command menu window's 22 texts and the tool parameter labels.
 inline constexpr size_t kCommandMenuTextCount = 22;
@@ -96,7 +97,7 @@ void LocalizeMenus(MenuModel& menu, MessageFile& file, int32_t englishMode,
                    LocalizedLabels& labels);
 
 // The items that need a workpiece, enabled or greyed; difference painting
-// (32893) only when a basic model is named.
+// only when a basic model is named.
 void EnableRunMenuItems(MenuModel& menu, bool enabled, bool basicModelNamed);
 
 // The items that need a selected NC program (the data check, the editor,

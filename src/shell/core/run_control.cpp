@@ -8,7 +8,6 @@
 #include "nc/block_end.h"
 #include "nc/nc_modal_operations.h"
 #include "platform/progress.h"
-#include "shell/core/main_window_rules.h"
 #include "shell/core/menu_model.h"
 #include "simulation/interference_messages.h"
 #include "simulation/run_loop.h"
@@ -29,13 +28,13 @@ bool UnattendedRunMode(int32_t runMode) { return runMode == 5 || runMode == 6; }
 
 }  // namespace
 
-int32_t CuttingModeOfCommand(int32_t commandId) {
-  switch (commandId) {
-    case kCommandRealCutting:
+int32_t CuttingModeOfCommand(CommandId command) {
+  switch (command) {
+    case CommandId::kRealCutting:
       return kCuttingReal;
-    case kCommandSkipCutting:
+    case CommandId::kSkipCutting:
       return kCuttingSkip;
-    case kCommandCutShowResult:
+    case CommandId::kCutShowResult:
       return kCuttingShowResult;
     default:
       return kCuttingIdle;
@@ -83,12 +82,12 @@ int32_t RunResultCode(const RunEndFacts& f, const InterferenceCheckSettings& che
   return f.CuttingLoadAlarm ? 7 : 6;
 }
 
-void UpdateShellTexts(const Session& s, ShellState& shell, bool statusBar) {
+void UpdateShellTexts(const Session& s, ShellState& shell, const FrameModalStates* modal) {
   TitleFacts title = TitleFactsOf(s);
   title.DisplaySuspended = shell.Run.DisplaySuspended;
   if (std::optional<std::string> text = UpdateWindowTitle(title)) shell.Title = *text;
-  if (!statusBar) return;
-  StatusFacts status = StatusFactsOf(s);
+  if (modal == nullptr) return;
+  StatusFacts status = StatusFactsOf(s, *modal);
   status.DisplaySuspended = shell.Run.DisplaySuspended;
   status.DifferencePaintMode = shell.DifferencePaintMode;
   status.StopBlinkOn = shell.Run.StopBlinkOn;
@@ -136,19 +135,28 @@ bool CuttingRunControl::ThreadWorking() const {
   return thread_.Running() && s_.Control.Paused.load() == 0;
 }
 
+FrameModalStates CuttingRunControl::ShownModalStates() const {
+  if (ThreadWorking()) {
+    if (const std::shared_ptr<const ViewFrame> frame = s_.Frames.Published.Latest())
+      return frame->Modal;
+  }
+  return ModalStatesOf(s_);
+}
+
 void CuttingRunControl::UpdateTitle() {
-  UpdateShellTexts(s_, shell_, false);
+  UpdateShellTexts(s_, shell_, nullptr);
   s_.Shell.SetWindowTitle(shell_.Title);
 }
 
 void CuttingRunControl::UpdateTexts() {
-  UpdateShellTexts(s_, shell_, !ThreadWorking());
+  const FrameModalStates modal = ShownModalStates();
+  UpdateShellTexts(s_, shell_, &modal);
   s_.Shell.SetWindowTitle(shell_.Title);
 }
 
 void CuttingRunControl::Frame() {
   s_.Shell.RequestRedraw();
-  if (OnNewFrame) OnNewFrame();
+  if (OnNewFrame) OnNewFrame(true);
 }
 
 void CuttingRunControl::RunCommand(int32_t cuttingMode) {
@@ -195,11 +203,16 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   startProgramPosition_ = s_.Nc.Position.ProgramPosition;
   startOffsets_ = s_.Memory.Offsets;
 
-  if (s_.Movie.Recording != 0 && s_.CommandLine.batchMode.load() == 0)
-    RequestMovie(Movie.StartRequest);
+  if (s_.Movie.Recording != 0 && s_.CommandLine.batchMode.load() == 0 && OnRecordingRequest)
+    OnRecordingRequest(MovieRequest::kStart);
 
   if (thread_.Exists()) thread_.Join();
+  // The run's frames start from where it starts, made while the records
+  // are still the main thread's.
+  s_.Frames.Maker = FrameMaker{};
+  s_.Frames.Published.Publish(MakeViewFrame(s_));
   Session& s = s_;
+  s_.Control.Records.HandOver();
   thread_.Start([&s] { return SimulationThreadProc(s); }, ThreadPriority::kBelowNormal);
   SetRunTimer();
 }
@@ -213,7 +226,6 @@ void CuttingRunControl::TakeUndoBackup() {
   shell_.Status[0] = text;
   s_.Shell.SetStatusText(0, text);
   PushModelHistory(model);
-  if (OnModelBackup) OnModelBackup();
   Frame();
 }
 
@@ -383,6 +395,8 @@ void CuttingRunControl::RunTimerTick() {
     if (!suspended && !quiet_) {
       s_.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
       Frame();
+    } else if (OnNewFrame) {
+      OnNewFrame(false);
     }
     control.RedrawRequest.store(0);
   } else if (control.Paused.load() != 0) {
@@ -439,16 +453,10 @@ void CuttingRunControl::ShowProgress(const BlockDisplay::Progress& read) {
   }
 }
 
-// The movie's requests are served on the main thread, by the view.
-void CuttingRunControl::RequestMovie(std::atomic<int32_t>& request) {
-  request.store(1);
-  if (OnRecordingRequest) OnRecordingRequest();
-}
-
 // A batch run's movie goes on over the worker's runs.
 void CuttingRunControl::CloseMovie() {
-  if (IsAviRecording(Movie.Recorder) && s_.CommandLine.batchMode.load() == 0)
-    RequestMovie(Movie.CloseRequest);
+  if (s_.CommandLine.batchMode.load() == 0 && OnRecordingRequest)
+    OnRecordingRequest(MovieRequest::kClose);
 }
 
 void CuttingRunControl::ThreadEnded() {
@@ -511,6 +519,7 @@ void CuttingRunControl::NormalEnd() {
   CloseMovie();
   EnableMenusAfterRun(shell_.Menu);
   UpdateTexts();
+  if (OnEnded) OnEnded();
 }
 
 void CuttingRunControl::FinishCutting() {
@@ -553,6 +562,7 @@ void CuttingRunControl::FinishCutting() {
   UpdateTexts();
   control.Abort.store(0);
   finishing_.store(0);
+  if (OnEnded) OnEnded();
 }
 
 void CuttingRunControl::TabKey(bool shift) {

@@ -15,13 +15,13 @@
 #include <string_view>
 
 #include "definitions/settings.h"
-#include "display/avi_recording.h"
 #include "model/interference_hits.h"
 #include "platform/file_open.h"
 #include "platform/main_thread_queue.h"
 #include "platform/progress.h"
 #include "platform/virtual_keys.h"
 #include "platform/worker_thread.h"
+#include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
 #include "shell/core/shell_state.h"
 #include "simulation/interference_bookkeeping.h"
@@ -36,12 +36,11 @@ inline constexpr int32_t kStopBlinkTimerId = 5;
 inline constexpr int32_t kBusyCursorTimerId = 2;
 inline constexpr int32_t kStopBlinkMs = 500;
 
-// The run commands' ids and the cutting mode each starts.
-inline constexpr int32_t kCommandRealCutting = 32774;
-inline constexpr int32_t kCommandSkipCutting = 32775;
-// kCommandCutShowResult (32776) is main_window_rules.h's.
-// The cutting mode of a run command id; 0 for any other id.
-int32_t CuttingModeOfCommand(int32_t commandId);
+// The cutting mode a run command starts; 0 for any other command.
+int32_t CuttingModeOfCommand(CommandId command);
+
+// What the run asks of the movie.
+enum class MovieRequest { kStart, kClose };
 
 // The length (height, chip-width) report's path for a run, or none when no
 // check is in its report mode (1) or the mode is 4 or above. naming is
@@ -80,10 +79,11 @@ struct RunEndFacts {
 // INTERFERENCE 1 gives 1; otherwise 6, or 7 after a cutting-load alarm.
 int32_t RunResultCode(const RunEndFacts& facts, const InterferenceCheckSettings& checks);
 
-// The window's title and, with statusBar, the status bar's texts from the
-// session into the shell state, with the run's stop state. The status bar
-// reads the NC state: never while a run thread works (ThreadWorking).
-void UpdateShellTexts(const Session& session, ShellState& shell, bool statusBar = true);
+// The window's title and, with modal states, the status bar's texts from the
+// session into the shell state, with the run's stop state. The status bar's
+// NC states come from modal: while a run thread works, its latest frame's.
+void UpdateShellTexts(const Session& session, ShellState& shell,
+                      const FrameModalStates* modal);
 
 // One progress line of a run with no window.
 std::string RunProgressLine(int32_t line, double percent, int32_t seconds);
@@ -145,17 +145,19 @@ class CuttingRunControl : public RunCommandPort {
   bool KeyDown(int32_t virtualKey, bool shift);
 
   // Called on the main thread when the thread asked for a new frame and at
-  // the run's pauses and ends, after the host's redraw request: the view
-  // redraws the workpiece and records a movie frame. The thread is then
-  // held in its handshake or at its stop, or has ended.
-  std::function<void()> OnNewFrame;
-  // Called after the undo backup of a run's start: the view rotates its
-  // display lists to the new history slot.
-  std::function<void()> OnModelBackup;
-  // Called on the main thread when the run asked for the movie's start (at
-  // its start) or close (at its end) outside a frame: the view serves the
-  // request. A frame serves them too.
-  std::function<void()> OnRecordingRequest;
+  // the run's pauses and ends, after the host's redraw request: the views
+  // bring their lists up to date and a movie takes its frame. The thread is
+  // then held in its handshake or at its stop (the records lent), or has
+  // ended.
+  // shown: the frame is for the window and the movie (else only a view
+  // that asked for the handshake, an image, takes it).
+  std::function<void(bool shown)> OnNewFrame;
+  // Called on the main thread at a run's start (the movie settings ask for
+  // a movie) and at its end (a movie that records is closed), outside a
+  // batch job, whose worker owns the movie over its runs.
+  std::function<void(MovieRequest)> OnRecordingRequest;
+  // Called on the main thread once a run has ended and been reported.
+  std::function<void()> OnEnded;
   // With no window to show the run, one line of progress at most every
   // second: the block's line number, the share of the program read and the
   // time since the run's start ("Cut: line 120, 35.2% of the program,
@@ -167,16 +169,14 @@ class CuttingRunControl : public RunCommandPort {
   // logged, as in the unattended run modes.
   bool NoOneToResume = false;
 
-  // The run's movie: started at a run's start when the movie settings ask
-  // for it, closed at its end; neither in batch mode, whose worker owns the
-  // movie over its runs.
-  AviRecording Movie;
-
   // Kills the run's timers (at shut-down, before the thread is joined).
   void KillTimers();
 
   // The run thread works on the NC state: started, not ended and not held.
   bool ThreadWorking() const;
+  // The modal states the status bar shows now: the run's latest frame's
+  // while its thread works, else the session's.
+  FrameModalStates ShownModalStates() const;
 
   bool RunTimerRunning() const;
   bool BlinkTimerRunning() const;
@@ -202,7 +202,6 @@ class CuttingRunControl : public RunCommandPort {
   void ShowProgress(const BlockDisplay::Progress& read);
   // The progress line of a run with no window; last: the run has ended.
   void GiveProgressLine(const BlockDisplay::Snapshot& block, bool last);
-  void RequestMovie(std::atomic<int32_t>& request);
   void CloseMovie();
   void MarkFailedUnattended();
 

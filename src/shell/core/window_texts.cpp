@@ -182,26 +182,25 @@ TitleFacts TitleFactsOf(const Session& s) {
   return f;
 }
 
-StatusFacts StatusFactsOf(const Session& s) {
+StatusFacts StatusFactsOf(const Session& s, const FrameModalStates& m) {
   StatusFacts f;
-  const NcModalState& m = s.Nc.Modal;
   const ControllerDefinition& c = s.Defs.Controller;
   f.EnglishMode = s.App.EnglishMode;
-  f.HeldAtStop = s.Control.LinePendingAtStop.load();
+  f.HeldAtStop = m.HeldAtStop;
   f.BasicModelTitle = s.Defs.Paths.BasicModelTitle;
   f.Perspective = s.View.Perspective;
   f.ProductCode = c.productCode;
-  f.WorkCoordinate = s.Memory.Offsets.SelectedWorkOffset;
+  f.WorkCoordinate = m.SelectedWorkOffset;
   f.ToolCentreType = m.ToolAxisMode == kToolAxisAngles ? 1 : (m.ToolAxisMode == kToolAxisVector ? 2 : 0);
   f.Siemens = c.isSiemens;
   f.Osp = IsOspDialect(c) ? 1 : 0;
-  f.OrientationForm = m.Interp.OrientationConvention;
-  f.WorkPlane = m.TiltedPlane.Active;
-  f.AngleCorrection = m.Interp.OspPlaneRotation;
-  f.CoordinateRotation = m.Rotation.State == kRotationActive ? 1 : 0;
-  f.Polar = m.Polar.On;
-  f.Cylindrical = m.Cylindrical.On;
-  f.PlaneCode = m.Plane.PlaneCode;
+  f.OrientationForm = m.OrientationConvention;
+  f.WorkPlane = m.TiltedPlaneActive;
+  f.AngleCorrection = m.OspPlaneRotation;
+  f.CoordinateRotation = m.CoordinateRotation;
+  f.Polar = m.Polar;
+  f.Cylindrical = m.Cylindrical;
+  f.PlaneCode = m.PlaneCode;
   return f;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "simulation/view_frame.h"
+
 namespace vestan {
 
 struct Session;
@@ -109,13 +111,15 @@ std::string MachiningModeText(const StatusFacts& facts);
 // The facts as the session holds them; what the session does not hold (the
 // scene's flags, the macro, the stop reason) stays at its default for the
 // caller to fill.
+// The NC state's part comes from modal: during a run the latest frame's,
+// never the records the run thread writes.
 TitleFacts TitleFactsOf(const Session& session);
-StatusFacts StatusFactsOf(const Session& session);
+StatusFacts StatusFactsOf(const Session& session, const FrameModalStates& modal);
 
 // Drops the basic model of difference painting and its difference model,
 // clears the paint mode and the basic model's name, and returns the warning
-// to show when warn is set (empty otherwise). The caller greys command
-// 32893 and updates the status bar.
+// to show when warn is set (empty otherwise). The caller greys the
+// difference painting command and updates the status bar.
 std::string ResetDifferencePaint(Session& session, int32_t& differencePaintMode, bool warn);
 
 }  // namespace vestan

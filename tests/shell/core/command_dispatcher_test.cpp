@@ -18,15 +18,18 @@
 #include "model/model_flag_passes.h"
 #include "modelfiles/dme_file.h"
 #include "platform/profile_file.h"
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "simulation/session_files.h"
 #include "simulation/verify_report.h"
+#include "support/change_watch.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"
 #include "support/stl_meshes.h"
 
 namespace vestan {
 namespace {
+
+using enum CommandId;
 
 // G54 lies at machine (-50, -50, 110) in the shipped controller.
 constexpr double kG54[3] = {-50, -50, 110};
@@ -54,14 +57,14 @@ class RecordingRunPort final : public RunCommandPort {
 class StockDialogs final : public HeadlessDialogs {
  public:
   using HeadlessDialogs::HeadlessDialogs;
-  bool EditStock(int32_t, StockDefinition&, int32_t&) override { return true; }
-  bool Open(int32_t command) override {
-    Opened.push_back(command);
+  bool EditStock(CommandId, StockDefinition&, int32_t&) override { return true; }
+  bool Open(CommandId command) override {
+    Opened.push_back(CommandNumber(command));
     return OpenAnswer;
   }
   // The work file dialog picks WorkFile with the ticks of Ticks.
   bool SelectWorkFile(std::string& path, WorkLoadOptions& options) override {
-    Opened.push_back(32784);
+    Opened.push_back(CommandNumber(kLoadWork));
     path = WorkFile;
     options.Reverse = Ticks.Reverse;
     options.Rotate = Ticks.Rotate;
@@ -80,6 +83,7 @@ class StockDialogs final : public HeadlessDialogs {
     Opened.push_back(dialog);
     return ReadAnswer;
   }
+  // The commands' numbers and the dialogs' own.
   std::vector<int32_t> Opened;
   bool OpenAnswer = false;
   std::string WorkFile;
@@ -118,12 +122,12 @@ struct World {
   DexelModel& Work() { return S().Work.Workpiece(); }
 
   // Sends a command with its file name in place, as the batch worker does.
-  int64_t WithFile(int32_t id, std::string& slot, const std::string& path) {
+  int64_t WithFile(CommandId id, std::string& slot, const std::string& path) {
     slot = path;
     Shell.PathPreset = 1;
     return D->Execute(id, 0);
   }
-  int64_t Select(const std::string& program, int32_t id = 32771) {
+  int64_t Select(const std::string& program, CommandId id = kSelectNcProgram) {
     return WithFile(id, S().Defs.Paths.NcProgram, Folder.Write("prog.nc", program));
   }
   // The workpiece from "INITIAL SIZE", as a load with a box stock given
@@ -132,7 +136,7 @@ struct World {
     S().Defs.Settings.Stock.Box = box;
     S().CommandLine.stockShapeKind.store(1);
     S().Defs.Paths.WorkLoad.clear();
-    ASSERT_EQ(D->Execute(32784, 0), 1);
+    ASSERT_EQ(D->Execute(kLoadWork, 0), 1);
     ASSERT_EQ(S().Work.WorkPresent, 1);
   }
   // The pitch fixed, and a 20 x 10 x 5 box from the origin as an STL file.
@@ -163,15 +167,15 @@ void ExpectBox(const std::array<double, 6>& actual, const std::array<double, 6>&
 TEST(SelectNcProgram, AMissingFileIsLoggedUnderAutomationAndShownOtherwise) {
   World w;
   const std::string missing = w.Folder / "nothere.nc";
-  EXPECT_EQ(w.WithFile(32771, w.S().Defs.Paths.NcProgram, missing), 0);
+  EXPECT_EQ(w.WithFile(kSelectNcProgram, w.S().Defs.Paths.NcProgram, missing), 0);
   EXPECT_TRUE(w.Logged(missing + " - The NC data does not exist."));
   EXPECT_EQ(w.Shell.NcSelected, 0);
   EXPECT_EQ(w.Shell.PathPreset, 0);
-  EXPECT_FALSE(FindCommand(w.Shell.Menu, 32776)->Enabled);
+  EXPECT_FALSE(FindCommand(w.Shell.Menu, kCutShowResult)->Enabled);
   EXPECT_TRUE(w.Host.Messages.empty());
 
   w.D->Automation.store(0);
-  EXPECT_EQ(w.WithFile(32772, w.S().Defs.Paths.NcProgram, missing), 0);
+  EXPECT_EQ(w.WithFile(kSelectNcAndFitStock, w.S().Defs.Paths.NcProgram, missing), 0);
   ASSERT_EQ(w.Host.Messages.size(), 1u);
   EXPECT_EQ(w.Host.Messages[0].Caption, "The NC data does not exist.");
   EXPECT_EQ(w.Host.Messages[0].Text, missing);
@@ -185,14 +189,14 @@ TEST(SelectNcProgram, TheProgramFoldersFileIsNotTakenUnasked) {
   w.S().Defs.Paths.ProgramFolder = w.Folder / "data/";
   w.Folder.Write("data/side.nc", kRapidProgram);
   w.S().Defs.Paths.NcFolder = w.Folder / "elsewhere/";
-  EXPECT_EQ(w.WithFile(32771, w.S().Defs.Paths.NcProgram, "side.nc"), 0);
+  EXPECT_EQ(w.WithFile(kSelectNcProgram, w.S().Defs.Paths.NcProgram, "side.nc"), 0);
   EXPECT_TRUE(w.Host.Messages.empty());
   EXPECT_TRUE(w.Logged("Is the one of the program side folder acceptable?"));
   EXPECT_EQ(w.Shell.NcSelected, 0);
 
   w.D->Automation.store(0);
   w.Host.Answers.push_back(MessageAnswer::kYes);
-  EXPECT_EQ(w.WithFile(32771, w.S().Defs.Paths.NcProgram, "side.nc"), 1);
+  EXPECT_EQ(w.WithFile(kSelectNcProgram, w.S().Defs.Paths.NcProgram, "side.nc"), 1);
   EXPECT_EQ(w.S().Defs.Paths.NcProgram, w.Folder / "data/side.nc");
   EXPECT_EQ(w.Shell.NcSelected, 1);
 }
@@ -202,14 +206,15 @@ TEST(SelectNcProgram, SelectingEnablesTheProgramsCommandsAndClearsThePreset) {
   EXPECT_EQ(w.Select(kRapidProgram), 1);
   EXPECT_EQ(w.Shell.NcSelected, 1);
   EXPECT_EQ(w.Shell.PathPreset, 0);
-  for (int32_t id : {32773, 32774, 32775, 32776, 32777, 32778})
-    EXPECT_TRUE(FindCommand(w.Shell.Menu, id)->Enabled) << id;
-  EXPECT_EQ(w.S().Work.WorkPresent, 0);  // 32771 builds no workpiece
+  for (CommandId id : {kVerifyReport, kRealCutting, kSkipCutting, kCutShowResult, kPathDisplay,
+                       kPathWithoutRotary})
+    EXPECT_TRUE(FindCommand(w.Shell.Menu, id)->Enabled) << CommandNumber(id);
+  EXPECT_EQ(w.S().Work.WorkPresent, 0);  // kSelectNcProgram builds no workpiece
 }
 
-// 32772's box: the cutting moves' extent (machine coordinates, start and
-// end of each) widened by the X and Y margins, Z from the lowest to the
-// highest cutting point;
+// kSelectNcAndFitStock's box: the cutting moves' extent (machine
+// coordinates, start and end of each) widened by the X and Y margins, Z
+// from the lowest to the highest cutting point;
 // without cutting moves all moves' X and Y and a 10 high box 5 below them.
 TEST(SelectNcProgram, SelectAndDefineFitsABoxToTheProgram) {
   struct Case {
@@ -236,7 +241,7 @@ TEST(SelectNcProgram, SelectAndDefineFitsABoxToTheProgram) {
     w.S().Defs.Settings.WorkMargin = {2.0f, 3.0f, 0.0f};
     w.S().Defs.Settings.Pitch.AutoPitch = 0;
     w.S().Defs.Settings.Pitch.WorkPitchSetting = 0.5;
-    ASSERT_EQ(w.Select(c.Program, 32772), 1) << c.Name;
+    ASSERT_EQ(w.Select(c.Program, kSelectNcAndFitStock), 1) << c.Name;
     ASSERT_EQ(w.S().Work.WorkPresent, 1) << c.Name;
     const WorkExtent& e = w.S().Work.Extent;
     ExpectBox({e.Min[0], e.Min[1], e.Min[2], e.Max[0], e.Max[1], e.Max[2]}, c.Box, 1e-9, c.Name);
@@ -249,14 +254,15 @@ TEST(SelectNcProgram, SelectAndDefineFitsABoxToTheProgram) {
 // program is selected and the reason logged.
 TEST(SelectNcProgram, AFlatCuttingPathFitsNoBox) {
   World w;
-  EXPECT_EQ(w.Select("%\nG90 G54 G00 X10. Y20. Z-4.\nG01 X40. F500\nM30\n%\n", 32772), 1);
+  EXPECT_EQ(
+      w.Select("%\nG90 G54 G00 X10. Y20. Z-4.\nG01 X40. F500\nM30\n%\n", kSelectNcAndFitStock), 1);
   EXPECT_EQ(w.Shell.NcSelected, 1);
   EXPECT_EQ(w.S().Work.WorkPresent, 0);
   EXPECT_TRUE(w.Logged("The cutting moves lie at one height"));
 }
 
-// With a workpiece present 32772 asks before replacing it; automation never
-// asks and keeps it, a person may say yes.
+// With a workpiece present kSelectNcAndFitStock asks before replacing it;
+// automation never asks and keeps it, a person may say yes.
 TEST(SelectNcProgram, SelectAndDefineKeepsTheWorkpieceUnlessTheAnswerIsYes) {
   struct Case {
     bool Automated;
@@ -270,7 +276,7 @@ TEST(SelectNcProgram, SelectAndDefineKeepsTheWorkpieceUnlessTheAnswerIsYes) {
     const std::array<double, 6> before = w.Bounds();
     w.D->Automation.store(c.Automated ? 1 : 0);
     w.Host.Answers.push_back(c.Answer);
-    EXPECT_EQ(w.Select(kTwoDepthProgram, 32772), 1);
+    EXPECT_EQ(w.Select(kTwoDepthProgram, kSelectNcAndFitStock), 1);
     EXPECT_EQ(w.Shell.NcSelected, 1);
     EXPECT_EQ(w.Host.Messages.size(), c.Automated ? 0u : 1u);
     if (!c.Automated) {
@@ -282,20 +288,20 @@ TEST(SelectNcProgram, SelectAndDefineKeepsTheWorkpieceUnlessTheAnswerIsYes) {
 
 TEST(VerifyReport, WrittenForACleanProgramAndRefusedWithNcErrors) {
   World w;
-  EXPECT_EQ(w.D->Execute(32773, 1), 0);  // nothing selected yet
+  EXPECT_EQ(w.D->Execute(kVerifyReport, 1), 0);  // nothing selected yet
   ASSERT_EQ(w.Select(kTwoDepthProgram), 1);
-  EXPECT_EQ(w.D->Execute(32773, 1), 1);
+  EXPECT_EQ(w.D->Execute(kVerifyReport, 1), 1);
   EXPECT_TRUE(std::filesystem::exists(VerifyReportPath(w.S().Defs)));
 
   // An arc whose end lies off its circle is an NC error.
   const char* arc = "%\nG90 G54 G00 X0 Y0 Z5.\nG02 X10. Y0. I3. J0. F100\nM30\n%\n";
   w.S().CommandLine.runMode.store(5);
   ASSERT_EQ(w.Select(arc), 1);
-  EXPECT_EQ(w.D->Execute(32773, 1), -1);
+  EXPECT_EQ(w.D->Execute(kVerifyReport, 1), -1);
   EXPECT_EQ(w.D->NcErrorReported.load(), 1);
   EXPECT_TRUE(w.Logged(w.Folder / "prog.nc"));
   EXPECT_TRUE(w.Host.Messages.empty());
-  EXPECT_EQ(w.Select(arc, 32772), -1);
+  EXPECT_EQ(w.Select(arc, kSelectNcAndFitStock), -1);
   EXPECT_EQ(w.Shell.NcSelected, 1);  // selected all the same
 }
 
@@ -307,28 +313,29 @@ TEST(RunCommands, CommandsThatChangeWhatARunReadsWaitForItsEnd) {
   w.D->SetRunPort(&port);
   ASSERT_EQ(w.Select(kRapidProgram), 1);
   port.Busy = true;
-  for (int32_t id : {32771, 32773, 32784, 32786, 32781, 32898})
-    EXPECT_EQ(w.D->Execute(id, 0), 0) << id;
+  for (CommandId id :
+       {kSelectNcProgram, kVerifyReport, kLoadWork, kSaveWork, kLoadToolTable, kToolCentreType1})
+    EXPECT_EQ(w.D->Execute(id, 0), 0) << CommandNumber(id);
   EXPECT_TRUE(w.Logged("refused: a run is going"));
   EXPECT_EQ(w.S().Defs.Controller.ToolCenterControl[0], 0);
-  EXPECT_EQ(w.D->Execute(32776, 0), 1);  // the run's own mode may change
-  EXPECT_EQ(w.D->Execute(32856, 0), 1);
+  EXPECT_EQ(w.D->Execute(kCutShowResult, 0), 1);  // the run's own mode may change
+  EXPECT_EQ(w.D->Execute(kSingleBlock, 0), 1);
 }
 
 // What the run control is handed: nothing without it or before a selection.
 TEST(RunCommands, GoToTheRunControlOnlyAfterASelection) {
   World w;
-  EXPECT_EQ(w.D->Execute(32774, 0), 0);
+  EXPECT_EQ(w.D->Execute(kRealCutting, 0), 0);
   EXPECT_TRUE(w.Logged("no run control"));
   RecordingRunPort port;
   w.D->SetRunPort(&port);
-  EXPECT_EQ(w.D->Execute(32774, 0), 0);
+  EXPECT_EQ(w.D->Execute(kRealCutting, 0), 0);
   EXPECT_TRUE(w.Logged("no NC program selected"));
   EXPECT_TRUE(port.Modes.empty());
   ASSERT_EQ(w.Select(kRapidProgram), 1);
-  EXPECT_EQ(w.D->Execute(32774, 0), 1);
-  EXPECT_EQ(w.D->Execute(32775, 0), 1);
-  EXPECT_EQ(w.D->Execute(32776, 0), 1);
+  EXPECT_EQ(w.D->Execute(kRealCutting, 0), 1);
+  EXPECT_EQ(w.D->Execute(kSkipCutting, 0), 1);
+  EXPECT_EQ(w.D->Execute(kCutShowResult, 0), 1);
   EXPECT_EQ(port.Modes, (std::vector<int32_t>{1, 2, 3}));
 }
 
@@ -342,10 +349,10 @@ TEST(WorkFiles, SaveThenLoadGivesTheSameModel) {
     w.BuildInitialBox({-50, -50, 80, 50, 50, 110});
     SetDexelMarks(w.Work());  // flags travel too
     const std::string saved = BuildDmeImage(w.Work(), 0, w.S().Frame);
-    ASSERT_EQ(w.WithFile(32786, w.S().Defs.Paths.WorkSave, w.Folder / name), 1) << name;
+    ASSERT_EQ(w.WithFile(kSaveWork, w.S().Defs.Paths.WorkSave, w.Folder / name), 1) << name;
     EXPECT_EQ(w.Shell.PathPreset, 0);
-    ASSERT_EQ(w.D->Execute(32789 + 1, 0), 1);  // peel: the loaded model must bring them back
-    ASSERT_EQ(w.WithFile(32784, w.S().Defs.Paths.WorkLoad, w.Folder / name), 1) << name;
+    ASSERT_EQ(w.D->Execute(kPeelPaint, 0), 1);  // the loaded model must bring them back
+    ASSERT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, w.Folder / name), 1) << name;
     EXPECT_EQ(BuildDmeImage(w.Work(), 0, w.S().Frame), saved) << name;
     EXPECT_EQ(w.S().Defs.Paths.WorkLoad, w.Folder / name);
     EXPECT_FALSE(std::filesystem::exists(w.Folder / "tmp.dme"));
@@ -368,7 +375,7 @@ TEST(WorkFiles, EverySaveKindOfTheCommandLine) {
     const int32_t kind = c.Kind;
     w.S().CommandLine.saveKind.store(kind);
     const std::string path = w.Folder / c.Name;
-    ASSERT_EQ(w.WithFile(32786, w.S().Defs.Paths.WorkSave, path), 1) << kind;
+    ASSERT_EQ(w.WithFile(kSaveWork, w.S().Defs.Paths.WorkSave, path), 1) << kind;
     const std::string bytes = testing::ScratchFolder::Read(path);
     ASSERT_GT(bytes.size(), 84u) << kind;
     if (kind == kSaveStlText) {
@@ -389,20 +396,21 @@ TEST(WorkFiles, EverySaveKindOfTheCommandLine) {
 TEST(DefinitionCommands, ReadTheNamedFile) {
   World w;
   struct Case {
-    int32_t Id;
+    CommandId Id;
     std::string* Slot;
     std::string Path;
   };
   Session& s = w.S();
-  for (const Case& c : {Case{32781, &s.Defs.Paths.ToolTable, w.Folder / "data/atc.ttl"},
-                        Case{32782, &s.Defs.Paths.Controller, w.Folder / "data/hanuc.ctl"},
-                        Case{32783, &s.Defs.Paths.Machine, w.Folder / "data/oguma5x.mtl"}}) {
-    EXPECT_EQ(w.WithFile(c.Id, *c.Slot, c.Path), 1) << c.Id;
+  for (const Case& c :
+       {Case{kLoadToolTable, &s.Defs.Paths.ToolTable, w.Folder / "data/atc.ttl"},
+        Case{kLoadController, &s.Defs.Paths.Controller, w.Folder / "data/hanuc.ctl"},
+        Case{kLoadMachine, &s.Defs.Paths.Machine, w.Folder / "data/oguma5x.mtl"}}) {
+    EXPECT_EQ(w.WithFile(c.Id, *c.Slot, c.Path), 1) << CommandNumber(c.Id);
     EXPECT_EQ(w.Shell.PathPreset, 0);
-    EXPECT_EQ(w.WithFile(c.Id, *c.Slot, w.Folder / "none"), 0) << c.Id;
+    EXPECT_EQ(w.WithFile(c.Id, *c.Slot, w.Folder / "none"), 0) << CommandNumber(c.Id);
   }
   // The five-axis machine's rotary axes are in force.
-  EXPECT_EQ(w.WithFile(32783, s.Defs.Paths.Machine, w.Folder / "data/oguma5x.mtl"), 1);
+  EXPECT_EQ(w.WithFile(kLoadMachine, s.Defs.Paths.Machine, w.Folder / "data/oguma5x.mtl"), 1);
   EXPECT_NE(s.Defs.Kinematics.RotaryType, kRotaryNone);
 }
 
@@ -414,10 +422,10 @@ TEST(WorkpieceCommands, DifferencePaintingMarksWhatStandsOutOfTheBasicModel) {
   w.S().Defs.Settings.Pitch.AutoPitch = 0;
   w.S().Defs.Settings.Pitch.WorkPitchSetting = 2.0;
   w.BuildInitialBox({0, 0, 80, 100, 50, 110});
-  EXPECT_EQ(w.D->Execute(32893, 0), 0);  // no basic model named
+  EXPECT_EQ(w.D->Execute(kDifferencePaint, 0), 0);  // no basic model named
   w.S().Defs.Paths.BasicModel =
       w.Folder.Write("basic.stl", testing::AsciiStl(testing::BoxMesh({0, 0, 80}, {100, 50, 100})));
-  ASSERT_EQ(w.D->Execute(32893, 0), 1);
+  ASSERT_EQ(w.D->Execute(kDifferencePaint, 0), 1);
   EXPECT_EQ(w.S().Work.BasicModelLoaded, 1);
   const DexelSet& z = w.Work().ZSet();
   const int32_t column = ColumnIndexZ(w.Work(), 10, 10);
@@ -435,21 +443,21 @@ TEST(WorkFiles, AFileThatCannotBeReadKeepsTheOldWorkpiece) {
   w.BuildInitialBox({-50, -50, 80, 50, 50, 110});
   const std::array<double, 6> before = w.Bounds();
   const std::string bad = w.Folder.Write("bad.dme", "V1.0M not a model");
-  EXPECT_EQ(w.WithFile(32784, w.S().Defs.Paths.WorkLoad, bad), 0);
+  EXPECT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, bad), 0);
   EXPECT_EQ(w.S().Work.WorkPresent, 1);
   EXPECT_EQ(w.Bounds(), before);
   // A compressed file where the codec cannot be had.
   w.D->Compression.Available = 1;
-  ASSERT_EQ(w.WithFile(32786, w.S().Defs.Paths.WorkSave, w.Folder / "keep.DMEZ"), 1);
+  ASSERT_EQ(w.WithFile(kSaveWork, w.S().Defs.Paths.WorkSave, w.Folder / "keep.DMEZ"), 1);
   w.D->Compression.Available = 0;
   w.D->Automation.store(0);
-  EXPECT_EQ(w.WithFile(32784, w.S().Defs.Paths.WorkLoad, w.Folder / "keep.DMEZ"), 0);
+  EXPECT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, w.Folder / "keep.DMEZ"), 0);
   ASSERT_FALSE(w.Host.Messages.empty());
   EXPECT_EQ(w.Host.Messages.back().Text, "Please run on Windows 8 or later.");
   EXPECT_EQ(w.Bounds(), before);
   w.D->Automation.store(1);
   const std::string missing = w.Folder / "gone.dme";
-  EXPECT_EQ(w.WithFile(32784, w.S().Defs.Paths.WorkLoad, missing), 0);
+  EXPECT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, missing), 0);
   EXPECT_TRUE(w.Logged(missing + " - The Work data does not exist."));
   EXPECT_EQ(w.Bounds(), before);
   EXPECT_EQ(w.Shell.PathPreset, 0);
@@ -465,7 +473,7 @@ TEST(StockCommands, BuildTheStockAndPlaceTheControlPoint) {
   // Centred in X on G54, from its front in Y, hanging below its top in Z.
   settings.Stock.Reference = {0, -1, 1};
   settings.Stock.ReferenceSizes = {40, 1, 2, 30, 0, 0, 20, 0, 5};
-  ASSERT_EQ(w.D->Execute(32911, 0), 1);
+  ASSERT_EQ(w.D->Execute(kOriginBoxStock, 0), 1);
   const std::array<double, 6> box{-50 - 20 - 1, -50, 110 - 20, -50 + 20 + 2, -50 + 30, 110 + 5};
   ExpectBox(w.Bounds(), box, 1e-9, "origin box");
   EXPECT_EQ(settings.Stock.Box, box);  // the two-point definition follows
@@ -482,7 +490,7 @@ TEST(StockCommands, BuildTheStockAndPlaceTheControlPoint) {
   settings.SpecifiedPoint = {1, 2, 300};
   settings.Stock.CylinderAxis = 2;
   settings.Stock.Cylinder = {0, 0, 100, -20, 40, 0};  // negative length: down from the base
-  ASSERT_EQ(w.D->Execute(32896, 0), 1);
+  ASSERT_EQ(w.D->Execute(kCylinderStock, 0), 1);
   ExpectBox(w.Bounds(), {-20, -20, 80, 20, 20, 100}, 1.0, "cylinder");
   EXPECT_EQ(settings.ControlPoint[2], 300);
   ASSERT_EQ(LoadProfileFile(w.S().Defs.Paths.SettingsFile, file), kProfileLoaded);
@@ -495,7 +503,8 @@ TEST(StockCommands, AreNotAutomated) {
   World w;
   HeadlessDialogs headless(w.S().CommandLine);
   CommandDispatcher d(w.S(), w.Shell, headless);
-  for (int32_t id : {32911, 32787, 32896}) EXPECT_EQ(d.Execute(id, 0), 0) << id;
+  for (CommandId id : {kOriginBoxStock, kTwoPointStock, kCylinderStock})
+    EXPECT_EQ(d.Execute(id, 0), 0) << CommandNumber(id);
   EXPECT_EQ(w.S().Work.WorkPresent, 0);
 }
 
@@ -503,7 +512,7 @@ TEST(StockCommands, AReversedTwoPointBoxIsRefused) {
   World w;
   w.D->Automation.store(0);
   w.S().Defs.Settings.Stock.Box = {0, 10, 0, 10, 5, 10};
-  EXPECT_EQ(w.D->Execute(32787, 0), 0);
+  EXPECT_EQ(w.D->Execute(kTwoPointStock, 0), 0);
   ASSERT_EQ(w.Host.Messages.size(), 1u);
   EXPECT_EQ(w.Host.Messages[0].Text, "The maximum and the minimum of Y value are reversed.");
   EXPECT_EQ(w.S().Work.WorkPresent, 0);
@@ -515,31 +524,32 @@ TEST(WorkpieceCommands, PaintPeelMoveAndRotate) {
   World w;
   w.S().Defs.Settings.Pitch.AutoPitch = 0;
   w.S().Defs.Settings.Pitch.WorkPitchSetting = 2.0;
-  for (int32_t id : {32789, 32790, 32820, 32826, 32827}) EXPECT_EQ(w.D->Execute(id, 0), 0) << id;
+  for (CommandId id : {kPaintAll, kPeelPaint, kPeelPen, kRotateWork, kMoveWork})
+    EXPECT_EQ(w.D->Execute(id, 0), 0) << CommandNumber(id);
   w.BuildInitialBox({0, 0, 80, 100, 50, 110});
   std::vector<uint8_t>& flags = w.Work().ZSet().Flags;
   const int32_t first = w.Work().ZSet().Counts[0];
   ASSERT_GT(first, 0);
-  EXPECT_EQ(w.D->Execute(32789, 0), 1);
+  EXPECT_EQ(w.D->Execute(kPaintAll, 0), 1);
   EXPECT_EQ(flags[0] & kFlagMark, kFlagMark);
-  EXPECT_EQ(w.D->Execute(32790, 0), 1);
+  EXPECT_EQ(w.D->Execute(kPeelPaint, 0), 1);
   EXPECT_EQ(flags[0] & kFlagMark, 0);
 
   flags[0] = 3 << kPenTagShift;
   flags[1] = 5 << kPenTagShift;
   w.S().CommandLine.penJob.store(3);
-  EXPECT_EQ(w.D->Execute(32820, 0), 1);
+  EXPECT_EQ(w.D->Execute(kPeelPen, 0), 1);
   EXPECT_EQ(flags[0] >> kPenTagShift, 0);
   EXPECT_EQ(flags[1] >> kPenTagShift, 5);
   w.S().CommandLine.penJob.store(16);
-  EXPECT_EQ(w.D->Execute(32820, 0), 1);
+  EXPECT_EQ(w.D->Execute(kPeelPen, 0), 1);
   EXPECT_EQ(flags[1] >> kPenTagShift, 0);
   w.S().CommandLine.penJob.store(0);
-  EXPECT_EQ(w.D->Execute(32820, 0), 0);
+  EXPECT_EQ(w.D->Execute(kPeelPen, 0), 0);
 
   const std::array<double, 6> start = w.Bounds();
   w.S().CommandLine.moveAmount = {10, 0, -5};
-  EXPECT_EQ(w.D->Execute(32827, 0), 1);
+  EXPECT_EQ(w.D->Execute(kMoveWork, 0), 1);
   ExpectBox(w.Bounds(), {start[0] + 10, start[1], start[2] - 5, start[3] + 10, start[4], start[5] - 5},
             1e-9, "moved");
   // A quarter turn about machine Z: (x, y) goes to (-y, x).
@@ -547,7 +557,7 @@ TEST(WorkpieceCommands, PaintPeelMoveAndRotate) {
   w.S().Defs.Settings.RotationInWork = 0;
   w.S().CommandLine.rotateAxis = 2;
   w.S().CommandLine.rotateAngle = 90;
-  EXPECT_EQ(w.D->Execute(32826, 0), 1);
+  EXPECT_EQ(w.D->Execute(kRotateWork, 0), 1);
   ExpectBox(w.Bounds(), {-moved[4], moved[0], moved[2], -moved[1], moved[3], moved[5]}, 1e-9,
             "turned");
 }
@@ -555,67 +565,71 @@ TEST(WorkpieceCommands, PaintPeelMoveAndRotate) {
 TEST(Toggles, StopOptionsAndModesAreSetAndChecked) {
   World w;
   for (int32_t option = 0; option <= 4; ++option) {
-    EXPECT_EQ(w.D->Execute(32853 + option, 0), 1);
+    EXPECT_EQ(w.D->Execute(StopOptionCommand(option), 0), 1);
     EXPECT_EQ(w.S().Defs.Controller.StopOption, option);
-    for (int32_t id = 32853; id <= 32857; ++id)
-      EXPECT_EQ(FindCommand(w.Shell.Menu, id)->Checked, id == 32853 + option) << option << " " << id;
+    for (int32_t other = 0; other <= 4; ++other)
+      EXPECT_EQ(FindCommand(w.Shell.Menu, StopOptionCommand(other))->Checked, other == option)
+          << option << " " << other;
   }
+  const CommandId toolCentre[] = {kToolCentreNormal, kToolCentreType1, kToolCentreType2};
   for (int32_t mode = 0; mode <= 2; ++mode) {
-    EXPECT_EQ(w.D->Execute(32897 + mode, 0), 1);
+    EXPECT_EQ(w.D->Execute(toolCentre[mode], 0), 1);
     EXPECT_EQ(w.S().Defs.Controller.ToolCenterControl, (std::array<int32_t, 2>{mode, mode}));
-    EXPECT_TRUE(FindCommand(w.Shell.Menu, 32897 + mode)->Checked);
+    EXPECT_TRUE(FindCommand(w.Shell.Menu, toolCentre[mode])->Checked);
   }
   struct Flip {
-    int32_t Id;
+    CommandId Id;
     std::function<int32_t()> Flag;
   };
   Session& s = w.S();
-  for (const Flip& f : {Flip{32901, [&] { return s.View.Perspective; }},
-                        Flip{32902, [&] { return s.Defs.Settings.RealRotation.load(); }},
-                        Flip{32908, [&] { return s.Defs.Settings.RealRapid.load(); }},
-                        Flip{32828, [&] { return w.D->Toggles.CoordinateAxes; }}}) {
+  for (const Flip& f :
+       {Flip{kPerspective, [&] { return s.View.Perspective; }},
+        Flip{kRotaryRealCutting, [&] { return s.Defs.Settings.RealRotation.load(); }},
+        Flip{kRapidRealCutting, [&] { return s.Defs.Settings.RealRapid.load(); }},
+        Flip{kCoordinateAxes, [&] { return w.D->Toggles.CoordinateAxes; }}}) {
     const int32_t before = f.Flag();
     EXPECT_EQ(w.D->Execute(f.Id, 0), 1);
-    EXPECT_EQ(f.Flag(), before != 0 ? 0 : 1) << f.Id;
-    EXPECT_EQ(FindCommand(w.Shell.Menu, f.Id)->Checked, f.Flag() != 0) << f.Id;
+    EXPECT_EQ(f.Flag(), before != 0 ? 0 : 1) << CommandNumber(f.Id);
+    EXPECT_EQ(FindCommand(w.Shell.Menu, f.Id)->Checked, f.Flag() != 0) << CommandNumber(f.Id);
   }
-  // The plug-ins' items are not the menu's 32901-32903.
+  // The plug-ins' items are not the menu's perspective and real-cutting modes.
   const int32_t perspective = w.S().View.Perspective;
-  EXPECT_EQ(w.D->Execute(kPluginCommandFirst, 0), 0);
+  EXPECT_EQ(w.D->Execute(kFirstSimPlugin, 0), 0);
   EXPECT_EQ(w.S().View.Perspective, perspective);
   // The path display.
-  EXPECT_EQ(w.D->Execute(32777, 0), 1);
+  const testing::ListWatch lists(w.S().Display);
+  EXPECT_EQ(w.D->Execute(kPathDisplay, 0), 1);
   EXPECT_EQ(w.S().Display.PathDisplay.load(), 1);
-  EXPECT_TRUE(w.S().Display.NeedsRebuild(kListPath));
-  EXPECT_TRUE(FindCommand(w.Shell.Menu, 32777)->Checked);
-  EXPECT_EQ(w.D->Execute(12345, 0), 0);
+  EXPECT_TRUE(lists.Changed(kListPath));
+  EXPECT_TRUE(FindCommand(w.Shell.Menu, kPathDisplay)->Checked);
+  EXPECT_EQ(w.D->Execute(CommandIdOf(12345), 0), 0);
 }
 
 TEST(OtherCommands, ExitImageAndDialogs) {
   World w;
-  EXPECT_EQ(w.D->Execute(105, 0), 0);
+  EXPECT_EQ(w.D->Execute(kExit, 0), 0);
   int32_t exits = 0;
   w.D->Exit = [&exits] { ++exits; };
-  EXPECT_EQ(w.D->Execute(105, 0), 1);
+  EXPECT_EQ(w.D->Execute(kExit, 0), 1);
   EXPECT_EQ(exits, 1);
 
   // The image gets ".PNG" when its name has no such ending.
   std::vector<std::string> images;
   w.D->ImageFile = w.Folder / "view";
-  EXPECT_EQ(w.D->Execute(32889, 0), 0);  // nobody can save it yet
+  EXPECT_EQ(w.D->Execute(kSaveImage, 0), 0);  // nobody can save it yet
   w.D->SaveImage = [&images](const std::string& path) {
     images.push_back(path);
     return 1;
   };
   w.D->ImageFile = w.Folder / "view";
-  EXPECT_EQ(w.D->Execute(32889, 0), 1);
+  EXPECT_EQ(w.D->Execute(kSaveImage, 0), 1);
   w.D->ImageFile = w.Folder / "view.png";
-  EXPECT_EQ(w.D->Execute(32889, 0), 1);
+  EXPECT_EQ(w.D->Execute(kSaveImage, 0), 1);
   EXPECT_EQ(images, (std::vector<std::string>{w.Folder / "view.PNG", w.Folder / "view.png"}));
 
   // A dialog nobody can answer is cancelled.
-  EXPECT_EQ(w.D->Execute(32779, 0), 0);
-  EXPECT_EQ(w.D->Execute(138, 0), 0);
+  EXPECT_EQ(w.D->Execute(kColourSettings, 0), 0);
+  EXPECT_EQ(w.D->Execute(kPitch, 0), 0);
 }
 
 // A box the program's box cannot be built at (no usable pitch): the
@@ -624,7 +638,7 @@ TEST(SelectNcProgram, ABoxThatCannotBeBuiltIsNotDone) {
   World w;
   w.S().Defs.Settings.Pitch.AutoPitch = 0;
   w.S().Defs.Settings.Pitch.WorkPitchSetting = 0.0;
-  EXPECT_EQ(w.Select(kPocketProgram, 32772), 0);
+  EXPECT_EQ(w.Select(kPocketProgram, kSelectNcAndFitStock), 0);
   EXPECT_EQ(w.Shell.NcSelected, 1);
   EXPECT_EQ(w.S().Work.WorkPresent, 0);
   EXPECT_TRUE(w.Logged("Memory over! - Data size error"));
@@ -634,17 +648,20 @@ TEST(SelectNcProgram, ABoxThatCannotBeBuiltIsNotDone) {
 // not when a workpiece is fitted to it, nor in batch mode.
 TEST(SelectNcProgram, OnlyAProgramSelectedAloneOpensInTheEditor) {
   struct Case {
-    int32_t Id;
+    CommandId Id;
     int32_t Batch;
     bool Opens;
   };
-  for (const Case& c : {Case{32771, 0, true}, Case{32772, 0, false}, Case{32771, 1, false}}) {
+  for (const Case& c : {Case{kSelectNcProgram, 0, true}, Case{kSelectNcAndFitStock, 0, false},
+                        Case{kSelectNcProgram, 1, false}}) {
     World w;
     w.S().Defs.Settings.Editor.SelectOpen = 1;
     w.S().CommandLine.batchMode.store(c.Batch);
-    ASSERT_EQ(w.Select(kPocketProgram, c.Id), 1) << c.Id;
+    ASSERT_EQ(w.Select(kPocketProgram, c.Id), 1) << CommandNumber(c.Id);
     const std::vector<int32_t>& opened = w.Dialogs->Opened;
-    EXPECT_EQ(std::count(opened.begin(), opened.end(), 32813), c.Opens ? 1 : 0) << c.Id << c.Batch;
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), CommandNumber(kOpenInEditor)),
+              c.Opens ? 1 : 0)
+        << CommandNumber(c.Id) << c.Batch;
   }
 }
 
@@ -654,12 +671,12 @@ TEST(OtherCommands, ThePitchDialogTellsThatAWorkpieceKeepsItsPitch) {
   World w;
   w.D->Automation.store(0);
   w.Dialogs->OpenAnswer = true;
-  EXPECT_EQ(w.D->Execute(138, 0), 1);
+  EXPECT_EQ(w.D->Execute(kPitch, 0), 1);
   EXPECT_TRUE(w.Host.Messages.empty());
   w.D->Automation.store(1);
   w.BuildInitialBox({-50, -50, 80, 50, 50, 110});
   w.D->Automation.store(0);
-  EXPECT_EQ(w.D->Execute(138, 0), 1);
+  EXPECT_EQ(w.D->Execute(kPitch, 0), 1);
   ASSERT_EQ(w.Host.Messages.size(), 1u);
   EXPECT_EQ(w.Host.Messages[0].Text, "Work pitch is reflected, When redefining work.");
   EXPECT_EQ(w.Host.Messages[0].Caption, "VESTAN9");
@@ -683,8 +700,9 @@ TEST(Toggles, SwitchesARunReadsChangeSafelyWhileItRuns) {
     }
   });
   for (int32_t round = 0; round < 50; ++round) {
-    for (int32_t id : {32853, 32854, 32855, 32856, 32857, 32902, 32908, 32794})
-      EXPECT_EQ(w.D->Execute(id, 0), 1) << id;
+    for (CommandId id : {kNonStop, kStopAtM00, kStopAtM01, kSingleBlock, kStopAtPosition,
+                         kRotaryRealCutting, kRapidRealCutting, kSounds})
+      EXPECT_EQ(w.D->Execute(id, 0), 1) << CommandNumber(id);
   }
   done.store(true);
   run.join();
@@ -711,17 +729,17 @@ TEST(WorkFiles, TheCommandLinesMoveAndScalePlaceItsStlFile) {
   CommandDispatcher d(s, w.Shell, headless);
   d.Automation.store(1);
   s.Defs.Paths.WorkLoad = stl;
-  ASSERT_EQ(d.Execute(32784, 0), 1);
+  ASSERT_EQ(d.Execute(kLoadWork, 0), 1);
   ExpectBox(w.Bounds(), {10, 0, -1, 30, 10, 9}, 0.5, "command line's file");
 
   w.D->Automation.store(0);
   w.Dialogs->WorkFile = stl;
-  ASSERT_EQ(w.D->Execute(32784, 0), 1);
+  ASSERT_EQ(w.D->Execute(kLoadWork, 0), 1);
   ExpectBox(w.Bounds(), {0, 0, 0, 20, 10, 5}, 0.5, "picked file");
 
   w.D->Automation.store(1);
-  ASSERT_EQ(w.WithFile(32786, s.Defs.Paths.WorkSave, w.Folder / "part.dme"), 1);
-  ASSERT_EQ(w.WithFile(32784, s.Defs.Paths.WorkLoad, w.Folder / "part.dme"), 1);
+  ASSERT_EQ(w.WithFile(kSaveWork, s.Defs.Paths.WorkSave, w.Folder / "part.dme"), 1);
+  ASSERT_EQ(w.WithFile(kLoadWork, s.Defs.Paths.WorkLoad, w.Folder / "part.dme"), 1);
   ExpectBox(w.Bounds(), {0, 0, 0, 20, 10, 5}, 0.5, "DME file");
   EXPECT_TRUE(w.Logged("the move and scale options are for STL files; not applied."));
 }
@@ -735,15 +753,15 @@ TEST(WorkFiles, TheLoadsDialogsFollowTheTicksAndTheFileKind) {
   Session& s = w.S();
   const std::string stl = w.BoxStlAtPitch(1.0);
   w.BuildInitialBox({-50, -50, 80, 50, 50, 110});
-  ASSERT_EQ(w.WithFile(32786, s.Defs.Paths.WorkSave, w.Folder / "box.dme"), 1);
+  ASSERT_EQ(w.WithFile(kSaveWork, s.Defs.Paths.WorkSave, w.Folder / "box.dme"), 1);
   const std::array<double, 6> box = w.Bounds();
   w.D->Automation.store(0);
   StockDialogs& dialogs = *w.Dialogs;
   dialogs.WorkFile = stl;
   dialogs.Ticks.Reverse = dialogs.Ticks.Rotate = 1;
   dialogs.RotaryAngle = 30;
-  ASSERT_EQ(w.D->Execute(32784, 0), 1);
-  EXPECT_EQ(dialogs.Opened, (std::vector<int32_t>{32784, 159, 235, 282}));
+  ASSERT_EQ(w.D->Execute(kLoadWork, 0), 1);
+  EXPECT_EQ(dialogs.Opened, (std::vector<int32_t>{CommandNumber(kLoadWork), 159, 235, 282}));
   EXPECT_NEAR(w.Shell.WorkLoad.RotarySin, 0.5, 1e-12);
   EXPECT_NEAR(w.Shell.WorkLoad.RotaryCos, std::sqrt(3.0) / 2, 1e-12);
   EXPECT_EQ(w.Shell.WorkLoad.Rotate, 0);
@@ -757,7 +775,7 @@ TEST(WorkFiles, TheLoadsDialogsFollowTheTicksAndTheFileKind) {
     w.D->Automation.store(0);
     dialogs.ReverseAnswer = c.Reverse;
     dialogs.ReadAnswer = c.Read;
-    EXPECT_EQ(w.D->Execute(32784, 0), 0);
+    EXPECT_EQ(w.D->Execute(kLoadWork, 0), 0);
     EXPECT_EQ(w.Bounds(), box);
     EXPECT_EQ(w.Shell.WorkLoad.Reverse, c.Reverse ? 1 : 0);
     EXPECT_EQ(w.Shell.WorkLoad.Rotate, 0);
@@ -780,9 +798,10 @@ TEST(WorkFiles, TheLoadsDialogsFollowTheTicksAndTheFileKind) {
     s.Frame.FrameOffset = c.Shifted;
     dialogs.Opened.clear();
     dialogs.WorkFile = c.File;
-    EXPECT_EQ(w.D->Execute(32784, 0), 1) << c.File;
+    EXPECT_EQ(w.D->Execute(kLoadWork, 0), 1) << c.File;
+    const int32_t load = CommandNumber(kLoadWork);
     const std::vector<int32_t> expected =
-        c.Dialog == 0 ? std::vector<int32_t>{32784} : std::vector<int32_t>{32784, c.Dialog};
+        c.Dialog == 0 ? std::vector<int32_t>{load} : std::vector<int32_t>{load, c.Dialog};
     EXPECT_EQ(dialogs.Opened, expected) << c.File << " " << c.StlSelect << c.DmeSelect << c.Shifted;
   }
 }

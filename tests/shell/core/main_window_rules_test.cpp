@@ -10,8 +10,10 @@
 namespace vestan {
 namespace {
 
-std::vector<int32_t> Commands(const DropPlan& plan) {
-  std::vector<int32_t> ids;
+using enum CommandId;
+
+std::vector<CommandId> Commands(const DropPlan& plan) {
+  std::vector<CommandId> ids;
   for (const DropAction& a : plan.Actions) ids.push_back(a.Command);
   return ids;
 }
@@ -21,7 +23,8 @@ const auto kNoLinks = [](std::string&) { return false; };
 TEST(DroppedFiles, DefinitionsComeFirstThenTheWorkThenTheProgram) {
   const DropPlan plan =
       ClassifyDroppedFiles({"/a/prog.nc", "/a/tools.TTL", "/a/second.nc", "/a/m.mtl"}, {}, kNoLinks);
-  EXPECT_EQ(Commands(plan), (std::vector<int32_t>{32783, 32781, 32771}));
+  EXPECT_EQ(Commands(plan),
+            (std::vector<CommandId>{kLoadMachine, kLoadToolTable, kSelectNcProgram}));
   EXPECT_EQ(plan.Actions[0].Path, "/a/m.mtl");
   EXPECT_EQ(plan.Actions[2].Path, "/a/prog.nc");  // the first of the programs
   EXPECT_EQ(plan.Refused, "");
@@ -32,7 +35,7 @@ TEST(DroppedFiles, EachKindOfFile) {
     const char* Name;
     std::vector<std::string> Files;
     DropFacts Facts;
-    std::vector<int32_t> Commands;
+    std::vector<CommandId> Commands;
   };
   DropFacts ctrlWithWork;
   ctrlWithWork.CtrlHeld = true;
@@ -42,13 +45,13 @@ TEST(DroppedFiles, EachKindOfFile) {
   DropFacts user;
   user.UserModelExtensions = {"abc"};
   const std::vector<Case> cases = {
-      {"controller and colours", {"x.ctc", "y.Ctl"}, {}, {32782, 0}},
-      {"a workpiece of every ending", {"w.dmfz", "p.nc"}, {}, {32784, 32771}},
-      {"STL with Ctrl over a workpiece", {"b.stl"}, ctrlWithWork, {32851}},
-      {"STL with Ctrl and no workpiece", {"b.stl"}, ctrlOnly, {32784}},
-      {"the user's model ending", {"m.ABC"}, user, {32784}},
-      {"no ending is a program", {"/nc.d/O1234"}, {}, {32771}},
-      {"a macro", {"job.mac"}, {}, {0}},
+      {"controller and colours", {"x.ctc", "y.Ctl"}, {}, {kLoadController, kNone}},
+      {"a workpiece of every ending", {"w.dmfz", "p.nc"}, {}, {kLoadWork, kSelectNcProgram}},
+      {"STL with Ctrl over a workpiece", {"b.stl"}, ctrlWithWork, {kBasicModel}},
+      {"STL with Ctrl and no workpiece", {"b.stl"}, ctrlOnly, {kLoadWork}},
+      {"the user's model ending", {"m.ABC"}, user, {kLoadWork}},
+      {"no ending is a program", {"/nc.d/O1234"}, {}, {kSelectNcProgram}},
+      {"a macro", {"job.mac"}, {}, {kNone}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Commands(ClassifyDroppedFiles(c.Files, c.Facts, kNoLinks)), c.Commands) << c.Name;
@@ -62,7 +65,7 @@ TEST(DroppedFiles, AShortcutIsReadAsItsTarget) {
     return true;
   };
   const DropPlan plan = ClassifyDroppedFiles({"/d/tools.lnk"}, {}, resolve);
-  ASSERT_EQ(Commands(plan), std::vector<int32_t>{32781});
+  ASSERT_EQ(Commands(plan), std::vector<CommandId>{kLoadToolTable});
   EXPECT_EQ(plan.Actions[0].Path, "/real/atc.ttl");
 }
 
@@ -76,7 +79,7 @@ TEST(DroppedFiles, NothingWhileARunUsesTheTablesAndNoSecondMacro) {
   DropFacts worker;
   worker.WorkerRunning = true;
   plan = ClassifyDroppedFiles({"job.MAC", "t.ttl"}, worker, kNoLinks);
-  EXPECT_EQ(Commands(plan), std::vector<int32_t>{32781});
+  EXPECT_EQ(Commands(plan), std::vector<CommandId>{kLoadToolTable});
   EXPECT_NE(plan.Refused.find("job.MAC"), std::string::npos);
 
   DropFacts macro;
@@ -93,18 +96,18 @@ TEST(DroppedFiles, NothingWhileARunUsesTheTablesAndNoSecondMacro) {
 
 TEST(FunctionKeys, PostTheirCommandsOnlyWithAProgram) {
   FunctionKeyFacts f;
-  EXPECT_EQ(FunctionKeyCommand(vk::F(5), f), 0);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(5), f), kNone);
   f.NcSelected = true;
-  EXPECT_EQ(FunctionKeyCommand(vk::F(5), f), 32776);
-  EXPECT_EQ(FunctionKeyCommand(vk::F(6), f), 32777);
-  EXPECT_EQ(FunctionKeyCommand(vk::F(7), f), 32778);
-  EXPECT_EQ(FunctionKeyCommand(vk::F(8), f), 0);
-  EXPECT_EQ(FunctionKeyCommand(vk::F(4), f), 0);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(5), f), kCutShowResult);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(6), f), kPathDisplay);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(7), f), kPathWithoutRotary);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(8), f), kNone);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(4), f), kNone);
   f.SimPlugin1 = f.SimPlugin2 = true;
-  EXPECT_EQ(FunctionKeyCommand(vk::F(8), f), kPluginCommandFirst);  // not perspective
-  EXPECT_EQ(FunctionKeyCommand(vk::F(9), f), kPluginCommandFirst + 1);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(8), f), kFirstSimPlugin);  // not perspective
+  EXPECT_EQ(FunctionKeyCommand(vk::F(9), f), SimPluginCommand(1));
   f.ViewModal = true;
-  EXPECT_EQ(FunctionKeyCommand(vk::F(5), f), 0);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(5), f), kNone);
 }
 
 TEST(ActivationCheck, WaitsForTheRun) {

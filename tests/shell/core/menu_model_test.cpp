@@ -11,6 +11,8 @@
 namespace vestan {
 namespace {
 
+using enum CommandId;
+
 std::vector<std::pair<int32_t, std::string>> Entries(std::string text) {
   MessageFile file;
   file.Open = true;
@@ -112,7 +114,7 @@ TEST(LocalizeMenus, TheShippedMessageFileCoversTheWholeMenu) {
   EXPECT_EQ(count, texts.size() + kCommandMenuTextCount);
 
   EXPECT_EQ(menu.Bar[0].Text, "NC Data(&N)");
-  EXPECT_EQ(FindCommand(menu, 32776)->Text, "Cut and Show Result(&T or F5)");
+  EXPECT_EQ(FindCommand(menu, kCutShowResult)->Text, "Cut and Show Result(&T or F5)");
   EXPECT_EQ(labels.CommandMenuText(0), "Menu");
   EXPECT_EQ(labels.CommandMenuText(1), "Home(&R)");
   EXPECT_EQ(labels.CommandMenuText(6), "1st (&1)");
@@ -121,18 +123,18 @@ TEST(LocalizeMenus, TheShippedMessageFileCoversTheWholeMenu) {
 
 TEST(LocalizeMenus, AShortFileLeavesTheRestInJapanese) {
   MenuModel menu = MainMenu();
-  FindCommand(menu, 32772)->Enabled = false;
+  FindCommand(menu, kSelectNcAndFitStock)->Enabled = false;
   LocalizedLabels labels;
   MessageFile file;
   file.Open = true;
   file.Text = "[NC]\n# comment\n\n Select\n Define\n";
   LocalizeMenus(menu, file, 1, labels);
   EXPECT_EQ(menu.Bar[0].Text, "NC");
-  EXPECT_EQ(FindCommand(menu, 32771)->Text, "Select");
-  EXPECT_EQ(FindCommand(menu, 32772)->Text, "Define");
-  EXPECT_FALSE(FindCommand(menu, 32772)->Enabled);  // its grey state kept
+  EXPECT_EQ(FindCommand(menu, kSelectNcProgram)->Text, "Select");
+  EXPECT_EQ(FindCommand(menu, kSelectNcAndFitStock)->Text, "Define");
+  EXPECT_FALSE(FindCommand(menu, kSelectNcAndFitStock)->Enabled);  // its grey state kept
   // Past the file's end every text keeps its own, not the last entry read.
-  EXPECT_EQ(FindCommand(menu, 32773)->Text, "帳票出力（&V）");
+  EXPECT_EQ(FindCommand(menu, kVerifyReport)->Text, "帳票出力（&V）");
   EXPECT_EQ(menu.Bar[1].Text, "被切削材(&W)");
   EXPECT_EQ(labels.CommandMenuText(1), "初期(&R)");
   EXPECT_EQ(labels.ToolParameterLabels[0], "Dia ");
@@ -151,24 +153,28 @@ TEST(LocalizeMenus, AShortFileLeavesTheRestInJapanese) {
 TEST(MenuStates, ARunGreysItsMenusAndGivesThemBack) {
   MenuModel menu = MainMenu();
   DisableMenusWhileRunning(menu);
-  for (int32_t id : {32771, 32772, 32773, 32774, 32775, 32776, 32777, 32778, 32911, 32784,
-                     32789, 32781, 32783, 138, 32779, 32907}) {
-    EXPECT_FALSE(FindCommand(menu, id)->Enabled) << id;
+  for (CommandId id :
+       {kSelectNcProgram, kSelectNcAndFitStock, kVerifyReport, kRealCutting, kSkipCutting,
+        kCutShowResult, kPathDisplay, kPathWithoutRotary, kOriginBoxStock, kLoadWork, kPaintAll,
+        kLoadToolTable, kLoadMachine, kPitch, kColourSettings, kMovieSettings}) {
+    EXPECT_FALSE(FindCommand(menu, id)->Enabled) << CommandNumber(id);
   }
   // Position 5 of the work menu, the stop options, the view and the exit stay.
-  for (int32_t id : {32905, 32853, 32857, 32800, 32828, 32901, 105, 104}) {
-    EXPECT_TRUE(FindCommand(menu, id)->Enabled) << id;
+  for (CommandId id : {kWorkState, kNonStop, kStopAtPosition, kPathPoints, kCoordinateAxes,
+                       kPerspective, kExit, kVersion}) {
+    EXPECT_TRUE(FindCommand(menu, id)->Enabled) << CommandNumber(id);
   }
   EnableMenusAfterRun(menu);
-  for (int32_t id : {32771, 32776, 32789, 32781, 32779, 32907}) {
-    EXPECT_TRUE(FindCommand(menu, id)->Enabled) << id;
+  for (CommandId id : {kSelectNcProgram, kCutShowResult, kPaintAll, kLoadToolTable, kColourSettings,
+                       kMovieSettings}) {
+    EXPECT_TRUE(FindCommand(menu, id)->Enabled) << CommandNumber(id);
   }
 
   EnableRunMenuItems(menu, false, false);
-  EXPECT_FALSE(FindCommand(menu, 32786)->Enabled);
-  EXPECT_TRUE(FindCommand(menu, 32893)->Enabled);  // no basic model: left alone
+  EXPECT_FALSE(FindCommand(menu, kSaveWork)->Enabled);
+  EXPECT_TRUE(FindCommand(menu, kDifferencePaint)->Enabled);  // no basic model: left alone
   EnableRunMenuItems(menu, false, true);
-  EXPECT_FALSE(FindCommand(menu, 32893)->Enabled);
+  EXPECT_FALSE(FindCommand(menu, kDifferencePaint)->Enabled);
 }
 
 TEST(MenuStates, ChecksFollowTheState) {
@@ -178,18 +184,19 @@ TEST(MenuStates, ChecksFollowTheState) {
   f.ToolTipControlMode = 2;
   f.Perspective = 1;
   UpdateMenuChecks(menu, f);
-  EXPECT_TRUE(FindCommand(menu, 32856)->Checked);
-  EXPECT_TRUE(FindCommand(menu, 32899)->Checked);
-  EXPECT_FALSE(FindCommand(menu, 32897)->Checked);
-  EXPECT_TRUE(FindCommand(menu, 32901)->Checked);
+  EXPECT_TRUE(FindCommand(menu, kSingleBlock)->Checked);
+  EXPECT_TRUE(FindCommand(menu, kToolCentreType2)->Checked);
+  EXPECT_FALSE(FindCommand(menu, kToolCentreNormal)->Checked);
+  EXPECT_TRUE(FindCommand(menu, kPerspective)->Checked);
   f.StopOption = 0;
   UpdateMenuChecks(menu, f);
-  EXPECT_TRUE(FindCommand(menu, 32853)->Checked);
-  EXPECT_FALSE(FindCommand(menu, 32856)->Checked);
+  EXPECT_TRUE(FindCommand(menu, kNonStop)->Checked);
+  EXPECT_FALSE(FindCommand(menu, kSingleBlock)->Checked);
   // A stop option no item stands for ticks none.
   f.StopOption = 9;
   UpdateMenuChecks(menu, f);
-  for (int32_t id = 32853; id <= 32857; ++id) EXPECT_FALSE(FindCommand(menu, id)->Checked);
+  for (int32_t option = 0; option <= 4; ++option)
+    EXPECT_FALSE(FindCommand(menu, StopOptionCommand(option))->Checked) << option;
 }
 
 }  // namespace

@@ -179,6 +179,9 @@ class LockedHost : public Host {
   }
   void RequestRedraw() override {}
   void Log(std::string_view text) override { Add(logs_, text); }
+  // Set only before a thread runs, as at start-up: no lock.
+  void SetLogPath(std::string path) override { logPath_ = std::move(path); }
+  const std::string& LogPath() const override { return logPath_; }
   void PlaySound(std::string_view, SoundWait) override {}
   bool OpenWithDesktop(std::string_view path) override {
     Add(opened_, path);
@@ -203,6 +206,7 @@ class LockedHost : public Host {
   }
   mutable std::mutex mutex_;
   std::vector<std::string> logs_, opened_, status_;
+  std::string logPath_;
   std::vector<HostMessage> messages_;
   std::thread::id main_ = std::this_thread::get_id();
   std::vector<std::pair<ProgressBar, int32_t>> progress_;
@@ -319,8 +323,8 @@ TEST(RunControl, RunCommandCutsWritesTheLengthReportAndEndsIdle) {
   EXPECT_TRUE(f.Host.Messages().empty());
   EXPECT_EQ(f.Shell.Run.LastResultCode, -1);
   EXPECT_FALSE(f.Run.RunTimerRunning());
-  EXPECT_TRUE(FindCommand(f.Shell.Menu, kCommandRealCutting) == nullptr ||
-              FindCommand(f.Shell.Menu, kCommandRealCutting)->Enabled);
+  EXPECT_TRUE(FindCommand(f.Shell.Menu, CommandId::kRealCutting) == nullptr ||
+              FindCommand(f.Shell.Menu, CommandId::kRealCutting)->Enabled);
 }
 
 // With no window, a run gives progress lines; the last one, at its end,

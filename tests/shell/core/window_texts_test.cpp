@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_host.h"
+#include "support/recording_host.h"
 #include "shell/core/window_texts.h"
 #include "simulation/session.h"
 
@@ -202,7 +202,7 @@ TEST(WindowTexts, FactsComeFromTheSession) {
   s.Defs.Paths.BasicModelTitle = "b.stl";
   EXPECT_EQ(UpdateWindowTitle(TitleFactsOf(s)), "M1 - Not Selected(t,c,m)Check-SYNN");
   MacroStatus macro;
-  const StatusBarTexts parts = UpdateStatusBar(StatusFactsOf(s), macro);
+  const StatusBarTexts parts = UpdateStatusBar(StatusFactsOf(s, ModalStatesOf(s)), macro);
   EXPECT_EQ(parts[5], "Workpiece(P1)");
   EXPECT_EQ(parts[6], "Polar Coordinate");
   EXPECT_EQ(parts[7], "Basic:b.stl");

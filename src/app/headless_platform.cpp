@@ -1,0 +1,20 @@
+#include "app/headless_platform.h"
+
+#include <cstdio>
+
+#include "platform/log_file.h"
+
+namespace vestan {
+
+HeadlessPlatform::HeadlessPlatform(bool echoToStderr)
+    : echoToStderr_(echoToStderr), host_(std::string(kLogFileName), echoToStderr) {}
+
+void HeadlessPlatform::ShowProgressLine(const std::string& line) {
+  if (echoToStderr_) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+std::unique_ptr<DialogPort> HeadlessPlatform::MakeDialogs(Session& session) {
+  return std::make_unique<HeadlessDialogs>(session.CommandLine);
+}
+
+}  // namespace vestan

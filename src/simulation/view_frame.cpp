@@ -1,0 +1,88 @@
+#include "simulation/view_frame.h"
+
+#include "definitions/display_list_table.h"
+#include "simulation/session.h"
+
+namespace vestan {
+
+namespace {
+
+std::shared_ptr<const ToolDrawing> ToolDrawingOf(Session& s) {
+  FrameMaker& maker = s.Frames.Maker;
+  const uint64_t serial = s.Display.Serial(kListTool);
+  if (!maker.Tool || maker.Tool->Serial != serial) {
+    auto tool = std::make_shared<ToolDrawing>();
+    tool->Tool = s.Tool;
+    tool->Profile = s.Profile;
+    tool->Mesh = s.ToolMesh;
+    tool->Serial = serial;
+    maker.Tool = std::move(tool);
+  }
+  return maker.Tool;
+}
+
+// The blocks of the workpiece's current slot whose serial moved on since the
+// last frame; every block after a new layout or slot.
+std::vector<int32_t> ChangedBlocksOf(const DexelModel& model, FrameMaker& maker) {
+  std::vector<int32_t> changed;
+  const std::span<const uint64_t> serials = model.CurrentBlockChanges();
+  const bool fresh = maker.Layout != model.BlockLayout || maker.Slot != model.CurrentSlot ||
+                     maker.Serials.size() != serials.size();
+  for (size_t b = 0; b < serials.size(); ++b)
+    if (fresh || maker.Serials[b] != serials[b]) changed.push_back(static_cast<int32_t>(b));
+  maker.Layout = model.BlockLayout;
+  maker.Slot = model.CurrentSlot;
+  maker.Serials.assign(serials.begin(), serials.end());
+  return changed;
+}
+
+std::shared_ptr<ViewFrame> NewFrame(Session& s) {
+  auto frame = std::make_shared<ViewFrame>();
+  frame->Position = s.Nc.Position;
+  frame->ToolNumber = s.Nc.Modal.Tools.CurrentToolNumber;
+  frame->ToolSpinAngle = s.Run.ToolSpinAngle;
+  frame->Tool = ToolDrawingOf(s);
+  frame->StepStatus = s.Control.StepStatus.load();
+  frame->AlarmCode = s.Nc.Modal.AlarmCode;
+  frame->Hits = s.Run.Hits;
+  frame->Feed = s.Nc.Modal.Feed;
+  frame->Block = s.Block.Read();
+  frame->CurrentLine = CurrentLineNumber(s.Nc);
+  frame->Modal = ModalStatesOf(s);
+  frame->PlaneFrame = s.Nc.Modal.TiltedPlane.Frame;
+  frame->ActiveWorkOffset = s.Memory.Offsets.ActiveWorkOffset;
+  return frame;
+}
+
+}  // namespace
+
+FrameModalStates ModalStatesOf(const Session& s) {
+  const NcModalState& m = s.Nc.Modal;
+  FrameModalStates f;
+  f.SelectedWorkOffset = s.Memory.Offsets.SelectedWorkOffset;
+  f.ToolAxisMode = m.ToolAxisMode;
+  f.OrientationConvention = m.Interp.OrientationConvention;
+  f.TiltedPlaneActive = m.TiltedPlane.Active;
+  f.OspPlaneRotation = m.Interp.OspPlaneRotation;
+  f.CoordinateRotation = m.Rotation.State == kRotationActive ? 1 : 0;
+  f.Polar = m.Polar.On;
+  f.Cylindrical = m.Cylindrical.On;
+  f.PlaneCode = m.Plane.PlaneCode;
+  f.HeldAtStop = s.Control.LinePendingAtStop.load();
+  return f;
+}
+
+std::shared_ptr<const ViewFrame> MakeViewFrame(Session& s) { return NewFrame(s); }
+
+void PublishRunFrame(Session& s, int32_t stepIndex) {
+  std::shared_ptr<ViewFrame> frame = NewFrame(s);
+  FrameMaker& maker = s.Frames.Maker;
+  frame->Serial = maker.NextSerial++;
+  frame->StepIndex = stepIndex;
+  const DexelModel& model = s.Work.Workpiece();
+  if (s.Work.WorkPresent != 0 && model.Allocated())
+    frame->ChangedBlocks = ChangedBlocksOf(model, maker);
+  s.Frames.Published.Publish(std::move(frame));
+}
+
+}  // namespace vestan
