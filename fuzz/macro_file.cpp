@@ -1,7 +1,7 @@
 // Macro files: the first byte picks silent mode, unattended work and a run
 // that stops early; two short strings are the NC and work folders; the rest
 // is the macro. Its lines are read as the runner reads them, and each
-// line's parts written again (the keyword as the table spells it, the
+// line's parts written again (the keyword as the table spells it, a file
 // argument quoted or not as it was, EXEC's arguments each quoted where they
 // hold a blank) read the same. The macro then runs against a recording
 // target, EXEC and SLEEP lines left out (nothing is started, nothing
@@ -38,6 +38,14 @@ std::string JoinCommand(const std::vector<std::string>& parts) {
   return text;
 }
 
+// The keywords whose argument is a file name, read as a macro argument.
+bool IsFileKeyword(std::string_view keyword) {
+  for (std::string_view file : {"LOAD_WORK", "SAVE_WORK", "SELECT_NCDATA", "SELECT_BASIC_MODEL",
+                                "LOAD_TTL", "LOAD_CTL", "LOAD_MTL", "SAVE_IMAGE"})
+    if (keyword == file) return true;
+  return false;
+}
+
 // One line written again from what was read of it.
 std::string WriteAgain(std::string_view line, const PathVariables& folders) {
   const MacroLineHead head = ReadMacroLineHead(line);
@@ -50,6 +58,9 @@ std::string WriteAgain(std::string_view line, const PathVariables& folders) {
     FUZZ_CHECK(SplitCommandArguments(JoinCommand(parts)) == parts);
     return again + " " + JoinCommand(parts);
   }
+  // The other keywords read their own forms (one character after one
+  // separator, a blank and SILENT, numbers): their rest stays as written.
+  if (!IsFileKeyword(head.Keyword)) return again + std::string(rest);
   std::string target;
   const MacroArgumentResult read = ReadMacroArgument(line, head.ArgumentAt, folders, target);
   FUZZ_CHECK(target.size() <= kMacroArgumentMaxLength);
@@ -96,7 +107,7 @@ Run RunMacro(const std::string& text, uint8_t flags, const std::string& ncFolder
   w.Port.StoppedEarly = (flags & 4) != 0;
   w.S.Work.WorkPresent = (flags & 8) != 0 ? 1 : 0;
   Run run;
-  w.Target.OnCommand = [&](int32_t, int64_t) {
+  w.Target.OnCommand = [&](CommandId, int64_t) {
     CheckValues(w.S, w.ImageFile);
     const DefinitionFilePaths& p = w.S.Defs.Paths;
     run.Calls.push_back(p.NcProgram + "|" + p.WorkLoad + "|" + p.WorkSave + "|" + p.BasicModel +
