@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "modelfiles/model_file_reader.h"
@@ -190,7 +191,8 @@ constexpr size_t kHeadDecodeBytes = 16 * kPlainHeadBytes;
 // bytes to sink (false from sink: the output failed). Memory is one stored
 // chunk and one plain chunk, whatever the total. With a bound, the first
 // bytes are checked before anything reaches sink: from a head decoded alone
-// when the first chunk is long, else from the whole first chunk.
+// when the first chunk is long, else from the whole first chunk, or from the
+// first short chunks held back together.
 template <typename Reader, typename Sink>
 CodecOutcome UnpackChunks(Reader& in, const FrameLayout& layout, Sink&& sink,
                           const PlainSizeBound& bound = {}) {
@@ -205,8 +207,9 @@ CodecOutcome UnpackChunks(Reader& in, const FrameLayout& layout, Sink&& sink,
   }
   if (!packed || (layout.LargestCoded > 0 && !plain)) return {kCompressSourceTooLarge};
   bool checked = !bound;
+  std::string head;  // the first bytes of short chunks, until they make a head
   for (uint64_t i = 0; i < header.Chunks; ++i) {
-    const uint64_t length = std::min<uint64_t>(header.Chunk, header.Total - i * header.Chunk);
+    uint64_t length = std::min<uint64_t>(header.Chunk, header.Total - i * header.Chunk);
     uint32_t stored = 0;
     // The table is read again: a file that changed since its walk is damaged.
     if (!in.ReadBytes(&stored, sizeof stored) || !ChunkCanHold(stored, length) ||
@@ -226,10 +229,18 @@ CodecOutcome UnpackChunks(Reader& in, const FrameLayout& layout, Sink&& sink,
       if (failure != 0) return {kCompressBadData, failure};
     }
     const uint8_t* bytes = raw ? packed.get() : plain.get();
+    if (!checked && (!head.empty() || length < kPlainHeadBytes)) {
+      // Short chunks: their bytes are held back until the head is whole.
+      head.append(reinterpret_cast<const char*>(bytes), length);
+      if (head.size() < kPlainHeadBytes && i + 1 < header.Chunks) continue;
+      bytes = reinterpret_cast<const uint8_t*>(head.data());
+      length = head.size();
+    }
     if (!checked && !WithinBound(bound, header.Total, bytes, length))
       return {kCompressBadData, 0, true};
     checked = true;
     if (!sink(bytes, length)) return {kCompressFailed};
+    head.clear();
   }
   return {};
 }

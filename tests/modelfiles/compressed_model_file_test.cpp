@@ -264,6 +264,19 @@ TEST(CompressedFile, APlainSizeBeyondWhatItsHeaderAllowsIsRefusedBeforeWriting) 
     EXPECT_EQ(ScratchFolder::Read(target), fits ? plain : "previous") << tail;
     scratch.Write("target.dme", "previous");
   }
+  // Chunks shorter than the header: the first of them are read together
+  // before anything is written.
+  std::string small = Header(empty.Data.size(), 100);
+  for (size_t at = 0; at < empty.Data.size(); at += 100) small += Chunk(empty.Data.substr(at, 100));
+  const std::string chunked = scratch.Write("small.DMEZ", small);
+  ASSERT_EQ(DecompressFile(chunked, target, nullptr, kLzmsMaxPlainBytes, dme), kCompressOk);
+  EXPECT_EQ(ScratchFolder::Read(target), empty.Data);
+  std::string none = Header(4000, 100);
+  for (int i = 0; i < 40; ++i) none += Chunk(std::string(100, 'x'));
+  EXPECT_EQ(DecompressFile(scratch.Write("none.DMEZ", none), target, nullptr, kLzmsMaxPlainBytes,
+                           dme),
+            kCompressBadData);
+  EXPECT_EQ(ScratchFolder::Read(target), empty.Data);
 }
 
 // The peak resident size of the process, in bytes.
