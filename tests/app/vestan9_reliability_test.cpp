@@ -207,15 +207,19 @@ TEST(Vestan9Reliability, WhatAKilledOpenOrSaveLeftIsRemovedTheNextTime) {
 }
 
 // Saving a model as ASCII STL streams its facets: the program's peak is the
-// model and a bounded buffer, not the file it writes.
+// model and a bounded buffer, as for the binary form a fifth its size, not
+// the file it writes.
 TEST(Vestan9Reliability, AnAsciiStlExportIsStreamed) {
   Program p;
   p.Folder.Write("rough.dmf", RoughHeightMap(150));
-  const Ended saved = Wait(Start(p, {"rough.dmf", "-O", "rough.stl"}));
-  ASSERT_EQ(saved.Code, 0) << p.Read("err.txt");
+  const Ended binary = Wait(Start(p, {"rough.dmf", "-O", "rough.stl,b"}));
+  ASSERT_EQ(binary.Code, 0) << p.Read("err.txt");
+  const Ended ascii = Wait(Start(p, {"rough.dmf", "-O", "rough.stl"}));
+  ASSERT_EQ(ascii.Code, 0) << p.Read("err.txt");
   const uint64_t size = std::filesystem::file_size(p.Folder / "rough.stl");
   EXPECT_GT(size, 100u << 20);
-  EXPECT_LT(saved.PeakBytes, size / 2) << "peak " << saved.PeakBytes << ", file " << size;
+  EXPECT_LT(ascii.PeakBytes, binary.PeakBytes + size / 8)
+      << "peak " << ascii.PeakBytes << " (binary " << binary.PeakBytes << "), file " << size;
 }
 
 // A rapid move of three billion millimetres prints in the verify report as
