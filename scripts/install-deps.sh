@@ -22,6 +22,17 @@ packages=(
   libegl-mesa0
   libgl1-mesa-dri
   libpng-dev
+  # The window: Qt 6 Widgets with its OpenGL widget and sounds, the X
+  # connection the window's module checks, a virtual X server for the window
+  # tests, and a CJK font so that the Japanese interface renders.
+  qt6-base-dev
+  libqt6opengl6-dev
+  qt6-multimedia-dev
+  qt6-qpa-plugins
+  libxcb1-dev
+  xvfb
+  xauth
+  fonts-noto-cjk
   # The fuzz targets: clang 16 (14 lacks C++20's capture of structured
   # bindings), its libFuzzer and sanitizer runtimes, and the symboliser.
   clang-16

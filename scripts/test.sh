@@ -11,4 +11,11 @@ build_dir="${BUILD_DIR:-build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@"
 cmake --build "$build_dir" --parallel "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+# The window tests need a display: without one, a virtual X server for the
+# run (the program's own tests start it headless whatever the display).
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+else
+  ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+fi

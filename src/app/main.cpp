@@ -1,15 +1,62 @@
 // The vestan9 executable: the command line handed to the start-up, its exit
-// code returned to the shell (-1 shows as 255).
+// code returned to the shell (-1 shows as 255). With a display the program
+// opens its window (the window's face, a module beside the program); without
+// one, or when the module cannot start, it runs headless.
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <string_view>
 
+#include "app/headless_platform.h"
 #include "app/start_up.h"
 #include "automation/command_line.h"
+#include "platform/process_paths.h"
+#include "platform/shared_module.h"
+
+namespace {
+
+bool DisplayThere() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// The window's platform, or none (the reason on stderr).
+std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& module, int* argc,
+                                                      char** argv) {
+  std::string folder = vestan::ProgramFile();
+  folder.erase(folder.find_last_of('/') + 1);
+  std::string error;
+  if (!module.Open(folder + vestan::kWindowModuleName, &error)) {
+    std::fprintf(stderr, "vestan9: no window (%s); running without one\n", error.c_str());
+    return nullptr;
+  }
+  const auto make =
+      reinterpret_cast<vestan::MakeWindowPlatform>(module.Entry(vestan::kWindowModuleEntry));
+  vestan::ShellPlatform* platform = make != nullptr ? make(argc, argv, &error) : nullptr;
+  if (platform == nullptr) {
+    if (make == nullptr) error = "the window module has no entry";
+    std::fprintf(stderr, "vestan9: no window (%s); running without one\n", error.c_str());
+  }
+  return std::unique_ptr<vestan::ShellPlatform>(platform);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   vestan::LaunchArguments arguments;
   arguments.CommandLine = vestan::JoinCommandLine(argc, argv);
   const char* trace = std::getenv("VESTAN_TRACE");
   arguments.Trace = trace != nullptr && std::string_view(trace) == "1";
-  return vestan::RunVestan9(std::move(arguments));
+  // The module outlives the platform it made.
+  vestan::SharedModule module;
+  std::unique_ptr<vestan::ShellPlatform> platform;
+  if (DisplayThere()) platform = WindowPlatform(module, &argc, argv);
+  if (!platform) platform = std::make_unique<vestan::HeadlessPlatform>();
+  const int32_t code = vestan::RunVestan9(std::move(arguments), *platform);
+  platform.reset();
+  return code;
 }

@@ -27,14 +27,6 @@ void SizeView(SceneView& view) {
   if (view.Camera.Width <= 0 || view.Camera.Height <= 0) SetViewSize(view.Camera, 640, 480);
 }
 
-// Someone watches the run: a window that shows it, or a movie that records.
-void UpdateRunWatched(Application& app) {
-  const ViewSurface* window = app.Platform.WindowView();
-  const bool watched = (window != nullptr && window->Showing()) ||
-                       IsAviRecording(MovieSurface(app).View().Movie.Recorder);
-  app.S->RunView.Window.store(watched ? 1 : 0);
-}
-
 // Serves the movie's requests, with a frame of the view just drawn when
 // facts are given.
 void ServeMovie(Application& app, ViewSurface& surface, const AviFrameFacts* facts) {
@@ -116,6 +108,13 @@ void ServeMovieRequest(Application& app, MovieRequest request) {
 
 }  // namespace
 
+void UpdateRunWatched(Application& app) {
+  const ViewSurface* window = app.Platform.WindowView();
+  const bool watched = (window != nullptr && window->Showing()) ||
+                       IsAviRecording(MovieSurface(app).View().Movie.Recorder);
+  app.S->RunView.Window.store(watched ? 1 : 0);
+}
+
 std::shared_ptr<const ViewFrame> ShownFrame(Application& app) {
   Session& s = *app.S;
   // While the run thread works on its records, the frame it published last.
@@ -159,6 +158,8 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
   if (ViewSurface* window = app.Platform.WindowView()) {
     surface.View().Camera = window->View().Camera;
     surface.View().Pick = window->View().Pick;
+    // The picked point's list is each context's own.
+    if (surface.View().Pick.IndicatorState > 0) surface.View().Pick.IndicatorState = 2;
   }
   if (FrameKindNow(app) == SceneFrameKind::kRunBusy) {
     // The model may be read only inside the run's handshake: one is asked
@@ -167,10 +168,13 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
     app.ImageWaiting = 1;
     app.ImageLists = 0;
     app.S->Control.RedrawOnce.store(1);
-    app.Queue.WaitUntil(
+    const bool served = app.Queue.WaitUntil(
         [&app] { return app.ImageLists != 0 || FrameKindNow(app) != SceneFrameKind::kRunBusy; },
         std::chrono::seconds(5));
     app.ImageWaiting = 0;
+    if (!served)
+      app.Host.Log("The run showed no frame for the image in 5 s: the image shows the "
+                   "workpiece as last drawn");
   }
   int32_t result = kImageNotDrawn;
   std::string error;

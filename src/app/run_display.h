@@ -30,6 +30,10 @@ SceneFrameKind FrameKindNow(Application& app);
 void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
                const std::function<void(const SceneInputs&, PathDrawing&)>& draw);
 
+// Someone watches the run (a window that shows it, a movie that records):
+// the run publishes its frames and waits for them only then.
+void UpdateRunWatched(Application& app);
+
 // Fills the run control's view hooks (the new frame, the movie's requests).
 void InstallRunDisplay(Application& app);
 

@@ -7,6 +7,7 @@
 #include "app/headless_platform.h"
 #include "app/run_display.h"
 #include "automation/command_line.h"
+#include "automation/macro_runner.h"
 #include "definitions/settings_writer.h"
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
@@ -29,6 +30,9 @@ std::string FolderOf(std::string_view file) {
 void MessageFileStep(Application& app) {
   app.Shell.Messages =
       OpenMessageFile(app.S->App, CurrentFolder(), FolderOf(ProgramFile()));
+  // The log is written in the language just chosen, from its first line.
+  app.Host.SetPlainLog(app.S->App.EnglishMode != 0);
+  app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
 }
 
 void SystemVersionStep(Application& app) {
@@ -55,28 +59,69 @@ void CommandLineStep(Application& app) {
                    {s.CommandLine, s.Defs.Paths, s.Defs.Settings, s.Defs.Difference}, app.Host);
   s.Progress.Options.SilentMode = s.CommandLine.silentMode.load();
   s.Progress.Options.BatchMode = s.CommandLine.batchMode.load();
+  // A save or job that was asked for and dropped: the rest runs, the exit
+  // code tells.
+  int32_t none = 0;
+  if (s.CommandLine.partRefused.load() != 0)
+    app.ExitCode.compare_exchange_strong(none, kAutomationCommandFailed);
 }
 
 void ProcessorStep(Application& app) { app.Processor = GetProcessorInfo(); }
+
+// A definition file named on the command line that could not be read ends
+// the program with code 5 before any job: a job on the defaults would be
+// another job than the one asked for.
+void RefuseNamedDefinition(Application& app, bool given, bool read, std::string_view what,
+                           const std::string& path) {
+  if (!given || read) return;
+  app.Host.Log(path + ": the " + std::string(what) +
+               " named on the command line is missing or refused; nothing is carried out");
+  app.DefinitionRefused = true;
+  int32_t none = 0;
+  app.ExitCode.compare_exchange_strong(none, kAutomationCommandFailed);
+}
 
 void ViewZoomStep(Application& app) { MainView(app).Camera.Zoom = 1.0; }
 
 void SettingsStep(Application& app) {
   Session& s = *app.S;
-  ReadSettingsInto(s, DetectStartupEnvironment(s.App.OsVersionCode));
+  const SettingsReadResult read = ReadSettingsInto(s, DetectStartupEnvironment(s.App.OsVersionCode));
   s.Progress.Options.EnglishMode = s.App.EnglishMode;
+  const CommandLineRequest& named = s.CommandLine;
+  RefuseNamedDefinition(app, named.settingsGiven.load() != 0, read.SettingsFileRead,
+                        "settings file", s.Defs.Paths.SettingsFile);
+  RefuseNamedDefinition(app, named.colourFileGiven.load() != 0, !read.ColourFileRefused,
+                        "colour file", s.Defs.Paths.ColourFile);
   // From here the log goes where the settings put it.
   app.Host.SetLogPath(LogFilePath(s.Defs.Paths.LogFolder));
 }
 
-void ToolTableStep(Application& app) { ReadToolTableInto(*app.S); }
-void ControllerStep(Application& app) { ReadControllerInto(*app.S); }
+void ToolTableStep(Application& app) {
+  Session& s = *app.S;
+  const bool read = ReadToolTableInto(s).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.toolTableGiven.load() != 0, read, "tool table",
+                        s.Defs.Paths.ToolTable);
+}
+
+void ControllerStep(Application& app) {
+  Session& s = *app.S;
+  const bool read = ReadControllerInto(s).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.controllerGiven.load() != 0, read,
+                        "controller definition", s.Defs.Paths.Controller);
+  // With the work offsets known, a start point given in machine coordinates
+  // ("-SM") is taken into the program's.
+  TakeControlPointIntoProgram(s);
+}
 void StatusTextStep(Application& app) { UpdateWindowTexts(app); }
 
 void MachineStep(Application& app) {
-  ReadMachineInto(*app.S, 1);
-  // Tool data that depend on the machine are read with it present.
-  ReadToolTableInto(*app.S);
+  Session& s = *app.S;
+  const bool read = ReadMachineInto(s, 1).State == kFileRead;
+  RefuseNamedDefinition(app, s.CommandLine.machineGiven.load() != 0, read, "machine definition",
+                        s.Defs.Paths.Machine);
+  // Tool data that depend on the machine are read with it present; its
+  // notes were logged at the first read.
+  ReadToolTableInto(*app.S, false);
 }
 
 void SoundStep(Application& app) {
@@ -109,7 +154,7 @@ int32_t KeepFailure(Application& app, int32_t result) {
 // Prepared, not started: it runs once the host is up. Its end is posted to
 // the main thread, which joins it; with no window that ends the program.
 void BatchWorkerStep(Application& app) {
-  if (app.S->CommandLine.startWorker.load() == 0) return;
+  if (app.S->CommandLine.startWorker.load() == 0 || app.DefinitionRefused) return;
   app.BatchWorker.Create([&app] {
     const int32_t result = KeepFailure(app, app.BatchWork(app));
     app.Queue.Post([&app] {
@@ -151,7 +196,7 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
       Host(platform.GetHost()),
       Queue(platform.Loop().Queue()),
       S(std::make_unique<Session>(Host)),
-      Dialogs(platform.MakeDialogs(*S)),
+      Dialogs((platform.AttachSession(*S), platform.MakeDialogs(*S))),
       Offscreen(S->Display) {
   Dispatcher = std::make_unique<CommandDispatcher>(*S, Shell, *Dialogs);
   Dispatcher->SaveImage = [this](const std::string& path) {
@@ -159,17 +204,15 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   };
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
   Dispatcher->ShiftHeld = [this] { return Keys.IsDown(vk::kShift); };
-  // The run commands reach the run control.
+  // The run commands reach the run control. Without a window no one
+  // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);
+  Runs.Unwatched = !platform.Windowed();
   Runs.OnEnded = [this] { RunDeferredDefinitionCheck(*this); };
   BatchWork = RunBatchWork;
   InstallRunDisplay(*this);
-  // Without a window no key reaches a run: a stop in it is passed (and
-  // logged), and its progress goes with the log's other lines.
-  if (!platform.Windowed()) {
-    Runs.NoOneToResume = true;
+  if (!platform.Windowed())
     Runs.ProgressLine = [this](const std::string& line) { Platform.ShowProgressLine(line); };
-  }
 }
 
 Application::~Application() { ShutDownApplication(*this); }
@@ -245,12 +288,40 @@ void EndWhenIdle(Application& app) {
 }
 
 bool StartDroppedMacro(Application& app, const std::string& path) {
-  if (app.MacroThread.Running()) return false;
+  // Not while the batch worker or another macro drives the program, nor
+  // once it ends.
+  if (app.ShutDown || app.MacroThread.Running() || app.BatchWorker.Running()) return false;
   // A macro that ran before is joined before the next one starts.
   app.MacroThread.Join();
   app.S->Defs.Paths.MacroFile = path;
   return app.MacroThread.Start([&app] { return RunDroppedMacro(app); });
 }
+
+void ApplicationServices::PaintView(ViewSurface& surface) {
+  WithScene(app_, surface.View(), FrameKindNow(app_), [&](const SceneInputs& in, PathDrawing& nc) {
+    DrawScene(surface.Gl(), surface.View(), in, &nc);
+  });
+}
+
+void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }
+
+void ApplicationServices::Activated() { CheckDefinitionsOnActivation(app_); }
+
+void ApplicationServices::CloseRequested() { app_.Dispatcher->Execute(CommandId::kExit, 0); }
+
+bool ApplicationServices::RunDroppedMacro(const std::string& path) {
+  // Not while the batch worker, a run or an earlier macro still runs.
+  if (app_.BatchWorker.Running() || RunActive(app_) || app_.MacroThread.Running()) return false;
+  return StartDroppedMacro(app_, path);
+}
+
+void ApplicationServices::WatchersChanged() { UpdateRunWatched(app_); }
+
+std::shared_ptr<const ViewFrame> ApplicationServices::ShownFrame() {
+  return vestan::ShownFrame(app_);
+}
+
+const MeasuredPointList* ApplicationServices::MeasuredPoints() const { return &app_.Measured; }
 
 SceneView& MainView(Application& app) {
   if (ViewSurface* window = app.Platform.WindowView()) return window->View();
@@ -265,8 +336,9 @@ void RequestExit(Application& app, int32_t exitCode) {
 
 int32_t RunHost(Application& app) {
   // The window and its first paint.
-  ShellContext context{*app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys};
-  app.Platform.OpenWindow(context);
+  app.Context = std::make_unique<ShellContext>(ShellContext{
+      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue});
+  app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);
   CheckDefinitionsOnActivation(app);
@@ -287,7 +359,9 @@ void ShutDownApplication(Application& app) {
 
   // From here a thread that sends to the main thread is refused, not left
   // waiting, and nothing it sends is carried out: a run command the worker
-  // sends now starts no run.
+  // sends now starts no run; nor does a command the window's events bring
+  // while the joins below serve them.
+  app.Dispatcher->Ending.store(1);
   app.Queue.Close();
   app.AbortWork.store(1);
   // The run timer must not end the run while it is joined here.
@@ -299,18 +373,18 @@ void ShutDownApplication(Application& app) {
   s.Control.Abort.store(1);
   s.Control.Paused.store(0);
   app.RunThread.Join();
+  // A movie recorded from the window is closed while the window is there.
+  CloseRunDisplay(app);
   app.Platform.CloseWindow();
 
   // The window's end: the settings are written before anything is freed,
   // so nothing after this can lose them. An unattended run leaves them as
   // they were.
-  if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0) {
+  if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0 && !app.DefinitionRefused) {
     app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths, nullptr,
                                      app.Host, s.App.EnglishMode) == kSettingsSaved;
   }
 
-  // The image command's context goes with the window.
-  CloseRunDisplay(app);
   FreeReplaceTable(s.Defs.Controller.Tables);
   FreeToolTables(s.Defs.Tools);
   FreeMachineModel(s.Meshes);
@@ -324,13 +398,15 @@ void ShutDownApplication(Application& app) {
 
   // An unattended run that was aborted or stopped by a check fails the job.
   if (s.CommandLine.exitCodeFlag.load() < 0) app.ExitCode.store(-1);
+  int32_t done = 0;
+  if (s.CommandLine.stopHitsRegistered.load() != 0)
+    app.ExitCode.compare_exchange_strong(done, kAutomationStopHits);
   if (app.Arguments.Trace) WriteTrace(app);
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }
 
 int32_t RunVestan9(LaunchArguments arguments, ShellPlatform& platform) {
   Application app(std::move(arguments), platform);
-  app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
   StartUp(app, StartUpSteps());
   return RunHost(app);
 }

@@ -39,6 +39,25 @@ struct LaunchArguments {
   bool Trace = false;
 };
 
+struct Application;
+
+// What the window asks of the program, served by the application.
+class ApplicationServices : public ShellServices {
+ public:
+  explicit ApplicationServices(Application& app) : app_(app) {}
+  void PaintView(ViewSurface& surface) override;
+  void UpdateTexts() override;
+  void Activated() override;
+  void CloseRequested() override;
+  bool RunDroppedMacro(const std::string& path) override;
+  void WatchersChanged() override;
+  std::shared_ptr<const ViewFrame> ShownFrame() override;
+  const MeasuredPointList* MeasuredPoints() const override;
+
+ private:
+  Application& app_;
+};
+
 struct Application {
   // The platform outlives the application.
   Application(LaunchArguments arguments, ShellPlatform& platform);
@@ -84,6 +103,10 @@ struct Application {
   int32_t ImageWaiting = 0;
   int32_t ImageLists = 0;
 
+  ApplicationServices Services{*this};
+  // What the window is opened over; made when the host runs.
+  std::unique_ptr<ShellContext> Context;
+
   // The process's exit code, written by any thread.
   std::atomic<int32_t> ExitCode{0};
   // The main window's end has been asked for (the exit command, the end
@@ -92,6 +115,9 @@ struct Application {
   // The settings were written at the window's end.
   int32_t SettingsSaved = 0;
   bool ShutDown = false;
+  // A definition file the command line named could not be read: the job
+  // is not carried out (on defaults) and the settings stay as they were.
+  bool DefinitionRefused = false;
 };
 
 // One step of start-up.
@@ -127,7 +153,8 @@ bool StartDroppedMacro(Application& app, const std::string& path);
 SceneView& MainView(Application& app);
 
 // The window's texts rebuilt from the session into the shell state (the
-// status bar not while the run thread works).
+// status bar's NC states from the run's latest frame while its thread
+// works).
 void UpdateWindowTexts(Application& app);
 
 // True while the run thread works, or a run is going or being finished.

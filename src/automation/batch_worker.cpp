@@ -18,8 +18,11 @@ class BatchJob {
     if (r_.workLoadRequested.load() != 0 && !LoadWork(runMode > 4)) return End();
 
     if (r_.ncProgramGiven.load() != 0) {
-      const bool fit = runMode == 0 ? r_.workLoadRequested.load() == 0 && r_.saveKind.load() != 0
-                                    : r_.selectOnly.load() == 0;
+      // A workpiece loaded here (-D) is the one to cut: no fitted stock is
+      // asked about.
+      const bool fit = !workLoaded_ && (runMode == 0 ? r_.workLoadRequested.load() == 0 &&
+                                                           r_.saveKind.load() != 0
+                                                     : r_.selectOnly.load() == 0);
       const int64_t selected = c_.Target.SendCommand(
           fit ? CommandId::kSelectNcAndFitStock : CommandId::kSelectNcProgram, 0);
       ncError_ = selected != 1;
@@ -27,6 +30,17 @@ class BatchJob {
         Log(selected == -1 ? "The NC program has errors." : "The NC program was not selected.");
         if (runMode > 4 || r_.verifyMode.load() >= 5 || c_.Unattended) {
           Fail(kAutomationNcError);
+          return End();
+        }
+      }
+      // A stock that could not be fitted (the message says why) leaves
+      // nothing to cut: an unattended run would verify nothing.
+      if (fit && !ncError_ && runMode >= 2 && c_.Unattended) {
+        bool present = false;
+        c_.Port.OnMainThread([&] { present = c_.S.Work.WorkPresent != 0; });
+        if (!present) {
+          Log("No stock was fitted to the NC program; it is not cut.");
+          Fail(kAutomationWorkNotLoaded);
           return End();
         }
       }
@@ -104,6 +118,7 @@ class BatchJob {
     bool named = false;
     c_.Port.OnMainThread([&] { named = !c_.S.Defs.Paths.WorkLoad.empty(); });
     const int64_t loaded = c_.Target.SendCommand(CommandId::kLoadWork, 0);
+    workLoaded_ = loaded == 1;
     if (loaded == 1) return true;
     Log("The workpiece was not loaded.");
     if ((named && namedFileMatters) || c_.Unattended) {
@@ -114,8 +129,24 @@ class BatchJob {
   }
 
   int32_t ModelJob() {
+    // Loading a workpiece forgets the basic model of the last one; the one
+    // the command line names (-K) is this workpiece's, for -XD.
+    std::string basic, basicTitle;
+    c_.Port.OnMainThread([&] {
+      basic = c_.S.Defs.Paths.BasicModel;
+      basicTitle = c_.S.Defs.Paths.BasicModelTitle;
+    });
     if (!LoadWork(true)) return End();
     r_.workLoadRequested = 0;
+    if (!basic.empty()) {
+      c_.Port.OnMainThread([&] {
+        DefinitionFilePaths& paths = c_.S.Defs.Paths;
+        if (!paths.BasicModel.empty()) return;
+        paths.BasicModel = basic;
+        paths.BasicModelTitle = basicTitle;
+        if (MenuItem* item = FindCommand(c_.Shell.Menu, CommandId::kDifferencePaint)) item->Enabled = true;
+      });
+    }
     int64_t done = 0;
     if (r_.moveJob.exchange(0) != 0) {
       done = c_.Target.SendCommand(CommandId::kMoveWork, 1);
@@ -164,6 +195,7 @@ class BatchJob {
   AutomationContext& c_;
   CommandLineRequest& r_;
   bool ncError_ = false;
+  bool workLoaded_ = false;
   int32_t result_ = kAutomationDone;
 };
 

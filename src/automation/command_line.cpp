@@ -270,10 +270,11 @@ class CommandLineParser {
     }
   }
 
-  // The NC program stays asked for, with an empty name, so that the work
-  // that needs it fails when it comes to select it.
+  // The NC program stays asked for, under the name given, so that the work
+  // that needs it fails when it comes to select it, naming it.
   void NcNotFound(std::string_view name) {
     Note("the NC program \"" + Shown(name) + "\" cannot be opened");
+    paths_.NcProgram = std::string(name);
     r_.ncProgramGiven = 1;
     ncTaken_ = true;
   }
@@ -725,6 +726,7 @@ class CommandLineParser {
     if (anyJob) {
       if (r_.workLoadRequested == 0 || r_.saveKind == kSaveNone) {
         Note("a model job needs a workpiece and -O to save it; the job is dropped");
+        r_.partRefused = 1;
         r_.moveJob = r_.rotateJob = r_.paintJob = r_.penJob = r_.differenceJob = 0;
       }
       // A job never cuts.
@@ -733,6 +735,12 @@ class CommandLineParser {
     }
     const bool jobLeft = r_.moveJob != 0 || r_.rotateJob != 0 || r_.paintJob != 0 ||
                          r_.penJob != 0 || r_.differenceJob != 0;
+    // -V5 and -V6 end the program after the verify report, before any save.
+    if (!jobLeft && r_.saveKind != kSaveNone && r_.runMode == 0 && r_.verifyMode >= 5) {
+      Note("-O with -V5 or -V6: the program ends after the verify report; nothing is saved");
+      r_.saveKind = kSaveNone;
+      r_.partRefused = 1;
+    }
     if (!jobLeft && r_.saveKind != kSaveNone && r_.runMode < 2) {
       const bool conversion =
           r_.runMode == 0 && ((r_.ncProgramGiven != 0) != (r_.workLoadRequested != 0));
@@ -744,6 +752,7 @@ class CommandLineParser {
             "-O needs a run (-X2 to -X6), or one NC program or workpiece to convert; "
             "nothing is saved");
         r_.saveKind = kSaveNone;
+        r_.partRefused = 1;
       }
     }
     if (r_.runMode >= 1 && r_.verifyMode > 1) {

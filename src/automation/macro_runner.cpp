@@ -87,6 +87,15 @@ constexpr std::array<KeyEntry<Keyword>, 29> kKeywords = {{
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A keyword is a whole word: the line ends behind it or goes on with a blank
+// (its argument). "SAVE_WORKPIECE" is not "SAVE_WORK"; a comment is "#" and
+// anything.
+bool EndsKeyword(const KeyEntry<Keyword>& entry, std::string_view line) {
+  if (entry.Key == Keyword::kComment) return true;
+  const size_t end = entry.Text.size();
+  return end >= line.size() || IsBlank(line[end]);
+}
+
 // The key the view takes as undo.
 constexpr int32_t kUndoKey = 'C';
 
@@ -96,8 +105,11 @@ std::string_view TrimEnd(std::string_view line) {
   return line;
 }
 
+// The keyword the line starts with, as a whole word; none when it starts
+// with none.
 const KeyEntry<Keyword>* MatchKeyword(std::string_view line) {
-  return MatchKeyTable(kKeywords, line, 0);
+  const KeyEntry<Keyword>* entry = MatchKeyTable(kKeywords, line, 0);
+  return entry != nullptr && EndsKeyword(*entry, line) ? entry : nullptr;
 }
 
 // A pitch: a finite number above 0.
@@ -186,7 +198,14 @@ class MacroRun {
       }
       if (!silent_) c_.Port.RefreshStatusBar();
       const KeyEntry<Keyword>* entry = MatchKeyword(line);
-      if (entry == nullptr) continue;
+      if (entry == nullptr) {
+        // A misspelt keyword would leave out what the macro was written to
+        // do; the rest would run on without it.
+        const std::string_view word = line.substr(0, line.find_first_of(" \t"));
+        Problem("\"" + std::string(word) + "\" is no macro keyword; the macro breaks here");
+        if (ended_) break;
+        continue;
+      }
       if (entry->Key != Keyword::kComment) LogLine(line);
       if (entry->Key == Keyword::kExit) {
         exitSeen = true;
@@ -223,7 +242,8 @@ class MacroRun {
   }
   // A line that cannot be carried out: logged; unattended, it ends the macro.
   void Problem(std::string_view what, int32_t code = kAutomationMacroFailed) {
-    LogLine(what);
+    // In the form of a compiler's error: "file:line: what".
+    Log(name_ + ":" + std::to_string(lineNumber_) + ": " + std::string(what));
     if (c_.Unattended) Fail(code);
   }
   void Fail(int32_t code) {

@@ -29,6 +29,9 @@ inline constexpr int32_t kAutomationNcError = 3;
 inline constexpr int32_t kAutomationMacroFailed = 4;
 // A save, a report or a model job was refused or failed.
 inline constexpr int32_t kAutomationCommandFailed = 5;
+// The job was done, but checks set to stop registered hits on the way
+// (listed in "interference.txt").
+inline constexpr int32_t kAutomationStopHits = 6;
 
 // What the worker needs of the program besides its commands.
 class AutomationPort {
@@ -78,9 +81,10 @@ inline constexpr int32_t kRunPollMs = 100;
 // trailing blanks, tabs and carriage returns (a name never ends in one).
 std::vector<std::string> MacroLines(std::string_view content);
 
-// How the runner reads the start of a line: the keyword it matches, as the
-// keyword table spells it (empty when none: the line is passed over), and
-// where the rest of the line, the keyword's argument, starts.
+// How the runner reads the start of a line: the keyword it matches as a
+// whole word, as the keyword table spells it (empty when none: a line the
+// runner does not take), and where the rest of the line, the keyword's
+// argument, starts.
 struct MacroLineHead {
   std::string_view Keyword;
   size_t ArgumentAt = 0;

@@ -84,6 +84,11 @@ struct CommandLineRequest {
   Flag keepInterferenceReportClosed{0};
   // A finished run sets the process's exit code to -1 when aborted.
   Flag exitCodeFlag{0};
+  // A run registered hits of checks set to stop (and ran on past them).
+  Flag stopHitsRegistered{0};
+  // A save or a model job the command line asked for was dropped (it lacked
+  // what it needs): what was asked is not all done.
+  Flag partRefused{0};
   // 0 none; 1 verify report; 5 verify report, then quit; 6 as 5 without
   // window updates.
   Flag verifyMode{0};

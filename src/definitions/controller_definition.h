@@ -94,7 +94,8 @@ struct ControllerDefinition {
   int32_t CheckF0 = 0;
   int32_t CodeCheck = 0;
   int32_t CheckReverseArc = 0;
-  float SmoothAngle = 0.0f;
+  // Degrees; without the key the time model merges moves within 2 degrees.
+  float SmoothAngle = 2.0f;
   float RTolerance = 0.0f;
   int32_t WarningLevel = 1;
   double G73D = 0.1;

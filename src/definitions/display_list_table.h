@@ -71,6 +71,9 @@ class FixedListState {
   bool NeedsRebuild(int list) const { return built_[list] != table_->Serial(list); }
   // The list is built from the data as they are now.
   void ClearRebuild(int list) { built_[list] = table_->Serial(list); }
+  // Built from data as they were at the table's serial (a frame's tool,
+  // taken before a later change): a later change still shows.
+  void SetBuilt(int list, uint64_t serial) { built_[list] = serial; }
   // This view's own reason to build the list again.
   void RequestRebuild(int list) { built_[list] = kNever; }
   template <std::size_t N>

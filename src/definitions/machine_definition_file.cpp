@@ -22,6 +22,7 @@ namespace vestan {
 namespace {
 
 constexpr std::string_view kUnreadableCaption = "ファイルが存在しないか読めない状態です!";
+constexpr std::string_view kUnreadableCaptionEnglish = "The file does not exist or cannot be read!";
 
 enum class Key {
   kName,
@@ -214,9 +215,9 @@ struct PendingStroke {
   double Minimum, Maximum;
 };
 
-void AnnounceUnreadable(std::string_view fileName, Host& host) {
+void AnnounceUnreadable(std::string_view fileName, Host& host, int32_t englishMode) {
   HostMessage message;
-  message.Caption = std::string(kUnreadableCaption);
+  message.Caption = std::string(englishMode != 0 ? kUnreadableCaptionEnglish : kUnreadableCaption);
   message.Text = std::string(fileName);
   message.Topmost = true;
   host.ShowMessage(message);
@@ -374,7 +375,7 @@ std::optional<std::string> MachineReader::ModelFile(size_t keyEnd) {
     // Cut to fit, the name would name another file.
     Note("a model file name of " + std::to_string(written.size()) + " characters is longer than " +
          std::to_string(kMaxPartModelName) + "; the model is left out");
-    AnnounceUnreadable(written, host_);
+    AnnounceUnreadable(written, host_, r_.EnglishMode);
     return std::nullopt;
   }
   const auto readable = [](const std::string& name) {
@@ -389,13 +390,11 @@ std::optional<std::string> MachineReader::ModelFile(size_t keyEnd) {
         std::filesystem::absolute(ResolveDefinitionPath(asWritten), error);
     return error ? ResolveDefinitionPath(asWritten).string() : found.string();
   }
+  // Beside the definition is where a shipped machine keeps its meshes: no
+  // note, it is the rule a user runs by.
   const std::string beside = PathFrom(FolderPart(fileName_), written);
-  if (beside != asWritten && readable(beside)) {
-    Note("the model file " + asWritten + " is not found as written; " + beside +
-         " beside the machine definition is used");
-    return ResolveDefinitionPath(beside).string();
-  }
-  AnnounceUnreadable(written, host_);
+  if (beside != asWritten && readable(beside)) return ResolveDefinitionPath(beside).string();
+  AnnounceUnreadable(written, host_, r_.EnglishMode);
   Note("the model file " + asWritten +
        " cannot be read, as written or beside the machine definition; the model is left out");
   return std::nullopt;
@@ -770,9 +769,9 @@ DefinitionReadResult ReadMachineDefinition(std::string_view fileName, int32_t cl
   return MachineReader(fileName, clearFlag, records, host).Read();
 }
 
-int32_t CheckFileReadable(std::string_view fileName, Host& host) {
+int32_t CheckFileReadable(std::string_view fileName, Host& host, int32_t englishMode) {
   if (!fileName.empty() && CanOpenForReading(ResolveDefinitionPath(fileName).string())) return 1;
-  AnnounceUnreadable(fileName, host);
+  AnnounceUnreadable(fileName, host, englishMode);
   return 0;
 }
 

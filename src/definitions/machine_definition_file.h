@@ -36,6 +36,8 @@ struct MachineReadRecords {
   PendingMoveEnds& PendingEnds;
   StatusAxisLabels& AxisLabels;
   DisplayListTable& Display;
+  // The language of the message for a model file that cannot be read.
+  int32_t EnglishMode = 0;
 };
 
 // Reads the machine definition file fileName. A missing file sets the state
@@ -54,7 +56,7 @@ DefinitionReadResult ReadMachineDefinition(std::string_view fileName, int32_t cl
 
 // 1 when the file can be opened for reading; otherwise shows its name in a
 // topmost message box and returns 0.
-int32_t CheckFileReadable(std::string_view fileName, Host& host);
+int32_t CheckFileReadable(std::string_view fileName, Host& host, int32_t englishMode = 0);
 
 // Empties the basic model list and every part name and zeroes the offsets
 // (the TABLE, TABLE(X), TABLE(Y) and TABLE(Z) offsets stay until a reader

@@ -87,7 +87,7 @@ class SettingsReader {
                  const StartupEnvironment& environment, Host& host)
       : t_(t), cl_(commandLine), env_(environment), host_(host) {}
 
-  void Read() {
+  SettingsReadResult Read() {
     LocateFiles();
     PresetInfoPaneRects(t_.panes, kCoordinatePaneCount);
     t_.view.Perspective = 1;
@@ -110,6 +110,7 @@ class SettingsReader {
     ReadMouse();
     ReadSave();
     Finish();
+    return result_;
   }
 
  private:
@@ -170,7 +171,9 @@ class SettingsReader {
         Opens(kHelpFile) ? std::string(kHelpFile) : JoinPath(paths.ProgramFolder, kHelpFile);
 
     const std::string settingsPath = PathFrom(paths.CurrentFolder, paths.SettingsFile);
-    if (LoadProfileFile(settingsPath, profile_) == kProfileUnreadable)
+    const int32_t loaded = LoadProfileFile(settingsPath, profile_);
+    result_.SettingsFileRead = loaded == kProfileLoaded;
+    if (loaded == kProfileUnreadable)
       Note("the settings file cannot be read; every setting takes its default");
   }
 
@@ -559,6 +562,20 @@ class SettingsReader {
     s.VideoNameAuto = Is(Get("Video", "NAME MODE", "FIXED"), "AUTO") ? 1 : 0;
     if (Is(Get("Video", "LAP DIALOG", "NO"), "YES")) s.LapDialog = 1;
     MovieSettings& movie = t_.movie;
+    // "TIMING" names the moments a movie takes a frame at, in any order
+    // ("TOOL,BLOCK"): a tool change, a change of the tool axis, a new block,
+    // every update. Without the key the movie dialog's choice stands.
+    if (const std::optional<std::string> timing = profile_.Find("Video", "TIMING")) {
+      std::string words = *timing;
+      for (char& c : words) c = ToUpperAscii(c);
+      const auto has = [&words](std::string_view word) {
+        return words.find(word) != std::string::npos ? 1 : 0;
+      };
+      movie.FrameOnToolChange = has("TOOL");
+      movie.FrameOnAxisChange = has("AXIS");
+      movie.FrameEveryBlock = has("BLOCK");
+      movie.FrameOnUpdate = has("UPDATE");
+    }
     movie.Recording = movie.FrameOnToolChange + movie.FrameOnAxisChange + movie.FrameEveryBlock +
                       movie.FrameOnUpdate;
   }
@@ -603,6 +620,7 @@ class SettingsReader {
       if (ReadColorSettings(PathFrom(paths.CurrentFolder, paths.ColourFile), t_.colors) == 1) {
         LoadColorSet(t_.colors);
       } else {
+        result_.ColourFileRefused = true;
         Note("the colour file " + paths.ColourFile + " cannot be read");
       }
     }
@@ -619,6 +637,7 @@ class SettingsReader {
   const StartupEnvironment& env_;
   Host& host_;
   ProfileFile profile_;
+  SettingsReadResult result_;
 };
 
 // The path a candidate names when that file can be read: the candidate
@@ -638,9 +657,10 @@ StartupEnvironment DetectStartupEnvironment(int32_t osVersionCode) {
   return {CurrentFolder(), ProgramFile(), osVersionCode};
 }
 
-void ReadSettingsFile(const SettingsTargets& targets, const CommandLineRequest& commandLine,
-                      const StartupEnvironment& environment, Host& host) {
-  SettingsReader(targets, commandLine, environment, host).Read();
+SettingsReadResult ReadSettingsFile(const SettingsTargets& targets,
+                                    const CommandLineRequest& commandLine,
+                                    const StartupEnvironment& environment, Host& host) {
+  return SettingsReader(targets, commandLine, environment, host).Read();
 }
 
 std::string ResolveFilePath(std::string_view folder, std::string_view name,

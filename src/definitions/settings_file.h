@@ -52,8 +52,16 @@ inline constexpr int32_t kCoordinatePaneCount = 5;
 // takes its default. Values that had to be corrected are logged to host.
 // The editor program and option are handed to an editor plug-in by whoever
 // loads it, after the read.
-void ReadSettingsFile(const SettingsTargets& targets, const CommandLineRequest& commandLine,
-                      const StartupEnvironment& environment, Host& host);
+// What the read found: whether the settings file itself was read (a
+// missing one leaves every default), and whether a colour file the command
+// line named was refused.
+struct SettingsReadResult {
+  bool SettingsFileRead = false;
+  bool ColourFileRefused = false;
+};
+SettingsReadResult ReadSettingsFile(const SettingsTargets& targets,
+                                    const CommandLineRequest& commandLine,
+                                    const StartupEnvironment& environment, Host& host);
 
 // A definition file name from the settings or a dialog, as a path: a name
 // with a folder part as it is; else folder + name when that file can be

@@ -27,6 +27,61 @@ constexpr int32_t kMaxLayoutOrder = 200;
 // Longest name an outline tool takes from its file.
 constexpr size_t kMaxFileTitle = 255;
 
+bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
+bool EndsFields(char c) { return c == '\n' || c == '\r'; }
+
+// A field of a key's numbers that is no number: its text, and whether the
+// first field (a cutter's size) holds a number above 0.
+struct FieldCheck {
+  std::optional<std::string> Bad;
+  std::optional<double> First;
+};
+
+// The number fields behind a key (from its end): each field between commas,
+// or behind a semicolon, is empty or one number (a "%" may follow it); the
+// fields end at the first word after a number. A word where a number must
+// stand ("FLAT abc,30", "BALL 6,x,2") is a bad field: read by the number
+// search, it would give the next field's number instead.
+FieldCheck CheckNumberFields(std::string_view line, size_t from) {
+  FieldCheck check;
+  size_t i = from;
+  while (i < line.size() && (IsFieldBlank(line[i]) || line[i] == '=')) ++i;
+  bool afterSeparator = false;
+  for (bool first = true;; first = false) {
+    while (i < line.size() && IsFieldBlank(line[i])) ++i;
+    if (i >= line.size() || EndsFields(line[i])) return check;
+    if (line[i] == ',' || line[i] == ';') {  // an empty field
+      afterSeparator = true;
+      ++i;
+      continue;
+    }
+    size_t used = 0;
+    const double value = ConvertDouble(line.substr(i), used);
+    if (used == 0) {
+      const size_t end = line.find_first_of(" \t,;\"\r\n", i);
+      const std::string_view word = line.substr(i, end == std::string_view::npos ? end : end - i);
+      const bool separatorFollows = end != std::string_view::npos && (line[end] == ',' || line[end] == ';');
+      // A word after a separator, or one that a separator follows, stands
+      // in a field; any other word ends the fields (a name, another key).
+      if (afterSeparator || separatorFollows) check.Bad = std::string(word);
+      return check;
+    }
+    if (first && !afterSeparator) check.First = value;
+    i += used;
+    if (i < line.size() && line[i] == '%') ++i;
+    while (i < line.size() && IsFieldBlank(line[i])) ++i;
+    if (i >= line.size() || (line[i] != ',' && line[i] != ';')) {
+      // A number run into a word ("10abc") is no number either.
+      if (i < line.size() && !EndsFields(line[i]) && i > 0 && !IsFieldBlank(line[i - 1]) &&
+          line[i] != '"')
+        check.Bad = std::string(line.substr(i, line.find_first_of(" \t,;\r\n", i) - i));
+      return check;
+    }
+    afterSeparator = true;
+    ++i;
+  }
+}
+
 enum class ToolKey {
   kLength2A,
   kLength2,
@@ -65,6 +120,11 @@ constexpr std::array<KeyEntry<ToolKey>, 16> kToolKeys = {{
     {"LAYOUT1", ToolKey::kLayout1},
     {"NAME=", ToolKey::kName},
 }};
+
+// Keys whose fields are numbers (OPT-F starts at its variant letter).
+bool TakesNumbers(ToolKey key) {
+  return key != ToolKey::kAtl && key != ToolKey::kOptF && key != ToolKey::kName;
+}
 
 // Tool kinds whose LENGTH2A/LENGTH3A shank stays outside the cutting length.
 bool KeepsPlainShank(int32_t kind) {
@@ -209,6 +269,12 @@ class ToolTableReader {
   // After a key: when a number of the tool's records is not finite, the
   // records go back to what they were before the key, with a note.
   bool KeepIfFinite(std::string_view key, ToolSnapshot& before);
+  // A cutter key's fields: numbers, the first (its size) above 0. Else the
+  // line is refused with a note and the tool left undefined.
+  bool CutterFieldsHold(std::string_view key, std::string_view line, size_t end);
+  // Another key's fields: numbers. Else the key and the rest of the line are
+  // refused with a note.
+  bool KeyFieldsHold(std::string_view key, std::string_view line, size_t end);
   void PostProcess();
 
   std::string_view fileName_;
@@ -356,6 +422,9 @@ void ToolTableReader::ScanKeys(std::string_view line, int32_t start) {
     if (!cutterRead) {
       if (const std::optional<CutterKey> cutter = MatchCutterKey(line, cursor)) {
         const std::string_view key = CutterKeyText(*cutter);
+        if (*cutter != CutterKey::kImport && *cutter != CutterKey::kImportTool &&
+            !CutterFieldsHold(key, line, static_cast<size_t>(cursor) + key.size()))
+          return;
         ToolSnapshot before = TakeSnapshot(table_, static_cast<size_t>(tool_));
         ReadCutterKey(*cutter, cursor, line, record, options_.EnglishMode);
         // The outline or mesh is read only for a key whose own numbers hold.
@@ -375,6 +444,9 @@ void ToolTableReader::ScanKeys(std::string_view line, int32_t start) {
       if (const KeyEntry<ToolKey>* entry =
               MatchKeyTable(kToolKeys, line, static_cast<size_t>(cursor))) {
         if (entry->Key == ToolKey::kName) return;  // the rest of the line is a name
+        if (TakesNumbers(entry->Key) &&
+            !KeyFieldsHold(entry->Text, line, static_cast<size_t>(cursor) + entry->Text.size()))
+          return;
         ToolSnapshot before = TakeSnapshot(table_, static_cast<size_t>(tool_));
         ReadToolKey(*entry, cursor, line);
         KeepIfFinite(entry->Text, before);
@@ -394,6 +466,37 @@ void ToolTableReader::ScanKeys(std::string_view line, int32_t start) {
     if (next < 0 || next >= size - 1) return;
     cursor = next;
   }
+}
+
+bool ToolTableReader::CutterFieldsHold(std::string_view key, std::string_view line, size_t end) {
+  const FieldCheck check = CheckNumberFields(line, end);
+  const std::string tool = std::to_string(tool_);
+  if (check.Bad) {
+    Note(std::string(key) + " of tool " + tool + ": the field \"" + *check.Bad +
+         "\" is no number; the line is refused and tool " + tool + " left undefined");
+  } else if (!check.First) {
+    Note(std::string(key) + " of tool " + tool +
+         ": no size is given; the line is refused and tool " + tool + " left undefined");
+  } else if (*check.First <= 0.0) {
+    // (A size beyond a float's range is refused by the finite check.)
+    Note(std::string(key) + " of tool " + tool + ": the size " +
+         *BrokenNumberRule(*check.First, NumberRule::kPositive) + "; the line is refused and tool " +
+         tool + " left undefined");
+  } else {
+    return true;
+  }
+  const size_t t = static_cast<size_t>(tool_);
+  table_.Defined[t] = 0;
+  table_.Records[t].Defined = 0;
+  return false;
+}
+
+bool ToolTableReader::KeyFieldsHold(std::string_view key, std::string_view line, size_t end) {
+  const FieldCheck check = CheckNumberFields(line, end);
+  if (!check.Bad) return true;
+  Note(std::string(key) + " of tool " + std::to_string(tool_) + ": the field \"" + *check.Bad +
+       "\" is no number; the rest of the line is refused");
+  return false;
 }
 
 bool ToolTableReader::KeepIfFinite(std::string_view key, ToolSnapshot& before) {

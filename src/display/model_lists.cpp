@@ -680,6 +680,7 @@ void AttachModelLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayList
     lists.Ids[static_cast<size_t>(b)] = lists.FreshId(b);
   lists.Counts.assign(cells, 0);
   lists.Drawn.assign(cells, 0);
+  lists.Contents.assign(static_cast<size_t>(slots), 0);
   lists.PointMode = lists.PointSlot = -1;
   lists.PointDrawn.clear();
 }
@@ -732,11 +733,21 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   const auto cell = [](int32_t slot, int32_t block) {
     return static_cast<size_t>(slot) * kBlockListsPerSlot + static_cast<size_t>(block);
   };
+  // A slot whose content was replaced may hold material where it held none.
+  const uint64_t content = static_cast<size_t>(current) < model.SlotContents.size()
+                               ? model.SlotContents[static_cast<size_t>(current)]
+                               : 0;
+  if (lists.Contents[static_cast<size_t>(current)] != content) {
+    for (int32_t b = 0; b < lists.Blocks; ++b)
+      if (lists.Counts[cell(current, b)] < 0) lists.Counts[cell(current, b)] = 0;
+    lists.Contents[static_cast<size_t>(current)] = content;
+  }
   int32_t drawn = 0;
   for (int32_t b = 0; b < model.BlockCount; ++b) {
     const uint64_t serial = serials[static_cast<size_t>(b)];
     const size_t here = slotBase + static_cast<size_t>(b);
     if (lists.Drawn[here] == serial) continue;
+    // A block found empty stays empty while cuts are all that change it.
     if (lists.Counts[here] < 0) {
       lists.Drawn[here] = serial;
       continue;
@@ -751,13 +762,26 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
       lists.Drawn[here] = serial;
       continue;
     }
-    // Never an id that another slot still shows.
+    // Never an id that another slot still shows; the model's names hold
+    // kSlotsWithOwnLists ids a block, so with more slots than that the name
+    // of the current slot's place is taken back from whoever holds it, and
+    // that slot draws the block again when shown.
+    const auto holder = [&](uint32_t candidate) {
+      for (int32_t s = 0; s < lists.Slots; ++s)
+        if (s != current && lists.Drawn[cell(s, b)] != 0 && lists.Ids[cell(s, b)] == candidate)
+          return s;
+      return -1;
+    };
     uint32_t id = lists.FreshId(b);
-    for (bool taken = true; taken;) {
-      taken = false;
-      for (int32_t s = 0; s < lists.Slots && !taken; ++s)
-        taken = s != current && lists.Drawn[cell(s, b)] != 0 && lists.Ids[cell(s, b)] == id;
-      if (taken) id += kBlockListsPerSlot;
+    int32_t k = 0;
+    while (k < kSlotsWithOwnLists && holder(id) >= 0) {
+      id += kBlockListsPerSlot;
+      ++k;
+    }
+    if (k == kSlotsWithOwnLists) {
+      id = lists.FreshId(b) + static_cast<uint32_t>(current % kSlotsWithOwnLists) *
+                                  kBlockListsPerSlot;
+      for (int32_t s = holder(id); s >= 0; s = holder(id)) lists.Drawn[cell(s, b)] = 0;
     }
     if (!prepared) {
       PrepareModelRenderBuffers(model, buffers);

@@ -58,6 +58,8 @@ struct ModelRenderBuffers {
 // range plus s x 1000 at the most, so that a slot never overwrites a list
 // another slot still shows.
 inline constexpr int32_t kBlockListsPerSlot = 1000;
+inline constexpr int32_t kSlotsWithOwnLists =
+    static_cast<int32_t>(kWorkpieceListsPerModel) / kBlockListsPerSlot;
 
 // The lists of one work model in one GL context. Per history slot and block
 // (slot s, block b at s x kBlockListsPerSlot + b) the list's id, its block
@@ -77,6 +79,10 @@ struct WorkpieceDisplayLists {
   std::vector<uint32_t> Ids;
   std::vector<int32_t> Counts;
   std::vector<uint64_t> Drawn;  // 0: never drawn
+  // Per slot, the model's content serial the slot's counts were found under:
+  // a block counted empty stays empty only while the slot's content was
+  // not replaced.
+  std::vector<uint64_t> Contents;
   // The workpiece style serial the lists were drawn in.
   uint64_t StyleDrawn = 0;
   // The one list of the point views (mesh modes 2-5); 0 until made. It

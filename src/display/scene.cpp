@@ -378,8 +378,17 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDra
   }
   if (flags.NeedsRebuild(kListOverlay)) BuildOverlayList(gl, s.View, camera, orientation, flags);
   if (flags.NeedsRebuild(kListCoordinateAxes)) BuildCoordinateAxesList(gl, s, view);
+  // The rotary tables between centres span the workpiece's material, which
+  // only the run's handshake lets this thread read: in a busy frame they
+  // wait for one.
+  const bool readsWork = s.Kind != SceneFrameKind::kRunBusy;
   const MachineListSources machine{defs,          s.View, materials, tool.Profile,
-                                   work ? &model : nullptr, view.Progress};
+                                   work && readsWork ? &model : nullptr, view.Progress};
+  // The tool's lists are built from the frame's tool drawing: they count as
+  // built up to the serials it was taken at.
+  std::array<bool, kToolDrawingLists.size()> fromTool{};
+  for (size_t i = 0; i < kToolDrawingLists.size(); ++i)
+    fromTool[i] = frame.Tool != nullptr && flags.NeedsRebuild(kToolDrawingLists[i]);
   if (flags.NeedsRebuild(kListBaseModels)) BuildBaseModelList(gl, machine, flags);
   // The path lists re-run the program through an interpreter of their own,
   // which must not read the program text or the tool table while a run
@@ -403,9 +412,12 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDra
   if (AnyFlag(flags, kListHeadCarrier, kListHeadSlideZX)) BuildMachineSlideLists(gl, machine, flags);
   if (flags.NeedsRebuild(kListHead1)) BuildHead1List(gl, machine, flags);
   if (flags.NeedsRebuild(kListHead2)) BuildHead2List(gl, machine, flags);
+  for (size_t i = 0; i < kToolDrawingLists.size(); ++i)
+    if (fromTool[i] && !flags.NeedsRebuild(kToolDrawingLists[i]))
+      flags.SetBuilt(kToolDrawingLists[i], tool.Serials[static_cast<size_t>(kToolDrawingLists[i])]);
   if (AnyFlag(flags, kListTable, kListTableSlideZ)) BuildTableLists(gl, machine, flags);
-  if (flags.NeedsRebuild(kListRotaryTable1)) BuildRotaryTable1List(gl, machine, flags);
-  if (flags.NeedsRebuild(kListRotaryTable2)) BuildRotaryTable2List(gl, machine, flags);
+  if (readsWork && flags.NeedsRebuild(kListRotaryTable1)) BuildRotaryTable1List(gl, machine, flags);
+  if (readsWork && flags.NeedsRebuild(kListRotaryTable2)) BuildRotaryTable2List(gl, machine, flags);
   if (flags.NeedsRebuild(kListVice)) BuildViceList(gl, machine, flags);
   if (view.Pick.IndicatorState == 2) BuildPickPointList(gl, s, view);
   if (settings.RotationCentreDisplay != 0) BuildRotationCentreList(gl, view);

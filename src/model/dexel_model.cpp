@@ -150,7 +150,14 @@ uint64_t NewBlockChangeSerial() {
 
 void MarkAllBlocksChanged(DexelModel& model) {
   const std::span<uint64_t> changes = model.CurrentBlockChanges();
-  std::fill(changes.begin(), changes.end(), NewBlockChangeSerial());
+  const uint64_t serial = NewBlockChangeSerial();
+  std::fill(changes.begin(), changes.end(), serial);
+  MarkSlotContentReplaced(model, model.CurrentSlot, serial);
+}
+
+void MarkSlotContentReplaced(DexelModel& model, int32_t slot, uint64_t serial) {
+  if (slot >= 0 && static_cast<size_t>(slot) < model.SlotContents.size())
+    model.SlotContents[static_cast<size_t>(slot)] = serial;
 }
 
 int InitDexelGrids(DexelModel& model) { return InitGrids(model, 5, 5, 5, false); }
@@ -190,6 +197,7 @@ void BuildUpdateBlocks(DexelModel& model, int32_t cellsX, int32_t cellsY, int32_
   model.LastBlockCellsZ = LastBlockCells(cz, bz, sz);
   // New blocks: no drawing of any slot stands for them.
   model.BlockLayout = NewBlockChangeSerial();
+  model.SlotContents.assign(static_cast<size_t>(std::max(model.SlotCount, 1)), model.BlockLayout);
   model.BlockChanges.assign(
       static_cast<size_t>(std::max(model.SlotCount, 1)) * static_cast<size_t>(model.BlockCount),
       NewBlockChangeSerial());
@@ -283,6 +291,7 @@ void FreeDexelModel(DexelModel& model) {
   model.GridY = {};
   model.GridZ = {};
   model.BlockChanges = {};
+  model.SlotContents = {};
   model.BlockLayout = 0;
   model.BlockLowX = {};
   model.BlockHighX = {};

@@ -119,6 +119,11 @@ struct DexelModel {
   // A new serial with every layout of the blocks: a view's lists of another
   // layout (or another model made in this record) are of no use.
   uint64_t BlockLayout = 0;
+  // Per history slot, a new serial whenever the slot's whole content is
+  // replaced (a history push into it, a change to the whole model): until
+  // then a block found empty in the slot stays empty, since cutting only
+  // takes material away.
+  std::vector<uint64_t> SlotContents;
   int32_t BlockCount = 0;
   int32_t BlocksX = 0, BlocksY = 0, BlocksZ = 0;
   int32_t LastBlockX = 0, LastBlockY = 0, LastBlockZ = 0;
@@ -194,6 +199,8 @@ uint64_t NewBlockChangeSerial();
 // Marks every block of the current slot changed (a change made to the whole
 // model: a load, a paint, a new colour tag).
 void MarkAllBlocksChanged(DexelModel& model);
+// The slot's whole content was replaced (serial: a new change serial).
+void MarkSlotContentReplaced(DexelModel& model, int32_t slot, uint64_t serial);
 
 // Lays out the update blocks from a starting block size in cells, growing
 // the size until fewer than 1000 blocks remain.

@@ -34,6 +34,7 @@ void PushModelHistory(DexelModel& model) {
     const std::span<uint64_t> target = model.SlotBlockChanges(to);
     if (!source.empty() && source.size() == target.size())
       std::copy(source.begin(), source.end(), target.begin());
+    MarkSlotContentReplaced(model, to, NewBlockChangeSerial());
     // A copy of the slot is a deep copy: the sets own their long columns, and
     // whatever the target slot held before (the oldest or an undone state) goes.
     model.Slots[to] = model.Slots[from];

@@ -115,7 +115,11 @@ constexpr GTable MakeGTable(Dialect d) {
   // OSP exchanges the meanings of G68 and G69.
   if (osp) t[69] = GAction::kRotation;
   if (osp) t[68] = GAction::kRotationOff;
-  Fill(t, 73, 89, GAction::kCannedCycle);
+  // G75, G77, G78 and G79 name no drilling cycle.
+  Fill(t, 73, 74, GAction::kCannedCycle);
+  t[76] = GAction::kCannedCycle;
+  Fill(t, 80, 89, GAction::kCannedCycle);
+  if (d == Dialect::kHeidenhain) Fill(t, 73, 89, GAction::kCannedCycle);
   Fill(t, 90, 91, GAction::kPositioning);
   t[92] = GAction::kCoordinateSetting;
   Fill(t, 98, 99, GAction::kReturnLevel);
@@ -135,6 +139,36 @@ constexpr GTable MakeGTable(Dialect d) {
 
 constexpr std::array<GTable, 3> kGTables{MakeGTable(Dialect::kDefault), MakeGTable(Dialect::kOsp),
                                          MakeGTable(Dialect::kHeidenhain)};
+
+// G codes a controller of the plain G-code dialect knows that change
+// nothing here (units, modes of feed, spindle, stops and smoothing,
+// threading, skips and measuring, offsets increased or decreased).
+constexpr std::array<int32_t, 41> kPlainCodesWithoutEffect{
+    5,  8,  9,  11, 15, 16, 20, 21, 22, 23, 25, 26, 29, 31, 32,  33,  34,  35,  36,  37, 38,
+    45, 46, 47, 48, 60, 61, 62, 63, 64, 70, 71, 72, 93, 94, 95, 96, 97, 110, 111, 112};
+
+// Codes beyond any dialect's.
+inline constexpr int32_t kGCodeLimit = 1000;
+
+// Whether a controller of the dialect knows the code. The plain dialect
+// knows its table and the codes above; the others, whose code sets are
+// wider than their tables, every code below 1000 but the cycle numbers that
+// name no drilling cycle (SIEMENS G75 approaches a fixed point; HEIDENHAIN
+// keeps its cycle numbers).
+bool KnownGCode(Dialect dialect, bool siemens, int32_t code) {
+  if (code < 0 || code >= kGCodeLimit) return false;
+  const GTable& table = kGTables[static_cast<size_t>(dialect)];
+  if (static_cast<size_t>(code) < table.size() &&
+      table[static_cast<size_t>(code)] != GAction::kNone)
+    return true;
+  const bool noCycle = code == 75 || code == 77 || code == 78 || code == 79;
+  if (dialect == Dialect::kDefault && !siemens) {
+    for (const int32_t known : kPlainCodesWithoutEffect)
+      if (known == code) return true;
+    return false;
+  }
+  return !noCycle || (siemens && code == 75);
+}
 
 // What the G codes of a block ask of the words that follow them.
 struct BlockCodes {
@@ -171,6 +205,8 @@ struct BlockCodes {
   int32_t Orientation = 0;         // SIEMENS A2= ... C3=
   Vec3 RotationCentre{};           // G68's X, Y, Z by program axis
   int32_t MazakDiameterInput = 0;  // G10.9
+  int32_t CompensationOn = 0;      // G41, G42
+  int32_t OffsetWord = 0;          // a D word
 };
 
 class BlockScan {
@@ -207,6 +243,10 @@ class BlockScan {
 
   void StartBlock();
   bool UserCodes();
+  bool WordWellFormed();
+  void Refuse(int32_t alarm, std::string_view text);
+  std::string_view TrimmedWord(size_t letter) const;
+  bool ToolDefined(int32_t tool) const;
   void Dispatch();
   bool Keyword();
   bool HeidenhainLineWord();
@@ -250,6 +290,8 @@ class BlockScan {
   bool SiemensOrientation();
   void CompleteCoordinateSetting();
   void CompleteCycleBlock();
+  void CheckZeroFeed();
+  void CheckCompensationOffset();
   void CompleteOspWorkOffsetCall();
   void RecordCode(std::array<uint8_t, kCodeTableSize>& table, int32_t code) const;
   const BlockInterpreterHooks* Hooks() const { return r_.BlockHooks; }
@@ -319,6 +361,7 @@ void BlockScan::StartBlock() {
   in_.AnyAxisGiven = 0;
   in_.ReferenceReturnMode = kReferenceNone;
   in_.DwellFlag = 0;
+  in_.CycleCalled = 0;
   in_.CycleStarted = 0;
   in_.CutStateChanged = 0;
   programAtStart_ = modal_.ProgramPosition;
@@ -391,7 +434,64 @@ void BlockScan::Run() {
   Complete();
 }
 
+// The word from its letter to the position, as written.
+std::string_view BlockScan::TrimmedWord(size_t letter) const {
+  const size_t stop = TrimTrailingBlanks(line_, std::min(p_, end_));
+  return line_.substr(letter, stop > letter ? stop - letter : 1);
+}
+
+// The block is refused at its line: the rest is not read.
+void BlockScan::Refuse(int32_t alarm, std::string_view text) {
+  RaiseNcAlarm(c_, alarm, text);
+  EndBlock();
+}
+
+// Every capital of the plain G-code dialect is an address and takes a
+// number; the dialects with keyword syntax (OSP, HEIDENHAIN) refuse only an
+// address with nothing after it, SIEMENS (declarations, "X=R1") none. A
+// number beyond what a number holds is refused in every dialect.
+bool BlockScan::WordWellFormed() {
+  const char ch = line_[p_];
+  if (ch < 'A' || ch > 'Z') return true;
+  // MAZAK's rotary forms and the tilt words of vector programming are
+  // letters followed by letters.
+  if (Mazak() && ch == 'A' && Peek(2) == '=') return true;
+  if (ch == 'Q' && modal_.ToolAxisMode == kToolAxisVector && IsAsciiLetter(Peek(1))) return true;
+  const NcWordCheck word = CheckNcWord(line_, p_, end_);
+  const std::string_view text = line_.substr(p_, std::min<size_t>(word.End - p_, 40));
+  const bool plain = Default() && !Siemens();
+  switch (word.Form) {
+    case NcWordForm::kNumber:
+      return true;
+    case NcWordForm::kOutOfRange:
+      Refuse(kAlarmNumberRange, text);
+      return false;
+    case NcWordForm::kNothing:
+      if (Siemens()) return true;
+      Refuse(kAlarmNoNumber, line_.substr(p_, 1));
+      return false;
+    case NcWordForm::kLetters:
+      if (!plain) return true;
+      Refuse(kAlarmNoWord, text);
+      return false;
+    case NcWordForm::kWordFollows:
+    case NcWordForm::kNotANumber:
+      if (!plain) return true;
+      Refuse(kAlarmNoNumber, line_.substr(p_, 1));
+      return false;
+    case NcWordForm::kExponent: {
+      if (!plain) return true;
+      // The letters after the digits are no word of the program.
+      const size_t e = line_.find('e', p_);
+      Refuse(kAlarmNoWord, line_.substr(e, word.End - e));
+      return false;
+    }
+  }
+  return true;
+}
+
 void BlockScan::Dispatch() {
+  if (!WordWellFormed()) return;
   const char ch = line_[p_];
   if (ch == 'G') return GWord();
   if (ch == 'T') return TWord();
@@ -645,6 +745,8 @@ void BlockScan::CallHeidenhainCycle() {
   in_.AnyAxisGiven = 1;
   modal_.LastMCode = 0;
   if (modal_.HeidenhainCycle == kNoCannedCycle) return;
+  // Each call drills from the level the tool stands at.
+  in_.CycleCalled = 1;
   in_.CycleStarted = 1;
   const double feed = in_.CycleParameter(206);
   if (feed > 0.0) move_.Feed = feed;
@@ -748,9 +850,14 @@ bool BlockScan::HeidenhainLineWord() {
 }
 
 void BlockScan::GWord() {
+  const size_t letter = p_;
   ++p_;
   const int32_t code = ReadInt();
   const int32_t suffix = DecimalSuffixDigit(line_, p_);
+  if (!KnownGCode(dialect_, Siemens(), code)) {
+    Refuse(kAlarmUnknownGCode, TrimmedWord(letter));
+    return;
+  }
   modal_.LastGCode = code;
   RecordCode(in_.GCodeUsed, code);
   const GTable& table = kGTables[static_cast<size_t>(dialect_)];
@@ -893,6 +1000,7 @@ void BlockScan::ApplyG(int32_t code, int32_t suffix, GAction action) {
       if (modal_.Plane.PlaneCode < 0) side = -side;
       in_.RadiusCompensationSide = side;
       in_.CompensationStart = side != 0 ? 1 : 0;
+      b_.CompensationOn = side != 0 ? 1 : 0;
       if (side == 0) modal_.RadiusOffset = 0.0;
       return;
     }
@@ -979,11 +1087,18 @@ void BlockScan::ApplyG(int32_t code, int32_t suffix, GAction action) {
       modal_.TiltedPlane.Active = 0;
       modal_.TransformState = 0;
       return;
-    case GAction::kCannedCycle:
+    case GAction::kCannedCycle: {
+      // Only the first cycle code after the mode was off (G80, a motion code,
+      // a reset) starts it; later ones keep its initial level.
+      const bool wasOff = modal_.CannedCycle == kNoCannedCycle;
       modal_.CannedCycle = code;
       in_.CyclePositioningMode = modal_.PositioningMode;
-      if (code != kNoCannedCycle) in_.CycleStarted = 1;
+      if (code != kNoCannedCycle) {
+        in_.CycleCalled = 1;
+        if (wasOff) in_.CycleStarted = 1;
+      }
       return;
+    }
     case GAction::kPositioning:
       modal_.PositioningMode = code == 91 ? 1 : 0;
       return;
@@ -1144,7 +1259,15 @@ void BlockScan::MWord() {
   }
 }
 
+// A tool number other than 0 (no tool) must name a tool of the tool table.
+bool BlockScan::ToolDefined(int32_t tool) const {
+  const ToolTable& tools = r_.Defs.Tools;
+  return tool == 0 || (tool > 0 && tool <= tools.MaxToolNumber && tools.InRange(tool) &&
+                       tools.Defined[static_cast<size_t>(tool)] != 0);
+}
+
 void BlockScan::TWord() {
+  const size_t letter = p_;
   if (Heidenhain()) {
     // The only T word of the dialect is TOOL CALL; its line is its own.
     if (!At("TOOL CALL") && !At("TOOLCALL")) {
@@ -1154,6 +1277,10 @@ void BlockScan::TWord() {
     p_ += At("TOOL CALL") ? 9 : 8;
     while (p_ < end_ && (line_[p_] == ' ' || line_[p_] == '\t')) ++p_;
     const int32_t tool = ReadInt();
+    if (!ToolDefined(tool)) {
+      Refuse(kAlarmUndefinedTool, TrimmedWord(letter));
+      return;
+    }
     modal_.BlockTool = tool;
     if (tool >= 0) modal_.Tools.NextToolNumber = tool;
     in_.ToolSeen = 1;
@@ -1175,13 +1302,19 @@ void BlockScan::TWord() {
   if (Siemens() && Peek(0) == '=') {
     ++p_;
     int32_t tool = 0;
-    if (Peek(0) == '"') {
+    const bool byName = Peek(0) == '"';
+    if (byName) {
       const size_t close = line_.find('"', p_ + 1);
       const size_t stop = close == std::string_view::npos || close > end_ ? end_ : close;
       tool = FindToolByName(r_.Defs.Tools, line_.substr(p_ + 1, stop - p_ - 1));
       p_ = stop < end_ ? stop + 1 : end_;
     } else {
       tool = ReadInt();
+    }
+    // A name no tool has finds none.
+    if ((byName && tool == 0) || !ToolDefined(tool)) {
+      Refuse(kAlarmUndefinedTool, TrimmedWord(letter));
+      return;
     }
     modal_.BlockTool = tool;
     modal_.Tools.NextToolNumber = tool;
@@ -1190,18 +1323,13 @@ void BlockScan::TWord() {
   }
   const int32_t tool = ReadInt();
   if (Mazak() && in_.ToolSeen != 0 && tool == 0) return;
+  if (!ToolDefined(tool)) {
+    Refuse(kAlarmUndefinedTool, TrimmedWord(letter));
+    return;
+  }
   modal_.BlockTool = tool;
   in_.ToolSeen = 1;
-  if (tool >= 0) {
-    // A number beyond the tool table is an undefined tool, never an index
-    // past the table.
-    if (tool > r_.Defs.Tools.MaxToolNumber) {
-      Log(NumberNote("T", tool, " is beyond the tool table; no tool"));
-      modal_.Tools.NextToolNumber = 0;
-    } else {
-      modal_.Tools.NextToolNumber = tool;
-    }
-  }
+  if (tool >= 0) modal_.Tools.NextToolNumber = tool;
   if (r_.Defs.Machine.Route.StepCount > 0) StartToolChangeRoute(c_, r_, ToolChangeWord::kT);
 }
 
@@ -1267,9 +1395,14 @@ void BlockScan::AxisWord(size_t axis) {
   move_.End[axis] = value;
 }
 
+// A rotary position follows the decimal-point mode like X, Y and Z (NORMAL
+// takes it as written); without a point outside NORMAL it counts in the
+// angle unit.
 void BlockScan::RotaryWord(size_t k) {
   ++p_;
-  RotaryValue(k, ReadDivided(ctl_.AngleDivisor));
+  double value = 0.0;
+  ParseNcWordValue(line_, p_, ctl_.AngleDivisor, modal_.DecimalPointMode, value);
+  RotaryValue(k, value);
 }
 
 // MAZAK "AB=" and "AC=" give the B or C rotary position as written; "AT="
@@ -1520,13 +1653,18 @@ void BlockScan::LWord() {
 }
 
 void BlockScan::DWord() {
+  const size_t letter = p_;
   ++p_;
-  int32_t n = ReadInt();
-  // Numbers from 1000 on, zero and negative ones mean no offset.
-  if (n < 0 || n >= kOffsetNumbers) n = 0;
-  in_.RadiusOffsetNumber = n;
+  const int32_t n = ReadInt();
+  // D0 means no offset; a number beyond the memory is none the machine has.
+  if (n < 0 || n >= kOffsetNumbers) {
+    Refuse(kAlarmOffsetNumber, TrimmedWord(letter));
+    return;
+  }
+  b_.OffsetWord = 1;
   const size_t i = static_cast<size_t>(n);
   if (n > 0 && ctl_.DCodeAuto != 0) offsets_.DGeometry[i] = r_.Tool.Tool.Diameter / 2.0f;
+  in_.RadiusOffsetNumber = n;
   const double radius =
       n > 0 ? static_cast<double>(offsets_.DGeometry[i]) + static_cast<double>(offsets_.DWear[i])
             : 0.0;
@@ -1534,14 +1672,19 @@ void BlockScan::DWord() {
 }
 
 void BlockScan::HWord() {
+  const size_t letter = p_;
   ++p_;
   int32_t n = ReadInt();
   if (Osp() && in_.OspG15Selection != 0) {
     SelectWorkOffsetEntry(n);
     return;
   }
-  // H0 and numbers from 1000 on cancel the length offset.
-  if (n <= 0 || n >= kOffsetNumbers) {
+  if (n < 0 || n >= kOffsetNumbers) {
+    Refuse(kAlarmOffsetNumber, TrimmedWord(letter));
+    return;
+  }
+  // H0 cancels the length offset.
+  if (n == 0) {
     if (ctl_.AutomaticToolOffset == 0) {
       modal_.LengthOffsetNumber = 0;
       modal_.Length.PreviousToolLength = 0.0;
@@ -1594,8 +1737,10 @@ void BlockScan::SWord() {
 void BlockScan::PointToolAlong(const Vec3& axis) {
   const RotaryModalInputs inputs = MakeRotaryModalInputs(c_, r_);
   const RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve, {}};
+  // The interpreter solves within the controller's own rotary ranges
+  // (ROTARY1/2 RANGE); the run checks the result against the machine's.
   RotaryAngles angles = ChooseRotaryAnglesForToolAxis(
-      solver, axis, {move_.Start[3], move_.Start[4]}, MachineRotaryRanges(r_.Defs.Limits));
+      solver, axis, {move_.Start[3], move_.Start[4]}, ControllerRotaryRanges(ctl_));
   for (size_t k = 0; k < 2; ++k) {
     if (ctl_.Rotary[k].Reverse != 0) angles[k] = -angles[k];
     move_.End[3 + k] = angles[k];
@@ -1640,7 +1785,7 @@ void BlockScan::CompleteArc() {
   }
   if (ComputeArcSweep(move_, axes, ctl_.RTolerance)) {
     in_.RadiusMismatch = 1;
-    modal_.AlarmCode = kAlarmArcRadii;
+    RaiseNcAlarm(c_, kAlarmArcRadii);
   }
   if (modal_.ToolAxisInterpolation != 0) {
     const TiltedArcInputs inputs{modal_.Length.PreviousToolLength, in_.TiltAngleAtStart,
@@ -1681,11 +1826,13 @@ void BlockScan::CompleteCoordinateSetting() {
 void BlockScan::CompleteCycleBlock() {
   if (!InCycle()) return;
   const size_t n = static_cast<size_t>(modal_.Plane.PlaneAxes[2]);
+  if (in_.CycleStarted != 0) in_.CycleInitialLevel = move_.Start[n];
+  move_.CycleInitialLevel = in_.CycleInitialLevel;
   if (in_.AxisGiven[n] != 0)
     in_.CycleDepth = Incremental() ? modal_.ProgramPosition[n] - programAtStart_[n] : move_.End[n];
   // A repeat count of 0 keeps the cycle's words but drills nothing and moves
   // nowhere, in incremental mode too.
-  if (in_.RepeatCount > 0 || (in_.AnyAxisGiven == 0 && in_.CycleStarted == 0)) return;
+  if (in_.RepeatCount > 0 || (in_.AnyAxisGiven == 0 && in_.CycleCalled == 0)) return;
   move_.End = move_.Start;
   modal_.ProgramPosition = programAtStart_;
 }
@@ -1834,6 +1981,33 @@ void BlockScan::Complete() {
       if (in_.AxisGiven[i] != 0) move_.EndsRotationWords |= 1 << i;
   // A full circle ends where it starts, yet goes round.
   if (IsArcMotion(move_.MotionMode) && move_.Length > 0.0) modal_.MoveExists = 1;
+  CheckZeroFeed();
+  CheckCompensationOffset();
+}
+
+// Compensation switched on, or given another D, with a D number the offset
+// memory holds no value for (unless the tool gives it): the machine has no
+// such offset.
+void BlockScan::CheckCompensationOffset() {
+  if (in_.RadiusCompensationSide == 0 || (b_.CompensationOn == 0 && b_.OffsetWord == 0)) return;
+  const int32_t n = in_.RadiusOffsetNumber;
+  if (n <= 0 || n >= kOffsetNumbers || ctl_.DCodeAuto != 0) return;
+  const size_t i = static_cast<size_t>(n);
+  if (offsets_.DGeometry[i] == 0.0f && offsets_.DWear[i] == 0.0f)
+    RaiseNcAlarm(c_, kAlarmOffsetNumber, "D" + std::to_string(n));
+}
+
+// A feed move, or a drilling cycle's feed, at feed 0 would never end on the
+// machine (a rigid tap's F is its pitch).
+void BlockScan::CheckZeroFeed() {
+  if (ctl_.CheckF0 == 0 || move_.Feed > 0.0) return;
+  const int32_t mode = move_.MotionMode;
+  const bool feeds = modal_.MoveExists != 0 && (mode == kMotionLinear || IsArcMotion(mode));
+  const bool tapping =
+      in_.RigidTapping != 0 && (modal_.CannedCycle == 84 || modal_.CannedCycle == 74);
+  const bool drills = InCycle() && !tapping && in_.RepeatCount > 0 &&
+                      (in_.AnyAxisGiven != 0 || in_.CycleCalled != 0);
+  if (feeds || drills) RaiseNcAlarm(c_, kAlarmZeroFeed, "F0");
 }
 
 }  // namespace

@@ -113,10 +113,11 @@ class CycleExpansion {
       r_ = c_.RPoint;
       z_ = c_.Depth;
     }
-    if (c_.Repeat > 1 || (c_.ReturnLevelMode != kReturnToR && c_.ReturnLevelMode != kReturnToThird))
-      return_ = c_.InitialLevel;
+    // G99 returns to R after every hole, however many the block repeats.
+    if (c_.ReturnLevelMode == kReturnToR)
+      return_ = r_;
     else
-      return_ = c_.ReturnLevelMode == kReturnToR ? r_ : c_.ThirdLevel;
+      return_ = c_.ReturnLevelMode == kReturnToThird ? c_.ThirdLevel : c_.InitialLevel;
   }
 
   void Emit(int32_t mode, double level) {

@@ -119,9 +119,16 @@ struct InterpreterState {
   // The cycle's depth on the plane's normal axis, modal: the level itself in
   // absolute mode, the word as written (from R) in incremental mode.
   double CycleDepth = 0.0;
-  // Per block: the block starts a cycle (a cycle code, or a HEIDENHAIN cycle
-  // call); the initial level is taken there.
+  // Per block: the block names a cycle code, or calls the HEIDENHAIN cycle:
+  // it drills even without axis words.
+  int32_t CycleCalled = 0;
+  // Per block: the cycle mode starts here (the first cycle code after the
+  // mode was off, or each HEIDENHAIN cycle call); the initial level is taken
+  // at the block's start.
   int32_t CycleStarted = 0;
+  // The normal-axis position where the cycle mode started; kept while the
+  // mode stays on, through later cycle codes and subprogram calls.
+  double CycleInitialLevel = 0.0;
   int32_t SequenceNumber = 0;
   int32_t ProgramNumber = 0;
 

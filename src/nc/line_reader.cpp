@@ -354,10 +354,15 @@ int32_t IsStopBlock(std::string_view line, NcContext& context, const NcPassRecor
 void SkipNonMotionBlocks(NcContext& context, const NcPassRecords& records, NcReader& reader) {
   while (ReadNcLine(context, records, reader) == 1) {
     InterpretNcBlock(context, records);
+    if (context.Modal.AlarmCode != kAlarmNone) return;
     const NcMove& move = context.Move;
+    // The same test in every motion mode: a modal G02 or G03 makes no move
+    // of a block without axis words; only a full circle given by its centre
+    // goes round where it starts.
     const bool still = move.Start[0] == move.End[0] && move.Start[1] == move.End[1] &&
-                       move.Start[2] == move.End[2];
-    if (!still || context.Modal.MotionMode >= kMotionClockwise) return;
+                       move.Start[2] == move.End[2] &&
+                       !(IsArcMotion(move.MotionMode) && move.Length > 0.0);
+    if (!still) return;
   }
 }
 

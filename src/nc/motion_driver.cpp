@@ -106,7 +106,6 @@ void QueueCannedCycle(NcContext& context, const NcPassRecords& records, MotionDr
   const ControllerDefinition& ctl = records.Defs.Controller;
   NcMove& move = context.Move;
   const size_t n = Axis(modal, 2);
-  if (in.CycleStarted != 0) driver.CycleInitialLevel = move.Start[n];
   DrillingCycle cycle;
   cycle.Code = modal.CannedCycle;
   cycle.Start = move.Start;
@@ -117,7 +116,7 @@ void QueueCannedCycle(NcContext& context, const NcPassRecords& records, MotionDr
   cycle.Repeat = in.RepeatCount;
   cycle.Incremental = modal.PositioningMode;
   cycle.ReturnLevelMode = modal.ReturnLevel;
-  cycle.InitialLevel = driver.CycleInitialLevel;
+  cycle.InitialLevel = move.CycleInitialLevel;
   cycle.PlaneAxes = modal.Plane.PlaneAxes;
   DrillingCycleSettings settings;
   // The HEIDENHAIN cycles 200 to 209 take their levels, plunge and returns
@@ -306,6 +305,8 @@ void ProduceNextMove(NcContext& context, const NcPassRecords& records, NcReader&
   }
   InterpretNcBlock(context, records);
   modal.BlockLine = CurrentLineNumber(context);
+  // A refused block makes no move; the pass ends at its alarm.
+  if (modal.AlarmCode != kAlarmNone) return;
   // Without compensation no move is in flight in the old coordinates.
   ApplyWorkOffsetChange(context, records, OffsetChangeUse::kNewInPlace);
   if (CompensationSwitchedOn(context, driver)) {
@@ -313,7 +314,7 @@ void ProduceNextMove(NcContext& context, const NcPassRecords& records, NcReader&
     return;
   }
   if (modal.CannedCycle != kNoCannedCycle &&
-      (modal.Interp.AnyAxisGiven != 0 || modal.Interp.CycleStarted != 0)) {
+      (modal.Interp.AnyAxisGiven != 0 || modal.Interp.CycleCalled != 0)) {
     QueueCannedCycle(context, records, driver);
     return;
   }

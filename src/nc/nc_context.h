@@ -69,6 +69,9 @@ struct NcMove {
   double ArcAngle = 0.0;
   double Length = 0.0;
   double Feed = 0.0;
+  // A canned-cycle block's initial level on the plane's normal axis: where
+  // the cycle mode started, not where this block starts.
+  double CycleInitialLevel = 0.0;
   // Kept only while a coordinate rotation is in force.
   Vec3 RotationAxis{};
   Vec3 RotatedRadial{};
@@ -112,7 +115,7 @@ inline constexpr int32_t kEndHandled = 2;
 // Alarm codes; any code above 0 ends a run.
 inline constexpr int32_t kAlarmNone = 0;
 inline constexpr int32_t kAlarmArcRadii = 1;  // start and end radius differ
-inline constexpr int32_t kAlarmInterpreter = 2;
+inline constexpr int32_t kAlarmZeroFeed = 2;  // a cutting move at feed 0 under CHECK F0
 inline constexpr int32_t kAlarmNoStartCode = 3;   // data check
 inline constexpr int32_t kAlarmCharacter = 4;     // a character not allowed
 inline constexpr int32_t kAlarmTwoPoints = 5;     // two decimal points in one word
@@ -126,6 +129,36 @@ inline constexpr int32_t kAlarmMoveSteps = 10;
 // more points or knots than the buffers hold, a weight of 0 or less, a
 // point whose weighted basis sums to 0.
 inline constexpr int32_t kAlarmNurbsData = 11;
+// Blocks refused as written, each at its own line: an address with no
+// number after it, letters that make no word, a number out of range, a G
+// code no controller of the dialect knows, a tool the tool table does not
+// define, an offset number the offset memory does not hold.
+inline constexpr int32_t kAlarmNoNumber = 12;
+inline constexpr int32_t kAlarmNoWord = 13;
+inline constexpr int32_t kAlarmNumberRange = 14;
+inline constexpr int32_t kAlarmUnknownGCode = 15;
+inline constexpr int32_t kAlarmUndefinedTool = 16;
+inline constexpr int32_t kAlarmOffsetNumber = 17;
+
+// Where the pass's alarm was raised: the line of the block in its own
+// program, that program's name (empty for the main program) and the word
+// as written. Line 0: not recorded (the alarm's message names its own place).
+struct NcAlarmPlace {
+  int32_t Line = 0;
+  std::string Program;
+  std::string Text;
+};
+
+// A subprogram call whose program was not found: it is skipped. The line of
+// the call, the calling program (empty for the main program) and the name
+// called.
+struct MissingSubprogram {
+  int32_t Line = 0;
+  std::string Caller;
+  std::string Name;
+
+  friend bool operator==(const MissingSubprogram&, const MissingSubprogram&) = default;
+};
 
 // Canned-cycle point arrays: their first and their largest capacity.
 inline constexpr size_t kCyclePointCapacity = 1000;
@@ -247,6 +280,10 @@ struct NcModalState {
   // Run state.
   int32_t EndState = kEndRunning;
   int32_t AlarmCode = kAlarmNone;
+  NcAlarmPlace AlarmPlace;
+  // The subprogram calls skipped because their program was not found, each
+  // call once.
+  std::vector<MissingSubprogram> MissingSubprograms;
   std::array<int32_t, 4> ReportCounters{};  // alarm and interference reports
   // 0 while waiting for the program-start character.
   int32_t ProgramStarted = 1;

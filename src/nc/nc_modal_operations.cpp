@@ -101,6 +101,31 @@ int32_t CurrentLineNumber(const NcContext& context) {
   return static_cast<int32_t>(context.Modal.MainLineCounter);
 }
 
+std::string_view CurrentProgramName(const NcContext& context) {
+  const SubprogramStack& stack = context.Subprograms;
+  if (stack.Depth > 0 && stack.Depth <= kMaxSubprogramLevels)
+    return stack.Levels[static_cast<size_t>(stack.Depth - 1)].Name;
+  return {};
+}
+
+void RaiseNcAlarm(NcContext& context, int32_t code, std::string_view text) {
+  NcModalState& modal = context.Modal;
+  if (modal.AlarmCode != kAlarmNone) return;
+  modal.AlarmCode = code;
+  modal.AlarmPlace.Line = CurrentLineNumber(context);
+  modal.AlarmPlace.Program = std::string(CurrentProgramName(context));
+  modal.AlarmPlace.Text = std::string(text);
+}
+
+std::string NcPlaceText(int32_t line, std::string_view program) {
+  std::string text = "line " + std::to_string(line);
+  if (!program.empty()) {
+    text += " of ";
+    text += program;
+  }
+  return text;
+}
+
 void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   const Definitions& defs = records.Defs;
@@ -144,6 +169,8 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   modal.Interp = InterpreterState{};
   modal.EndState = kEndRunning;
   modal.AlarmCode = kAlarmNone;
+  modal.AlarmPlace = NcAlarmPlace{};
+  modal.MissingSubprograms.clear();
   modal.BlockLine = 0;
   modal.ShownLine = 0;
   modal.MainLineCounter = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "definitions/controller_definition.h"
@@ -30,6 +31,18 @@ namespace vestan {
 // cycle point arrays made, no process snapshots; and, while a run is going,
 // the status bar refreshed.
 void ResetNcModalState(NcContext& context, const NcPassRecords& records);
+
+// Raises the pass's alarm code, unless one is raised already (the first
+// stands), recording the line being read (in its own program) and the word
+// as written.
+void RaiseNcAlarm(NcContext& context, int32_t code, std::string_view text = {});
+
+// The innermost subprogram level's name; empty in the main program.
+std::string_view CurrentProgramName(const NcContext& context);
+
+// Where a block stands, for messages and the log: "line 7", or in a
+// subprogram "line 3 of O0100".
+std::string NcPlaceText(int32_t line, std::string_view program);
 
 // The feed of the F word whose number starts at position in line (the
 // position ends past it): as written, or, with F-code feeds (INDIRECT, or

@@ -1,5 +1,8 @@
 #include "nc/nc_words.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "foundation/text_fields.h"
 #include "foundation/vector_math.h"
 
@@ -98,6 +101,38 @@ int32_t ParseNcWordInt(std::string_view line, size_t& position) {
   const size_t end = NextTerminator(line, position);
   position = end == position ? line.size() : end;
   return value;
+}
+
+NcWordCheck CheckNcWord(std::string_view line, size_t letter, size_t end) {
+  if (end > line.size()) end = line.size();
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t q = letter + 1;
+  if (q < end && isLetter(line[q])) {
+    while (q < end && isLetter(line[q])) ++q;
+    return {NcWordForm::kLetters, q};
+  }
+  while (q < end && IsBlankOrTab(line[q])) ++q;
+  if (q >= end || line[q] == '(' || line[q] == '\n') return {NcWordForm::kNothing, letter + 1};
+  if (isLetter(line[q])) return {NcWordForm::kWordFollows, letter + 1};
+  size_t digit = q;
+  if (line[digit] == '+' || line[digit] == '-') ++digit;
+  if (digit >= end || !(isDigit(line[digit]) || line[digit] == '.'))
+    return {NcWordForm::kNotANumber, letter + 1};
+  size_t stop = std::min(NextTerminator(line, q), end);
+  if (stop - q > kMaxNumberCharacters) return {NcWordForm::kOutOfRange, stop};
+  bool exponent = false;
+  if (stop < end && line[stop] == 'e' && (isDigit(line[stop - 1]) || line[stop - 1] == '.')) {
+    size_t e = stop + 1;
+    if (e < end && (line[e] == '+' || line[e] == '-')) ++e;
+    if (e < end && isDigit(line[e])) {
+      while (e < end && isDigit(line[e])) ++e;
+      stop = e;
+      exponent = true;
+    }
+  }
+  if (!std::isfinite(ConvertDouble(line.substr(q, stop - q)))) return {NcWordForm::kOutOfRange, stop};
+  return {exponent ? NcWordForm::kExponent : NcWordForm::kNumber, stop};
 }
 
 size_t TrimTrailingBlanks(std::string_view line, size_t position) {

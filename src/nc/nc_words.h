@@ -73,6 +73,28 @@ double ParseNcWordToBlank(std::string_view line, size_t& position);
 // which ends the block.
 int32_t ParseNcWordInt(std::string_view line, size_t& position);
 
+// What follows an address letter in a block.
+enum class NcWordForm {
+  kNumber,          // a number (blanks and a sign may come first)
+  kLetters,         // more letters right after it: "QQQ", "XYZ"
+  kNothing,         // nothing but blanks up to the block's end or a comment
+  kWordFollows,     // blanks, then the next letter
+  kNotANumber,      // something that starts no number ("#1", "=", a lone sign)
+  kOutOfRange,      // more characters than a number holds, or beyond a double
+  kExponent,        // a number written with an exponent ("1.5e-05")
+};
+
+struct NcWordCheck {
+  NcWordForm Form = NcWordForm::kNumber;
+  size_t End = 0;  // where the word's text ends (the letters, or the number)
+};
+
+// Looks at the word whose address letter stands at letter in line, whose
+// block ends at end (before the line feed or a ";" comment). A number ends
+// at the next terminator; a lower-case "e" right after its digits, with
+// digits after it, makes it one number in exponent form.
+NcWordCheck CheckNcWord(std::string_view line, size_t letter, size_t end);
+
 // The position moved back over the blanks and tabs just before it.
 size_t TrimTrailingBlanks(std::string_view line, size_t position);
 

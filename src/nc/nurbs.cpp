@@ -126,6 +126,8 @@ int32_t ReadNurbsBlocks(NcContext& context, const NcPassRecords& records, NcRead
       if (first && c == 'F') {
         ++p;
         const double feed = ReadFeedWord(controller, records.Memory.Offsets, line, p);
+        // Modal, as every F word: the blocks after the curve feed at it.
+        modal.Interp.FeedCopy = feed;
         modal.Feed = feed;
         context.Move.Feed = feed;
         continue;

@@ -73,6 +73,8 @@ Collected CollectNonPlaneBlocks(NcContext& context, const NcPassRecords& records
       if (IsProgramStartMark(context.Line.View(), records.Defs.Controller.EndOfRecordLetter))
         return Collected::kProgramEnded;
       InterpretNcBlock(context, records);
+      // A refused block ends the look-ahead; the pass ends at its alarm.
+      if (modal.AlarmCode != kAlarmNone) return Collected::kProgramEnded;
     }
     if (modal.Interp.CornerArc != 0) {
       driver.CornerArcRequest = 1;

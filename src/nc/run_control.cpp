@@ -50,15 +50,29 @@ class LentRecords {
   RunControl& control_;
 };
 
-}  // namespace
-
-bool WaitWhilePaused(RunControl& control, Host& host) {
-  const LentRecords lent(control);
+// The wait of a stop, the records lent.
+bool WaitUntilResumed(RunControl& control, Host& host) {
   while (control.Paused.load() != 0) {
     if (control.Abort.load() != 0) return false;
     host.Sleep(kPausedSleepMs);
   }
   return control.Abort.load() == 0;
+}
+
+}  // namespace
+
+bool WaitWhilePaused(RunControl& control, Host& host) {
+  const LentRecords lent(control);
+  return WaitUntilResumed(control, host);
+}
+
+bool PauseAtStop(RunControl& control, Host& host) {
+  // Lent before the shell can see the pause: what it draws at the stop may
+  // read the records.
+  const LentRecords lent(control);
+  control.StoppedDisplay.store(1);
+  control.Paused.store(1);
+  return WaitUntilResumed(control, host);
 }
 
 bool WaitForRedraw(RunControl& control, Host& host) {

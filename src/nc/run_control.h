@@ -67,7 +67,8 @@ class RecordOwnership {
   std::atomic<std::thread::id> owner_{};
 };
 
-// Every field is written by one thread and read by the other.
+// Every flag is written by one thread and read by the other; the records'
+// ownership is handed back and forth.
 struct RunControl {
   // 0 idle, 1 real cutting, 2 skip cutting, 3 cut and show result, 4 and
   // above other modes; set by the shell.
@@ -110,6 +111,9 @@ struct RunControl {
 // the run's records lent to the main thread. False when Abort was set
 // (tested before every sleep and after the wait).
 bool WaitWhilePaused(RunControl& control, Host& host);
+// The run thread at a stop block: its records lent first, then
+// StoppedDisplay and Paused set, then the wait of WaitWhilePaused.
+bool PauseAtStop(RunControl& control, Host& host);
 
 // The redraw handshake: sets RedrawRequest and sleeps kRedrawSleepMs at a
 // time until the shell has cleared it, the run's records lent to the main

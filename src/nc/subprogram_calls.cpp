@@ -7,6 +7,7 @@
 #include "definitions/definition_file.h"
 #include "nc/block_interpreter.h"
 #include "nc/line_reader.h"
+#include "nc/nc_modal_operations.h"
 #include "nc/nurbs.h"
 #include "nc/plugin_path.h"
 
@@ -36,6 +37,20 @@ std::string ProgramName(const char* format, int32_t number) {
   char name[32];
   std::snprintf(name, sizeof name, format, number);
   return name;
+}
+
+// A call whose program is not found is skipped: the log says so once per
+// call, with its line and program and the file looked for (shown), and the
+// pass keeps it for the verify report.
+void NoteMissingSubprogram(NcContext& context, const NcPassRecords& records, std::string name,
+                           std::string_view shown) {
+  MissingSubprogram missing{CurrentLineNumber(context), std::string(CurrentProgramName(context)),
+                            std::move(name)};
+  std::vector<MissingSubprogram>& list = context.Modal.MissingSubprograms;
+  if (std::find(list.begin(), list.end(), missing) != list.end()) return;
+  records.Shell.Log(NcPlaceText(missing.Line, missing.Caller) + ": subprogram \"" +
+                    std::string(shown) + "\" not found; the call is skipped");
+  list.push_back(std::move(missing));
 }
 
 void PushFileLevel(NcContext& context, NcReader& reader, std::string name, FileStream stream) {
@@ -78,16 +93,22 @@ void PushSubprogram(NcContext& context, const NcPassRecords& records, NcReader& 
       if (name.empty()) return;
       FileStream stream = OpenSubprogramFile(stack, name);
       if (!stream) {
-        records.Shell.Log("subprogram \"" + stack.BuiltPath + "\" not found; the call is ignored");
+        NoteMissingSubprogram(context, records, name, stack.BuiltPath);
         return;
       }
       PushFileLevel(context, reader, name, std::move(stream));
       return;
     }
     case SubprogramCallKind::kByNumberMemory: {
-      if (records.Defs.Controller.Tables.MemoryRun == 0) return;
-      const int32_t entry = FindProgramInIndex(reader.Program, call.Number);
-      if (entry < 0) return;
+      // Only a program held in memory has an index to find the number in.
+      const int32_t entry = records.Defs.Controller.Tables.MemoryRun != 0
+                                ? FindProgramInIndex(reader.Program, call.Number)
+                                : -1;
+      if (entry < 0) {
+        const std::string name = ProgramName(call.Number >= 1000 ? "O%d" : "O%04d", call.Number);
+        NoteMissingSubprogram(context, records, name, name);
+        return;
+      }
       PushMemoryLevel(context, reader, call.Number, entry);
       return;
     }
@@ -99,7 +120,7 @@ void PushSubprogram(NcContext& context, const NcPassRecords& records, NcReader& 
         stream = OpenSubprogramFile(stack, name);
       }
       if (!stream) {
-        records.Shell.Log("subprogram \"" + stack.BuiltPath + "\" not found; the call is ignored");
+        NoteMissingSubprogram(context, records, std::move(name), stack.BuiltPath);
         return;
       }
       PushFileLevel(context, reader, std::move(name), std::move(stream));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/path_text.h"
 #include "foundation/text_encoding.h"
 #include "platform/file_open.h"
 #include "platform/log_file.h"
@@ -33,9 +34,13 @@ void HeadlessHost::SetWindowTitle(std::string_view title) {
 void HeadlessHost::Log(std::string_view text) {
   if (echoToStderr_) WriteLineToStderr(text);
   if (logPath_.empty()) return;
-  FileStream stream = OpenFileStream(logPath_, "a");
+  // A log folder that does not exist yet is made (one level), as the log
+  // file's own opening does.
+  FileStream stream = OpenOutputFile(true, logPath_, FolderPart(logPath_), nullptr, 0);
   if (!stream) return;
-  const std::string entry = FormatLogEntry(LocalTimeNow(), Utf8ToCp932(text)) + "\n";
+  const std::string entry =
+      plainLog_ ? FormatLogEntry(LocalTimeNow(), text, kPlainLogSeparator) + "\n"
+                : FormatLogEntry(LocalTimeNow(), Utf8ToCp932(text)) + "\n";
   std::fwrite(entry.data(), 1, entry.size(), stream.get());
 }
 

@@ -71,6 +71,10 @@ class ProcessServices : public PromptPort, public SoundPort, public ShellPort {
   // thread runs; empty: lines go nowhere but where the host shows them.
   virtual void SetLogPath(std::string path) = 0;
   virtual const std::string& LogPath() const = 0;
+  // English mode writes the log as plain UTF-8 with an ASCII separator;
+  // otherwise it is cp932 with the fullwidth colon. Set with the language,
+  // before another thread runs.
+  virtual void SetPlainLog(bool) {}
   // Lets the calling thread wait.
   virtual void Sleep(int32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -84,10 +88,10 @@ class Host : public WindowPort, public ProcessServices {};
 namespace vestan {
 
 // The host of an unattended run: message boxes become log lines and take
-// their unattended answer, the log goes to a file (cp932, in the log's entry
-// form) and to stderr, window titles (which carry the progress of a run
-// without a status bar) go to stderr, status texts and bars are not shown,
-// nothing plays, and nothing is opened or started (a log line says so).
+// their unattended answer, the log goes to a file (in the log's entry form,
+// its folder made when missing) and to stderr, window titles (which carry
+// the progress of a run without a status bar) go to stderr, status texts
+// and bars are not shown, nothing plays, and nothing is opened or started (a log line says so).
 // Any thread may call it; its log path is set at start-up, before any other
 // thread runs.
 class HeadlessHost : public Host {
@@ -96,6 +100,7 @@ class HeadlessHost : public Host {
 
   void SetLogPath(std::string logPath) override { logPath_ = std::move(logPath); }
   const std::string& LogPath() const override { return logPath_; }
+  void SetPlainLog(bool plain) override { plainLog_ = plain; }
 
   MessageAnswer ShowMessage(const HostMessage& message) override;
   void SetStatusText(int32_t, std::string_view) override {}
@@ -112,6 +117,7 @@ class HeadlessHost : public Host {
  private:
   std::string logPath_;
   bool echoToStderr_;
+  bool plainLog_ = false;
 };
 
 }  // namespace vestan

@@ -6,13 +6,14 @@
 
 namespace vestan {
 
-std::string FormatLogEntry(const std::tm& localTime, std::string_view text) {
+std::string FormatLogEntry(const std::tm& localTime, std::string_view text,
+                           std::string_view separator) {
   char stamp[64];
   std::snprintf(stamp, sizeof(stamp), "%04d/%02d/%02d %02d:%02d:%02d", localTime.tm_year + 1900,
                 localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
                 localTime.tm_sec);
   std::string entry(stamp);
-  entry.append(kLogSeparator);
+  entry.append(separator);
   entry.append(text);
   return entry;
 }

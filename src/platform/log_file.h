@@ -13,15 +13,19 @@ namespace vestan {
 inline constexpr std::string_view kLogFileName = "vestan.log";
 // The fullwidth colon between time and text, in the Japanese code page.
 inline constexpr std::string_view kLogSeparator = "\x81\x46";
+// In English mode the log is plain text: an ASCII colon and blank.
+inline constexpr std::string_view kPlainLogSeparator = ": ";
 
 // The log stream; empty while the log is closed.
 struct LogFile {
   FileStream Stream;
 };
 
-// "yyyy/mm/dd hh:mm:ss" of the local time, the fullwidth colon, then text.
-// No line end: the caller finishes the line.
-std::string FormatLogEntry(const std::tm& localTime, std::string_view text);
+// "yyyy/mm/dd hh:mm:ss" of the local time, the separator (the fullwidth
+// colon unless told otherwise), then text. No line end: the caller finishes
+// the line.
+std::string FormatLogEntry(const std::tm& localTime, std::string_view text,
+                           std::string_view separator = kLogSeparator);
 
 // The log path: the log folder joined with "vestan.log".
 std::string LogFilePath(std::string_view logFolder);

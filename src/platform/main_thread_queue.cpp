@@ -38,6 +38,7 @@ bool MainThreadQueue::Post(std::function<void()> task) {
 
 bool MainThreadQueue::Send(std::function<void()> task) {
   if (IsMainThread()) {
+    if (Closed()) return false;
     if (task) task();
     return true;
   }

@@ -1,5 +1,6 @@
 #include "simulation/interference_messages.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -20,13 +21,23 @@ int32_t ToolInSpindle(const InterferenceMessageLinks& links) {
   return links.Nc.Modal.Tools.CurrentToolNumber;
 }
 
+// The line a message is about: an interpreter alarm's own (which the
+// look-ahead or a reset has left behind the main line counter), else the
+// main line counter.
+int32_t MessageLine(const InterferenceMessageLinks& links, int32_t code) {
+  const NcModalState& modal = links.Nc.Modal;
+  if (code == 100 + modal.AlarmCode && modal.AlarmPlace.Line > 0) return modal.AlarmPlace.Line;
+  return MainLine(links);
+}
+
 // "(line) - message". The message is an argument, never the format: an NC
 // character "%" in it stays as it is. The host ends the line itself, so a
 // message's own last line feed is dropped.
-std::string LogLine(const InterferenceMessageLinks& links, std::string_view message) {
+std::string LogLine(const InterferenceMessageLinks& links, std::string_view message,
+                    int32_t code = 0) {
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   std::string line = "(";
-  line += std::to_string(MainLine(links));
+  line += std::to_string(MessageLine(links, code));
   line += ") - ";
   line += message;
   return line;
@@ -44,9 +55,9 @@ void ShowBox(const InterferenceMessageLinks& links, std::string_view caption,
 }
 
 void Deliver(const InterferenceMessageLinks& links, int32_t toLog, std::string_view text,
-             std::string_view message) {
+             std::string_view message, int32_t code = 0) {
   if (toLog != 0)
-    links.Shell.Log(LogLine(links, message));
+    links.Shell.Log(LogLine(links, message, code));
   else
     ShowBox(links, message, text);
 }
@@ -83,7 +94,31 @@ std::optional<Id> ToolChangeText(int32_t code) {
   }
 }
 
-// The formatted alarms (91, 103 to 109); none for other codes.
+// A block refused as written (112 to 117): what, the word as written and
+// where; none for other codes.
+std::optional<std::string> RefusedBlockMessage(const InterferenceMessageLinks& links,
+                                               int32_t code) {
+  static constexpr std::array<Id, 6> kRefused{Id::kNoNumber,     Id::kNoWord,
+                                              Id::kNumberRange,  Id::kUnknownGCode,
+                                              Id::kUndefinedTool, Id::kOffsetNumber};
+  const int64_t index = int64_t{code} - 100 - kAlarmNoNumber;
+  if (index < 0 || index >= static_cast<int64_t>(kRefused.size())) return std::nullopt;
+  const int32_t english = links.EnglishMode;
+  const NcAlarmPlace& place = links.Nc.Modal.AlarmPlace;
+  const int32_t line = place.Line > 0 ? place.Line : MainLine(links);
+  // The Japanese place names the program first.
+  const std::string where =
+      place.Program.empty()
+          ? FormatInterferenceText(Id::kPlaceLine, english, line)
+          : (english != 0 ? FormatInterferenceText(Id::kPlaceLineOf, english, line,
+                                                   place.Program.c_str())
+                          : FormatInterferenceText(Id::kPlaceLineOf, english,
+                                                   place.Program.c_str(), line));
+  return FormatInterferenceText(kRefused[static_cast<size_t>(index)], english, place.Text.c_str(),
+                                where.c_str());
+}
+
+// The formatted alarms (91, 103 to 109, 112 to 117); none for other codes.
 std::optional<std::string> AlarmMessage(const InterferenceMessageLinks& links, int32_t toLog,
                                         int32_t code) {
   const int32_t english = links.EnglishMode;
@@ -113,7 +148,7 @@ std::optional<std::string> AlarmMessage(const InterferenceMessageLinks& links, i
       return FormatInterferenceText(Id::kRotaryLock, english,
                                     controller.Rotary[code == 108 ? 0 : 1].Letter, MainLine(links));
     default:
-      return std::nullopt;
+      return RefusedBlockMessage(links, code);
   }
 }
 
@@ -157,12 +192,12 @@ void ShowInterferenceMessage(const InterferenceMessageLinks& links, int32_t toLo
     return;
   }
   if (const std::optional<std::string> alarm = AlarmMessage(links, toLog, code)) {
-    Deliver(links, toLog, text, *alarm);
+    Deliver(links, toLog, text, *alarm, code);
     return;
   }
   if (const std::optional<Id> id = PlainKindText(code)) {
     const BilingualText& t = InterferenceText(*id);
-    ShowMessageOrLog(links, toLog, text, t.English, t.Japanese);
+    Deliver(links, toLog, text, links.EnglishMode != 0 ? t.English : t.Japanese, code);
   }
 }
 

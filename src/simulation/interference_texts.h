@@ -66,6 +66,16 @@ enum class InterferenceTextId : size_t {
   kReverseArc,        // 106: line (%d)
   kOffsetAlarm,       // 107: line (%d)
   kRotaryLock,        // 108, 109: rotary letter (%c), line (%d)
+  // Blocks refused as written, 112 to 117: the word as written (%s), where
+  // (%s, one of the two place texts below).
+  kNoNumber,
+  kNoWord,
+  kNumberRange,
+  kUnknownGCode,
+  kUndefinedTool,
+  kOffsetNumber,
+  kPlaceLine,    // line (%d)
+  kPlaceLineOf,  // En: line (%d), program (%s); Ja: program (%s), line (%d)
   // Code 1 (the rapid move cut). During a run the texts take the tool
   // before the change, the current tool and the current tool (%02d each);
   // only the Japanese tool-change texts use them.

@@ -93,7 +93,7 @@ void RaiseAlarm(StepWork& w, int32_t code, const std::string& why) {
 // The redraw handshake: the frame published, the records lent to the main
 // thread until it has drawn; false when the run was aborted meanwhile.
 bool Redraw(StepWork& w) {
-  PublishRunFrame(w.S);
+  PublishRunFrame(w.S, 0, true);
   return WaitForRedraw(w.Control, w.S.Shell);
 }
 
@@ -603,9 +603,9 @@ MoveEnd InterpolateMove(Session& session) {
     // 10. The detailed interference report and the stop decision.
     if (status == kStepAlarm) {
       RunReports& reports = w.Pass.Reports;
-      if (!reports.InterferenceStream) {
-        OpenInterference2Report(reports, w.Pass.ReportLinks);
-      } else if (reports.DetailedReport == 1) {
+      // The step that opens the detailed report is its first line.
+      if (!reports.InterferenceStream) OpenInterference2Report(reports, w.Pass.ReportLinks);
+      if (reports.InterferenceStream && reports.DetailedReport == 1) {
         FormatInterferenceSummary(reports, w.Pass.ReportLinks);
         WriteInterferenceStepLine(reports, static_cast<int32_t>(std::min<int64_t>(i, INT32_MAX)),
                                   static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)), PoseOf(w));

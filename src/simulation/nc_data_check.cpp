@@ -235,6 +235,7 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   const bool opened = OpenNcProgram(records, pass.Reader) != kNcProgramNotOpened;
   int32_t preselected = savedTools.CurrentToolNumber;
   int32_t startMet = 0;
+  bool startProcessFed = false;
   while (opened && modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
     NextNcMove(nc, records, pass.Reader, pass.Driver);
     if (full) r.MaxSpindleSpeed = std::max(r.MaxSpindleSpeed, modal.SpindleSpeed);
@@ -244,7 +245,9 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
       const double change = machine.ToolChangeTime;
       r.RapidTime += change;
       r.RapidSpeedTime += change;
-      if (CurrentProcess(r).Time > 0.0) {
+      // Rapids of the tool that was in the spindle before the program's first
+      // change (the way to the change position) are no process of their own.
+      if (CurrentProcess(r).Time > 0.0 && (r.ProcessCount > 1 || startProcessFed)) {
         if (r.ProcessCount < kMaxCheckProcesses) {
           ++r.ProcessCount;
         } else if (r.ProcessOverflowNoted == 0) {
@@ -299,6 +302,7 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
       }
     };
     const double dwell = modal.Interp.DwellTime;
+    if (modal.Interp.DwellFlag != 0 || (moves && motion != kMotionRapid)) startProcessFed = true;
 
     if (full) {
       if (modal.Interp.DwellFlag != 0) {
@@ -377,9 +381,10 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
       const std::array<int32_t, 3>& axes = modal.Plane.PlaneAxes;
       Vec3 lo, hi;
       // The turned arc: its start and end places and its centre with the
-      // same treatment.
+      // same treatment. The motion mode is the direction the box takes (2
+      // clockwise).
       const BlockEndState& turned = nc.BlockEnd;
-      ComputeArcBoundingBox(axes[0], axes[1], axes[2], motion == kMotionClockwise ? -1 : 1,
+      ComputeArcBoundingBox(axes[0], axes[1], axes[2], motion,
                             Xyz(transformed ? turned.Previous : move.Start), Xyz(place),
                             transformed ? turned.CentreCopy : move.Centre, move.StartRadius,
                             move.ArcAngle, lo, hi);
@@ -403,6 +408,9 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
     r.MCodes = modal.Interp.MCodeUsed;
   }
   r.LineCount = static_cast<int32_t>(modal.MainLineCounter);
+  r.MissingSubprograms = modal.MissingSubprograms;
+  // The alarm's place outlives the reset below: its message names it.
+  const NcAlarmPlace place = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
 
   // The session as it was: tools, position, a fresh NC state.
   pass.Reader.MainStream = FileStream{};
@@ -415,6 +423,7 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   s.Nc.Modal.Tools = savedTools;
   s.Nc.Position = savedPosition;
   s.Nc.Modal.AlarmCode = alarm;
+  s.Nc.Modal.AlarmPlace = place;
   return opened ? kCheckDone : kCheckNotOpened;
 }
 

@@ -33,10 +33,17 @@ void LoadTool(Session& s, int32_t tool) {
   if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
 }
 
+// The name of the subprogram being read; empty in the main program.
+std::string_view SubprogramName(const NcContext& nc) {
+  const SubprogramStack& stack = nc.Subprograms;
+  if (stack.Depth <= 0 || stack.Depth > kMaxSubprogramLevels) return {};
+  return stack.Levels[static_cast<size_t>(stack.Depth - 1)].Name;
+}
+
 // The block shown in the status bar.
 void ShowBlock(Session& s) {
   s.Nc.Modal.ShownLine = CurrentLineNumber(s.Nc);
-  s.Block.Show(s.Nc.Modal.ShownLine, s.Nc.Line.View());
+  s.Block.Show(s.Nc.Modal.ShownLine, s.Nc.Line.View(), nullptr, SubprogramName(s.Nc));
   if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
 }
 
@@ -71,13 +78,11 @@ bool ObtainMove(Session& s, bool& requested) {
     return true;
   }
   ShowBlock(s);
-  control.Paused.store(1);
-  control.StoppedDisplay.store(1);
   if (Windowed(s)) {
     PublishRunFrame(s);
     s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   }
-  if (!WaitWhilePaused(control, s.Shell)) return false;
+  if (!PauseAtStop(control, s.Shell)) return false;
   control.OneShotStop.store(0);
   requested = false;  // the pending line runs on the next pass of the loop
   return true;
@@ -222,6 +227,12 @@ int32_t SimulationThreadProc(Session& s) {
       control.RunEndedByCheck.store(1);
       break;
     }
+    // A frame asked for once (an image of the view) is drawn between blocks
+    // too, not only at a move's steps.
+    if (control.RedrawOnce.load() != 0) {
+      PublishRunFrame(s, 0, true);
+      if (!WaitForRedraw(control, s.Shell)) break;
+    }
     bool requested = false;
     if (!ObtainMove(s, requested)) break;
     if (control.Abort.load() != 0) break;
@@ -230,7 +241,7 @@ int32_t SimulationThreadProc(Session& s) {
     // shows them from this copy.
     const BlockDisplay::Progress read{nc.Subprograms.Depth, s.Progress.Counter,
                                       s.Progress.FileCounter, s.Progress.FileTotal};
-    s.ReadBlock.Show(CurrentLineNumber(nc), nc.Line.View(), &read);
+    s.ReadBlock.Show(CurrentLineNumber(nc), nc.Line.View(), &read, SubprogramName(nc));
     if (control.CuttingMode.load() < kCuttingShowResult || control.ShowSteps.load() != 0)
       ShowBlock(s);
     if (modal.AlarmCode > kAlarmNone) {

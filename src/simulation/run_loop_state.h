@@ -28,11 +28,14 @@ class BlockDisplay {
     std::string Text;
     int32_t Updates = 0;  // blocks shown so far in the run
     Progress Read;
+    // The subprogram the block is read from; empty in the main program.
+    std::string Subprogram;
   };
 
   // The line number and the block text without its line end, at most
   // kBlockTextCapacity characters.
-  void Show(int32_t line, std::string_view text, const Progress* read = nullptr) {
+  void Show(int32_t line, std::string_view text, const Progress* read = nullptr,
+            std::string_view subprogram = {}) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     if (text.size() > kBlockTextCapacity) text = text.substr(0, kBlockTextCapacity);
     std::lock_guard lock(mutex_);
@@ -40,6 +43,7 @@ class BlockDisplay {
     shown_.Text.assign(text);
     ++shown_.Updates;
     if (read != nullptr) shown_.Read = *read;
+    shown_.Subprogram.assign(subprogram);
   }
   Snapshot Read() const {
     std::lock_guard lock(mutex_);

@@ -91,9 +91,6 @@ std::string LinePrefix(const NcContext& nc) {
 }
 
 // The position of a report entry: the line prefix and the NC line.
-std::string PositionText(const NcContext& nc) {
-  return LinePrefix(nc) + LineWithEnd(nc.Line.View());
-}
 
 void AppendPose(std::string& text, const ReportPose& pose) {
   static constexpr std::array<char, 3> kAxes = {'X', 'Y', 'Z'};
@@ -202,6 +199,10 @@ ReportFile InterferenceReportFile(const RunReports& reports) {
 }
 
 }  // namespace
+
+std::string PositionText(const NcContext& nc) {
+  return LinePrefix(nc) + LineWithEnd(nc.Line.View());
+}
 
 void ResetRunReports(RunReports& reports) {
   reports.AlarmStream.reset();

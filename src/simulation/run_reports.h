@@ -88,6 +88,10 @@ struct RunReportLinks {
 // no offset alarm, nothing pending.
 void ResetRunReports(RunReports& reports);
 
+// The block the run stands at as the reports name it: "line:text\n", or
+// "name:line:text\n" inside a subprogram.
+std::string PositionText(const NcContext& nc);
+
 // A radius-offset interference of the motion driver during a run: creates
 // "alarm.txt" with its header on the first one when alarmReportOption
 // ("CHECK RADIUS OFFSET": 1 LIST, 2 OPEN) is on, writes the entry with the

@@ -141,7 +141,7 @@ MachineReadRecords MachineReadOf(Session& session) {
   return {defs.Machine,      defs.Kinematics, defs.Limits,
           defs.Parts,        defs.MachineFile, defs.Controller,
           defs.Settings,     session.Nc.Modal.PendingEnds, session.AxisLabels,
-          session.Display};
+          session.Display,   session.App.EnglishMode};
 }
 
 SettingsTargets SettingsTargetsOf(Session& session) {

@@ -24,18 +24,18 @@ void LoadToolMesh(std::string_view fileName, const Vec3& offset, ImportedToolMes
 
 }  // namespace
 
-void ReadSettingsInto(Session& session, const StartupEnvironment& environment) {
-  ReadSettingsFile(SettingsTargetsOf(session), session.CommandLine, environment, session.Shell);
+SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& environment) {
+  return ReadSettingsFile(SettingsTargetsOf(session), session.CommandLine, environment, session.Shell);
 }
 
-ToolTableReadResult ReadToolTableInto(Session& session) {
+ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
   Definitions& defs = session.Defs;
   ToolTableReadOptions options;
   options.CommandLineToolNumber = session.CommandLine.initialTool.load();
   options.EnglishMode = session.App.EnglishMode != 0;
   ToolTableReadResult result = ReadToolTable(defs.Paths.ToolTable, defs.Tools, defs.ToolFiles,
                                              session.ToolMesh, options, LoadToolMesh);
-  LogNotes(result, session.Shell);
+  if (logNotes) LogNotes(result, session.Shell);
 
   NcToolNumbers& numbers = session.Nc.Modal.Tools;
   numbers.CurrentToolNumber = result.StartTool;
@@ -57,7 +57,7 @@ ToolTableReadResult ReadToolTableInto(Session& session) {
                                 "tool " + std::to_string(t) +
                                     ": its length to the base point is not a finite number; "
                                     "the base point is not added"};
-      session.Shell.Log(FormatNote(note));
+      if (logNotes) session.Shell.Log(FormatNote(note));
       result.Notes.push_back(note);
     }
   }
@@ -72,6 +72,9 @@ DefinitionReadResult ReadControllerInto(Session& session) {
       ReadControllerDefinition(session.Defs.Paths.Controller, ControllerReadOf(session));
   LogNotes(result, session.Shell);
   session.Memory.ShortestRoute = DefinedShortestRoutes(session.Defs.Controller);
+  // The controller's warning level (1 or more) switches the rotary warning
+  // report on.
+  session.Nc.BlockEnd.WarningOption = session.Defs.Controller.WarningLevel;
   FollowWorkOffset(session);
   return result;
 }
@@ -87,7 +90,18 @@ DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
   return result;
 }
 
+void TakeControlPointIntoProgram(Session& session) {
+  Settings& settings = session.Defs.Settings;
+  if (settings.ControlPointMachine == 0) return;
+  OffsetMemory& offsets = session.Memory.Offsets;
+  ComposeWorkOffset(offsets);
+  for (size_t i = 0; i < settings.ControlPoint.size(); ++i)
+    settings.ControlPoint[i] -= offsets.ActiveWorkOffset[i];
+  settings.ControlPointMachine = 0;
+}
+
 void UpdateSessionPosition(Session& session) {
+  session.Control.Records.Check("a move of the machine position");
   UpdateMachinePosition(session.Nc, NcPassOf(session), WorkPlacementOf(session));
 }
 

@@ -15,7 +15,7 @@ namespace vestan {
 
 // Reads the settings file named in the paths (defaults when it is missing)
 // into the settings, colours, paths, checks, view and display records.
-void ReadSettingsInto(Session& session, const StartupEnvironment& environment);
+SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& environment);
 
 // Reads the tool table named in the paths. Whatever the state, the current
 // and next tool numbers become its start tool and the saved position
@@ -24,7 +24,9 @@ void ReadSettingsInto(Session& session, const StartupEnvironment& environment);
 // the tool current first), the start tool (or the command line's) is made
 // current at the work pitch (ApplyToolChange), the tool list's view mode
 // goes back to 0 and the plug-in tool flag is cleared.
-ToolTableReadResult ReadToolTableInto(Session& session);
+// logNotes false: the read's notes are not logged again (the same file
+// read a second time at start-up, after the machine definition).
+ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes = true);
 
 // Reads the controller definition named in the paths into the definition
 // and the offset memory; the rotary axes' shortest-route switches take the
@@ -36,6 +38,12 @@ DefinitionReadResult ReadControllerInto(Session& session);
 // the file was read the part meshes are freed and loaded anew and the work
 // offset frame turns with the new rotary axes.
 DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag);
+
+// A control point given in machine coordinates ("-SM", "CONTROL POINT=
+// (...)M") becomes the program position it stands for under the work offset
+// in force (each axis less the offset's); the flag is cleared. Nothing when
+// it is in program coordinates already.
+void TakeControlPointIntoProgram(Session& session);
 
 // Brings the machine position (tool tip and axis, or the program position)
 // up to date from the program position, the work offset and the tool.

@@ -6,6 +6,7 @@
 namespace vestan {
 
 void ApplyToolChange(Session& session, int32_t tool, double pitch) {
+  session.Control.Records.Check("a tool change");
   ToolChangeRecords records = ToolChangeOf(session);
   SetCurrentTool(tool, pitch, records);
   const CurrentTool& current = session.Tool;

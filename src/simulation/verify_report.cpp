@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -176,7 +177,11 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
                     // of three digits is taken whole.
                     return std::max<size_t>(5, 3 + digits);
                   }});
-  text("$VOLUME", [&f](std::string& o) { Printf(o, "%.3f", f.RemovedVolume); });
+  text("$VOLUME", [&f](std::string& o) {
+    // Nothing removed (or less than the last place shows) is 0.000, never
+    // "-0.000".
+    Printf(o, "%.3f", std::fabs(f.RemovedVolume) < 0.0005 ? 0.0 : f.RemovedVolume);
+  });
   return keys;
 }
 
@@ -227,7 +232,9 @@ std::string FixedVerifyReport(const VerifyFacts& f, int32_t english) {
   std::string out;
   Printf(out, english ? "<<< \"%s\" Cutting Information >>>\n" : "<<< \"%s\" \x82\xcc\x89\xc1\x8d\x48\x8f\xee\x95\xf1\x8f\x6f\x97\xcd >>>\n",
          f.Defs.Paths.NcProgram.c_str());
-  out += "\x81\xa6:\"";
+  // The reference mark is a Japanese character: the English report is plain
+  // ASCII and marks the note with "*".
+  out += english ? "*:\"" : "\x81\xa6:\"";
   out += kVerifyTemplateName;
   out += english ? "\" is not found.\n"
                  : "\"\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42"
@@ -243,6 +250,26 @@ std::string FixedVerifyReport(const VerifyFacts& f, int32_t english) {
          r.Machine.Max[0], r.Machine.Max[1], r.Machine.Max[2]);
   Printf(out, english ? "Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n" : "\x8d\xc5\x8f\xac X:%9.3f ,Y:%9.3f ,Z:%9.3f\n",
          r.Machine.Min[0], r.Machine.Min[1], r.Machine.Min[2]);
+  return out;
+}
+
+// The subprogram calls the check skipped because their program was not
+// found, after the report; nothing when there were none.
+std::string MissingSubprogramLines(const NcCheckResults& r, int32_t english) {
+  if (r.MissingSubprograms.empty()) return {};
+  std::string out = english ? "Subprograms not found (their calls were skipped):\n"
+                            : "\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2\x83\x54\x83\x75\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80" "(" "\x8c\xc4\x82\xd1\x8f\x6f\x82\xb5\x82\xf0\x94\xf2\x82\xce\x82\xb5\x82\xdc\x82\xb5\x82\xbd" "):\n";
+  for (const MissingSubprogram& m : r.MissingSubprograms) {
+    out += "  ";
+    if (english) {
+      out += "line " + std::to_string(m.Line);
+      if (!m.Caller.empty()) out += " of " + m.Caller;
+    } else {
+      if (!m.Caller.empty()) out += m.Caller + "\x82\xcc";
+      out += std::to_string(m.Line) + "\x8d\x73\x96\xda";
+    }
+    out += ": " + m.Name + "\n";
+  }
   return out;
 }
 
@@ -275,7 +302,8 @@ int32_t WriteVerifyReport(Session& s, NcCheckResults& results, int32_t noOpen) {
   std::optional<std::string> form = ReadFileBytes(kVerifyTemplateName);
   if (!form) form = ReadFileBytes(s.Defs.Paths.ProgramFolder + std::string(kVerifyTemplateName));
   const std::string report =
-      form ? ExpandVerifyTemplate(*form, facts, results) : FixedVerifyReport(facts, english);
+      (form ? ExpandVerifyTemplate(*form, facts, results) : FixedVerifyReport(facts, english)) +
+      MissingSubprogramLines(results, english);
 
   const std::string path = VerifyReportPath(s.Defs);
   const std::string folder = s.Defs.Settings.NamingModeVerify == 2 ? "" : s.Defs.Paths.VerifyReportFolder;

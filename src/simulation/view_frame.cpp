@@ -9,13 +9,17 @@ namespace {
 
 std::shared_ptr<const ToolDrawing> ToolDrawingOf(Session& s) {
   FrameMaker& maker = s.Frames.Maker;
-  const uint64_t serial = s.Display.Serial(kListTool);
-  if (!maker.Tool || maker.Tool->Serial != serial) {
+  bool current = maker.Tool != nullptr;
+  for (const int list : kToolDrawingLists)
+    current = current && maker.Tool->Serials[static_cast<size_t>(list)] == s.Display.Serial(list);
+  if (!current) {
     auto tool = std::make_shared<ToolDrawing>();
+    // The serials first: a change made while the copy is taken shows later.
+    for (const int list : kToolDrawingLists)
+      tool->Serials[static_cast<size_t>(list)] = s.Display.Serial(list);
     tool->Tool = s.Tool;
     tool->Profile = s.Profile;
     tool->Mesh = s.ToolMesh;
-    tool->Serial = serial;
     maker.Tool = std::move(tool);
   }
   return maker.Tool;
@@ -36,6 +40,24 @@ std::vector<int32_t> ChangedBlocksOf(const DexelModel& model, FrameMaker& maker)
   return changed;
 }
 
+FrameToolOffsets ToolOffsetsOf(const Session& s) {
+  const OffsetMemory& memory = s.Memory.Offsets;
+  const auto value = [](const std::vector<float>& geometry, const std::vector<float>& wear,
+                        int32_t number) {
+    if (number <= 0 || static_cast<size_t>(number) >= geometry.size() ||
+        static_cast<size_t>(number) >= wear.size())
+      return 0.0;
+    return static_cast<double>(geometry[static_cast<size_t>(number)]) +
+           static_cast<double>(wear[static_cast<size_t>(number)]);
+  };
+  FrameToolOffsets f;
+  f.DNumber = s.Nc.Modal.Interp.RadiusOffsetNumber;
+  f.DValue = value(memory.DGeometry, memory.DWear, f.DNumber);
+  f.HNumber = s.Nc.Modal.LengthOffsetNumber;
+  f.HValue = value(memory.HGeometry, memory.HWear, f.HNumber);
+  return f;
+}
+
 std::shared_ptr<ViewFrame> NewFrame(Session& s) {
   auto frame = std::make_shared<ViewFrame>();
   frame->Position = s.Nc.Position;
@@ -49,6 +71,7 @@ std::shared_ptr<ViewFrame> NewFrame(Session& s) {
   frame->Block = s.Block.Read();
   frame->CurrentLine = CurrentLineNumber(s.Nc);
   frame->Modal = ModalStatesOf(s);
+  frame->Offsets = ToolOffsetsOf(s);
   frame->PlaneFrame = s.Nc.Modal.TiltedPlane.Frame;
   frame->ActiveWorkOffset = s.Memory.Offsets.ActiveWorkOffset;
   return frame;
@@ -67,6 +90,8 @@ FrameModalStates ModalStatesOf(const Session& s) {
   f.CoordinateRotation = m.Rotation.State == kRotationActive ? 1 : 0;
   f.Polar = m.Polar.On;
   f.Cylindrical = m.Cylindrical.On;
+  f.CylinderSourceAxis = m.Cylindrical.SourceAxis;
+  f.CylinderDivisor = m.Cylindrical.Divisor;
   f.PlaneCode = m.Plane.PlaneCode;
   f.HeldAtStop = s.Control.LinePendingAtStop.load();
   return f;
@@ -74,13 +99,13 @@ FrameModalStates ModalStatesOf(const Session& s) {
 
 std::shared_ptr<const ViewFrame> MakeViewFrame(Session& s) { return NewFrame(s); }
 
-void PublishRunFrame(Session& s, int32_t stepIndex) {
+void PublishRunFrame(Session& s, int32_t stepIndex, bool handshake) {
   std::shared_ptr<ViewFrame> frame = NewFrame(s);
   FrameMaker& maker = s.Frames.Maker;
   frame->Serial = maker.NextSerial++;
   frame->StepIndex = stepIndex;
   const DexelModel& model = s.Work.Workpiece();
-  if (s.Work.WorkPresent != 0 && model.Allocated())
+  if (handshake && s.Work.WorkPresent != 0 && model.Allocated())
     frame->ChangedBlocks = ChangedBlocksOf(model, maker);
   s.Frames.Published.Publish(std::move(frame));
 }

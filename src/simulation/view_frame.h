@@ -5,12 +5,14 @@
 // writes. With no run, a frame is made from the session on the main thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "definitions/display_list_table.h"
 #include "definitions/imported_tool_mesh.h"
 #include "definitions/offset_memory.h"
 #include "machine/position_conversion.h"
@@ -29,9 +31,16 @@ struct ToolDrawing {
   CurrentTool Tool;
   ToolProfile Profile;
   ImportedToolMesh Mesh;
-  // The tool list's change serial it was taken at.
-  uint64_t Serial = 0;
+  // The serials of the lists drawn from it (the tool's, the slides' and the
+  // heads') when it was taken: a list built from it counts as built up to
+  // them, so that a change made after it still shows.
+  std::array<uint64_t, kFixedListCount> Serials{};
 };
+
+// The lists a tool drawing is drawn into.
+inline constexpr std::array<int, 10> kToolDrawingLists = {
+    kListTool,        kListHeadCarrier, kListHeadSlideX,  kListHeadSlideY, kListHeadSlideZ,
+    kListHeadSlideXY, kListHeadSlideYZ, kListHeadSlideZX, kListHead1,      kListHead2};
 
 // The modal states the status bar shows.
 struct FrameModalStates {
@@ -43,8 +52,20 @@ struct FrameModalStates {
   int32_t CoordinateRotation = 0;
   int32_t Polar = 0;
   int32_t Cylindrical = 0;
+  // The cylinder's circumferential axis (0-2) and its length per degree.
+  int32_t CylinderSourceAxis = 0;
+  double CylinderDivisor = 0.0;
   int32_t PlaneCode = 17;
   int32_t HeldAtStop = 0;
+};
+
+// The tool offsets in force: the D and H numbers and their memories'
+// geometry plus wear (0 for a number outside the tables).
+struct FrameToolOffsets {
+  int32_t DNumber = 0;
+  double DValue = 0.0;
+  int32_t HNumber = 0;
+  double HValue = 0.0;
 };
 
 struct ViewFrame {
@@ -52,7 +73,8 @@ struct ViewFrame {
   uint64_t Serial = 0;
   MachinePositionState Position;
   int32_t ToolNumber = 0;
-  // Non-zero while the spindle holds a tool.
+  // Non-zero while the spindle holds a tool; the run keeps no state of an
+  // empty spindle apart from its tool, so frames hold 1.
   int32_t ToolInSpindle = 1;
   // Turn of the tool about its axis, degrees.
   double ToolSpinAngle = 0.0;
@@ -71,12 +93,14 @@ struct ViewFrame {
   BlockDisplay::Snapshot Block;
   int32_t CurrentLine = 0;
   FrameModalStates Modal;
+  FrameToolOffsets Offsets;
   // The tilted working plane (drawn while Modal.TiltedPlaneActive) and the
   // work offset its points are given in.
   TiltedPlaneFrame PlaneFrame;
   WorkOffsetValues ActiveWorkOffset{};
-  // The workpiece's blocks (current slot) whose change serial moved on since
-  // the run's previous frame.
+  // In a handshake's frame: the workpiece's blocks (current slot) whose
+  // change serial moved on since the run's previous handshake, which the
+  // views bring up to date in it; empty in other frames.
   std::vector<int32_t> ChangedBlocks;
 };
 
@@ -115,7 +139,7 @@ class FramePublisher {
 
 struct FrameMaker {
   std::shared_ptr<const ToolDrawing> Tool;
-  // The workpiece layout, slot and block serials of the last frame made.
+  // The workpiece layout, slot and block serials of the last handshake.
   uint64_t Layout = 0;
   int32_t Slot = -1;
   std::vector<uint64_t> Serials;
@@ -137,7 +161,8 @@ FrameModalStates ModalStatesOf(const Session& session);
 std::shared_ptr<const ViewFrame> MakeViewFrame(Session& session);
 
 // The run's frame: made, numbered and published. The run thread, at its
-// redraw handshake and where it shows the step (stepIndex; 0 at a jump).
-void PublishRunFrame(Session& session, int32_t stepIndex = 0);
+// redraw handshake (handshake) and where it shows the step (stepIndex; 0 at
+// a jump).
+void PublishRunFrame(Session& session, int32_t stepIndex = 0, bool handshake = false);
 
 }  // namespace vestan

@@ -3,6 +3,7 @@
 // folder holding the shipped definitions and example program beside it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -19,8 +20,11 @@ struct Program {
   // Runs it with the arguments; returns its exit status as the shell sees
   // it. A guard ends a program that hangs.
   int Run(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = "cd '" + Folder.Path() + "' && " + environment +
-                                " timeout 60 ./vestan9 " + arguments + " >out.txt 2>err.txt";
+    // Without a display, whatever the test run has: these are the headless
+    // program's tests.
+    const std::string command = "cd '" + Folder.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                environment + " timeout 60 ./vestan9 " + arguments +
+                                " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -31,6 +35,13 @@ struct ExampleFolder : Program {
   ExampleFolder() {
     for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
       std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
+  }
+  // Replaces a settings line of the shipped vestan.ini.
+  void Setting(const std::string& from, const std::string& to) {
+    std::string settings = Read("vestan.ini");
+    ASSERT_NE(settings.find(from), std::string::npos) << from;
+    settings.replace(settings.find(from), from.size(), to);
+    Folder.Write("vestan.ini", settings);
   }
 };
 

@@ -40,6 +40,7 @@ struct CuttingProgram {
   std::unique_ptr<Application> App;
 
   explicit CuttingProgram(bool stock = true) {
+    Folder.Write("vestan.ini", "");
     App = std::make_unique<Application>(
         LaunchArguments{"-I " + (Folder / "vestan.ini"), false}, Platform);
     StartUp(*App, StartUpSteps());
@@ -141,8 +142,12 @@ TEST(RunDisplay, TheMovieOfARunHoldsOneFrameForEveryRedraw) {
 // model as without the image (under the thread sanitizer: no race).
 TEST(RunDisplay, AnImageTakenWhileTheRunCutsShowsAPublishedFrame) {
   std::string lines = "%\nG90 G54 G00 X-60. Y-40. Z10.\nG01 Z-3. F2000\n";
-  for (int32_t pass = 0; pass < 30; ++pass)
-    lines += "X60. Y" + std::to_string(-40 + 2 * pass) + ".\nX-60.\n";
+  // Long enough that the run still cuts well after its first lines: passes
+  // over the stock, a layer deeper every 80.
+  for (int32_t pass = 0; pass < 320; ++pass) {
+    if (pass % 80 == 0) lines += "Z" + std::to_string(-3 - pass / 80) + ".\n";
+    lines += "X60. Y" + std::to_string(-40 + pass % 80) + ".\nX-60.\n";
+  }
   lines += "G00 Z10.\nM30\n%\n";
   std::vector<std::vector<double>> cuts;
   for (const bool image : {false, true}) {

@@ -27,7 +27,10 @@ struct Started {
   HeadlessPlatform Platform{false};
   std::unique_ptr<Application> App;
 
+  // The settings file named is there (empty unless written before): a named
+  // file that is missing ends the program.
   void Make(const std::string& commandLine = "") {
+    if (!std::filesystem::exists(Folder / "vestan.ini")) Folder.Write("vestan.ini", "");
     App = std::make_unique<Application>(
         LaunchArguments{"-I " + (Folder / "vestan.ini") + " " + commandLine, false}, Platform);
   }
@@ -73,7 +76,7 @@ TEST(StartUp, StepsRunInOrderEachOnWhatTheEarlierOnesPrepared) {
   EXPECT_EQ(ranOnHost, 1);
 }
 
-TEST(StartUp, WithNoFilesAtAllTheProgramRunsOnDefaultsAndEnds) {
+TEST(StartUp, WithAnEmptySettingsFileAndNoOtherFilesTheProgramRunsOnDefaultsAndEnds) {
   Started run;
   run.Make();
   Application& app = *run.App;
@@ -141,7 +144,7 @@ TEST(Host, EndsAfterAWorkerThatStillSendsWithItsResult) {
   EXPECT_EQ(served.load(), 20);
   // An unattended run leaves the settings file alone.
   EXPECT_EQ(app.SettingsSaved, 0);
-  EXPECT_FALSE(std::filesystem::exists(run.Folder / "vestan.ini"));
+  EXPECT_EQ(testing::ScratchFolder::Read(run.Folder / "vestan.ini"), "");
 }
 
 // Shut-down closes the main thread to the worker before it joins it: a run

@@ -33,12 +33,18 @@ bool Has(const std::string& text, const std::string& part) {
 }
 
 // The program started in its folder with the arguments (one word each) and
-// TMPDIR set to that folder, its output in "out.txt" and "err.txt".
-pid_t Start(const Program& p, const std::vector<std::string>& arguments) {
+// TMPDIR set to that folder, its output in "out.txt" and "err.txt"; with a
+// file size limit, a write past it ends the program.
+pid_t Start(const Program& p, const std::vector<std::string>& arguments,
+            rlim_t fileSizeLimit = RLIM_INFINITY) {
   const pid_t child = ::fork();
   if (child != 0) return child;
-  if (::chdir(p.Folder.Path().c_str()) != 0) ::_exit(127);
+  const rlimit limit{fileSizeLimit, fileSizeLimit};
+  if (::chdir(p.Folder.Path().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
   ::setenv("TMPDIR", p.Folder.Path().c_str(), 1);
+  // The headless program, whatever display the test run has.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::dup2(out, 1);
@@ -118,12 +124,6 @@ TEST(Vestan9Reliability, AStopBlockIsPassedAndLoggedWhenNobodyWatches) {
     ASSERT_TRUE(Has(program, feed));
     program.insert(program.find(feed) + feed.size(), "M00\n");
     p.Folder.Write("stop.nc", program);
-    // The macro's run starts where the tool stands, above the stock.
-    std::string settings = p.Read("vestan.ini");
-    const std::string boxTop = "NEW CONTROL POINT=BOX-TOP";
-    ASSERT_TRUE(Has(settings, boxTop));
-    settings.replace(settings.find(boxTop), boxTop.size(), "NEW CONTROL POINT=CURRENT");
-    p.Folder.Write("vestan.ini", settings);
     p.Folder.Write("job.mac", "SELECT_NCDATA stop.nc\nCUT(REAL)\nEXIT\n");
     ASSERT_TRUE(Has(p.Read("hanuc.ctl"), "STOP OPTION=NORMAL"));
 
@@ -149,8 +149,8 @@ TEST(Vestan9Reliability, AFolderOrAPipeNamedAsTheMessageFileIsPassedOver) {
 
 // A compressed model of 56 bytes claiming 4 GiB is refused from its own
 // header before its plain data is written: the program ends at once with
-// the workpiece not loaded, under a file-size limit of a few megabytes,
-// and leaves no working copy behind.
+// the workpiece not loaded, within a file size limit of 4 MB, and leaves no
+// working copy behind.
 TEST(Vestan9Reliability, ACompressedModelClaimingGigabytesIsRefusedBeforeWriting) {
   Program p;
   std::string frame(24, '\0');
@@ -172,7 +172,7 @@ TEST(Vestan9Reliability, ACompressedModelClaimingGigabytesIsRefusedBeforeWriting
   p.Folder.Write("prog.nc", "G0X0\n");
   ASSERT_EQ(IsCompressedFile(p.Folder / "claim.DMEZ"), 1);
 
-  EXPECT_EQ(p.Run("-Dclaim.DMEZ prog.nc -X6", "ulimit -f 8192 && TMPDIR='" + p.Folder.Path() + "'"), 2)
+  EXPECT_EQ(Wait(Start(p, {"-Dclaim.DMEZ", "prog.nc", "-X6"}, 4u << 20)).Code, 2)
       << p.Read("err.txt");
   const std::string log = p.Read("vestan.log");
   EXPECT_TRUE(Has(log, "Broken Data?")) << log;

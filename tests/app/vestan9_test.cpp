@@ -1,6 +1,8 @@
 // The built vestan9 executable run in a folder of its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -48,7 +50,7 @@ TEST(Vestan9, UnattendedFailuresEndWithTheirCodes) {
   const Case cases[] = {
       {"-Dmissing.dme prog.nc -X6", 2, "The workpiece was not loaded."},
       {"missing.mac", 4, "Macro missing.mac could not be opened; nothing was run."},
-      {"bad.mac", 3, "bad.mac(1): the NC program was not selected"},
+      {"bad.mac", 3, "bad.mac:1: the NC program was not selected"},
   };
   for (const Case& c : cases) {
     Program p;
@@ -121,14 +123,15 @@ TEST(Vestan9, ACommandLineRunVerifiesCutsAndSaves) {
   EXPECT_LT(removed, kExampleRemovedHigh);
 }
 
-// The shipped settings start the run on the fitted stock's top corner (the
-// tool's tip on the top face). The verify pass before the run ends elsewhere;
+// Settings that start the run on the fitted stock's top corner (the tool's
+// tip on the top face, "BOX-TOP"). The verify pass before the run ends elsewhere;
 // the run's first line, the "%", must not carry the tool from there to the
 // start point as a rapid, which at a pitch that puts a dexel layer on the top
 // face grazed that face and stopped the run with a rapid-cut alarm.
 TEST(Vestan9, ARunFromTheBoxTopStartPointCutsAtEveryPitch) {
   for (const std::string pitch : {"0.1", "0.2", "0.25", "0.3"}) {
     ExampleFolder p;
+    p.Setting("NEW CONTROL POINT=CURRENT", "NEW CONTROL POINT=BOX-TOP");
     p.Folder.Write("raster.nc",
                    "%\nG00 Z50.\nG00 X0 Y0\nG01 Z-1. F1000\nX10.\nY1.\nX0.\nG00 Z10.\n%\n");
     const std::string pitches = "\"-P(" + pitch + "," + pitch + ")\" raster.nc";
@@ -151,12 +154,6 @@ TEST(Vestan9, ARunFromTheBoxTopStartPointCutsAtEveryPitch) {
 // STL, the view as PNG.
 TEST(Vestan9, AMacroSelectsVerifiesCutsAndSaves) {
   ExampleFolder p;
-  // The run starts at the settings' start point, above the stock.
-  std::string settings = p.Read("vestan.ini");
-  const std::string boxTop = "NEW CONTROL POINT=BOX-TOP";
-  ASSERT_NE(settings.find(boxTop), std::string::npos);
-  settings.replace(settings.find(boxTop), boxTop.size(), "NEW CONTROL POINT=CURRENT");
-  p.Folder.Write("vestan.ini", settings);
   p.Folder.Write("job.mac",
                  "# the example, unattended\n"
                  "SELECT_NCDATA example.nc\n"
@@ -190,9 +187,8 @@ TEST(Vestan9, AMacroSelectsVerifiesCutsAndSaves) {
 // shown and logged, and the program ends with the macro's failure.
 TEST(Vestan9, AMacroBreaksOffAfterARunThatStoppedEarly) {
   ExampleFolder p;
-  // Under the shipped settings the tool starts on the stock's top, so the
-  // first rapid move touches it and the rapid check ends the run.
-  p.Folder.Write("job.mac", "SELECT_NCDATA example.nc\nCUT(REAL)\nSAVE_WORK out.dme\nEXIT\n");
+  // The collision example's rapid move into the vice ends the run.
+  p.Folder.Write("job.mac", "SELECT_NCDATA collision.nc\nCUT(REAL)\nSAVE_WORK out.dme\nEXIT\n");
   EXPECT_EQ(p.Run("\"-D(-50,-50,80,50,50,110)\" job.mac"), 4) << p.Read("err.txt");
   const std::string log = p.Read("vestan.log");
   EXPECT_NE(log.find("job.mac(3): the run before stopped early; the macro ends here"),
@@ -200,6 +196,294 @@ TEST(Vestan9, AMacroBreaksOffAfterARunThatStoppedEarly) {
       << log;
   EXPECT_NE(log.find("Macro job.mac broken off."), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(p.Folder / "out.dme"));
+}
+
+}  // namespace
+}  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// The main job's command line (scripts/run-example.sh) on the shipped data.
+const std::string kMainJob =
+    "-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma.mtl \"-D(-50,-50,80,50,50,110)\" ";
+
+// The volume a closed STL surface wound outward holds.
+double StlVolume(const std::string& path) {
+  const int32_t kind = DetectStlKind(path);
+  std::vector<StlTriangle> triangles;
+  Vec3 low, high;
+  ReadStlTriangles(kind, CountStlFacets(kind, path), path, Vec3{}, low, high, triangles);
+  double volume = 0.0;
+  for (const StlTriangle& t : triangles) {
+    const Vec3 a{t[3], t[4], t[5]}, b{t[6], t[7], t[8]}, c{t[9], t[10], t[11]};
+    volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0])) /
+              6.0;
+  }
+  return volume;
+}
+
+bool PlainAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The README's main job with the program's data beside it: English, the
+// verify report from its template after the run, the 100 x 100 x 30 part cut
+// and saved, no note, exit 0; its removed volume is the STL's within a
+// layer of cells round the cut.
+TEST(Vestan9, TheMainJobVerifiesTheExampleOnItsOwnStock) {
+  ExampleFolder p;
+  struct stat settingsBefore {};
+  ASSERT_EQ(stat((p.Folder / "vestan.ini").c_str(), &settingsBefore), 0);
+  ASSERT_EQ(p.Run(kMainJob + "example.nc -X6 -VA -O example_cut.stl,b"), 0) << p.Read("err.txt");
+  // The settings file it was given is not written again (the same file, not
+  // a new one of the same bytes).
+  struct stat settingsAfter {};
+  ASSERT_EQ(stat((p.Folder / "vestan.ini").c_str(), &settingsAfter), 0);
+  EXPECT_EQ(settingsAfter.st_ino, settingsBefore.st_ino);
+  EXPECT_EQ(settingsAfter.st_mtim.tv_nsec, settingsBefore.st_mtim.tv_nsec);
+  const std::string log = p.Read("vestan.log");
+  EXPECT_TRUE(PlainAscii(log)) << log;
+  for (const char* absent : {"not found as written", "warning", "Warning", "interfered"})
+    EXPECT_EQ(log.find(absent), std::string::npos) << absent << "\n" << log;
+  EXPECT_FALSE(std::filesystem::exists(p.Folder / "interference.txt"));
+  const std::string verify = p.Read("verify.txt");
+  EXPECT_TRUE(PlainAscii(verify));
+  EXPECT_NE(verify.find("Verify report of " + p.Folder / "example.nc"), std::string::npos);
+  // One process per tool the program changes to, none for the tool left in
+  // the spindle by the run.
+  EXPECT_NE(verify.find("  1 | T01  |"), std::string::npos) << verify;
+  EXPECT_NE(verify.find("  3 | T07  |"), std::string::npos) << verify;
+  EXPECT_EQ(verify.find("  4 |"), std::string::npos) << verify;
+  const size_t at = verify.find("removed volume ");
+  ASSERT_NE(at, std::string::npos);
+  const double reported = std::stod(verify.substr(at + 15));
+  const double part = StlVolume(p.Folder / "example_cut.stl");
+  EXPECT_GT(part, 100.0 * 100.0 * 30.0 - 30000.0);
+  EXPECT_LT(part, 100.0 * 100.0 * 30.0 - 16000.0);
+  // Face 100 x 100 x 0.5, pocket 60 x 40 x 5, 16 holes: the cut's outline
+  // runs some 700 mm; a layer of cells (pitch 1) along it, 5 deep, bounds
+  // the difference.
+  EXPECT_NEAR(reported, 100.0 * 100.0 * 30.0 - part, 0.05 * reported) << verify;
+}
+
+// A start point given on the command line with the stock: in program
+// coordinates (-S) or in machine coordinates (-SM, here the same point over
+// G54 at machine -50, -50, 110) the run cuts the example to its end.
+TEST(Vestan9, AGivenStartPointWorksWithAGivenStock) {
+  for (const std::string start : {"\"-S(0,0,80)\"", "\"-SM(-50,-50,190)\""}) {
+    ExampleFolder p;
+    EXPECT_EQ(p.Run(kMainJob + start + " example.nc -X6 -O cut.dme"), 0)
+        << start << "\n" << p.Read("vestan.log");
+    EXPECT_EQ(p.Read("vestan.log").find("Over Stroke"), std::string::npos) << start;
+    DexelModel cut;
+    ASSERT_EQ(LoadDmeFile(cut, p.Folder / "cut.dme", 0, WorkOffsetFrame{}), kModelOk) << start;
+    const double removed = 100.0 * 100.0 * 30.0 - ZVolume(cut);
+    EXPECT_GT(removed, kExampleRemovedLow) << start;
+    EXPECT_LT(removed, kExampleRemovedHigh) << start;
+  }
+}
+
+// The collision example: with the shipped settings the rapid move into the
+// vice breaks the run off (255), and the log says which check, at which
+// line and where; with the check set to stop the run goes on past it, lists
+// it in interference.txt (and interference2.txt from its first step) and
+// ends with 6.
+TEST(Vestan9, TheCollisionExampleEndsWithItsCodeAndSaysWhere) {
+  {
+    ExampleFolder p;
+    EXPECT_EQ(p.Run(kMainJob + "collision.nc -X6 -VA"), 255) << p.Read("err.txt");
+    const std::string log = p.Read("vestan.log");
+    EXPECT_NE(log.find("(10) - TOOLvsVICE interfered."), std::string::npos) << log;
+    EXPECT_NE(log.find("The run stopped at 10:G00 Z-40. with the tool tip at machine X-62.000 "
+                       "Y0.000 Z80.000"),
+              std::string::npos)
+        << log;
+  }
+  ExampleFolder p;
+  p.Setting("TOOL-VICE CHECK=YES", "TOOL-VICE CHECK=STOP");
+  p.Folder.Write("interference2.txt", "");
+  EXPECT_EQ(p.Run(kMainJob + "collision.nc -X6 -O cut.dme"), 6) << p.Read("err.txt");
+  EXPECT_TRUE(std::filesystem::exists(p.Folder / "cut.dme"));
+  const std::string detailed = p.Read("interference2.txt");
+  // The step that opened it is its first line.
+  EXPECT_NE(detailed.find("10:G00 Z-40.\nVICE:40/50:X-62.000000Y0.000000Z80.000000"),
+            std::string::npos)
+      << detailed;
+  p.Folder.Write("interference2.txt", "x");
+  std::filesystem::remove(p.Folder / "interference2.txt");
+  EXPECT_EQ(p.Run(kMainJob + "collision.nc -X6"), 6) << p.Read("err.txt");
+  const std::string report = p.Read("interference.txt");
+  EXPECT_NE(report.find("VICE\n10:G00 Z-40.\n"), std::string::npos) << report;
+  EXPECT_NE(p.Read("vestan.log").find("VESTAN9 ended, exit code 6"), std::string::npos);
+}
+
+// A macro's run that is not silent runs past hits of checks set to stop
+// (no one is there to resume it): the macro goes on, and the program ends
+// with 6.
+TEST(Vestan9, AMacroRunsOnPastStopClassHits) {
+  ExampleFolder p;
+  p.Setting("TOOL-VICE CHECK=YES", "TOOL-VICE CHECK=STOP");
+  // The hit, then long moves in the air: the run is still going when the
+  // stop it asks for comes.
+  std::string program = "%\nG90 G54 G00 X-12. Y50. Z10. S8000 M03\nZ-40.\nZ50.\nG01 F5000\n";
+  for (int i = 0; i < 100; ++i) program += i % 2 == 0 ? "X200.\n" : "X-100.\n";
+  p.Folder.Write("long.nc", program + "M30\n%\n");
+  p.Folder.Write("job.mac", "SELECT_NCDATA long.nc\nCUT(REAL)\nSAVE_WORK out.dme\nEXIT\n");
+  EXPECT_EQ(p.Run("\"-D(-50,-50,80,50,50,110)\" job.mac"), 6) << p.Read("vestan.log");
+  EXPECT_TRUE(std::filesystem::exists(p.Folder / "out.dme"));
+  EXPECT_NE(p.Read("interference.txt").find("VICE\n3:Z-40.\n"), std::string::npos)
+      << p.Read("interference.txt");
+  EXPECT_NE(p.Read("vestan.log").find("passed (unattended run)"), std::string::npos)
+      << p.Read("vestan.log");
+}
+
+// What the command line names and cannot be had ends the program with 5
+// (or a macro with 4) before anything is done, with a line naming it.
+TEST(Vestan9, WhatCannotBeHadEndsWithItsCode) {
+  struct Case {
+    std::string Arguments;
+    int Code;
+    std::string LogLine;
+  };
+  const Case cases[] = {
+      {"-T nosuch.ttl example.nc -X6 -O cut.dme", 5, "nosuch.ttl: the tool table named"},
+      {"-C nosuch.ctl example.nc -X6 -O cut.dme", 5, "nosuch.ctl: the controller definition"},
+      {"-M nosuch.mtl example.nc -X6 -O cut.dme", 5, "nosuch.mtl: the machine definition"},
+      {"-I nosuch.ini example.nc -X6 -O cut.dme", 5, "nosuch.ini: the settings file"},
+      {"-IC nosuch.ctc example.nc -X6 -O cut.dme", 5, "nosuch.ctc: the colour file"},
+      {"job.mac", 4, "job.mac:2: \"CUT(RAEL)\" is no macro keyword"},
+      {"words.mac", 4, "words.mac:2: \"SAVE_WORKPIECE\" is no macro keyword"},
+      // Saves that were asked for and refused.
+      {"example.nc -X1 -O cut.dme", 5, "nothing is saved"},
+      {"example.nc -V6 -O cut.dme", 5, "-O with -V5 or -V6"},
+      {"example.nc -V5 -O cut.dme", 5, "-O with -V5 or -V6"},
+      {"\"-XM(1,2,3)\" -O cut.dme", 5, "the job is dropped"},
+  };
+  for (const Case& c : cases) {
+    ExampleFolder p;
+    p.Folder.Write("job.mac", "SELECT_NCDATA example.nc\nCUT(RAEL)\nSAVE_WORK cut.dme\n");
+    p.Folder.Write("words.mac", "SELECT_NCDATA example.nc\nSAVE_WORKPIECE cut.dme\n");
+    EXPECT_EQ(p.Run(c.Arguments), c.Code) << c.Arguments << "\n" << p.Read("vestan.log");
+    EXPECT_NE(p.Read("vestan.log").find(c.LogLine), std::string::npos)
+        << c.Arguments << "\n" << p.Read("vestan.log");
+    EXPECT_FALSE(std::filesystem::exists(p.Folder / "cut.dme")) << c.Arguments;
+  }
+}
+
+// The documented model jobs on a saved workpiece: a pen colour peeled
+// (-XP1C, -XPAC), the difference against a design model (-K design.stl
+// -XD+0.2), a move and a turn, each of which writes "matrix.txt" when asked
+// (the load of the DME file writes it first).
+TEST(Vestan9, TheModelJobsOnASavedWorkpieceWork) {
+  ExampleFolder p;
+  ASSERT_EQ(p.Run(kMainJob + "example.nc -X6 -O part.dme"), 0) << p.Read("err.txt");
+  ASSERT_EQ(p.Run(kMainJob + "example.nc -X6 -O design.stl,b"), 0) << p.Read("err.txt");
+  p.Setting("EXPAND RATE=5.0", "EXPAND RATE=5.0\nCHECK MATRIX=YES");
+  const std::string jobs[] = {"-XP1C", "-XPAC", "-K design.stl -XD+0.2", "\"-XM(1,2,3)\"",
+                              "-XRZ90"};
+  std::string loaded;
+  for (const std::string& job : jobs) {
+    std::filesystem::remove(p.Folder / "out.dme");
+    EXPECT_EQ(p.Run("part.dme " + job + " -O out.dme"), 0) << job << "\n" << p.Read("vestan.log");
+    EXPECT_TRUE(std::filesystem::exists(p.Folder / "out.dme")) << job;
+    const std::string matrix = p.Read("matrix.txt");
+    if (loaded.empty()) loaded = matrix;
+    // Only the move and the turn change the placement the load wrote.
+    EXPECT_EQ(matrix != loaded, job.find("-XM") != std::string::npos || job == "-XRZ90")
+        << job << "\n" << matrix;
+  }
+}
+
+// Values that cannot be are refused with a message, never guessed: a tool
+// line's word where a number stands (noted once, though the table is read
+// twice at start), a negative drill, a pitch beyond the stock, a box whose
+// minimum exceeds its maximum, a single plunge to fit a stock to.
+TEST(Vestan9, BadValuesAreRefusedNotGuessed) {
+  struct Case {
+    std::string Arguments;
+    int Code;
+    std::string LogLine;
+  };
+  const Case cases[] = {
+      // The tools the refused lines leave undefined are NC errors of the
+      // program that calls them.
+      {"-T bad.ttl example.nc -X1", 3, "bad.ttl:2: FLAT of tool 1: the field \"abc\" is no number"},
+      {"-T bad.ttl example.nc -X1", 3, "bad.ttl:3: DRILL of tool 6: the size -8.5 is not above 0"},
+      {kMainJob + "\"-P(1e9,1e9)\" example.nc -X6 -O cut.stl", 2,
+       "The work pitch 1e+09 is larger than the stock's X size 100: no stock is built."},
+      {"\"-D(50,-50,80,-50,50,110)\" example.nc -X6 -O cut.stl", 2,
+       "The maximum and the minimum of X value are reversed."},
+      {"plunge.nc -X6 -O cut.stl", 2, "The cutting moves have no width in X or Y"},
+  };
+  for (const Case& c : cases) {
+    ExampleFolder p;
+    p.Folder.Write("bad.ttl", "I 1\nMAGAZINE 1 FLAT abc,30\nMAGAZINE 6 DRILL -8.5,118,40\n"
+                              "MAGAZINE 7 FLAT 1e999,30\n");
+    p.Folder.Write("plunge.nc", "%\nG90 G54 G00 X10. Y10. Z10.\nG01 Z-5. F300\nG00 Z10.\nM30\n%\n");
+    EXPECT_EQ(p.Run(c.Arguments), c.Code) << c.Arguments << "\n" << p.Read("vestan.log");
+    const std::string log = p.Read("vestan.log");
+    const size_t at = log.find(c.LogLine);
+    EXPECT_NE(at, std::string::npos) << c.Arguments << "\n" << log;
+    if (at != std::string::npos) EXPECT_EQ(log.find(c.LogLine, at + 1), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(p.Folder / "cut.stl")) << c.Arguments;
+    if (c.Arguments.find("bad.ttl") != std::string::npos) {
+      const size_t huge = log.find("FLAT of tool 7: a value is not a finite number");
+      EXPECT_NE(huge, std::string::npos) << log;
+      EXPECT_EQ(log.find("FLAT of tool 7", huge + 1), std::string::npos) << log;
+    }
+  }
+}
+
+// An NC program that does not open is named by its path; an arc without
+// its centre is reported at its line.
+TEST(Vestan9, NcFailuresNameTheFileAndTheLine) {
+  ExampleFolder p;
+  p.Folder.Write("arc.nc", "%\nG90 G54 G00 X0 Y0 Z10.\nG01 Z-1. F300\nG02 X20. Y0\nM30\n%\n");
+  EXPECT_EQ(p.Run("nosuch.nc -X6"), 3);
+  EXPECT_NE(p.Read("vestan.log").find(p.Folder / "nosuch.nc - The NC data does not exist."),
+            std::string::npos)
+      << p.Read("vestan.log");
+  EXPECT_EQ(p.Run("arc.nc -X6"), 3);
+  EXPECT_NE(p.Read("vestan.log").find("(4) - G02/G03 IJK Error"), std::string::npos)
+      << p.Read("vestan.log");
+}
+
+// The built program (not a copy) finds its data beside itself: settings,
+// definitions, message file and verify template, run from a folder that
+// holds only the NC program.
+TEST(Vestan9, TheBuiltProgramFindsItsDataBesideIt) {
+  testing::ScratchFolder folder;
+  std::filesystem::copy_file(std::string(VESTAN_DATA_DIR) + "/example.nc", folder / "example.nc");
+  const std::string command = "cd '" + folder.Path() + "' && timeout 60 " + VESTAN9_EXECUTABLE +
+                              " \"-D(-50,-50,80,50,50,110)\" example.nc -X6 -VA >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << testing::ScratchFolder::Read(folder / "err.txt");
+  EXPECT_NE(testing::ScratchFolder::Read(folder / "verify.txt").find("Verify report of "),
+            std::string::npos);
+  EXPECT_TRUE(PlainAscii(testing::ScratchFolder::Read(folder / "vestan.log")));
+}
+
+// The 5-axis machine changes the example's tools within its strokes.
+TEST(Vestan9, TheFiveAxisMachineChangesTools) {
+  ExampleFolder p;
+  EXPECT_EQ(p.Run("-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma5x.mtl example.nc -X6"), 0)
+      << p.Read("vestan.log");
+  EXPECT_EQ(p.Read("vestan.log").find("Over Stroke"), std::string::npos);
+}
+
+// The log folder of the settings is made when it is missing; without the
+// message file the log is Japanese (cp932 with the fullwidth colon).
+TEST(Vestan9, TheLogGoesToItsFolderInItsLanguage) {
+  ExampleFolder p;
+  p.Setting("[OUTPUTdata]\n", "[OUTPUTdata]\nTarget_LOGdir=logs\n");
+  std::filesystem::remove(p.Folder / "vestan9.mes");
+  ASSERT_EQ(p.Run(kMainJob + "example.nc -X6"), 0) << p.Read("err.txt");
+  const std::string log = p.Read("logs/vestan.log");
+  EXPECT_NE(log.find("\x81\x46VESTAN9 ended, exit code 0"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -61,9 +61,10 @@ TEST(BatchWorker, CommandSequencesByRunMode) {
        {Call(kSelectNcAndFitStock), Call(kCutShowResult), Call(kSaveWork, 3), "end"}, 1},
       {"mode 5 verify before", {5, 1},
        {Call(kSelectNcAndFitStock), Call(kVerifyReport, 1), Call(kCutShowResult), "end"}, 1},
+      // The workpiece loaded is cut: the program is only selected.
       {"mode 6 work, verify after, save",
        {6, 1, 1, 4, 1},
-       {Call(kLoadWork), Call(kSelectNcAndFitStock), Call(kCutShowResult), Call(kVerifyReport, 1),
+       {Call(kLoadWork), Call(kSelectNcProgram), Call(kCutShowResult), Call(kVerifyReport, 1),
         Call(kSaveWork, 4), "end"},
        1},
       {"conversion: NC program to a fitted stock", {0, 0, 0, 2},
@@ -121,10 +122,15 @@ TEST(BatchWorker, FailuresEndTheJobWithTheirCodes) {
       {"save fails", {5, 0, 0, 1}, false, "", kSaveWork, 0,
        {Call(kSelectNcAndFitStock), Call(kCutShowResult), Call(kSaveWork, 1), "end"},
        kAutomationCommandFailed},
+      // The selection fitted no stock (a single plunge has no width).
+      {"no stock fitted unattended", {6}, true, "", kSelectNcAndFitStock, 1,
+       {Call(kSelectNcAndFitStock), "end"}, kAutomationWorkNotLoaded},
   };
   for (const Case& c : cases) {
     testing::AutomationWorld w;
     w.Context.Unattended = c.Unattended;
+    // The fitted stock, but where the case says none came.
+    w.S.Work.WorkPresent = c.Name == "no stock fitted unattended" ? 0 : 1;
     Fill(w.S.CommandLine, c.Q);
     w.S.Defs.Paths.WorkLoad = c.WorkFile;
     w.Target.Results[c.FailingId] = c.Result;

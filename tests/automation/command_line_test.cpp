@@ -87,9 +87,10 @@ TEST_F(CommandLine, AJoinedNameMayBeOfAnotherKind) {
 }
 
 // The program goes on to the option: a name is never joined with it.
-TEST_F(CommandLine, AnNcProgramThatNeverOpensLeavesAnEmptyNameAndTheOptions) {
+TEST_F(CommandLine, AnNcProgramThatNeverOpensKeepsItsNameAndTheOptions) {
   Parse("missing part.nc -X4 -T atc");
-  EXPECT_TRUE(paths_.NcProgram.empty());
+  // The selection fails naming it.
+  EXPECT_EQ(paths_.NcProgram, "missing part.nc");
   EXPECT_EQ(request_.ncProgramGiven, 1);
   EXPECT_EQ(request_.runMode, 4);
   EXPECT_EQ(paths_.ToolTable, "atc.TTL");

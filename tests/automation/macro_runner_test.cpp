@@ -302,6 +302,28 @@ TEST(MacroRunner, UnattendedAFailureEndsTheMacroWithItsCode) {
   EXPECT_EQ(w.Target.Calls, (Calls{Call(kLoadWork), Call(kRealCutting)}));
 }
 
+// A line that is no keyword, or a keyword read out of a longer word, breaks
+// an unattended macro at its line ("file:line: ..."), before anything after it.
+TEST(MacroRunner, AWordThatIsNoKeywordBreaksTheMacro) {
+  for (const char* line : {"CUT(RAEL)", "FROBNICATE", "SAVE_WORKPIECE out.dme", "VERIFYING",
+                           "CUT(REAL)X"}) {
+    MacroWorld w;
+    w.Context.Unattended = true;
+    EXPECT_EQ(w.Run(std::string("VERIFY\n") + line + "\nCUT(REAL)\n"), kAutomationMacroFailed)
+        << line;
+    EXPECT_EQ(w.Target.Calls, Calls{Call(kVerifyReport)}) << line;
+    EXPECT_EQ(w.Shell.Macro.Broken, 1) << line;
+    const std::string word = std::string(line).substr(0, std::string(line).find(' '));
+    EXPECT_NE(w.LogText().find("job.mac:2: \"" + word + "\" is no macro keyword"), std::string::npos)
+        << w.LogText();
+  }
+  // Keywords with their arguments, comments and blank lines pass.
+  MacroWorld w;
+  w.Context.Unattended = true;
+  EXPECT_EQ(w.Run("#note\n\nVERIFY SILENT\nSET_PITCH\t0.5\nCUT(REAL)  \n"), kAutomationDone);
+  EXPECT_EQ(w.Target.Calls, (Calls{Call(kVerifyReport, 1), Call(kRealCutting)}));
+}
+
 TEST(MacroRunner, AnArgumentTooLongSkipsTheLine) {
   MacroWorld w;
   const std::string name(300, 'n');

@@ -312,6 +312,8 @@ TEST_F(ControllerDefinitionTest, EveryReadStartsFromTheDefaults) {
   EXPECT_EQ(h_.Offsets.DGeometry[1], 0.0f);
   EXPECT_EQ(h_.Offsets.FTable[3], 7.0f);  // the F table is kept
   EXPECT_EQ(h_.Subprograms.Depth, 0);
+  // Without the key the time model still merges moves within 2 degrees.
+  EXPECT_EQ(C().SmoothAngle, 2.0f);
   EXPECT_EQ(h_.Subprograms.Levels[0].Name, "");
   // The later of two lines wins.
   ReadText("UNIT=.01\nUNIT=1/10000\n");

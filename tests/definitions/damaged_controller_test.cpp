@@ -126,7 +126,7 @@ TEST(DamagedController, NumbersOutOfRangeAreRefusedWithANoteAndNeverWrittenBack)
   EXPECT_EQ(h.Offsets.WorkOffsets[1], (WorkOffsetValues{10, 20, 30, 0, 0}));
   EXPECT_EQ(h.Offsets.ReferencePoints[0].Given, 0);
   EXPECT_EQ(c.RTolerance, 0.0f);
-  EXPECT_EQ(c.SmoothAngle, 0.0f);
+  EXPECT_EQ(c.SmoothAngle, 2.0f);
   EXPECT_EQ(c.ScaleFactor, (std::array<double, 3>{1, 1, 1}));
   EXPECT_EQ(c.RotationAngle, 0.0);
   EXPECT_EQ(c.G73D, 0.1);

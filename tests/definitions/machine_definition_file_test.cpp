@@ -299,6 +299,12 @@ TEST_F(MachineDefinitionTest, PartModelsAndTheirOffsets) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"missing.stl"}));
   EXPECT_EQ(h_.Host.Messages[0].Caption, "ファイルが存在しないか読めない状態です!");
   EXPECT_TRUE(h_.Host.Messages[0].Topmost);
+  // In English the same message has its English caption.
+  h_.Records.EnglishMode = 1;
+  h_.Read(path_);
+  ASSERT_EQ(h_.Host.Messages.size(), 2u);
+  EXPECT_EQ(h_.Host.Messages[1].Caption, "The file does not exist or cannot be read!");
+  h_.Records.EnglishMode = 0;
   EXPECT_TRUE(NoteMentions(result, "oguma.mtl:4:"));
   EXPECT_EQ(parts.Heads[kHeadXY].Name, folder_.Path().string() + "head2.stl");
   EXPECT_EQ(parts.Heads[kHeadYZ].Offset, (Vec3{1, 1, 1}));
@@ -336,9 +342,9 @@ TEST_F(MachineDefinitionTest, ListsStopAtFiveAndLongNamesAreRefused) {
   EXPECT_EQ(h_.Parts.ViceOffsets.size(), 5u);
   EXPECT_EQ(h_.Parts.Heads[kHeadMain].Name, "");
   EXPECT_EQ(h_.Machine.Name, "");
-  // Noted once each: vices, basic models, vice offsets; the head; the name;
-  // v.stl taken from beside the file.
-  EXPECT_EQ(result.Notes.size(), 6u);
+  // Noted once each: vices, basic models, vice offsets; the head; the name
+  // (v.stl is taken from beside the file, which is the rule: no note).
+  EXPECT_EQ(result.Notes.size(), 5u);
   EXPECT_EQ(Messages(), (std::vector<std::string>{std::string(256, 'h')}));
   content = "HEAD MODEL=" + std::string(255 - folder_.Path().string().size(), 'h') + "\n";
   ReadText(content);  // fits: only unreadable
@@ -425,14 +431,11 @@ TEST_F(MachineDefinitionTest, ModelFilesAreOpenedAsWrittenThenBesideTheFile) {
   EXPECT_TRUE(fs::equivalent(parts.ViceNames[0], folder_.Path() / "vice.stl"));
   EXPECT_TRUE(parts.BasicNames.empty());
   EXPECT_EQ(Messages(), (std::vector<std::string>{"mc/base.stl"}));
-  // The notes say where the table came from and that the base is missing.
-  ASSERT_EQ(result.Notes.size(), 2u);
-  EXPECT_EQ(result.Notes[0].Line, 2);
-  EXPECT_NE(result.Notes[0].Message.find("table.stl is not found as written; "), std::string::npos);
-  EXPECT_NE(result.Notes[0].Message.find("beside the machine definition is used"),
-            std::string::npos);
-  EXPECT_EQ(result.Notes[1].Line, 4);
-  EXPECT_NE(result.Notes[1].Message.find("mc/base.stl cannot be read"), std::string::npos);
+  // A mesh found beside the file is the rule, with no note; the missing
+  // base is noted.
+  ASSERT_EQ(result.Notes.size(), 1u);
+  EXPECT_EQ(result.Notes[0].Line, 4);
+  EXPECT_NE(result.Notes[0].Message.find("mc/base.stl cannot be read"), std::string::npos);
 }
 
 TEST(ShippedMachines, ReadWithoutNotesOrMessages) {

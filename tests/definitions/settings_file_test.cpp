@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "settings_world.h"
 
 namespace vestan {
@@ -263,6 +266,34 @@ TEST(SettingsFile, CommandLineColourFileIsMadeLive) {
   EXPECT_EQ(missing.host.Texts(RecordingHost::Call::kLog).size(), 1u);
 }
 
+// "TIMING" turns on the frame moments it names, in any order and case, and
+// recording with them; without the key the flags stay as they were.
+TEST(SettingsFile, VideoTimingNamesTheFrameMoments) {
+  struct Case {
+    const char* Timing;
+    std::array<int32_t, 4> Flags;  // tool, axis, block, update
+    int32_t Recording;
+  };
+  const Case cases[] = {
+      {"TIMING=TOOL,BLOCK\n", {1, 0, 1, 0}, 2},
+      {"TIMING=update axis\n", {0, 1, 0, 1}, 2},
+      {"TIMING=TOOL,AXIS,BLOCK,UPDATE\n", {1, 1, 1, 1}, 4},
+      {"TIMING=\n", {0, 0, 0, 0}, 0},
+      {"", {1, 0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SettingsWorld w;
+    w.movie.FrameOnToolChange = 1;
+    w.Read(std::string("[Video]\n") + c.Timing);
+    const MovieSettings& m = w.movie;
+    EXPECT_EQ((std::array<int32_t, 4>{m.FrameOnToolChange, m.FrameOnAxisChange, m.FrameEveryBlock,
+                                      m.FrameOnUpdate}),
+              c.Flags)
+        << c.Timing;
+    EXPECT_EQ(m.Recording, c.Recording) << c.Timing;
+  }
+}
+
 TEST(SettingsFile, EditorVideoMouseAndSaveSections) {
   SettingsWorld w;
   w.movie.FrameOnToolChange = 1;
@@ -321,7 +352,13 @@ TEST(SettingsFile, ShippedSettingsNameTheShippedFiles) {
   SettingsWorld defaults;
   defaults.Read();
   EXPECT_EQ(w.colors.Live, defaults.colors.Live);
-  EXPECT_EQ(w.checks.Pairs, defaults.checks.Pairs);
+  // But for the checks a verifier turns on: the tool, holder and head
+  // against the vice and the table (the head also the workpiece) break.
+  EXPECT_EQ(std::count(w.checks.Pairs.begin(), w.checks.Pairs.end(), 1), 7);
+  EXPECT_EQ(std::count(w.checks.Pairs.begin(), w.checks.Pairs.end(), 0),
+            static_cast<std::ptrdiff_t>(w.checks.Pairs.size()) - 7);
+  EXPECT_EQ(w.checks.ArborCheck, 3);
+  EXPECT_EQ(w.settings.NewControlPoint, 1);
   EXPECT_EQ(w.tools.MaxToolNumber, defaults.tools.MaxToolNumber);
   EXPECT_EQ(w.settings.SoundOn, defaults.settings.SoundOn);
   EXPECT_EQ(w.settings.Stock.Cylinder, defaults.settings.Stock.Cylinder);

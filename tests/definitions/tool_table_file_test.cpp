@@ -431,3 +431,60 @@ TEST(ToolTableAllocation, ArraysThatDoNotFitTheMaximumAreSizedBeforeReading) {
 
 }  // namespace
 }  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// A number field that is no number, or a size that cannot be, refuses the
+// line at its file, line and field: the tool it would have defined stays
+// undefined, rather than taking the next field's number or a size of 0 or
+// less. Names, percentages, semicolon values and later keys still pass.
+TEST(ToolTableFields, WordsWhereNumbersStandAndSizesThatCannotBeAreRefused) {
+  struct Case {
+    const char* Line;
+    const char* Note;  // empty: the line is taken
+  };
+  const Case cases[] = {
+      {"FLAT abc,30", "FLAT of tool 1: the field \"abc\" is no number"},
+      {"BALL 6,x", "BALL of tool 1: the field \"x\" is no number"},
+      {"FLAT 10abc,30", "FLAT of tool 1: the field \"abc\" is no number"},
+      {"DRILL -8.5,118,40", "DRILL of tool 1: the size -8.5 is not above 0"},
+      {"FLAT 0,30", "FLAT of tool 1: the size 0 is not above 0"},
+      {"BULL ,1,25", "BULL of tool 1: no size is given"},
+      {"FLAT 10,30 \"END MILL\" LENGTH 60 PEN 2", ""},
+      {"TAPERBALL 1,3;8,40 \"TAPER\"", ""},
+      {"FLAT 10 , 30 LIMIT 120%", ""},
+  };
+  for (const Case& c : cases) {
+    testing::TempFolder folder;
+    testing::ToolTableHarness harness{20};
+    const DefinitionReadResult result =
+        harness.Read(folder.Write("t.ttl", std::string("MAGAZINE 1 ") + c.Line + "\n"));
+    if (*c.Note == '\0') {
+      EXPECT_TRUE(result.Notes.empty()) << c.Line;
+      EXPECT_EQ(harness.Table.Records[1].Defined, 1) << c.Line;
+      continue;
+    }
+    ASSERT_EQ(result.Notes.size(), 1u) << c.Line;
+    EXPECT_EQ(result.Notes[0].Line, 1) << c.Line;
+    EXPECT_NE(result.Notes[0].Message.find(c.Note), std::string::npos) << result.Notes[0].Message;
+    EXPECT_EQ(harness.Table.Records[1].Defined, 0) << c.Line;
+    EXPECT_EQ(harness.Table.Records[1].Diameter, 0.0f) << c.Line;
+  }
+  // Another key with a word in its numbers is refused with the rest of its
+  // line; the tool keeps what it had.
+  testing::TempFolder folder;
+  testing::ToolTableHarness harness{20};
+  const DefinitionReadResult result =
+      harness.Read(folder.Write("t.ttl", "MAGAZINE 1 FLAT 10,30\nLENGTH 6o PEN 3\n"));
+  ASSERT_EQ(result.Notes.size(), 1u);
+  EXPECT_EQ(result.Notes[0].Line, 2);
+  EXPECT_NE(result.Notes[0].Message.find("LENGTH of tool 1: the field \"o\" is no number"),
+            std::string::npos)
+      << result.Notes[0].Message;
+  EXPECT_EQ(harness.Table.Pens[1], 0);
+  EXPECT_EQ(harness.Table.Records[1].Diameter, 10.0f);
+}
+
+}  // namespace
+}  // namespace vestan

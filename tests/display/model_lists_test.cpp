@@ -217,6 +217,52 @@ TEST_F(BlockListsTest, AnEmptiedBlockIsCountedEmptyAndNeverBuiltAgain) {
   EXPECT_TRUE(gl.Errors.empty());
 }
 
+// A block counted empty in a slot is drawn again once a history push puts
+// material back into the slot (the slot's content replaced, not cut).
+TEST_F(BlockListsTest, ABlockFoundEmptyIsDrawnAgainWhenItsSlotIsRefilled) {
+  Make(3);
+  Build();
+  PushModelHistory(model);
+  DexelModel cut;
+  testing::MakeSolidModel(cut, {0, 0, 0}, {10, 5, 5}, 1.0, testing::Box({0, 0, 0}, {4.5, 5, 5}));
+  model.Slots[1] = cut.Slots[0];
+  Mark(0);
+  Mark(1);
+  Build();
+  ASSERT_EQ(Count(1), kBlockEmpty);
+  PopModelHistory(model);
+  Build();
+  PushModelHistory(model);  // slot 1 again, now a copy of the whole slot 0
+  ASSERT_EQ(model.CurrentSlot, 1);
+  gl.Made.clear();
+  Build();
+  gl.Called.clear();
+  CallWorkpieceLists(gl, model, lists, kMeshSolid);
+  EXPECT_EQ(gl.Called, (std::vector<uint32_t>{35, 36}));
+  EXPECT_GT(Count(1), 0);
+}
+
+// More history slots than the model's names hold ids for: a slot takes its
+// place's name back, and the slot that showed it draws the block again.
+TEST_F(BlockListsTest, MoreSlotsThanNamesStayWithinTheModelsNames) {
+  Make(25);
+  Build();
+  for (int32_t push = 0; push < 24; ++push) {
+    PushModelHistory(model);
+    Mark(0);
+    Build();
+  }
+  const uint32_t last = lists.FreshId(0) + (kSlotsWithOwnLists - 1) * kBlockListsPerSlot;
+  for (int32_t slot = 0; slot < 25; ++slot) EXPECT_LE(Id(slot, 0), last) << slot;
+  // Undone to every slot, each shows a list of its own content.
+  for (int32_t undo = 0; undo < 24; ++undo) {
+    PopModelHistory(model);
+    Build();
+    EXPECT_FALSE(Stale()) << undo;
+  }
+  EXPECT_TRUE(gl.Errors.empty());
+}
+
 TEST_F(BlockListsTest, HistorySlotsNeverRebuildAListAnotherSlotStillShows) {
   Make(3);
   Build();

@@ -169,6 +169,35 @@ TEST(DrawScene, TwoViewsOfOneModelEachRebuildExactlyTheChangedBlocks) {
   EXPECT_EQ(box.Scene.BlocksDrawn + other.BlocksDrawn, 0);
 }
 
+// The tool list is built from the frame's tool: a frame taken before a tool
+// change builds it, but the change still shows once a frame carries it.
+TEST(DrawScene, TheToolListFollowsTheFramesTool) {
+  testing::ScratchFolder folder;
+  testing::SceneWorld w;
+  w.Defs.Settings.ToolDisplay = 1;
+  w.UseTool(folder.Path(), "MAGAZINE 1 FLAT 10,30\nLENGTH 60\nMAGAZINE 2 FLAT 4,20\nLENGTH 50\n", 1);
+  GlRecorder gl;
+  SceneInputs first = w.Make();
+  auto older = std::make_shared<ToolDrawing>(*w.Frame.Tool);
+  older->Serials[kListTool] = w.Flags.Serial(kListTool);
+  w.Frame.Tool = older;
+  DrawScene(gl, w.Scene, first);
+  EXPECT_FALSE(w.Scene.Fixed.NeedsRebuild(kListTool));
+  // The tool changes; a frame taken before it is drawn again.
+  w.Flags.RequestRebuild(kListTool);
+  gl.Made.clear();
+  DrawScene(gl, w.Scene, first);
+  EXPECT_TRUE(w.Scene.Fixed.NeedsRebuild(kListTool)) << "built from the older tool";
+  // A frame with the tool as changed.
+  auto newer = std::make_shared<ToolDrawing>(*older);
+  newer->Serials[kListTool] = w.Flags.Serial(kListTool);
+  w.Frame.Tool = newer;
+  gl.Made.clear();
+  DrawScene(gl, w.Scene, first);
+  EXPECT_EQ(std::count(gl.Made.begin(), gl.Made.end(), static_cast<uint32_t>(kListTool)), 1);
+  EXPECT_FALSE(w.Scene.Fixed.NeedsRebuild(kListTool));
+}
+
 TEST(DrawScene, MachineModeTwoIsTranslucentAndTheWorkpieceKeepsItsOwnMode) {
   BoxScene box;
   box.Defs.Settings.MachineDisplay = 2;

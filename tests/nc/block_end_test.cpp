@@ -196,6 +196,10 @@ TEST(WarningReport, LongRotaryMovesAreWrittenBesideTheProgram) {
   w->Defs.Paths.NcProgram = folder / "part.nc";
   c.Modal.MainLineCounter = 12;
   c.Line.Assign("G01 B270.\n");
+  // The controller's WARNING LEVEL (1 unless given) is the report option.
+  EXPECT_EQ(c.BlockEnd.WarningOption, 1);
+  EXPECT_EQ(MakeNcWorld(testing::Dialect::kDefault, "WARNING LEVEL=0\n")->Context.BlockEnd.WarningOption, 0);
+  c.BlockEnd.WarningOption = 0;
   CheckLongRotaryMove(c, w->Records, 0, 0, 0, 270);  // option off: nothing
   EXPECT_FALSE(CanOpenForReading(folder / "part_warning.txt"));
   c.BlockEnd.WarningOption = 1;

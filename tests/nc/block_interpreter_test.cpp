@@ -144,7 +144,7 @@ TEST(BlockInterpreter, DialectBlockTable) {
       {Dialect::kDefault,
        "",
        {"G41 D1 G01 X5. Y5."},
-       "mm=1 G=1 M=-1 pl=17 inc=0 wo=1 T=0/-1 D=1 H=0 los=0 side=1 len=0.0000 rad=0.0000 F=0.0000 "
+       "mm=1 G=1 M=-1 pl=17 inc=0 wo=1 T=0/-1 D=1 H=0 los=0 side=1 len=0.0000 rad=5.0000 F=0.0000 "
        "S=0 cyc=80 R=0.0000 Q=0.0000 K=1 ax=11000 end=(5.0000,5.0000,0.0000,0.0000,0.0000) "
        "ctr=(0.0000,0.0000,0.0000) ang=0.0000 arc=0.0000 r=0.0000/0.0000 mis=0 es=0"},
       {Dialect::kMazak,
@@ -260,6 +260,8 @@ TEST(BlockInterpreter, DialectBlockTable) {
   };
   for (const TraceRow& row : rows) {
     auto w = Ready(row.Kind, row.Controller);
+    DefineTools(*w, {1, 5, 12});
+    w->Memory.Offsets.DGeometry[1] = 5.0f;
     const std::vector<std::string> traces = InterpretBlocks(w->Context, w->Records, row.Blocks);
     EXPECT_EQ(traces.back(), row.Trace) << row.Blocks.back();
   }
@@ -404,7 +406,7 @@ TEST(BlockInterpreter, G10OneValuePerNumber) {
   EXPECT_FLOAT_EQ(w->Memory.Offsets.HGeometry[4], 2.0f);
 }
 
-TEST(BlockInterpreter, OffsetNumbersOutsideTheMemory) {
+TEST(BlockInterpreter, OffsetNumbersInTheMemory) {
   auto w = Ready();
   OffsetMemory& offsets = w->Memory.Offsets;
   offsets.DGeometry[5] = 4.0f;
@@ -413,14 +415,8 @@ TEST(BlockInterpreter, OffsetNumbersOutsideTheMemory) {
   Interpret(*w, {"G41 D5", "G43 H5"});
   EXPECT_DOUBLE_EQ(w->Modal().RadiusOffset, 4.0);
   EXPECT_DOUBLE_EQ(w->Modal().Length.PreviousToolLength, 100.5);
-  // At or above 1000: D numbers none, H cancels, as D0 and H0 do.
-  Interpret(*w, {"D1000 H1234"});
-  EXPECT_EQ(w->Modal().Interp.RadiusOffsetNumber, 0);
-  EXPECT_DOUBLE_EQ(w->Modal().RadiusOffset, 0.0);
-  EXPECT_EQ(w->Modal().LengthOffsetNumber, 0);
-  EXPECT_DOUBLE_EQ(w->Modal().Length.PreviousToolLength, 0.0);
-  // Negative: the same.
-  Interpret(*w, {"G41 D5 G43 H5", "D-3 H-2"});
+  // D0 and H0: no offset.
+  Interpret(*w, {"D0 H0"});
   EXPECT_EQ(w->Modal().Interp.RadiusOffsetNumber, 0);
   EXPECT_DOUBLE_EQ(w->Modal().RadiusOffset, 0.0);
   EXPECT_EQ(w->Modal().LengthOffsetNumber, 0);
@@ -429,6 +425,111 @@ TEST(BlockInterpreter, OffsetNumbersOutsideTheMemory) {
   Interpret(*w, {"G42 D5 G44 H5"});
   EXPECT_DOUBLE_EQ(w->Modal().RadiusOffset, -4.0);
   EXPECT_DOUBLE_EQ(w->Modal().Length.PreviousToolLength, -100.5);
+  // A D number without a value is no alarm while compensation is off.
+  Interpret(*w, {"G40", "D7"});
+  EXPECT_EQ(w->Modal().AlarmCode, kAlarmNone);
+  EXPECT_EQ(w->Modal().Interp.RadiusOffsetNumber, 7);
+}
+
+// Blocks refused as written: the alarm, the word as written, and nothing
+// of the block done.
+TEST(BlockInterpreter, RefusedBlocks) {
+  struct Case {
+    Dialect Kind;
+    std::string_view Controller;
+    std::string_view Block;
+    int32_t Alarm;
+    std::string_view Text;
+  };
+  const Case cases[] = {
+      {Dialect::kDefault, "", "G01 X50. F", kAlarmNoNumber, "F"},
+      {Dialect::kDefault, "", "G01 X Y10.", kAlarmNoNumber, "X"},
+      {Dialect::kDefault, "", "G01 X#1", kAlarmNoNumber, "X"},
+      {Dialect::kDefault, "", "G01 X-", kAlarmNoNumber, "X"},
+      {Dialect::kDefault, "", "E", kAlarmNoNumber, "E"},
+      {Dialect::kDefault, "", "QQQ", kAlarmNoWord, "QQQ"},
+      {Dialect::kDefault, "", "G00 XYZ", kAlarmNoWord, "XYZ"},
+      {Dialect::kDefault, "", "X1.5e-05", kAlarmNoWord, "e-05"},
+      {Dialect::kDefault, "", "X1e999", kAlarmNumberRange, "X1e999"},
+      {Dialect::kSiemens, "", "G0 X1e999", kAlarmNumberRange, "X1e999"},
+      {Dialect::kDefault, "", "G77 X1.", kAlarmUnknownGCode, "G77"},
+      {Dialect::kDefault, "", "G1000", kAlarmUnknownGCode, "G1000"},
+      {Dialect::kOsp, "", "G79 X1.", kAlarmUnknownGCode, "G79"},
+      {Dialect::kDefault, "", "T99 M6", kAlarmUndefinedTool, "T99"},
+      {Dialect::kDefault, "", "T201", kAlarmUndefinedTool, "T201"},
+      {Dialect::kSiemens, "", "T=\"NONE\"", kAlarmUndefinedTool, "T=\"NONE\""},
+      {Dialect::kHeidenhain, "", "TOOL CALL 99 Z S2000", kAlarmUndefinedTool, "TOOL CALL 99"},
+      {Dialect::kDefault, "", "G41 D99", kAlarmOffsetNumber, "D99"},
+      {Dialect::kDefault, "", "D1000", kAlarmOffsetNumber, "D1000"},
+      {Dialect::kDefault, "", "H-2", kAlarmOffsetNumber, "H-2"},
+      {Dialect::kDefault, "CHECK F0=YES\n", "G01 X10.", kAlarmZeroFeed, "F0"},
+      {Dialect::kDefault, "CHECK F0=YES\n", "G81 X10. Z-5. R2.", kAlarmZeroFeed, "F0"},
+      {Dialect::kHeidenhain, "", "L X+10 F", kAlarmNoNumber, "F"},
+  };
+  for (const Case& c : cases) {
+    auto w = Ready(c.Kind, c.Controller);
+    DefineTools(*w, {1, 2});
+    w->Memory.Offsets.DGeometry[1] = 5.0f;
+    Interpret(*w, {c.Block});
+    EXPECT_EQ(w->Modal().AlarmCode, c.Alarm) << c.Block;
+    EXPECT_EQ(w->Modal().AlarmPlace.Text, c.Text) << c.Block;
+    // The block stops at the word (a zero feed is found once it is read).
+    if (c.Alarm == kAlarmZeroFeed) continue;
+    EXPECT_EQ(w->Modal().CannedCycle, kNoCannedCycle) << c.Block;
+    EXPECT_EQ(w->Modal().Tools.NextToolNumber, kNoTool) << c.Block;
+  }
+  // Well formed in their dialects: no alarm.
+  const Case fine[] = {
+      {Dialect::kDefault, "", "G21 G17 G40 G49 G80 G94 X. Y-.5 Z+1", 0, ""},
+      {Dialect::kDefault, "", "T2 M6 G41 D1 G01 X1. F0 (F0 UNCHECKED)", 0, ""},
+      {Dialect::kDefault, "CHECK F0=YES\n", "G00 X10.", 0, ""},
+      {Dialect::kMazak, "", "G01 AB=30. F100.", 0, ""},
+      {Dialect::kSiemens, "", "DEF REAL A", 0, ""},
+      {Dialect::kSiemens, "", "G75 X0", 0, ""},
+      {Dialect::kHeidenhain, "", "L X+10 R0 FMAX", 0, ""},
+      {Dialect::kHeidenhain, "", "LBL 1", 0, ""},
+      {Dialect::kOsp, "", "IF [VC1 EQ 1] N100", 0, ""},
+  };
+  for (const Case& c : fine) {
+    auto w = Ready(c.Kind, c.Controller);
+    DefineTools(*w, {1, 2});
+    w->Memory.Offsets.DGeometry[1] = 5.0f;
+    Interpret(*w, {c.Block});
+    EXPECT_EQ(w->Modal().AlarmCode, kAlarmNone) << c.Block << " " << w->Modal().AlarmPlace.Text;
+  }
+}
+
+// Rotary words are read like X, Y and Z: as written in NORMAL mode (which
+// HEIDENHAIN always uses), counted in the angle unit without a point
+// otherwise.
+TEST(BlockInterpreter, RotaryWordsFollowTheDecimalPointMode) {
+  struct Case {
+    Dialect Kind;
+    std::string_view Mode;
+    std::string_view Block;
+    std::string_view End;
+  };
+  const std::string_view normal = "DECIMAL POINT=NORMAL\n";
+  const std::string_view calc = "DECIMAL POINT=CALC\n";
+  const Case cases[] = {
+      {Dialect::kDefault, normal, "G90 G00 X10 A30 C45", "(10.0000,0.0000,0.0000,30.0000,45.0000)"},
+      {Dialect::kMazak, normal, "G90 G00 X10 A30 C45", "(10.0000,0.0000,0.0000,30.0000,45.0000)"},
+      {Dialect::kOsp, normal, "G90 G00 X10 A30 C45", "(10.0000,0.0000,0.0000,30.0000,45.0000)"},
+      {Dialect::kSiemens, normal, "G90 G00 X10 A30 C45", "(10.0000,0.0000,0.0000,30.0000,45.0000)"},
+      {Dialect::kHeidenhain, "", "1 L X+10 A+30 C+45 R0 FMAX",
+       "(10.0000,0.0000,0.0000,30.0000,45.0000)"},
+      {Dialect::kHeidenhain, "", "1 L X+10 A+30. C+45. R0 FMAX",
+       "(10.0000,0.0000,0.0000,30.0000,45.0000)"},
+      {Dialect::kDefault, calc, "G90 G00 X10000 A30000 C45.", "(10.0000,0.0000,0.0000,30.0000,45.0000)"},
+      {Dialect::kDefault, calc, "G90 G00 X10. A30 C45", "(10.0000,0.0000,0.0000,0.0300,0.0450)"},
+  };
+  for (const Case& c : cases) {
+    auto w = Ready(c.Kind, std::string(c.Mode) + "ROTARY1 CHAR=A\nROTARY2 CHAR=C\n");
+    Interpret(*w, {c.Block});
+    std::string end;
+    AppendTuple(end, "", Move(*w).End);
+    EXPECT_EQ(end, c.End) << c.Block;
+  }
 }
 
 TEST(BlockInterpreter, CodeTablesHoldOnlyTheirCodes) {
@@ -447,11 +548,10 @@ TEST(BlockInterpreter, CodeTablesHoldOnlyTheirCodes) {
 TEST(BlockInterpreter, ToolNumbersAndReferencePoints) {
   auto w = Ready();
   const int32_t highest = w->Defs.Tools.MaxToolNumber;
+  DefineTools(*w, {highest});
   Interpret(*w, {"T" + std::to_string(highest)});
   EXPECT_EQ(w->Modal().Tools.NextToolNumber, highest);
-  const std::string beyond = "T" + std::to_string(highest + 1);
-  Interpret(*w, {beyond});
-  EXPECT_EQ(w->Modal().BlockTool, highest + 1);
+  Interpret(*w, {"T0"});
   EXPECT_EQ(w->Modal().Tools.NextToolNumber, 0);
   Interpret(*w, {"G30 P2 Z0"});
   EXPECT_EQ(w->Modal().Interp.ReferencePointNumber, 1);
@@ -924,6 +1024,32 @@ TEST(BlockInterpreter, CommentCommandsNameSnapshotsAfterTheProgram) {
                                                         : "(VESTAN:SAVE DME AT EACH PROCESS)"});
     EXPECT_EQ(world->Context.Snapshots.SaveEachProcess, 1);
     EXPECT_EQ(world->Context.Snapshots.BaseName, "/jobs/part7/op1");
+  }
+}
+
+}  // namespace
+}  // namespace vestan::testing
+
+namespace vestan::testing {
+namespace {
+
+// A tool vector turns the rotaries to the solution within the controller's
+// own ranges (ROTARY1 RANGE), not the machine's strokes: on the 5-axis table
+// machine (A -120..30) the vector toward -Y is A +45 with no controller range
+// (the strokes would have made it -45), and A -45 when the controller allows
+// A only -90..0.
+TEST(BlockInterpreter, AToolVectorTakesTheControllersRotaryRanges) {
+  struct Case {
+    const char* Controller;
+    double A;
+  };
+  for (const Case& c : {Case{"", 45.0}, Case{"ROTARY1 RANGE=-90,0\n", -45.0}}) {
+    auto w = MakeNcWorld(Dialect::kDefault, c.Controller);
+    w->Defs.Paths.Machine = VESTAN_DATA_DIR "/oguma5x.mtl";
+    ASSERT_EQ(ReadMachineInto(w->S, 1).State, kFileRead);
+    ResetNcModalState(w->Context, w->Records);
+    Interpret(*w, {"G43.5", "G01 I0 J-1. K1. F100"});
+    EXPECT_NEAR(Move(*w).End[3], c.A, 1e-9) << c.Controller << " C " << Move(*w).End[4];
   }
 }
 

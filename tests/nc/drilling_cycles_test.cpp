@@ -129,7 +129,8 @@ TEST(ExpandDrillingCycle, HandWrittenPointLists) {
 
 TEST(ExpandDrillingCycle, RepeatsAndPlanes) {
   RecordingHost host;
-  {  // G91 X10 K3: each hole moves on by the increment; G99 becomes G98.
+  {  // G91 X10 K3: each hole moves on by the increment; G99 returns to R
+     // after every hole, G98 to the initial level.
     DrillingCycle c = Cycle(81);
     c.Start = {0, 0, 50, 0, 0};
     c.End = {10, 0, 50, 0, 0};
@@ -138,11 +139,16 @@ TEST(ExpandDrillingCycle, RepeatsAndPlanes) {
     c.Depth = -25;   // Z = R - 25
     c.Repeat = 3;
     c.ReturnLevelMode = kReturnToR;
-    Points want;
+    Points want = AtHole({{R, 50}, {R, 5}, {F, -20}, {R, 5}}, 10, 0);
+    for (double x : {20.0, 30.0})
+      for (const CyclePoint& p : AtHole({{R, 5}, {F, -20}, {R, 5}}, x, 0)) want.push_back(p);
+    ExpectPoints(Expand(c, Settings(), host), want, "K3 incremental G99");
+    c.ReturnLevelMode = kReturnToInitial;
+    want.clear();
     for (double x : {10.0, 20.0, 30.0})
       for (const CyclePoint& p : AtHole({{R, 50}, {R, 5}, {F, -20}, {R, 50}}, x, 0))
         want.push_back(p);
-    ExpectPoints(Expand(c, Settings(), host), want, "K3 incremental");
+    ExpectPoints(Expand(c, Settings(), host), want, "K3 incremental G98");
   }
   {  // Absolute K2: the same hole twice.
     DrillingCycle c = Cycle(81);

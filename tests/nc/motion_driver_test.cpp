@@ -195,6 +195,132 @@ TEST(MotionTrace, TheInitialLevelWhateverTheOrderOfTheCodes) {
                 "mm=0 s=(10.0000,0.0000,-5.0000) e=(10.0000,0.0000,50.0000) F=100.0000"}));
 }
 
+// The initial level is taken where the cycle mode starts and kept while it
+// stays on: a second cycle block (here with another return level) measures
+// its incremental R from there, not from the R level the tool stands at,
+// and G98 returns there. From Z10 both holes have R 7 and Z 0; in G18 the
+// same along Y, the holes on Z.
+TEST(MotionTrace, TheInitialLevelStaysWhileTheCycleModeIsOn) {
+  struct Case {
+    const char* Program;
+    std::vector<std::string> Want;
+  };
+  const Case cases[] = {
+      {"G21 G17 G90\nG0 X0. Y0. Z10.\nG91 G99 G81 X10. Z-7. R-3. F100.\n"
+       "G98 G81 X10. Z-7. R-3.\nG90 G80\n",
+       {"mm=0 s=(0.0000,0.0000,0.0000) e=(0.0000,0.0000,10.0000) F=0.0000",
+        "mm=0 s=(0.0000,0.0000,10.0000) e=(10.0000,0.0000,10.0000) F=100.0000",
+        "mm=0 s=(10.0000,0.0000,10.0000) e=(10.0000,0.0000,7.0000) F=100.0000",
+        "mm=1 s=(10.0000,0.0000,7.0000) e=(10.0000,0.0000,0.0000) F=100.0000",
+        "mm=0 s=(10.0000,0.0000,0.0000) e=(10.0000,0.0000,7.0000) F=100.0000",
+        "mm=0 s=(10.0000,0.0000,7.0000) e=(20.0000,0.0000,7.0000) F=100.0000",
+        "mm=1 s=(20.0000,0.0000,7.0000) e=(20.0000,0.0000,0.0000) F=100.0000",
+        "mm=0 s=(20.0000,0.0000,0.0000) e=(20.0000,0.0000,10.0000) F=100.0000"}},
+      {"G21 G18 G90\nG0 X0. Y10. Z0.\nG91 G99 G81 Z10. Y-7. R-3. F100.\n"
+       "G98 G81 Z10. Y-7. R-3.\nG90 G80 G17\n",
+       {"mm=0 s=(0.0000,0.0000,0.0000) e=(0.0000,10.0000,0.0000) F=0.0000",
+        "mm=0 s=(0.0000,10.0000,0.0000) e=(0.0000,10.0000,10.0000) F=100.0000",
+        "mm=0 s=(0.0000,10.0000,10.0000) e=(0.0000,7.0000,10.0000) F=100.0000",
+        "mm=1 s=(0.0000,7.0000,10.0000) e=(0.0000,0.0000,10.0000) F=100.0000",
+        "mm=0 s=(0.0000,0.0000,10.0000) e=(0.0000,7.0000,10.0000) F=100.0000",
+        "mm=0 s=(0.0000,7.0000,10.0000) e=(0.0000,7.0000,20.0000) F=100.0000",
+        "mm=1 s=(0.0000,7.0000,20.0000) e=(0.0000,0.0000,20.0000) F=100.0000",
+        "mm=0 s=(0.0000,0.0000,20.0000) e=(0.0000,10.0000,20.0000) F=100.0000"}},
+      // G80 ends the mode: the next cycle starts afresh from Z7.
+      {"G90 G0 X0. Y0. Z10.\nG91 G99 G81 X10. Z-7. R-3. F100.\nG80\n"
+       "G99 G81 X10. Z-7. R-3.\nG90 G80\n",
+       {"mm=0 s=(0.0000,0.0000,0.0000) e=(0.0000,0.0000,10.0000) F=0.0000",
+        "mm=0 s=(0.0000,0.0000,10.0000) e=(10.0000,0.0000,10.0000) F=100.0000",
+        "mm=0 s=(10.0000,0.0000,10.0000) e=(10.0000,0.0000,7.0000) F=100.0000",
+        "mm=1 s=(10.0000,0.0000,7.0000) e=(10.0000,0.0000,0.0000) F=100.0000",
+        "mm=0 s=(10.0000,0.0000,0.0000) e=(10.0000,0.0000,7.0000) F=100.0000",
+        "mm=0 s=(10.0000,0.0000,7.0000) e=(20.0000,0.0000,7.0000) F=100.0000",
+        "mm=0 s=(20.0000,0.0000,7.0000) e=(20.0000,0.0000,4.0000) F=100.0000",
+        "mm=1 s=(20.0000,0.0000,4.0000) e=(20.0000,0.0000,-3.0000) F=100.0000",
+        "mm=0 s=(20.0000,0.0000,-3.0000) e=(20.0000,0.0000,4.0000) F=100.0000"}},
+  };
+  for (const Case& c : cases) {
+    MotionPass pass;
+    EXPECT_EQ(pass.Trace(c.Program), c.Want) << c.Program;
+  }
+  // Each call of a subprogram holding the cycle block, with the mode still
+  // on from the call before: the holes of the first case, the second
+  // returning to R by its G99.
+  std::vector<std::string> want = cases[0].Want;
+  want.back() = "mm=0 s=(20.0000,0.0000,0.0000) e=(20.0000,0.0000,7.0000) F=100.0000";
+  MotionPass calls(Dialect::kDefault, "RUN TYPE=MEMORY\n");
+  EXPECT_EQ(calls.Trace("G90 G00 X0 Y0 Z10.\nM98 P100\nM98 P100\nG80\nM30\n"
+                        "O0100\nG91 G99 G81 X10. Z-7. R-3. F100.\nG90\nM99\n"),
+            want);
+}
+
+// G99 with a repeat count returns to R after every hole. From Z5, R is 2 and
+// the depth -5; in G19 the same along X, the holes on Y.
+TEST(MotionTrace, G99ReturnsToRAfterEveryRepeatedHole) {
+  MotionPass xy;
+  EXPECT_EQ(xy.Trace("G90 G0 X0 Y0 Z5.\nG91 G99 G81 X10. Z-7. R-3. L2 F100.\nG90 G80\n"),
+            (std::vector<std::string>{
+                "mm=0 s=(0.0000,0.0000,0.0000) e=(0.0000,0.0000,5.0000) F=0.0000",
+                "mm=0 s=(0.0000,0.0000,5.0000) e=(10.0000,0.0000,5.0000) F=100.0000",
+                "mm=0 s=(10.0000,0.0000,5.0000) e=(10.0000,0.0000,2.0000) F=100.0000",
+                "mm=1 s=(10.0000,0.0000,2.0000) e=(10.0000,0.0000,-5.0000) F=100.0000",
+                "mm=0 s=(10.0000,0.0000,-5.0000) e=(10.0000,0.0000,2.0000) F=100.0000",
+                "mm=0 s=(10.0000,0.0000,2.0000) e=(20.0000,0.0000,2.0000) F=100.0000",
+                "mm=1 s=(20.0000,0.0000,2.0000) e=(20.0000,0.0000,-5.0000) F=100.0000",
+                "mm=0 s=(20.0000,0.0000,-5.0000) e=(20.0000,0.0000,2.0000) F=100.0000"}));
+  MotionPass yz;
+  EXPECT_EQ(yz.Trace("G90 G19 G0 X5. Y0 Z0\nG91 G99 G81 Y10. X-7. R-3. L2 F100.\n"
+                     "G90 G80 G17\n"),
+            (std::vector<std::string>{
+                "mm=0 s=(0.0000,0.0000,0.0000) e=(5.0000,0.0000,0.0000) F=0.0000",
+                "mm=0 s=(5.0000,0.0000,0.0000) e=(5.0000,10.0000,0.0000) F=100.0000",
+                "mm=0 s=(5.0000,10.0000,0.0000) e=(2.0000,10.0000,0.0000) F=100.0000",
+                "mm=1 s=(2.0000,10.0000,0.0000) e=(-5.0000,10.0000,0.0000) F=100.0000",
+                "mm=0 s=(-5.0000,10.0000,0.0000) e=(2.0000,10.0000,0.0000) F=100.0000",
+                "mm=0 s=(2.0000,10.0000,0.0000) e=(2.0000,20.0000,0.0000) F=100.0000",
+                "mm=1 s=(2.0000,20.0000,0.0000) e=(-5.0000,20.0000,0.0000) F=100.0000",
+                "mm=0 s=(-5.0000,20.0000,0.0000) e=(2.0000,20.0000,0.0000) F=100.0000"}));
+}
+
+// After a G41 block that does not move, a line without axis words under a
+// modal G02 is no start-up move: the start-up goes to the offset start of
+// the next plane move (D3 of radius 1.5875 to the left: 40 - 1.5875 on the
+// way up), as without that line. In G18 the same in Z and X.
+TEST(MotionTrace, AWordlessBlockAfterTheCompensationBlockIsNoStartUp) {
+  struct Case {
+    const char* Before;
+    const char* After;
+    std::vector<std::string> Want;
+  };
+  const Case cases[] = {
+      {"G21 G17 G90\nG0 X0. Y0. Z5.\nG1 Z-1. F100.\nG2 X20. Y0. R10.\nG41 D3\n",
+       "G1 X40. Y0.\nG1 X40. Y20.\nG40 G1 X60. Y20.\n",
+       {"mm=0 s=(0.0000,0.0000,0.0000) e=(0.0000,0.0000,5.0000) F=0.0000",
+        "mm=1 s=(0.0000,0.0000,5.0000) e=(0.0000,0.0000,-1.0000) F=100.0000",
+        "mm=2 s=(0.0000,0.0000,-1.0000) e=(20.0000,0.0000,-1.0000) c=(10.0000,0.0000,-1.0000) "
+        "ang=3.1416 len=31.4159 F=100.0000",
+        "mm=1 s=(20.0000,0.0000,-1.0000) e=(38.4125,0.0000,-1.0000) F=100.0000",
+        "mm=1 s=(38.4125,0.0000,-1.0000) e=(38.4125,20.0000,-1.0000) F=100.0000",
+        "mm=1 s=(38.4125,20.0000,-1.0000) e=(60.0000,20.0000,-1.0000) F=100.0000"}},
+      {"G21 G18 G90\nG0 X0. Y5. Z0.\nG1 Y-1. F100.\nG2 Z20. X0. R10.\nG41 D3\n",
+       "G1 Z40. X0.\nG1 Z40. X20.\nG40 G1 Z60. X20.\n",
+       {"mm=0 s=(0.0000,0.0000,0.0000) e=(0.0000,5.0000,0.0000) F=0.0000",
+        "mm=1 s=(0.0000,5.0000,0.0000) e=(0.0000,-1.0000,0.0000) F=100.0000",
+        "mm=2 s=(0.0000,-1.0000,0.0000) e=(0.0000,-1.0000,20.0000) c=(0.0000,-1.0000,10.0000) "
+        "ang=3.1416 len=31.4159 F=100.0000",
+        "mm=1 s=(0.0000,-1.0000,20.0000) e=(0.0000,-1.0000,38.4125) F=100.0000",
+        "mm=1 s=(0.0000,-1.0000,38.4125) e=(20.0000,-1.0000,38.4125) F=100.0000",
+        "mm=1 s=(20.0000,-1.0000,38.4125) e=(20.0000,-1.0000,60.0000) F=100.0000"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string between : {"", "(ANY LINE WITHOUT AXIS WORDS)\n", "F100.\n"}) {
+      MotionPass pass;
+      pass.World->Memory.Offsets.DGeometry[3] = 1.5875f;
+      EXPECT_EQ(pass.Trace(c.Before + between + c.After), c.Want) << c.Before << between;
+    }
+  }
+}
+
 TEST(MotionTrace, InnerCornerInterference) {
   // Offsets 0.02 apart that never meet: a connecting move and one alarm
   // entry with the offset in force.

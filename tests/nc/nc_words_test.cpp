@@ -238,5 +238,43 @@ TEST(ToUnitInt, RoundsHalfAwayFromZeroAndSaturates) {
   EXPECT_EQ(ToUnitInt(std::nan(""), 1000), 0);
 }
 
+// What follows an address letter: a number (blanks and a sign first), more
+// letters, nothing, a next word, no number, or a number out of range. A
+// lower-case e right after the digits makes an exponent; a capital E is the
+// next address.
+TEST(CheckNcWord, WhatFollowsTheLetter) {
+  struct Case {
+    std::string Line;
+    NcWordForm Form;
+    size_t End;
+  };
+  const std::string digits80(80, '9');
+  const Case cases[] = {
+      {"X12.5 Y3", NcWordForm::kNumber, 6},
+      {"X -.5Y2.", NcWordForm::kNumber, 5},
+      {"X.", NcWordForm::kNumber, 2},
+      {"X1E5", NcWordForm::kNumber, 2},
+      {"X12 e5", NcWordForm::kNumber, 4},
+      {"XYZ G0", NcWordForm::kLetters, 3},
+      {"F", NcWordForm::kNothing, 1},
+      {"F  (FEED)", NcWordForm::kNothing, 1},
+      {"X Y10.", NcWordForm::kWordFollows, 1},
+      {"X#1", NcWordForm::kNotANumber, 1},
+      {"X-", NcWordForm::kNotANumber, 1},
+      {"X=R1", NcWordForm::kNotANumber, 1},
+      {"X1e999", NcWordForm::kOutOfRange, 6},
+      {"X-1.5e+400", NcWordForm::kOutOfRange, 10},
+      {"X" + digits80, NcWordForm::kOutOfRange, 81},
+      {"X1.5e-05 Y1", NcWordForm::kExponent, 8},
+  };
+  for (const Case& c : cases) {
+    const NcWordCheck check = CheckNcWord(c.Line, 0, c.Line.size());
+    EXPECT_EQ(check.Form, c.Form) << c.Line;
+    EXPECT_EQ(check.End, c.End) << c.Line;
+  }
+  // The block's end bounds the word: a ";" comment after it is not read.
+  EXPECT_EQ(CheckNcWord("F;1", 0, 1).Form, NcWordForm::kNothing);
+}
+
 }  // namespace
 }  // namespace vestan

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "definitions/controller_definition.h"
 #include "definitions/definitions.h"
+#include "definitions/tool_table.h"
 #include "nc/nc_context.h"
 #include "nc/nc_pass_world.h"
 #include "support/recording_host.h"
@@ -55,6 +57,16 @@ inline std::unique_ptr<NcWorld> MakeNcWorld(Dialect dialect = Dialect::kDefault,
   auto world = std::make_unique<NcWorld>();
   BuildController(*world, dialect, lines);
   return world;
+}
+
+// Marks the tools as defined in the world's tool table (sized first when
+// it is not yet): a T word may name only those.
+inline void DefineTools(NcWorld& world, std::initializer_list<int32_t> tools) {
+  ToolTable& table = world.Defs.Tools;
+  if (table.Entries() == 0) AllocToolTables(table);
+  for (const int32_t tool : tools) {
+    if (table.InRange(tool)) table.Defined[static_cast<size_t>(tool)] = 1;
+  }
 }
 
 }  // namespace vestan::testing

@@ -112,6 +112,24 @@ TEST(RecordOwnership, TheRunThreadHoldsTheRecordsAndLendsThemInItsWaits) {
 #endif
 }
 
+// At a stop the records are lent before the pause shows: whoever sees the
+// run paused may draw from them.
+TEST(RecordOwnership, AStopLendsTheRecordsBeforeItShowsThePause) {
+  RunControl control;
+  control.Records.HandOver();
+  std::thread run([&] {
+    control.Records.Take();
+    HeadlessHost host("", false);
+    PauseAtStop(control, host);
+    control.Records.Lend();
+  });
+  while (control.Paused.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(control.Records.MayUse());
+  EXPECT_EQ(control.StoppedDisplay.load(), 1);
+  control.Paused = 0;
+  run.join();
+}
+
 TEST(RunTimerInterval, SlowOnlyWhenShowingTheResultWithoutSteps) {
   RunControl control;
   struct Case {

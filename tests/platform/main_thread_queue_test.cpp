@@ -130,14 +130,18 @@ TEST_F(MainThread, WaitUntilTicksTimersOnAManualClock) {
   queue.Timers().Set({1, 6}, 50, [&] {
     if (++ticks == 2) queue.Timers().Kill({1, 6});
   });
+  // The clock moves on until the timer is gone: a main thread held up past
+  // two intervals makes up no tick, so how many moves it takes varies.
+  std::atomic<bool> gone{false};
   std::thread mover([&] {
-    for (int32_t i = 0; i < 4; ++i) {
+    for (int32_t i = 0; i < 2000 && !gone.load(); ++i) {
       manual.Advance(50);
       queue.Wake();
       std::this_thread::sleep_for(milliseconds(2));
     }
   });
   EXPECT_TRUE(queue.WaitUntil([&] { return !queue.Timers().IsSet({1, 6}); }, milliseconds(5000)));
+  gone = true;
   mover.join();
   EXPECT_EQ(ticks, 2);
 }

@@ -124,7 +124,7 @@ TEST(ThreadPool, ACountTooLargeForTheSharesRunsOnTheCaller) {
 TEST(ThreadPool, AThreadHeldUpInItsShareLeavesTheRestToTheOthers) {
   ThreadPool pool(3);
   const std::vector<int32_t> starts = {0, 1, 2, 12};  // thread 2's share: tasks 2 to 11
-  int32_t heldRuns = 0;
+  int32_t heldRuns = 0, bothHelped = 0;
   for (int run = 0; run < 20; ++run) {
     std::vector<std::atomic<int32_t>> by(12);
     std::atomic<int32_t> rest{0};
@@ -158,9 +158,14 @@ TEST(ThreadPool, AThreadHeldUpInItsShareLeavesTheRestToTheOthers) {
     ++heldRuns;
     std::set<int32_t> helpers;
     for (int32_t k = 3; k < 12; ++k) helpers.insert(by[static_cast<size_t>(k)].load() - 1);
-    EXPECT_EQ(helpers, (std::set<int32_t>{0, 1})) << run;
+    // Every one of the rest by the others; both of them, unless one of them
+    // lost its processor for the whole while (a loaded machine).
+    EXPECT_FALSE(helpers.contains(2)) << run;
+    EXPECT_FALSE(helpers.empty()) << run;
+    if (helpers == std::set<int32_t>{0, 1}) ++bothHelped;
   }
   EXPECT_GT(heldRuns, 0);
+  EXPECT_GT(bothHelped, 0);
 }
 
 // Runs of every width in a row, some after a pause long enough for the

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <string>
 
+#include "simulation/interference_messages.h"
 #include "simulation/session_runs.h"
 
 namespace vestan {
@@ -116,6 +120,81 @@ TEST(NcDataCheck, ProgramThatCannotBeOpenedIsNoCleanCheck) {
 // a change to tool 2 (by the machine's change route, up at Z40 in work
 // coordinates) and a cut along Y. G54 is at (-50, -50, 110); tool lengths
 // put the tip at the programmed point.
+// Bad blocks end the check at their own line (in a subprogram, its line
+// there), and the message names it; read ahead under compensation the bad
+// block is still the one blamed. The shipped controller checks F0.
+TEST(NcDataCheck, BadBlocksAreAlarmsAtTheirLine) {
+  struct Case {
+    std::string Block;
+    int32_t Alarm;
+    std::string Logged;
+  };
+  const std::string prologue = "%\nG90 G54 G17 G21\nT1 M6\nG43 H1 G00 X0 Y0 Z10.\nG01 Z-1. F300\n";
+  const Case cases[] = {
+      {"G01 X50. F", kAlarmNoNumber, "(6) - No number after the address \"F\" (line 6)"},
+      {"QQQ", kAlarmNoWord, "(6) - \"QQQ\" is no NC word (line 6)"},
+      {"XYZ", kAlarmNoWord, "(6) - \"XYZ\" is no NC word (line 6)"},
+      {"G01 X1e999", kAlarmNumberRange, "(6) - Number out of range: \"X1e999\" (line 6)"},
+      {"G01 X50. F0", kAlarmZeroFeed, "(6) - Zero Feedrate!"},
+      {"G77 X1.", kAlarmUnknownGCode, "(6) - Unknown G code \"G77\" (line 6)"},
+      {"T99 M6", kAlarmUndefinedTool, "(6) - The tool table does not define \"T99\" (line 6)"},
+      {"G41 D99", kAlarmOffsetNumber, "(6) - The offset memory holds no \"D99\" (line 6)"},
+  };
+  for (const Case& c : cases) {
+    CheckRun check;
+    check.S.App.EnglishMode = 1;
+    ASSERT_EQ(check.Check(prologue + c.Block + "\nG00 Z10.\nM30\n%\n"), kCheckDone) << c.Block;
+    const NcModalState& modal = check.S.Nc.Modal;
+    EXPECT_EQ(modal.AlarmCode, c.Alarm) << c.Block;
+    EXPECT_EQ(modal.AlarmPlace.Line, 6) << c.Block;
+    RunMessageFacts facts;
+    ShowInterferenceMessage(MessageLinksOf(check.S, facts), 1, check.S.Defs.Paths.NcProgram,
+                            100 + modal.AlarmCode);
+    EXPECT_EQ(check.Run.Host.Texts(RecordingHost::Call::kLog).back(), c.Logged) << c.Block;
+  }
+
+  // Read ahead by compensation, in a subprogram held in memory.
+  CheckRun ahead;
+  ahead.S.App.EnglishMode = 1;
+  std::string ctl = testing::ScratchFolder::Read(ahead.S.Defs.Paths.Controller);
+  ahead.S.Defs.Paths.Controller = ahead.Run.Folder.Write("memory.ctl", ctl + "RUN TYPE=MEMORY\n");
+  ASSERT_EQ(ReadControllerInto(ahead.S).State, kFileRead);
+  ASSERT_EQ(ahead.Check(prologue + "M98 P100\nM30\nO0100\nG41 D1 G01 X10.\nY10.\nG78 X0\n"
+                        "M99\n%\n"),
+            kCheckDone);
+  EXPECT_EQ(ahead.S.Nc.Modal.AlarmCode, kAlarmUnknownGCode);
+  EXPECT_EQ(ahead.S.Nc.Modal.AlarmPlace.Line, 11);
+  EXPECT_EQ(ahead.S.Nc.Modal.AlarmPlace.Program, "O0100");
+  RunMessageFacts facts;
+  ShowInterferenceMessage(MessageLinksOf(ahead.S, facts), 1, ahead.S.Defs.Paths.NcProgram,
+                          100 + kAlarmUnknownGCode);
+  EXPECT_EQ(ahead.Run.Host.Texts(RecordingHost::Call::kLog).back(),
+            "(11) - Unknown G code \"G78\" (line 11 of O0100)");
+  ahead.S.App.EnglishMode = 0;
+  ShowInterferenceMessage(MessageLinksOf(ahead.S, facts), 1, ahead.S.Defs.Paths.NcProgram,
+                          100 + kAlarmUnknownGCode);
+  EXPECT_EQ(ahead.Run.Host.Texts(RecordingHost::Call::kLog).back(),
+            "(11) - 未定義のGコード\"G78\"(O0100の11行目)");
+}
+
+// A subprogram that is not found is skipped: the check goes on, the log
+// names the call's line and the program, and the results keep it once.
+TEST(NcDataCheck, MissingSubprogramsAreSkippedAndListed) {
+  CheckRun c;
+  ASSERT_EQ(c.Check("%\nG90 G54 G00 X0 Y0 Z10.\nM98 P9999\nM198 P12\nM98 P9999\nG01 Z-1. F300\n"
+                    "M30\n%\n"),
+            kCheckDone);
+  EXPECT_EQ(c.S.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(c.R.MissingSubprograms,
+            (std::vector<MissingSubprogram>{{3, "", "O9999"}, {4, "", "O0012"}, {5, "", "O9999"}}));
+  const std::vector<std::string> logged = c.Run.Host.Texts(RecordingHost::Call::kLog);
+  EXPECT_NE(std::find(logged.begin(), logged.end(),
+                      "line 3: subprogram \"O9999\" not found; the call is skipped"),
+            logged.end());
+  // The feed after the calls was checked.
+  EXPECT_NEAR(c.R.FeedLength, 11.0, 1e-9);
+}
+
 TEST(NcDataCheck, LengthsExtentsCodesAndProcesses) {
   CheckRun c;
   const std::string program =
@@ -205,6 +284,56 @@ TEST(NcDataCheck, MovesAndCurvesWhereRotationAndMirrorTakeThem) {
     EXPECT_NEAR(r.FeedLength, std::hypot(10.0, 11.0) + 2.0, 1e-6) << k.Name;
     EXPECT_EQ(r.MaxFeed, 500.0) << k.Name;
   }
+}
+
+// An arc's extents are its own quadrants in its own direction: a clockwise
+// half circle from X0 Y0 about (10, 0) bulges to +Y, a counter-clockwise one
+// to -Y; a clockwise quarter to (10, 10) stays within Y 0..10.
+TEST(NcDataCheck, ArcExtentsFollowTheArcsDirection) {
+  struct Case {
+    const char* Arc;
+    double MinY, MaxY;
+  };
+  const Case cases[] = {
+      {"G02 X20. Y0 I10. J0", 0.0, 10.0},
+      {"G03 X20. Y0 I10. J0", -10.0, 0.0},
+      {"G02 X10. Y10. I10. J0", 0.0, 10.0},
+      {"G03 X10. Y-10. I10. J0", -10.0, 0.0},
+  };
+  for (const Case& k : cases) {
+    CheckRun c;
+    ASSERT_EQ(c.Check(std::string("%\nG90 G54 G00 X0 Y0 Z10.\nG01 Z-1. F300\n") + k.Arc +
+                      "\nG00 Z10.\nM30\n%\n"),
+              kCheckDone)
+        << k.Arc;
+    EXPECT_NEAR(c.R.CuttingWork.Min[1], k.MinY, 1e-9) << k.Arc;
+    EXPECT_NEAR(c.R.CuttingWork.Max[1], k.MaxY, 1e-9) << k.Arc;
+    EXPECT_NEAR(c.R.Work.Min[1], k.MinY, 1e-9) << k.Arc;
+    EXPECT_NEAR(c.R.Work.Max[1], k.MaxY, 1e-9) << k.Arc;
+  }
+}
+
+// Without a SMOOTH ANGLE key (the shipped controller has none) a polyline
+// whose corners turn by 1 degree is booked as one segment, as a straight
+// line of its length would be.
+TEST(NcDataCheck, GentleCornersMergeWithTheDefaultSmoothAngle) {
+  const double turn = 1.0 * std::numbers::pi / 180.0;
+  std::string moves;
+  double x = 0.0, y = 0.0;
+  for (int i = 1; i <= 3; ++i) {
+    x += 10.0 * std::cos(i * turn);
+    y += 10.0 * std::sin(i * turn);
+    char line[64];
+    std::snprintf(line, sizeof(line), "X%.6f Y%.6f\n", x, y);
+    moves += line;
+  }
+  CheckRun bent, straight;
+  ASSERT_EQ(bent.Check("%\nG90 G54 G00 X0 Y0 Z-1.\nG01 F1000\n" + moves + "M30\n%\n"),
+            kCheckDone);
+  ASSERT_EQ(straight.Check("%\nG90 G54 G00 X0 Y0 Z-1.\nG01 X30. F1000\nM30\n%\n"), kCheckDone);
+  EXPECT_EQ(bent.S.Defs.Controller.SmoothAngle, 2.0f);
+  EXPECT_NEAR(bent.R.FeedLength, 30.0, 1e-4);
+  EXPECT_NEAR(bent.R.FeedTime, straight.R.FeedTime, 1e-5);
 }
 
 // Two stacked rotations in the XY plane, the last given first: 90 degrees

@@ -227,6 +227,10 @@ TEST(RunLoop, PoseTraceOfASmallProgram) {
   r.S.Control.CuttingMode.store(kCuttingReal);
   r.S.RunView.Window = 1;
   r.S.Defs.Settings.SkipView = 1;
+  // The cutting poses alone: no structure or holder check.
+  r.S.Defs.Checks.ArborCheck = 0;
+  r.S.Defs.Checks.Pairs = {};
+  UpdateMachineCheckFlag(r.S.Defs.Checks);
   ASSERT_EQ(r.S.Defs.Settings.Pitch.MovePitch, 1.0);
   r.Program("trace.nc",
             "G90 G54 G00 X0 Y0 Z2.5\n"  // line 2

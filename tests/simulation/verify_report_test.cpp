@@ -59,8 +59,8 @@ struct Expansion {
     S.Memory.Offsets.WorkOffsets[7] = {7, 0, 0, 0, 0};
     S.Defs.Checks.RapidFeedrate = 999999999.0;
   }
-  std::string Expand(std::string_view text) {
-    VerifyFacts facts{R, S.Defs, S.Memory.Offsets, 1234, 56.789};
+  std::string Expand(std::string_view text, double volume = 56.789) {
+    VerifyFacts facts{R, S.Defs, S.Memory.Offsets, 1234, volume};
     return ExpandVerifyTemplate(text, facts, R);
   }
 };
@@ -91,6 +91,9 @@ TEST(VerifyReport, TemplateKeys) {
   // $WK beyond the table prints nothing; a three-digit number is taken whole.
   Expansion e;
   EXPECT_EQ(e.Expand("[$WK300]\n"), "[]\n");
+  // Nothing removed yet is 0.000, not "-0.000".
+  EXPECT_EQ(e.Expand("$VOLUME|", -0.0), "0.000|");
+  EXPECT_EQ(e.Expand("$VOLUME|", -0.0004), "0.000|");
   // $GCODEW takes the work-offset codes out of the G-code list.
   EXPECT_EQ(e.Expand("$GCODE|$GCODEW|$GCODE\n"), "00,01,54,90|54|00,01,90\n");
 }
@@ -117,7 +120,7 @@ TEST(VerifyReport, FixedReportWithoutTemplate) {
   VerifyFacts facts{e.R, e.S.Defs, e.S.Memory.Offsets, 0, 0.0};
   EXPECT_EQ(FixedVerifyReport(facts, 1),
             "<<< \"/nc/part.nc\" Cutting Information >>>\n"
-            "\x81\xa6:\"verify_form.def\" is not found.\n"
+            "*:\"verify_form.def\" is not found.\n"
             "Length of Rapid Path:      2\n"
             "Length of Feed Path:      2\n"
             "Time:   3735\n"
@@ -149,6 +152,19 @@ TEST(VerifyReport, WrittenAfterADataCheck) {
   EXPECT_EQ(ReadFileBytes(path).value_or(""),
             "Feed      41 mm, " + std::string(8 - std::to_string(results.LineCount).size(), ' ') +
                 std::to_string(results.LineCount) + " lines, T 01\n");
+
+  // Subprograms the check skipped follow the report, by the line of their
+  // call; in Japanese in the report's own encoding.
+  run.Folder.Write("part.nc", "%\nG90 G54 G00 X0 Y0 Z10.\nM98 P9999\nG01 Z-1. F600\nX30.\nM30\n%\n");
+  ASSERT_EQ(CheckNcData(s, kCheckData, results), kCheckDone);
+  s.App.EnglishMode = 1;
+  ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
+  const std::string report = ReadFileBytes(path).value_or("");
+  EXPECT_TRUE(report.ends_with("Subprograms not found (their calls were skipped):\n  line 3: O9999\n"))
+      << report;
+  s.App.EnglishMode = 0;
+  ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
+  EXPECT_TRUE(ReadFileBytes(path).value_or("").ends_with("  3\x8d\x73\x96\xda: O9999\n"));
 
   // A check that could not read its program writes no report.
   s.Defs.Paths.NcProgram = run.Folder.Path() + "/gone.nc";

@@ -49,7 +49,13 @@ constexpr CommandId kRunDataCommands[] = {
     kLoadMachine, kLoadWork, kSaveWork, kTwoPointStock, kOffsetWork, kPaintAll, kPeelPaint,
     kPeelPen, kRotateWork, kMoveWork, kBasicModel, kDifferencePaint, kCylinderStock,
     kToolCentreNormal, kToolCentreType1, kToolCentreType2, kLoadVice, kWorkState, kXyzCut,
-    kOriginBoxStock, kMachineInterferenceCheck};
+    kOriginBoxStock, kMachineInterferenceCheck,
+    // These write what the run thread holds (the workpiece's tags, the tool,
+    // the positions, the offsets, the checks and skip levels it reads): the
+    // menus grey them during a run, and a macro meets the same refusal.
+    kColouringMode, kPitch, kWorkCoordinates, kRadiusOffsets, kLengthOffsets, kControlPoint,
+    kCuttingInterferenceCheck, kOptionalBlockSkip, kInitialCondition, kToolParameter,
+    kExpandRate, kResizeWork};
 
 }  // namespace
 
@@ -90,6 +96,11 @@ void CommandDispatcher::UpdateChecks() {
 }
 
 int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
+  if (Ending.load() != 0) {
+    s_.Shell.Log("Command " + std::to_string(CommandNumber(id)) +
+                 " refused: the program is ending.");
+    return kCommandNotDone;
+  }
   if (IsOneOf(id, kRunDataCommands) && RunBusy()) {
     s_.Shell.Log("Command " + std::to_string(CommandNumber(id)) + " refused: a run is going.");
     return kCommandNotDone;
@@ -147,7 +158,7 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       result = PaintWholeWorkpiece(context, id == kPaintAll);
       break;
     case kPeelPen:
-      result = PeelPen(context);
+      result = PeelPen(context, lParam);
       break;
     case kRotateWork:
       result = RotateWorkpiece(context);

@@ -66,6 +66,10 @@ class CommandDispatcher {
   // Set while the batch worker or the macro runner sends commands: nobody
   // is asked, messages go to the log.
   std::atomic<int32_t> Automation{0};
+  // Set when the program's end begins: from then on every command is
+  // refused (a menu run command met during the shut-down's waits starts no
+  // run).
+  std::atomic<int32_t> Ending{0};
   // The last data check found NC errors and reported them; the batch worker
   // reads it.
   std::atomic<int32_t> NcErrorReported{0};

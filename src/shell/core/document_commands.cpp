@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,7 @@
 #include "model/work_pitch.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
+#include "modelfiles/placement_matrix_file.h"
 #include "platform/profile_file.h"
 #include "shell/core/window_texts.h"
 #include "simulation/interference_messages.h"
@@ -217,6 +219,22 @@ std::array<double, 6> OriginBox(const Session& s) {
   return box;
 }
 
+// A box's minimum lies below its maximum on every axis; else the user is
+// told which axis is reversed.
+bool BoxIsOrdered(DocumentContext& c, const std::array<double, 6>& box) {
+  for (size_t i = 0; i < 3; ++i) {
+    if (box[i] < box[i + 3]) continue;
+    static constexpr const char* kJapanese[] = {"X値の最大最小が逆転しています",
+                                                "Y値の最大最小が逆転しています",
+                                                "Z値の最大最小が逆転しています"};
+    const std::string english =
+        std::string("The maximum and the minimum of ") + "XYZ"[i] + " value are reversed.";
+    TellUser(c, Say(c, english, kJapanese[i]), "VESTAN9");
+    return false;
+  }
+  return true;
+}
+
 bool BuildStock(DocumentContext& c, StockShape shape) {
   Session& s = c.S;
   StockDefinition& stock = s.Defs.Settings.Stock;
@@ -242,7 +260,10 @@ void WriteSettingsKey(DocumentContext& c, std::string_view section, std::string_
   const std::string& path = c.S.Defs.Paths.SettingsFile;
   ProfileFile profile;
   if (LoadProfileFile(path, profile) == kProfileUnreadable) return;
-  if (!profile.SetString(section, key, value)) return;
+  // A value the file already holds is not written again: an unattended run
+  // leaves its settings file (perhaps in a folder it may not write) as it was.
+  const std::string before = profile.Content();
+  if (!profile.SetString(section, key, value) || profile.Content() == before) return;
   std::string error;
   if (SaveProfileFile(path, profile, &error) < 0) c.S.Shell.Log(path + ": " + error);
 }
@@ -344,6 +365,13 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
                  "切削移動が同じ高さにあるため被切削材を定義できません"));
     return kCommandDone;
   }
+  if (box[3] <= box[0] || box[4] <= box[1]) {
+    TellUser(c, paths.NcProgram,
+             Say(c, "The cutting moves have no width in X or Y (a single plunge): no workpiece "
+                    "is fitted to them.",
+                 "切削移動にXまたはYの幅がないため被切削材を定義できません"));
+    return kCommandDone;
+  }
   // The old workpiece is gone when the box cannot be built: not done.
   return BuildBoxWorkpiece(c, box) ? kCommandDone : kCommandNotDone;
 }
@@ -381,7 +409,24 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box) {
   s.Work.Extent = extent;
   DexelModel& model = s.Work.Workpiece();
   model.SlotCount = HistorySlots(s.Defs.Settings);
-  if (CreateBoxModel(model, box, s.Defs.Settings.Pitch.WorkPitch) < 0) {
+  // A pitch beyond the box's size would hold it in one grid point: the
+  // stock would be a sliver, not the box.
+  const double pitch = s.Defs.Settings.Pitch.WorkPitch;
+  for (size_t i = 0; i < 3; ++i) {
+    if (box[i + 3] - box[i] >= pitch) continue;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The work pitch %g is larger than the stock's %c size %g: no stock is built.",
+                  pitch, "XYZ"[i], box[i + 3] - box[i]);
+    char japanese[160];
+    std::snprintf(japanese, sizeof japanese,
+                  "ピッチ %g が被切削材の %c 寸法 %g より大きいため被切削材を定義できません", pitch,
+                  "XYZ"[i], box[i + 3] - box[i]);
+    TellUser(c, "", Say(c, text, japanese));
+    EnableRunMenuItems(c.Shell.Menu, false, false);
+    return false;
+  }
+  if (CreateBoxModel(model, box, pitch) < 0) {
     ShowBuildFailure(c);
     EnableRunMenuItems(c.Shell.Menu, false, false);
     return false;
@@ -480,6 +525,8 @@ int64_t LoadWorkpiece(DocumentContext& c) {
     const StockShape shape = stockKind == 1   ? StockShape::kTwoPointBox
                              : stockKind == 2 ? StockShape::kOriginBox
                                               : StockShape::kCylinder;
+    if (shape == StockShape::kTwoPointBox && !BoxIsOrdered(c, s.Defs.Settings.Stock.Box))
+      return kCommandNotDone;
     return BuildStock(c, shape) ? kCommandDone : kCommandNotDone;
   }
   WorkLoadOptions& options = c.Shell.WorkLoad;
@@ -594,18 +641,8 @@ int64_t DefineStockWorkpiece(DocumentContext& c, StockShape shape) {
                                                                 : CommandId::kCylinderStock;
   if (!c.Dialogs.EditStock(command, settings.Stock, settings.NewControlPoint))
     return kCommandNotDone;
-  if (shape == StockShape::kTwoPointBox) {
-    for (size_t i = 0; i < 3; ++i) {
-      if (settings.Stock.Box[i] < settings.Stock.Box[i + 3]) continue;
-      static constexpr const char* kJapanese[] = {"X値の最大最小が逆転しています",
-                                                  "Y値の最大最小が逆転しています",
-                                                  "Z値の最大最小が逆転しています"};
-      const std::string english = std::string("The maximum and the minimum of ") +
-                                  "XYZ"[i] + " value are reversed.";
-      TellUser(c, Say(c, english, kJapanese[i]), "VESTAN9");
-      return kCommandNotDone;
-    }
-  }
+  if (shape == StockShape::kTwoPointBox && !BoxIsOrdered(c, settings.Stock.Box))
+    return kCommandNotDone;
   return BuildStock(c, shape) ? kCommandDone : kCommandNotDone;
 }
 
@@ -622,10 +659,11 @@ int64_t PaintWholeWorkpiece(DocumentContext& c, bool paint) {
   return kCommandDone;
 }
 
-int64_t PeelPen(DocumentContext& c) {
+int64_t PeelPen(DocumentContext& c, int64_t given) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  int32_t pen = c.S.CommandLine.penJob.load();
-  if (!c.Dialogs.ChoosePen(pen) || pen < 1 || pen > 16) return kCommandNotDone;
+  int32_t pen = given >= 1 && given <= 16 ? static_cast<int32_t>(given) : 0;
+  if (pen == 0 && !c.Dialogs.ChoosePen(pen)) return kCommandNotDone;
+  if (pen < 1 || pen > 16) return kCommandNotDone;
   DexelModel& model = c.S.Work.Workpiece();
   if (pen == 16) {
     ClearAllDexelTags(model);
@@ -663,6 +701,7 @@ int64_t RotateWorkpiece(DocumentContext& c) {
   for (size_t i = 0; i < 3; ++i) p[9 + i] = moved[i];
   NormalizePlacementMatrix(p, p);
   FinishModelPlacement(model);
+  WriteMatrixDebug(p, s.Defs.Settings.CheckMatrix);
   ForgetDifferencePainting(c);
   WorkpieceChanged(c);
   return kCommandDone;
@@ -680,6 +719,7 @@ int64_t MoveWorkpiece(DocumentContext& c) {
   model.Placed = 1;
   s.Work.Extent.Min = VectorAdd(s.Work.Extent.Min, amount);
   s.Work.Extent.Max = VectorAdd(s.Work.Extent.Max, amount);
+  WriteMatrixDebug(model.Placement, s.Defs.Settings.CheckMatrix);
   ForgetDifferencePainting(c);
   WorkpieceChanged(c);
   return kCommandDone;

@@ -107,7 +107,9 @@ void PlaceControlPoint(DocumentContext& context);
 // (kDifferencePaint) and the basic model (kBasicModel). Each needs a
 // workpiece (the basic model too).
 int64_t PaintWholeWorkpiece(DocumentContext& context, bool paint);
-int64_t PeelPen(DocumentContext& context);
+// The pen to peel comes with the command (1 to 16, as the automation sends
+// it); without one the pen dialog chooses it.
+int64_t PeelPen(DocumentContext& context, int64_t pen);
 int64_t RotateWorkpiece(DocumentContext& context);
 int64_t MoveWorkpiece(DocumentContext& context);
 int64_t PaintDifference(DocumentContext& context);

@@ -82,10 +82,21 @@ int32_t RunResultCode(const RunEndFacts& f, const InterferenceCheckSettings& che
   return f.CuttingLoadAlarm ? 7 : 6;
 }
 
+bool ProgressPartsIdle(const Session& s) {
+  // The run thread counts into the progress: it is read only with no run.
+  if (s.Control.CuttingMode.load() != kCuttingIdle) return false;
+  return s.Progress.TitleLabel.empty() && s.Progress.ProgressText.empty();
+}
+
 void UpdateShellTexts(const Session& s, ShellState& shell, const FrameModalStates* modal) {
   TitleFacts title = TitleFactsOf(s);
   title.DisplaySuspended = shell.Run.DisplaySuspended;
   if (std::optional<std::string> text = UpdateWindowTitle(title)) shell.Title = *text;
+  // The undo backup's text stays no longer than the run it was taken for.
+  if (ProgressPartsIdle(s)) {
+    shell.Status[0].clear();
+    shell.Status[1].clear();
+  }
   if (modal == nullptr) return;
   StatusFacts status = StatusFactsOf(s, *modal);
   status.DisplaySuspended = shell.Run.DisplaySuspended;
@@ -126,8 +137,7 @@ void CuttingRunControl::SetRunTimer() {
 // Nobody watches a batch or silent run, nor the unattended run modes, nor a
 // run with no window: a stop there would hold the run for ever.
 bool CuttingRunControl::Unattended() const {
-  return quiet_ || NoOneToResume || s_.CommandLine.batchMode.load() != 0 ||
-         s_.CommandLine.silentMode.load() != 0;
+  return Unwatched || quiet_ || s_.CommandLine.batchMode.load() != 0 || s_.CommandLine.silentMode.load() != 0;
 }
 
 bool CuttingRunControl::ThreadWorking() const {
@@ -271,6 +281,10 @@ void CuttingRunControl::CloseLengthReport() {
 void CuttingRunControl::CloseRunReports() {
   if (!s_.Pass) return;
   RunPass& pass = *s_.Pass;
+  // Hits of checks set to stop were written (or are about to be): the job
+  // ran on past them, and its exit code says so.
+  if (pass.Reports.Stops.ReportState != kReportNothingPending)
+    s_.CommandLine.stopHitsRegistered.store(1);
   RunReportLinks links = pass.ReportLinks;
   if (quiet_) links.BatchMode = 1;
   if (s_.CommandLine.keepInterferenceReportClosed.load() != 0) links.NoReportOpening = 1;
@@ -338,6 +352,7 @@ void CuttingRunControl::PauseCutting() {
   const BlockDisplay::Snapshot block = s_.Block.Read();
   shell_.Run.ShownLine = block.Line;
   shell_.Run.CurrentBlockText = block.Text;
+  shell_.Run.ShownSubprogram = block.Subprogram;
   // The thread wrote the reason before it paused.
   if (s_.Pass) shell_.Run.StopReason = s_.Pass->Reports.Stops.StatusText;
   s_.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
@@ -378,6 +393,7 @@ void CuttingRunControl::RunTimerTick() {
   if (control.CuttingMode.load() == kCuttingShowResult) {
     shell_.Run.ShownLine = block.Line;
     shell_.Run.CurrentBlockText = block.Text;
+    shell_.Run.ShownSubprogram = block.Subprogram;
     if (!suspended) s_.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
   }
 
@@ -475,6 +491,17 @@ void CuttingRunControl::MarkFailedUnattended() {
   if (UnattendedRunMode(runMode_)) s_.CommandLine.exitCodeFlag.store(-1);
 }
 
+// With no one to see the view: the block and the tool tip where a check
+// ended the run, beside the check's own log line.
+void CuttingRunControl::LogWhereTheRunStopped() {
+  std::string block = PositionText(s_.Nc);
+  block.pop_back();
+  const Vec3& tip = s_.Nc.Position.ToolTip;
+  char where[128];
+  std::snprintf(where, sizeof where, "X%.3f Y%.3f Z%.3f", tip[0], tip[1], tip[2]);
+  s_.Shell.Log("The run stopped at " + block + " with the tool tip at machine " + where);
+}
+
 void CuttingRunControl::NormalEnd() {
   const bool suspended = shell_.Run.DisplaySuspended != 0;
   if (!suspended) {
@@ -506,6 +533,7 @@ void CuttingRunControl::NormalEnd() {
       pass.Facts.OverStrokeLetter = pass.Steps.OverStrokeLetter;
       ShowInterferenceMessage(MessageLinksOf(s_, pass.Facts), quiet_ ? 1 : 0,
                               s_.Defs.Paths.NcProgram, code);
+      if (quiet_) LogWhereTheRunStopped();
       MarkFailedUnattended();
     }
   }

@@ -80,10 +80,15 @@ struct RunEndFacts {
 int32_t RunResultCode(const RunEndFacts& facts, const InterferenceCheckSettings& checks);
 
 // The window's title and, with modal states, the status bar's texts from the
-// session into the shell state, with the run's stop state. The status bar's
+// session into the shell state, with the run's stop state; parts 0 and 1
+// emptied when idle (ProgressPartsIdle). The status bar's
 // NC states come from modal: while a run thread works, its latest frame's.
 void UpdateShellTexts(const Session& session, ShellState& shell,
                       const FrameModalStates* modal);
+
+// No run is going and no progress is shown: status parts 0 and 1, where
+// the progress and the run's undo backup speak, are then empty.
+bool ProgressPartsIdle(const Session& session);
 
 // One progress line of a run with no window.
 std::string RunProgressLine(int32_t line, double percent, int32_t seconds);
@@ -164,10 +169,9 @@ class CuttingRunControl : public RunCommandPort {
   // 0:00:07"). Empty: no such lines.
   std::function<void(const std::string&)> ProgressLine;
 
-  // No window shows the run and no key reaches it (the program without a
-  // window): a stop could never be resumed, so every stop is passed and
-  // logged, as in the unattended run modes.
-  bool NoOneToResume = false;
+  // No one can resume a run that stops (there is no window): every stop is
+  // passed and logged, as in an unattended run.
+  bool Unwatched = false;
 
   // Kills the run's timers (at shut-down, before the thread is joined).
   void KillTimers();
@@ -198,6 +202,7 @@ class CuttingRunControl : public RunCommandPort {
   void ResetShownModalStates();
   void ThreadEnded();
   void NormalEnd();
+  void LogWhereTheRunStopped();
   void PassStop();
   void ShowProgress(const BlockDisplay::Progress& read);
   // The progress line of a run with no window; last: the run has ended.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "display/measuring.h"
 #include "display/view_surface.h"
 #include "platform/event_loop.h"
 #include "platform/host.h"
@@ -21,6 +22,32 @@ namespace vestan {
 class CommandDispatcher;
 class CuttingRunControl;
 
+// What a window asks of the program besides its records: its view drawn
+// (the scene of the frame shown now, into the surface's current context),
+// its texts rebuilt from the records, and the program's end. Main thread.
+class ShellServices {
+ public:
+  virtual ~ShellServices() = default;
+  virtual void PaintView(ViewSurface& surface) = 0;
+  // The title and the status bar's texts into the shell state.
+  virtual void UpdateTexts() = 0;
+  // The window's activation: the definition file check, now or after the run.
+  virtual void Activated() = 0;
+  // The window's close: the program ends as command 105 ends it.
+  virtual void CloseRequested() = 0;
+  // The window was shown, hidden or minimised: whether the run publishes
+  // its frames and waits for them follows.
+  virtual void WatchersChanged() = 0;
+  // A macro file dropped on the window runs on the macro thread; false when
+  // one still runs.
+  virtual bool RunDroppedMacro(const std::string& path) = 0;
+  // The frame the window shows now: the run's latest while its thread
+  // works, else one made from the records.
+  virtual std::shared_ptr<const ViewFrame> ShownFrame() = 0;
+  // The points measured on the view; none when nobody measures.
+  virtual const MeasuredPointList* MeasuredPoints() const { return nullptr; }
+};
+
 // The shell a window is opened over: the records it shows, the commands it
 // sends, the run it drives and the keys it holds. Main thread only.
 struct ShellContext {
@@ -29,6 +56,9 @@ struct ShellContext {
   CommandDispatcher& Dispatcher;
   CuttingRunControl& Runs;
   KeyState& Keys;
+  ShellServices& Services;
+  // The main thread's queue and its timers (the window's own timers).
+  MainThreadQueue& Queue;
 };
 
 class ShellPlatform {
@@ -36,6 +66,8 @@ class ShellPlatform {
   virtual ~ShellPlatform() = default;
   // Made with the platform, before the session, and kept to its end.
   virtual Host& GetHost() = 0;
+  // The session is made: a window may make its widgets (hidden) over it.
+  virtual void AttachSession(Session&) {}
   virtual EventLoop& Loop() = 0;
   // The dialogs of the commands, over the session's records.
   virtual std::unique_ptr<DialogPort> MakeDialogs(Session& session) = 0;
@@ -54,5 +86,12 @@ class ShellPlatform {
   // Shut-down, before anything is freed: the window goes.
   virtual void CloseWindow() {}
 };
+
+// The window's face, a module loaded beside the program when a display is
+// there: its one entry makes the platform (argc and argv are the program's
+// own, kept for the window system), or returns null with the reason.
+inline constexpr char kWindowModuleName[] = "libvestan9_qt.so";
+inline constexpr char kWindowModuleEntry[] = "vestan9_make_window_platform";
+using MakeWindowPlatform = ShellPlatform* (*)(int* argc, char** argv, std::string* error);
 
 }  // namespace vestan

@@ -12,8 +12,9 @@
 
 namespace vestan {
 
-// How a status pane of the run is drawn.
-enum class PaneLook { kRaised, kFlat };
+// How a pane is drawn: raised (a button to press), flat (pressed), or
+// sunken (a plain field; the current one of a choice).
+enum class PaneLook { kRaised, kFlat, kSunken };
 
 // The run's panes and block as data: the run control writes them on the
 // main thread, the window paints them.
@@ -30,6 +31,8 @@ struct RunPanes {
   // The block shown in the NC information pane.
   int32_t ShownLine = 0;
   std::string CurrentBlockText;
+  // The subprogram the shown block is read from; empty in the main program.
+  std::string ShownSubprogram;
   // The result code of the last run's end message; -1 none.
   int32_t LastResultCode = -1;
   // The window's facts the run reads: minimised (nothing is drawn) and in

@@ -313,13 +313,21 @@ TEST(RunCommands, CommandsThatChangeWhatARunReadsWaitForItsEnd) {
   w.D->SetRunPort(&port);
   ASSERT_EQ(w.Select(kRapidProgram), 1);
   port.Busy = true;
+  // The workpiece's tags, the tool, the positions and the offsets the run
+  // thread holds are refused too, whoever sends them.
   for (CommandId id :
-       {kSelectNcProgram, kVerifyReport, kLoadWork, kSaveWork, kLoadToolTable, kToolCentreType1})
+       {kSelectNcProgram, kVerifyReport, kLoadWork, kSaveWork, kLoadToolTable, kToolCentreType1,
+        kColouringMode, kPitch, kWorkCoordinates, kRadiusOffsets, kControlPoint})
     EXPECT_EQ(w.D->Execute(id, 0), 0) << CommandNumber(id);
   EXPECT_TRUE(w.Logged("refused: a run is going"));
   EXPECT_EQ(w.S().Defs.Controller.ToolCenterControl[0], 0);
   EXPECT_EQ(w.D->Execute(kCutShowResult, 0), 1);  // the run's own mode may change
   EXPECT_EQ(w.D->Execute(kSingleBlock, 0), 1);
+  // Once the program ends, nothing is carried out.
+  port.Busy = false;
+  w.D->Ending.store(1);
+  EXPECT_EQ(w.D->Execute(kSingleBlock, 0), 0);
+  EXPECT_TRUE(w.Logged("refused: the program is ending"));
 }
 
 // What the run control is handed: nothing without it or before a selection.
@@ -468,6 +476,7 @@ TEST(WorkFiles, AFileThatCannotBeReadKeepsTheOldWorkpiece) {
 TEST(StockCommands, BuildTheStockAndPlaceTheControlPoint) {
   World w;
   Settings& settings = w.S().Defs.Settings;
+  settings.NewControlPoint = 0;  // BOX-TOP
   settings.Pitch.AutoPitch = 0;
   settings.Pitch.WorkPitchSetting = 1.0;
   // Centred in X on G54, from its front in Y, hanging below its top in Z.

@@ -315,6 +315,8 @@ TEST(RunControl, RunCommandCutsWritesTheLengthReportAndEndsIdle) {
   int32_t backups = 0;
   for (const std::string& text : f.Host.StatusTexts()) backups += text == "バックアップ中(C-Key=UNDO)";
   EXPECT_EQ(backups, 1);
+  // The backup's text goes with the run: part 0 is empty once it is idle.
+  EXPECT_EQ(f.Shell.Status[0], "");
   const std::string report = f.Folder / "slot_length.txt";
   const std::string text = testing::ScratchFolder::Read(report);
   EXPECT_EQ(text.substr(0, text.find('\n')), f.S.Defs.Paths.NcProgram);
@@ -532,7 +534,7 @@ TEST(RunControl, UnattendedRunPassesStopsAndLogsThem) {
     if (batch)
       f.S.CommandLine.batchMode.store(1);
     else
-      f.Run.NoOneToResume = true;
+      f.Run.Unwatched = true;
     f.S.Defs.Controller.StopOption = 1;
     f.Program("stop.nc", std::string("M00\n") + kSlot);
     f.Run.RunCommand(kCuttingReal);

@@ -1,0 +1,40 @@
+#include "platform/shared_module.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace vestan {
+
+SharedModule::SharedModule(SharedModule&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+SharedModule& SharedModule::operator=(SharedModule&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+bool SharedModule::Open(const std::string& path, std::string* error) {
+  Close();
+  // Its own symbols stay its own: two modules may name an entry alike.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr && error != nullptr) {
+    const char* why = dlerror();
+    *error = why != nullptr ? why : "the module could not be loaded";
+  }
+  return handle_ != nullptr;
+}
+
+void* SharedModule::Entry(std::string_view name) const {
+  if (handle_ == nullptr) return nullptr;
+  return dlsym(handle_, std::string(name).c_str());
+}
+
+void SharedModule::Close() {
+  if (handle_ != nullptr) dlclose(std::exchange(handle_, nullptr));
+}
+
+}  // namespace vestan

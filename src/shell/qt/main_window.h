@@ -1,0 +1,99 @@
+// The main window: the menus built from the shell's menu model (greyed and
+// ticked as it says), the 3-D view in the middle, the status bar of ten
+// parts with its two progress bars, the title; menu commands go to the
+// command dispatcher, keys to the run control and the function keys. What
+// it shows is the shell's state (texts, menu states) and the run's frames;
+// it holds no rule of its own. Main thread only.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "shell/core/command_ids.h"
+#include "shell/core/shell_platform.h"
+#include "shell/qt/view_widget.h"
+
+class QAction;
+class QMenu;
+
+namespace vestan {
+
+class InfoPanes;
+
+class MainWindow : public QMainWindow {
+ public:
+  explicit MainWindow(const DisplayListTable& table);
+  ~MainWindow() override;
+
+  // The shell the window shows and drives, from start-up's end on; the
+  // window is then shown (minimised in batch mode).
+  void Open(ShellContext& context);
+  bool IsOpen() const { return context_ != nullptr; }
+  // The program's end: the window lets go of the shell and hides.
+  void Detach();
+
+  ViewWidget& View() { return *view_; }
+
+  // What the host hands the window (main thread).
+  void SetStatusPart(int32_t part, std::string_view text);
+  void SetTitle(std::string_view title);
+  void ShowProgress(ProgressBar bar, bool visible);
+  void SetProgressRange(ProgressBar bar, int32_t maximum);
+  void SetProgressPosition(ProgressBar bar, int32_t position);
+  void Redraw();
+  void ShellUpdate(ShellUpdate what);
+
+  // The menus, the title and the status bar brought up to the shell's state.
+  void Mirror();
+
+  // The action of a command in the menus; null when the menus have none.
+  QAction* ActionOf(CommandId id) const;
+  // Status bar part i.
+  QLabel* StatusPart(int32_t i) const { return parts_[static_cast<size_t>(i)]; }
+  QProgressBar* Progress(ProgressBar bar) const;
+  // The information panes, while the window is open.
+  InfoPanes* Panes() const { return panes_.get(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void AddItems(QMenu* menu, const MenuItem& item);
+  void RunCommand(CommandId id);
+  // Whether someone sees the run: shown and not minimised.
+  void UpdateWatched();
+
+  ViewWidget* view_ = nullptr;
+  std::array<QLabel*, kStatusBarParts> parts_{};
+  QProgressBar* mainProgress_ = nullptr;
+  QProgressBar* fileProgress_ = nullptr;
+  std::map<CommandId, QAction*> actions_;
+  ShellContext* context_ = nullptr;
+  // The shell's state is mirrored a few times a second.
+  QTimer mirror_;
+  std::string shownTitle_;
+  std::unique_ptr<InfoPanes> panes_;
+};
+
+// A status part's text as the window shows it: leading tabs centre (one)
+// or right-align (two) the rest.
+Qt::Alignment StatusTextAlignment(std::string_view text);
+std::string_view StatusTextBody(std::string_view text);
+
+}  // namespace vestan

@@ -1,0 +1,372 @@
+#include "shell/qt/qt_platform.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/log_file.h"
+#include "shell/core/command_dispatcher.h"
+#include "shell/qt/main_window.h"
+#include "shell/qt/view_widget.h"
+
+namespace vestan {
+
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::kOkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::kYesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::kYesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::kOk: break;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::Icon IconOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kInformation: return QMessageBox::Information;
+    case MessageIcon::kWarning: return QMessageBox::Warning;
+    case MessageIcon::kError: return QMessageBox::Critical;
+    case MessageIcon::kQuestion: return QMessageBox::Question;
+    case MessageIcon::kNone: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+MessageAnswer AnswerOf(int button) {
+  switch (button) {
+    case QMessageBox::Cancel: return MessageAnswer::kCancel;
+    case QMessageBox::Yes: return MessageAnswer::kYes;
+    case QMessageBox::No: return MessageAnswer::kNo;
+    default: return MessageAnswer::kOk;
+  }
+}
+
+}  // namespace
+
+// --- The loop ---------------------------------------------------------------
+
+QtEventLoop::QtEventLoop(const Clock& clock) : queue_(clock) {
+  timer_.setSingleShot(true);
+  QObject::connect(&timer_, &QTimer::timeout, &receiver_, [this] { Serve(); });
+  pumpTimer_.setSingleShot(true);
+  LoopHooks hooks;
+  // Any thread: one serve is posted at a time.
+  hooks.Wake = [this] {
+    if (servePosted_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        &receiver_,
+        [this] {
+          servePosted_.store(false);
+          Serve();
+        },
+        Qt::QueuedConnection);
+  };
+  // A wait on the main thread handles the window's events until one comes
+  // or the wait's step is up.
+  hooks.Pump = [this](int32_t maxMs) {
+    pumpTimer_.start(std::max(maxMs, 1));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
+  queue_.SetLoopHooks(std::move(hooks));
+}
+
+QtEventLoop::~QtEventLoop() { queue_.SetLoopHooks({}); }
+
+void QtEventLoop::Serve() {
+  queue_.RunOnce();
+  ArmTimer();
+}
+
+void QtEventLoop::ArmTimer() {
+  const std::optional<ClockMs> due = queue_.Timers().NextDue();
+  if (!due) {
+    timer_.stop();
+    return;
+  }
+  const ClockMs now = queue_.Timers().TimeSource().NowMs();
+  timer_.start(static_cast<int>(std::clamp<ClockMs>(*due - now, 0, 1 << 30)));
+}
+
+int32_t QtEventLoop::Exec() {
+  // A quit asked for before the loop ran ends it at once.
+  if (quit_.load()) return exitCode_.load();
+  Serve();
+  return static_cast<int32_t>(QApplication::exec());
+}
+
+void QtEventLoop::Quit(int32_t exitCode) {
+  exitCode_.store(exitCode);
+  quit_.store(true);
+  QMetaObject::invokeMethod(
+      &receiver_, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
+// --- The host ---------------------------------------------------------------
+
+QtHost::QtHost(MainThreadQueue& queue)
+    : queue_(queue), log_(std::string(kLogFileName), true) {}
+
+void QtHost::OnMainThread(std::function<void()> change) {
+  if (queue_.IsMainThread()) {
+    change();
+    return;
+  }
+  // Posted: the caller goes on, and the window takes the changes in order.
+  queue_.Post(std::move(change));
+}
+
+void QtHost::SetStatusText(int32_t part, std::string_view text) {
+  OnMainThread([this, part, t = std::string(text)] {
+    if (window_ != nullptr) window_->SetStatusPart(part, t);
+  });
+}
+
+void QtHost::SetWindowTitle(std::string_view title) {
+  OnMainThread([this, t = std::string(title)] {
+    if (window_ != nullptr) window_->SetTitle(t);
+  });
+}
+
+void QtHost::ShowProgressBar(ProgressBar bar, bool visible) {
+  OnMainThread([this, bar, visible] {
+    if (window_ != nullptr) window_->ShowProgress(bar, visible);
+  });
+}
+
+void QtHost::SetProgressRange(ProgressBar bar, int32_t maximum) {
+  OnMainThread([this, bar, maximum] {
+    if (window_ != nullptr) window_->SetProgressRange(bar, maximum);
+  });
+}
+
+void QtHost::SetProgressPosition(ProgressBar bar, int32_t position) {
+  OnMainThread([this, bar, position] {
+    if (window_ != nullptr) window_->SetProgressPosition(bar, position);
+  });
+}
+
+void QtHost::RequestRedraw() {
+  OnMainThread([this] {
+    if (window_ != nullptr) window_->Redraw();
+  });
+}
+
+void QtHost::RequestShellUpdate(ShellUpdate what) {
+  OnMainThread([this, what] {
+    if (window_ != nullptr) window_->ShellUpdate(what);
+  });
+}
+
+bool QtHost::Unattended() const {
+  return (request_ != nullptr && request_->batchMode.load() != 0) ||
+         (dispatcher_ != nullptr && dispatcher_->Automation.load() != 0);
+}
+
+MessageAnswer QtHost::ShowMessage(const HostMessage& message) {
+  if (Unattended()) return log_.ShowMessage(message);
+  MessageAnswer answer = message.UnattendedAnswer;
+  const auto ask = [this, &message, &answer] {
+    QMessageBox box(IconOf(message.Icon), Text(message.Caption), Text(message.Text),
+                    ButtonsOf(message.Buttons), window_);
+    if (message.Topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    answer = AnswerOf(box.exec());
+  };
+  if (queue_.IsMainThread()) {
+    ask();
+  } else if (!queue_.Send(ask)) {
+    // The window is going: nobody answers.
+    return log_.ShowMessage(message);
+  }
+  return answer;
+}
+
+void QtHost::PlaySound(std::string_view, SoundWait) {}
+
+void QtHost::StopSound() {}
+
+bool QtHost::OpenWithDesktop(std::string_view path) {
+  const QUrl url = QUrl::fromLocalFile(Text(path));
+  bool opened = false;
+  const auto open = [&] { opened = QDesktopServices::openUrl(url); };
+  if (queue_.IsMainThread())
+    open();
+  else if (!queue_.Send(open))
+    return false;
+  if (!opened) Log("Could not be opened: " + std::string(path));
+  return opened;
+}
+
+bool QtHost::StartProgram(const ProgramStart& start) {
+  QStringList arguments;
+  for (const std::string& argument : start.Arguments) arguments << Text(argument);
+  // Started with its arguments as a list: no shell reads them.
+  const bool started = QProcess::startDetached(Text(start.Program), arguments,
+                                               Text(start.WorkingFolder));
+  if (!started) Log("Could not be started: " + start.Program);
+  return started;
+}
+
+// --- The dialogs ------------------------------------------------------------
+
+QtDialogs::QtDialogs(Session& session, MainWindow& window)
+    : session_(session), window_(window), unattended_(session.CommandLine) {}
+
+bool QtDialogs::Automated() const {
+  return session_.CommandLine.batchMode.load() != 0 ||
+         (dispatcher_ != nullptr && dispatcher_->Automation.load() != 0);
+}
+
+bool QtDialogs::SelectFile(FileDialogKind kind, bool save, std::string& path) {
+  if (Automated()) return unattended_.SelectFile(kind, save, path);
+  const QString chosen =
+      save ? QFileDialog::getSaveFileName(&window_, QString(), Text(path))
+           : QFileDialog::getOpenFileName(&window_, QString(), Text(path));
+  if (chosen.isEmpty()) return false;
+  path = chosen.toStdString();
+  return true;
+}
+
+bool QtDialogs::SelectWorkFile(std::string& path, WorkLoadOptions& options) {
+  if (Automated()) return unattended_.SelectWorkFile(path, options);
+  return SelectFile(FileDialogKind::kWork, false, path);
+}
+
+bool QtDialogs::EditReverse(WorkLoadOptions& options) { return unattended_.EditReverse(options); }
+
+bool QtDialogs::EditRotaryCentre(WorkLoadOptions& options) {
+  return unattended_.EditRotaryCentre(options);
+}
+
+bool QtDialogs::EditModelRead(int32_t dialog, ModelLoadSettings& load) {
+  return unattended_.EditModelRead(dialog, load);
+}
+
+bool QtDialogs::EditMove(Vec3& amount) {
+  return Automated() && unattended_.EditMove(amount);
+}
+
+bool QtDialogs::EditRotation(int32_t& axis, double& angle) {
+  return Automated() && unattended_.EditRotation(axis, angle);
+}
+
+bool QtDialogs::ChoosePen(int32_t& pen) { return Automated() && unattended_.ChoosePen(pen); }
+
+bool QtDialogs::EditDifference(DifferenceSettings& settings) {
+  return Automated() && unattended_.EditDifference(settings);
+}
+
+bool QtDialogs::EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) {
+  return unattended_.EditStock(command, stock, controlPointMode);
+}
+
+bool QtDialogs::Open(CommandId command) { return unattended_.Open(command); }
+
+// --- The platform -----------------------------------------------------------
+
+QtShellPlatform::QtShellPlatform(int* argc, char** argv) {
+  SetWindowOpenGlFormat();
+  // One application object a process: a test makes several platforms.
+  if (QApplication::instance() == nullptr)
+    application_ = std::make_unique<QApplication>(*argc, argv);
+  // The window's end is the program's: the last window closing does not
+  // end the loop by itself.
+  QApplication::setQuitOnLastWindowClosed(false);
+  loop_ = std::make_unique<QtEventLoop>(clock_);
+  host_ = std::make_unique<QtHost>(loop_->Queue());
+}
+
+QtShellPlatform::~QtShellPlatform() {
+  if (host_) host_->SetWindow(nullptr);
+  window_.reset();
+}
+
+void QtShellPlatform::AttachSession(Session& session) {
+  window_ = std::make_unique<MainWindow>(session.Display);
+  host_->SetWindow(window_.get());
+}
+
+std::unique_ptr<DialogPort> QtShellPlatform::MakeDialogs(Session& session) {
+  auto dialogs = std::make_unique<QtDialogs>(session, *window_);
+  dialogs_ = dialogs.get();
+  return dialogs;
+}
+
+ViewSurface* QtShellPlatform::WindowView() {
+  return window_ ? &window_->View() : nullptr;
+}
+
+void QtShellPlatform::OpenWindow(ShellContext& context) {
+  context_ = &context;
+  // Long work on the main thread keeps the window alive: now and then it
+  // lets Qt repaint and run its timers (no input: a click must not start a
+  // command inside another).
+  MessagePump& pump = context.S.Progress.Pump;
+  pump.PumpDuringWork = 1;
+  pump.OsBuildNumber = kPumpDispatchBuild;
+  pump.TakeMessage = [](PendingMessage& message) {
+    message = PendingMessage{};
+    return true;
+  };
+  pump.DispatchMessage = [this](const PendingMessage&) {
+    // Never inside the view's own drawing: a repaint there takes its context.
+    if (window_ && window_->View().Drawing()) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+  };
+  host_->SetShell(&context.S.CommandLine, &context.Dispatcher);
+  if (dialogs_ != nullptr) dialogs_->SetDispatcher(&context.Dispatcher);
+  window_->Open(context);
+}
+
+void QtShellPlatform::CloseWindow() {
+  if (context_ != nullptr) {
+    MessagePump& pump = context_->S.Progress.Pump;
+    pump.PumpDuringWork = 0;
+    pump.TakeMessage = nullptr;
+    pump.DispatchMessage = nullptr;
+  }
+  if (host_) host_->SetShell(nullptr, nullptr);
+  if (dialogs_ != nullptr) dialogs_->SetDispatcher(nullptr);
+  if (window_) window_->Detach();
+  context_ = nullptr;
+}
+
+}  // namespace vestan
+
+// The module's one entry.
+// The window goes through X (a Wayland desktop's X server too): a display
+// that does not answer leaves the program without a window instead of
+// ending it.
+extern "C" __attribute__((visibility("default"))) vestan::ShellPlatform*
+vestan9_make_window_platform(int* argc, char** argv, std::string* error) {
+  const auto fail = [error](const char* why) -> vestan::ShellPlatform* {
+    if (error != nullptr) *error = why;
+    return nullptr;
+  };
+  if (argc == nullptr) return fail("no arguments for the window system");
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return fail("no X display is named (DISPLAY)");
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
+    if (connection != nullptr) xcb_disconnect(connection);
+    return fail("the X display does not answer");
+  }
+  // Held until the window system has its own: an X server may refuse a
+  // connection made the moment another one closed.
+  vestan::ShellPlatform* platform = new vestan::QtShellPlatform(argc, argv);
+  xcb_disconnect(connection);
+  return platform;
+}

@@ -1,0 +1,158 @@
+// The platform with a window: Qt's event loop serving the main thread's
+// queue and timers, the host whose window operations reach the main window
+// on the main thread (whichever thread asks) and whose message boxes ask the
+// person at the window, the dialogs, and the main window with its view.
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/event_loop.h"
+#include "platform/host.h"
+#include "shell/core/dialog_port.h"
+#include "shell/core/shell_platform.h"
+
+namespace vestan {
+
+class MainWindow;
+class CommandDispatcher;
+
+// Qt's loop over the main thread's queue: work posted or sent from other
+// threads, and the queue's timers, are served from Qt's events; a wait on
+// the main thread keeps handling the window's events.
+class QtEventLoop : public EventLoop {
+ public:
+  // Made on the main thread once the application object exists.
+  explicit QtEventLoop(const Clock& clock);
+  ~QtEventLoop() override;
+  MainThreadQueue& Queue() override { return queue_; }
+  int32_t Exec() override;
+  void Quit(int32_t exitCode) override;
+
+ private:
+  // Runs what is due on the main thread and sets the timer for the next.
+  void Serve();
+  void ArmTimer();
+
+  MainThreadQueue queue_;
+  QObject receiver_;
+  QTimer timer_;
+  QTimer pumpTimer_;
+  std::atomic<bool> servePosted_{false};
+  std::atomic<bool> quit_{false};
+  std::atomic<int32_t> exitCode_{0};
+};
+
+// The host of the window. Window operations from any thread are handed to
+// the main thread in order; message boxes from another thread wait for the
+// main thread's answer (the unattended answer once the queue is closed);
+// while the batch worker or the macro runner send commands (or in batch
+// mode), a message box is logged and takes its unattended answer, as with
+// no window.
+class QtHost : public Host {
+ public:
+  explicit QtHost(MainThreadQueue& queue);
+
+  // The window, once made; operations before that go nowhere.
+  void SetWindow(MainWindow* window) { window_ = window; }
+  // The shell the messages depend on, once the window is open.
+  void SetShell(const CommandLineRequest* request, const CommandDispatcher* dispatcher) {
+    request_ = request;
+    dispatcher_ = dispatcher;
+  }
+
+  void SetStatusText(int32_t part, std::string_view text) override;
+  void SetWindowTitle(std::string_view title) override;
+  void ShowProgressBar(ProgressBar bar, bool visible) override;
+  void SetProgressRange(ProgressBar bar, int32_t maximum) override;
+  void SetProgressPosition(ProgressBar bar, int32_t position) override;
+  void RequestRedraw() override;
+  void RequestShellUpdate(ShellUpdate what) override;
+
+  MessageAnswer ShowMessage(const HostMessage& message) override;
+  void Log(std::string_view text) override { log_.Log(text); }
+  void SetLogPath(std::string path) override { log_.SetLogPath(std::move(path)); }
+  const std::string& LogPath() const override { return log_.LogPath(); }
+  void SetPlainLog(bool plain) override { log_.SetPlainLog(plain); }
+  void PlaySound(std::string_view name, SoundWait wait = SoundWait::kNo) override;
+  void StopSound() override;
+  bool OpenWithDesktop(std::string_view path) override;
+  bool StartProgram(const ProgramStart& start) override;
+
+ private:
+  // Runs change on the main thread: at once there, else posted.
+  void OnMainThread(std::function<void()> change);
+  bool Unattended() const;
+
+  MainThreadQueue& queue_;
+  MainWindow* window_ = nullptr;
+  // The log as with no window: the file, and stderr.
+  HeadlessHost log_;
+  const CommandLineRequest* request_ = nullptr;
+  const CommandDispatcher* dispatcher_ = nullptr;
+};
+
+// The dialogs with a person at the window: the file dialogs; while the
+// automation sends commands, its stored values as with no window. The
+// dialogs of the other commands are not made yet: they are cancelled.
+class QtDialogs : public DialogPort {
+ public:
+  QtDialogs(Session& session, MainWindow& window);
+  void SetDispatcher(const CommandDispatcher* dispatcher) { dispatcher_ = dispatcher; }
+
+  bool SelectFile(FileDialogKind kind, bool save, std::string& path) override;
+  bool SelectWorkFile(std::string& path, WorkLoadOptions& options) override;
+  bool EditReverse(WorkLoadOptions& options) override;
+  bool EditRotaryCentre(WorkLoadOptions& options) override;
+  bool EditModelRead(int32_t dialog, ModelLoadSettings& load) override;
+  bool EditMove(Vec3& amount) override;
+  bool EditRotation(int32_t& axis, double& angle) override;
+  bool ChoosePen(int32_t& pen) override;
+  bool EditDifference(DifferenceSettings& settings) override;
+  bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) override;
+  bool Open(CommandId command) override;
+
+ private:
+  bool Automated() const;
+
+  Session& session_;
+  MainWindow& window_;
+  HeadlessDialogs unattended_;
+  const CommandDispatcher* dispatcher_ = nullptr;
+};
+
+class QtShellPlatform : public ShellPlatform {
+ public:
+  // argc and argv are the program's, kept as long as the platform.
+  QtShellPlatform(int* argc, char** argv);
+  ~QtShellPlatform() override;
+
+  Host& GetHost() override { return *host_; }
+  EventLoop& Loop() override { return *loop_; }
+  void AttachSession(Session& session) override;
+  std::unique_ptr<DialogPort> MakeDialogs(Session& session) override;
+  ViewSurface* WindowView() override;
+  bool Windowed() const override { return true; }
+  void OpenWindow(ShellContext& context) override;
+  void CloseWindow() override;
+
+  MainWindow* Window() { return window_.get(); }
+
+ private:
+  std::unique_ptr<QApplication> application_;
+  SteadyClock clock_;
+  std::unique_ptr<QtEventLoop> loop_;
+  std::unique_ptr<QtHost> host_;
+  // Made with the session (its display list table).
+  std::unique_ptr<MainWindow> window_;
+  QtDialogs* dialogs_ = nullptr;
+  ShellContext* context_ = nullptr;
+};
+
+}  // namespace vestan

@@ -1,0 +1,60 @@
+// The main window's 3-D view: a QOpenGLWidget (compatibility profile) that
+// is one of the program's view surfaces, with a view record of its own. It
+// paints the scene of the frame shown now through the shell's services;
+// during a run its lists are brought up to date in the run's handshake, so
+// a paint (an expose, a resize) only calls them.
+#pragma once
+
+#include <QOpenGLWidget>
+
+#include "display/view_surface.h"
+
+#include <memory>
+
+namespace vestan {
+
+class ShellServices;
+class FixedPipelineScope;
+
+class ViewWidget : public QOpenGLWidget, public ViewSurface {
+ public:
+  ViewWidget(const DisplayListTable& table, QWidget* parent = nullptr);
+  ~ViewWidget() override;
+
+  // Main thread, once the shell is there: who paints the scene.
+  void SetServices(ShellServices* services) { services_ = services; }
+
+  SceneView& View() override { return view_; }
+  bool Begin(std::string* error = nullptr) override;
+  GlCalls& Gl() override { return gl_; }
+  void End() override;
+  void RequestPaint() override { update(); }
+  bool Showing() const override;
+
+  // Frames painted so far.
+  int64_t Paints() const { return paints_; }
+  // Drawing now (a paint, or between Begin and End): the window's events
+  // must wait, a repaint inside would take the context away.
+  bool Drawing() const { return drawing_ > 0; }
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int width, int height) override;
+  void paintGL() override;
+
+ private:
+  SceneView view_;
+  OpenGlCalls gl_;
+  ShellServices* services_ = nullptr;
+  int64_t paints_ = 0;
+  int32_t drawing_ = 0;
+  // The window's own state put aside between Begin and End.
+  std::unique_ptr<FixedPipelineScope> scope_;
+};
+
+// The format every OpenGL context of the window takes: a compatibility
+// profile (display lists, immediate mode) with a depth buffer. Set before
+// the application object is made.
+void SetWindowOpenGlFormat();
+
+}  // namespace vestan

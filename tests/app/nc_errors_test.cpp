@@ -1,0 +1,101 @@
+// Bad NC blocks through the built vestan9: the data check before a verify
+// report refuses the program (exit 3), a run stops at the block (exit 255),
+// and the log names what was wrong and the block's own line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/scratch_folder.h"
+
+namespace vestan {
+namespace {
+
+// The shipped definitions, settings and message file (English) with the
+// program in a folder of its own; runs start where the settings' control
+// point leaves the tool, above the stock.
+struct Folder {
+  testing::ScratchFolder Dir;
+  Folder() {
+    for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
+      std::filesystem::copy_file(entry.path(), Dir / entry.path().filename().string());
+    std::filesystem::copy_file(VESTAN9_EXECUTABLE, Dir / "vestan9");
+    std::string settings = Read("vestan.ini");
+    const std::string boxTop = "NEW CONTROL POINT=BOX-TOP";
+    const size_t at = settings.find(boxTop);
+    if (at != std::string::npos) settings.replace(at, boxTop.size(), "NEW CONTROL POINT=CURRENT");
+    Dir.Write("vestan.ini", settings);
+  }
+  int Run(const std::string& arguments) {
+    const std::string command = "cd '" + Dir.Path() + "' && timeout 60 ./vestan9 " + arguments +
+                                " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const std::string& name) const {
+    return testing::ScratchFolder::Read(Dir / name);
+  }
+};
+
+// Tool 1 into the spindle, down into the stock, then the block at line 6.
+std::string Program(const std::string& block) {
+  return "%\nG90 G54 G17 G21\nT1 M6\nG43 H1 G00 X10. Y10. Z5. S3000 M03\nG01 Z-1. F300\n" + block +
+         "\nG00 Z10.\nM30\n%\n";
+}
+
+constexpr const char* kStock = "\"-D(-50,-50,80,50,50,110)\"";
+
+TEST(NcErrors, BadBlocksAreRefusedAtTheirLine) {
+  struct Case {
+    std::string Block;
+    std::string Logged;
+  };
+  const Case cases[] = {
+      {"G01 X50. F", "(6) - No number after the address \"F\" (line 6)"},
+      {"QQQ", "(6) - \"QQQ\" is no NC word (line 6)"},
+      {"XYZ", "(6) - \"XYZ\" is no NC word (line 6)"},
+      {"G01 X1e999", "(6) - Number out of range: \"X1e999\" (line 6)"},
+      {"G01 X50. F0", "(6) - Zero Feedrate!"},
+      {"G77 X1.", "(6) - Unknown G code \"G77\" (line 6)"},
+      {"T99 M6", "(6) - The tool table does not define \"T99\" (line 6)"},
+      {"G41 D99", "(6) - The offset memory holds no \"D99\" (line 6)"},
+      {"M98 <SUB.NC>", "(2) - Unknown G code \"G77\" (line 2 of SUB.NC)"},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    f.Dir.Write("prog.nc", Program(c.Block));
+    f.Dir.Write("SUB.NC", "G01 X20.\nG77 X1.\nM99\n");
+    // The data check of the verify report.
+    EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6 -V"), 3) << c.Block;
+    std::string log = f.Read("vestan.log");
+    EXPECT_NE(log.find(c.Logged), std::string::npos) << c.Block << "\n" << log;
+    EXPECT_NE(log.find("The verify report found NC errors."), std::string::npos) << c.Block;
+    EXPECT_FALSE(std::filesystem::exists(f.Dir / "verify.txt")) << c.Block;
+    // The run, without the report, stops at the block.
+    std::filesystem::remove(f.Dir / "vestan.log");
+    EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6"), 255) << c.Block;
+    log = f.Read("vestan.log");
+    EXPECT_NE(log.find(c.Logged), std::string::npos) << c.Block << "\n" << log;
+  }
+}
+
+// A subprogram that is not found is skipped: the job goes on to its end,
+// the log names the call's line and the program, the verify report lists it.
+TEST(NcErrors, AMissingSubprogramIsSkippedAndReported) {
+  Folder f;
+  f.Dir.Write("prog.nc", Program("M98 P9999"));
+  EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6 -V"), 0) << f.Read("err.txt");
+  EXPECT_NE(f.Read("vestan.log").find("line 6: subprogram \"O9999\" not found; the call is skipped"),
+            std::string::npos)
+      << f.Read("vestan.log");
+  EXPECT_NE(f.Read("verify.txt").find("Subprograms not found (their calls were skipped):\n"
+                                      "  line 6: O9999\n"),
+            std::string::npos)
+      << f.Read("verify.txt");
+}
+
+}  // namespace
+}  // namespace vestan

@@ -1,0 +1,236 @@
+// The panes over a session on the shipped definitions: what a click on each
+// pane does, the coordinate cycle and the block display, the jog with its
+// timer on a clock moved by hand (and refused during a run), the stroke
+// check of a jog, and the board's numbers from the frame it is given.
+#include "shell/core/status_panes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "simulation/session_runs.h"
+
+namespace vestan {
+namespace {
+
+using enum PaneKind;
+
+TEST(PaneClicks, EachPaneDoesItsAction) {
+  struct Case {
+    PaneKey Key;
+    PaneClickFacts Facts;
+    PaneAction Action;
+  };
+  using K = PaneActionKind;
+  const auto command = [](CommandId id) { return PaneAction{K::kCommand, id}; };
+  const PaneClickFacts idle{0, 0};
+  const PaneClickFacts running{1, 0};
+  const PaneClickFacts single{0, 3};
+  const Case cases[] = {
+      {{kNcText}, idle, command(CommandId::kOpenInEditor)},
+      {{kNcLabel}, idle, command(CommandId::kOpenInEditor)},
+      {{kControllerName}, idle, {K::kEditController}},
+      {{kCoordinateMode}, idle, command(CommandId::kControlPoint)},
+      {{kCoordinateMode}, running, {}},
+      {{kAxisLabel, 1}, running, {K::kCoordinateCycle}},
+      {{kPosition, 4}, idle, {K::kCoordinateCycle}},
+      {{kJogPlus, 0}, idle, {K::kJog, CommandId::kNone, 0, 1}},
+      {{kJogMinus, 4}, idle, {K::kJog, CommandId::kNone, 4, -1}},
+      {{kJogPlus, 2}, running, {}},
+      {{kWorkLabel}, idle, command(CommandId::kTwoPointStock)},
+      {{kPitch}, idle, command(CommandId::kPitch)},
+      {{kDCode}, idle, command(CommandId::kRadiusOffsets)},
+      {{kHValue}, idle, command(CommandId::kLengthOffsets)},
+      {{kWorkpiece}, idle, command(CommandId::kWorkCoordinates)},
+      {{kStopMode, 0}, idle, command(CommandId::kStopAtM01)},
+      {{kStopMode, 1}, idle, command(CommandId::kSingleBlock)},
+      {{kStopMode, 1}, single, command(CommandId::kNonStop)},
+      {{kStopMode, 2}, single, command(CommandId::kStopAtPosition)},
+      {{kStopMode, 3}, single, command(CommandId::kNonStop)},
+      {{kStop}, running, {K::kStop}},
+      {{kEscape}, running, {K::kEscape}},
+      {{kGet}, idle, {K::kSyncGet}},
+      {{kPut}, idle, {K::kSyncPut}},
+      {{kCount}, idle, {K::kBlockDisplayToggle}},
+      {{kPointLabel, 2}, idle, {K::kBlockDisplayToggle}},
+      {{kMinMax, 3}, idle, {}},
+      {{kResult, 7}, idle, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PaneClickAction(c.Key, c.Facts), c.Action)
+        << static_cast<int>(c.Key.Kind) << "/" << c.Key.Index << " run " << c.Facts.RunActive;
+  }
+  // Every key of the board names a pane of it.
+  PaneBoard board;
+  for (const PaneKey& key : PaneBoard::Keys()) EXPECT_NE(board.Find(key), nullptr);
+  EXPECT_EQ(board.Find({kPosition, 5}), nullptr);
+}
+
+// The shipped definitions over a recording host; the run control and the
+// panes over a queue on a clock moved by hand.
+struct PaneFixture : testing::FolderSession {
+  ManualClock Clock;
+  MainThreadQueue Queue{Clock};
+  WorkerThread Thread{Queue};
+  ShellState Shell;
+  CuttingRunControl Runs{S, Shell, Queue, Thread};
+  StatusPanes Panes{S, Shell, Runs, Queue};
+
+  PaneFixture() {
+    testing::ReadShippedDefinitions(S, Folder.Path());
+    S.App.EnglishMode = 1;
+    UpdateSessionPosition(S);
+  }
+  ~PaneFixture() { Runs.KillTimers(); }
+  PaneBoard Board() { return Panes.Board(*MakeViewFrame(S), nullptr, 0); }
+  double X() const { return S.Nc.Position.ProgramPosition[0]; }
+  // The timers' ticks of ms milliseconds.
+  void Tick(int32_t ms) {
+    for (int32_t i = 0; i < ms; ++i) {
+      Clock.Advance(1);
+      Queue.RunOnce();
+    }
+  }
+};
+
+TEST(StatusPanes, CoordinateCycleAndBlockDisplayChangeTheLabels) {
+  PaneFixture f;
+  const auto labels = [&f] {
+    const PaneBoard b = f.Board();
+    return b.CoordinateMode.Text + b.AxisLabels[0].Text + b.MinMaxLabels[0].Text +
+           b.PointLabels[0].Text;
+  };
+  EXPECT_EQ(labels(), "\tControl Point\tX\tMaxXm\tXm");
+  f.Panes.Press({kPosition, 0});
+  f.Panes.Release();
+  EXPECT_EQ(labels(), "\tMachine(Ctrl-Pt)\tXm\tMaxXm\tXm");
+  f.Panes.Press({kAxisLabel, 2});
+  EXPECT_EQ(f.Board().AxisLabels[2].Look, PaneLook::kFlat) << "held down";
+  f.Panes.Release();
+  EXPECT_EQ(labels(), "\tMachine(Tool-Pt)\tXmt\tMaxXm\tXm");
+  EXPECT_EQ(f.Board().AxisLabels[2].Look, PaneLook::kRaised);
+  f.Panes.Press({kPosition, 1});
+  f.Panes.Press({kCount});
+  EXPECT_EQ(labels(), "\tControl Point\tX\tMaxXw\tXw");
+  // The shipped controller names no rotary axis: their panes are not shown.
+  const PaneBoard board = f.Board();
+  EXPECT_TRUE(board.Positions[2].Shown);
+  EXPECT_FALSE(board.Positions[3].Shown || board.JogPlus[4].Shown || board.AxisLabels[3].Shown);
+}
+
+// The min/max cells from the workpiece: "undefined" without one, its box
+// in machine coordinates, then in work coordinates (G54 at -50, -50, 110).
+TEST(StatusPanes, MinMaxCellsFromTheWorkpiece) {
+  PaneFixture f;
+  EXPECT_EQ(f.Board().MinMax[0].Text, "\tundefined");
+  testing::MakeBoxStock(f.S, {-50, -40, 80, 50, 40, 110}, 1.0);
+  PaneBoard b = f.Board();
+  EXPECT_EQ(b.MinMax[0].Text, "\t\t   50.000");
+  EXPECT_EQ(b.MinMax[4].Text, "\t\t  -40.000");
+  f.Panes.Press({kCountLabel});
+  b = f.Board();
+  EXPECT_EQ(b.MinMax[0].Text, "\t\t  100.000");
+  EXPECT_EQ(b.MinMax[5].Text, "\t\t  -30.000");
+}
+
+TEST(StatusPanes, JogStepsOneUnitAndGrowsWhileHeld) {
+  PaneFixture f;
+  const double x0 = f.X();
+  const double machineX0 = f.S.Nc.Position.MachinePosition[0];
+  f.S.Nc.Modal.MotionMode = kMotionLinear;
+  f.Panes.Press({kJogPlus, 0});
+  EXPECT_DOUBLE_EQ(f.X(), x0 + 0.001);
+  EXPECT_DOUBLE_EQ(f.S.Nc.Position.MachinePosition[0], machineX0 + 0.001) << "machine follows";
+  EXPECT_EQ(f.S.Nc.Modal.MotionMode, kMotionRapid);
+  EXPECT_TRUE(f.Panes.Jogging());
+  EXPECT_EQ(f.Board().Positions[0].Text, "\t\t    0.001");
+  // Each tick: the step times 1.5, its whole part in units: 1, 2, 3, 5, 7.
+  f.Tick(5);
+  EXPECT_NEAR(f.X(), x0 + 0.001 * (1 + 1 + 2 + 3 + 5 + 7), 1e-9);
+  // Off the half, the held button steps no more; back on it, it goes on.
+  f.Panes.HoldOver(false);
+  f.Tick(5);
+  EXPECT_NEAR(f.X(), x0 + 0.019, 1e-9);
+  f.Panes.HoldOver(true);
+  f.Tick(1);
+  EXPECT_NEAR(f.X(), x0 + 0.030, 1e-9);
+  f.Panes.Release();
+  EXPECT_FALSE(f.Panes.Jogging());
+  f.Tick(5);
+  EXPECT_NEAR(f.X(), x0 + 0.030, 1e-9);
+
+  // The step stops growing at 1000 units.
+  f.Panes.Press({kJogMinus, 1});
+  const double y0 = f.S.Nc.Position.ProgramPosition[1];
+  f.Tick(40);
+  const double before = f.S.Nc.Position.ProgramPosition[1];
+  f.Tick(1);
+  const double last = before - f.S.Nc.Position.ProgramPosition[1];
+  EXPECT_GE(last, 1.0);
+  EXPECT_LT(last, 1.5);
+  EXPECT_LT(f.S.Nc.Position.ProgramPosition[1], y0);
+  f.Panes.Release();
+}
+
+TEST(StatusPanes, JogIsRefusedDuringARun) {
+  PaneFixture f;
+  const double x0 = f.X();
+  f.S.Control.CuttingMode.store(kCuttingReal);
+  f.Panes.Press({kJogPlus, 0});
+  EXPECT_FALSE(f.Panes.Jogging());
+  EXPECT_DOUBLE_EQ(f.X(), x0);
+  const auto logs = f.Host.Texts(RecordingHost::Call::kLog);
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "Jog refused: a run is going."), logs.end());
+  // A run that starts while the jog is held ends the jog at its next tick.
+  f.S.Control.CuttingMode.store(kCuttingIdle);
+  f.Panes.Press({kJogPlus, 0});
+  f.S.Control.CuttingMode.store(kCuttingReal);
+  f.Tick(3);
+  EXPECT_FALSE(f.Panes.Jogging());
+  EXPECT_DOUBLE_EQ(f.X(), x0 + 0.001);
+  f.S.Control.CuttingMode.store(kCuttingIdle);
+}
+
+// The shipped machine's Z stroke ends at 460 (machine): a jog held up
+// beyond it stops there once and says so.
+TEST(StatusPanes, JogOverTheStrokeStopsAndSaysSo) {
+  PaneFixture f;
+  f.Panes.Press({kJogPlus, 2});
+  f.Tick(2000);
+  EXPECT_FALSE(f.Panes.Jogging());
+  ASSERT_EQ(f.Host.Messages.size(), 1u);
+  EXPECT_NE(f.Host.Messages[0].Caption.find("Over Stroke of Z-axis!"), std::string::npos)
+      << f.Host.Messages[0].Caption;
+  EXPECT_GT(f.S.Nc.Position.MachinePosition[2], 460.0);
+  f.Panes.Release();
+
+  // With no stroke check, it goes on.
+  f.S.Defs.Limits = StrokeLimits{};
+  f.Panes.Press({kJogPlus, 2});
+  f.Tick(100);
+  EXPECT_TRUE(f.Panes.Jogging());
+  f.Panes.Release();
+}
+
+// The numbers come from the frame given (during a run, the run's latest),
+// not from the records as they stand.
+TEST(StatusPanes, NumbersComeFromTheFrame) {
+  PaneFixture f;
+  auto frame = std::make_shared<ViewFrame>(*MakeViewFrame(f.S));
+  frame->Position.ProgramPosition = {12.5, -3, 7, 0, 0};
+  frame->Offsets = {3, 6.0, 2, 95.5};
+  frame->Modal.SelectedWorkOffset = 2;
+  f.S.Nc.Position.ProgramPosition = {99, 99, 99, 0, 0};
+  const PaneBoard b = f.Panes.Board(*frame, nullptr, 0);
+  EXPECT_EQ(b.Positions[0].Text, "\t\t   12.500");
+  EXPECT_EQ(b.Positions[1].Text, "\t\t   -3.000");
+  EXPECT_EQ(b.DValue.Text, "\t\tD3     6.000");
+  EXPECT_EQ(b.HValue.Text, "\t\tH2    95.500");
+  EXPECT_EQ(b.WorkpieceValue.Text, "\tG55");
+  EXPECT_EQ(b.NcText.Text, "- Not Selected -");
+  EXPECT_EQ(b.Stop, (Pane{"\tSTOP", PaneLook::kSunken})) << "no run";
+}
+
+}  // namespace
+}  // namespace vestan

@@ -1,0 +1,243 @@
+// The information panes in the window: a click on each kind of pane posts
+// its command as the menu item would, the labels cycle and toggle, a jog
+// click moves the program position one unit and a held one repeats; during
+// a run of the example the position panes follow the run's frames, STOP
+// holds the run at a block and ESC ends it. Pictures of the panes idle, mid
+// run and held, in English and Japanese.
+#include <QAction>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <set>
+
+#include "shell/core/command_dispatcher.h"
+#include "shell/qt/status_panes.h"
+#include "window_world.h"
+
+namespace vestan {
+namespace {
+
+using testing::WindowProgram;
+using enum PaneKind;
+
+// The program started again without the message file: Japanese.
+void RestartInJapanese(WindowProgram& p) {
+  std::filesystem::remove(p.Folder / "vestan9.mes");
+  p.App.reset();
+  p.App = std::make_unique<Application>(LaunchArguments{"-I " + (p.Folder / "vestan.ini"), false},
+                                        p.Platform);
+  StartUp(*p.App, StartUpSteps());
+}
+
+PaneWidget& PaneOf(WindowProgram& p, PaneKey key) {
+  PaneWidget* pane = p.Window().Panes()->Widget(key);
+  EXPECT_NE(pane, nullptr);
+  return *pane;
+}
+
+std::string Painted(WindowProgram& p, PaneKey key) {
+  return PaneOf(p, key).PaintedText().toStdString();
+}
+
+void Click(WindowProgram& p, PaneKey key) {
+  QTest::mouseClick(&PaneOf(p, key), Qt::LeftButton);
+}
+
+// Closes the message boxes and dialogs a step opened.
+void AnswerModals() {
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+}
+
+// The example selected with its stock fitted, its messages answered.
+std::vector<std::function<bool()>> SelectExample(WindowProgram& p) {
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  return {
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        return true;
+      },
+      [&] {
+        AnswerModals();
+        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+      },
+  };
+}
+
+TEST(Panes, AClickOnEachPanePostsItsCommand) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  struct Case {
+    PaneKey Key;
+    CommandId Command;
+  };
+  const Case cases[] = {
+      {{kNcText}, CommandId::kOpenInEditor},
+      {{kCoordinateMode}, CommandId::kControlPoint},
+      {{kWorkLabel}, CommandId::kTwoPointStock},
+      {{kPitch}, CommandId::kPitch},
+      {{kDCode}, CommandId::kRadiusOffsets},
+      {{kHValue}, CommandId::kLengthOffsets},
+      {{kWorkpiece}, CommandId::kWorkCoordinates},
+      {{kStopMode, 1}, CommandId::kSingleBlock},
+      {{kStopMode, 1}, CommandId::kNonStop},  // the same pane again: back to non-stop
+      {{kStopMode, 0}, CommandId::kStopAtM01},
+  };
+  std::vector<std::function<bool()>> steps = SelectExample(p);
+  // Whatever a command opens is closed again.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] { AnswerModals(); });
+  answer.start(20);
+  steps.push_back([&] {
+    s.Defs.Controller.StopOption = 0;
+    for (const Case& c : cases) {
+      QAction* action = window.ActionOf(c.Command);
+      EXPECT_NE(action, nullptr) << CommandNumber(c.Command);
+      if (action == nullptr) continue;
+      EXPECT_TRUE(action->isEnabled()) << CommandNumber(c.Command);
+      QSignalSpy spy(action, &QAction::triggered);
+      Click(p, c.Key);
+      EXPECT_EQ(spy.count(), 1) << CommandNumber(c.Command);
+    }
+    EXPECT_EQ(s.Defs.Controller.StopOption, 2) << "M01";
+    EXPECT_EQ(PaneOf(p, {kStopMode, 0}).Shown().Look, PaneLook::kSunken);
+    // The labels' own clicks: the coordinate display and the block display.
+    Click(p, {kPosition, 0});
+    EXPECT_EQ(Painted(p, {kCoordinateMode}), "Machine(Ctrl-Pt)");
+    EXPECT_EQ(Painted(p, {kAxisLabel, 0}), "Xm");
+    Click(p, {kCount});
+    EXPECT_EQ(Painted(p, {kMinMaxLabel, 0}), "MaxXw");
+    EXPECT_NE(Painted(p, {kMinMax, 0}), "undefined") << "the fitted stock";
+    return true;
+  });
+  EXPECT_EQ(p.Run(steps), 0);
+}
+
+TEST(Panes, JogClickMovesOneUnitAndAHeldJogRepeats) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  double x0 = 0.0, afterClick = 0.0, held = 0.0;
+  bool jogging = true;
+  std::string shown;
+  std::chrono::steady_clock::time_point pressed;
+  p.Run({
+      [&] { return window.isVisible(); },
+      [&] {
+        x0 = s.Nc.Position.ProgramPosition[0];
+        Click(p, {kJogPlus, 0});
+        afterClick = s.Nc.Position.ProgramPosition[0];
+        window.Mirror();
+        shown = Painted(p, {kPosition, 0});
+        QTest::mousePress(&PaneOf(p, {kJogMinus, 0}), Qt::LeftButton);
+        pressed = std::chrono::steady_clock::now();
+        return true;
+      },
+      // Held until it has repeated (each tick waits for the window's paint
+      // under a software renderer), at most some seconds.
+      [&] {
+        return s.Nc.Position.ProgramPosition[0] < afterClick - 0.005 ||
+               std::chrono::steady_clock::now() - pressed > std::chrono::seconds(5);
+      },
+      [&] {
+        QTest::mouseRelease(&PaneOf(p, {kJogMinus, 0}), Qt::LeftButton);
+        held = s.Nc.Position.ProgramPosition[0];
+        jogging = window.Panes()->Core().Jogging();
+        return true;
+      },
+  });
+  EXPECT_DOUBLE_EQ(afterClick, x0 + 0.001);
+  EXPECT_EQ(shown, "0.001");
+  EXPECT_LT(held, afterClick - 0.005) << "the held jog repeated with a growing step";
+  EXPECT_FALSE(jogging) << "released";
+}
+
+// A run of the example from the menu: the X position pane takes several
+// values from the run's frames, the NC panes show the block; STOP holds the
+// run at a block (the STOP and ESC panes blink GO/ESC), ESC ends it, and the
+// undo backup's text leaves status part 0.
+void RunStopAndEscape(WindowProgram& p, const std::string& language) {
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  std::set<std::string> xValues;
+  std::string ncLabel, backupText, partZero = "unseen", coordinateMode;
+  Pane stopAfter;
+  bool heldBlink = false;
+  uint64_t framesAtStart = 0;
+  std::vector<std::function<bool()>> steps = SelectExample(p);
+  steps.insert(steps.end(), {
+      [&] {
+        s.Defs.Settings.UndoDepth = 3;
+        framesAtStart = s.Frames.Published.Count();
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        backupText = window.StatusPart(0)->text().toStdString();
+        return true;
+      },
+      [&] {
+        AnswerModals();
+        if (!RunActive(*p.App)) return true;
+        xValues.insert(Painted(p, {kPosition, 0}));
+        if (xValues.size() < 4 || s.Frames.Published.Count() < framesAtStart + 30) return false;
+        ncLabel = Painted(p, {kNcLabel});
+        p.SavePicture("panes-mid-run-" + language);
+        Click(p, {kStop});
+        return true;
+      },
+      [&] {
+        AnswerModals();
+        if (!RunActive(*p.App)) return true;
+        if (!p.App->Runs.BlinkTimerRunning()) return false;
+        window.Mirror();
+        heldBlink = Painted(p, {kStop}) == "GO" || Painted(p, {kStop}).empty();
+        // Wait for the blink's "on" phase for the picture.
+        if (Painted(p, {kStop}) != "GO") return false;
+        p.SavePicture("panes-held-" + language);
+        Click(p, {kEscape});
+        return true;
+      },
+      [&] {
+        AnswerModals();
+        return !RunActive(*p.App);
+      },
+      [&] {
+        window.Mirror();
+        partZero = window.StatusPart(0)->text().toStdString();
+        stopAfter = PaneOf(p, {kStop}).Shown();
+        coordinateMode = Painted(p, {kCoordinateMode});
+        p.SavePicture("panes-after-escape-" + language);
+        return true;
+      },
+  });
+  EXPECT_EQ(p.Run(steps, 120000), 0);
+  EXPECT_GE(xValues.size(), 4u) << "the X position followed the run";
+  EXPECT_TRUE(ncLabel.size() > 1 && ncLabel.back() == ':') << ncLabel;
+  EXPECT_TRUE(heldBlink) << "held at a block";
+  EXPECT_EQ(p.App->Shell.Run.Escape, PaneLook::kFlat) << "ended by ESC";
+  EXPECT_NE(backupText.find("C-Key=UNDO"), std::string::npos) << backupText;
+  EXPECT_EQ(partZero, "");
+  EXPECT_EQ(stopAfter, (Pane{"\tSTOP", PaneLook::kSunken})) << "no run";
+  EXPECT_EQ(coordinateMode, language == "english" ? "Control Point" : "制御点座標値");
+}
+
+TEST(Panes, FollowTheRunAndStopAndEscapeItInEnglish) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  RunStopAndEscape(p, "english");
+}
+
+TEST(Panes, FollowTheRunAndStopAndEscapeItInJapanese) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  RestartInJapanese(p);
+  RunStopAndEscape(p, "japanese");
+}
+
+}  // namespace
+}  // namespace vestan

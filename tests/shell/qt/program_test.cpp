@@ -1,0 +1,68 @@
+// The built program with a display: it loads its window module, runs an
+// unattended job with its window minimised, and writes what the same job
+// writes without a display, byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/scratch_folder.h"
+#include "window_world.h"
+
+namespace vestan {
+namespace {
+
+struct ProgramFolder {
+  testing::ScratchFolder Folder;
+  ProgramFolder() {
+    std::filesystem::copy_file(VESTAN9_EXECUTABLE, Folder / "vestan9");
+    std::filesystem::copy_file(VESTAN9_WINDOW_MODULE, Folder / "libvestan9_qt.so");
+    for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
+      std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
+  }
+  // Runs the program with the display of the test (or none); the exit code.
+  int Run(const std::string& arguments, bool display) {
+    const std::string command = "cd '" + Folder.Path() + "' && " +
+                                (display ? "" : "env -u DISPLAY -u WAYLAND_DISPLAY ") +
+                                "timeout 120 ./vestan9 " + arguments + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const std::string& name) const {
+    return testing::ScratchFolder::Read(Folder / name);
+  }
+};
+
+TEST(Program, AJobWithADisplayWritesWhatItWritesWithout) {
+  VESTAN_NEED_DISPLAY();
+  const std::string job = "example.nc -X6 -V -O cut.stl,b";
+  ProgramFolder window, headless;
+  EXPECT_EQ(window.Run(job, true), 0) << window.Read("err.txt");
+  EXPECT_EQ(headless.Run(job, false), 0) << headless.Read("err.txt");
+  EXPECT_EQ(window.Read("err.txt").find("no window"), std::string::npos) << window.Read("err.txt");
+  const std::string cut = window.Read("cut.stl");
+  EXPECT_GT(cut.size(), 10000u);
+  EXPECT_TRUE(cut == headless.Read("cut.stl"));
+  EXPECT_NE(window.Read("vestan.log").find("VESTAN9 ended, exit code 0"), std::string::npos);
+}
+
+// A display that does not answer leaves the program without a window, not
+// without a job.
+TEST(Program, ADisplayThatDoesNotAnswerRunsTheJobWithoutAWindow) {
+  ProgramFolder p;
+  const std::string command = "cd '" + p.Folder.Path() +
+                              "' && DISPLAY=:99999 timeout 120 ./vestan9 example.nc -X6 -V "
+                              "-O cut.stl,b >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << p.Read("err.txt");
+  EXPECT_NE(p.Read("err.txt").find("no window (the X display does not answer)"), std::string::npos)
+      << p.Read("err.txt");
+  EXPECT_TRUE(std::filesystem::exists(p.Folder / "cut.stl"));
+}
+
+}  // namespace
+}  // namespace vestan

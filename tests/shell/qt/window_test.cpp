@@ -1,0 +1,152 @@
+// The program with its window: it opens on the shipped data with English
+// menus and the machine drawn, runs the example from its menu with the
+// progress moving and the view following the run, and ends cleanly when
+// its window is closed during a run.
+#include <QAction>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "shell/core/command_dispatcher.h"
+#include "window_world.h"
+
+namespace vestan {
+namespace {
+
+using testing::WindowProgram;
+
+TEST(Window, OpensOnTheShippedDataWithEnglishMenusAndDrawsTheMachine) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  int lit = 0;
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        lit = testing::LitViewPixels(window.View());
+        p.SavePicture("idle-english");
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  const QList<QAction*> menus = window.menuBar()->actions();
+  ASSERT_FALSE(menus.empty());
+  EXPECT_EQ(menus.front()->text().toStdString(), "NC Data(&N)");
+  EXPECT_NE(window.windowTitle().toStdString().find("(atc,hanuc,oguma)"), std::string::npos);
+  // The table, the head and the tool fill much of the view.
+  EXPECT_GT(lit, 5000);
+  EXPECT_EQ(p.App->SettingsSaved, 1);
+}
+
+TEST(Window, JapaneseMenusWithoutTheMessageFile) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  // Started again without "vestan9.mes": Japanese.
+  std::filesystem::remove(p.Folder / "vestan9.mes");
+  p.App.reset();
+  p.App = std::make_unique<Application>(
+      LaunchArguments{"-I " + (p.Folder / "vestan.ini"), false}, p.Platform);
+  StartUp(*p.App, StartUpSteps());
+  MainWindow& window = p.Window();
+  p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        p.SavePicture("idle-japanese");
+        return true;
+      },
+  });
+  EXPECT_EQ(window.menuBar()->actions().front()->text().toStdString(), "NCデータ(&N)");
+}
+
+// The example selected (its stock fitted) and cut from the menu: the
+// progress bar shows and moves, the run publishes frames the view draws,
+// and the cut shows afterwards.
+TEST(Window, RunsTheExampleFromTheMenu) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  int maxProgress = -1, progressShown = 0, litBefore = 0;
+  uint64_t framesAtStart = 0;
+  const auto answerMessages = [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  };
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+      },
+      [&] {
+        litBefore = testing::LitViewPixels(window.View());
+        framesAtStart = s.Frames.Published.Count();
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        QProgressBar* bar = window.Progress(ProgressBar::kMain);
+        if (bar->isVisible()) {
+          progressShown = 1;
+          maxProgress = std::max(maxProgress, bar->value());
+        }
+        if (s.Frames.Published.Count() > framesAtStart + 50) {
+          p.SavePicture("mid-run");
+          return true;
+        }
+        return !RunActive(*p.App);
+      },
+      [&] {
+        answerMessages();
+        QProgressBar* bar = window.Progress(ProgressBar::kMain);
+        if (bar->isVisible()) maxProgress = std::max(maxProgress, bar->value());
+        return !RunActive(*p.App);
+      },
+      [&] {
+        answerMessages();
+        window.View().update();
+        return true;
+      },
+      [&] {
+        p.SavePicture("after-run");
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(progressShown, 1);
+  EXPECT_GT(maxProgress, 0);
+  EXPECT_GT(s.Frames.Published.Count(), framesAtStart + 50) << "the view followed the run";
+  EXPECT_GT(litBefore, 0);
+  EXPECT_FALSE(p.App->RunThread.Exists());
+}
+
+// The window closed while the run cuts: the program ends, its threads
+// joined, its settings written.
+TEST(Window, ClosedDuringARunEndsCleanly) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  const int code = p.Run({
+      [&] { return window.isVisible(); },
+      [&] {
+        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        return true;
+      },
+      [&] { return p.App->Runs.ThreadWorking(); },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(p.App->RunThread.Exists());
+  EXPECT_EQ(p.App->SettingsSaved, 1);
+}
+
+}  // namespace
+}  // namespace vestan

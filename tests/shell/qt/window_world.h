@@ -1,0 +1,125 @@
+// The program with its window, in the test process: the shipped data copied
+// into a scratch folder (the current one), the window platform, the
+// application started on it; steps run inside the window's loop, and what
+// the window shows can be saved as a picture under the build folder's
+// "screenshots". Tests that need a display skip without one (run them under
+// xvfb-run).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/start_up.h"
+#include "shell/qt/main_window.h"
+#include "shell/qt/qt_platform.h"
+#include "support/current_folder.h"
+#include "support/scratch_folder.h"
+
+namespace vestan::testing {
+
+inline bool HasDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+#define VESTAN_NEED_DISPLAY()                                                   \
+  do {                                                                          \
+    if (!::vestan::testing::HasDisplay()) GTEST_SKIP() << "needs a display (xvfb-run)"; \
+  } while (false)
+
+// Where the pictures go: build/screenshots.
+inline std::string ScreenshotPath(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(VESTAN_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  return (folder / (name + ".png")).string();
+}
+
+struct WindowProgram {
+  ScratchFolder Folder;
+  bool Copied = [this] {
+    for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
+      std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
+    return true;
+  }();
+  CurrentFolder Here{Folder.Path()};
+  inline static int Argc = 1;
+  inline static char Name[] = "vestan9";
+  inline static char* Argv[] = {Name, nullptr};
+  QtShellPlatform Platform{&Argc, Argv};
+  std::unique_ptr<Application> App;
+
+  explicit WindowProgram(const std::string& commandLine = "") {
+    App = std::make_unique<Application>(
+        LaunchArguments{"-I " + (Folder / "vestan.ini") + " " + commandLine, false}, Platform);
+    StartUp(*App, StartUpSteps());
+  }
+  MainWindow& Window() { return *Platform.Window(); }
+
+  // Runs the program: each step in turn inside the window's loop (a step
+  // returns false to be asked again after a short while), then the program's
+  // end as the window's close asks for it. Returns the exit code.
+  int Run(std::vector<std::function<bool()>> steps, int timeoutMs = 60000) {
+    size_t next = 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::function<void()> tick;
+    tick = [&] {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
+      if (waited > timeoutMs) {
+        ADD_FAILURE() << "step " << next << " never done";
+        Window().close();
+        return;
+      }
+      while (next < steps.size() && steps[next]()) ++next;
+      if (next == steps.size()) {
+        Window().close();
+        return;
+      }
+      QTimer::singleShot(20, &Window(), tick);
+    };
+    QTimer::singleShot(0, &Window(), tick);
+    return RunHost(*App);
+  }
+
+  // The window as it shows now, the view's OpenGL drawing put in from the
+  // view's own frame buffer.
+  QImage Picture() {
+    MainWindow& window = Window();
+    QImage image = window.grab().toImage();
+    ViewWidget& view = window.View();
+    QPainter painter(&image);
+    const QImage frame = view.grabFramebuffer();
+    painter.drawImage(QRect(view.mapTo(&window, QPoint(0, 0)), view.size()), frame);
+    return image;
+  }
+  void SavePicture(const std::string& name) {
+    const QImage image = Picture();
+    EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(name))));
+  }
+};
+
+// Lit pixels (not the background) of the view's own drawing.
+inline int LitViewPixels(ViewWidget& view) {
+  const QImage image = view.grabFramebuffer();
+  int lit = 0;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0) ++lit;
+  return lit;
+}
+
+}  // namespace vestan::testing
