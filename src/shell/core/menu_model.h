@@ -30,7 +30,8 @@ struct MessageFile {
 
 // Opens "vestan9.mes" in the current folder, else in the program's folder
 // (each ending in a separator, or empty); when either opens, EnglishMode
-// becomes 1.
+// becomes 1. Anything but a readable file (a folder, a pipe) of that name
+// counts as none.
 MessageFile OpenMessageFile(AppState& app, std::string_view currentFolder,
                             std::string_view programFolder);
 

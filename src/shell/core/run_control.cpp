@@ -135,8 +135,8 @@ void CuttingRunControl::SetRunTimer() {
   queue_.Timers().Set(Key(kRunTimerId), RunTimerInterval(s_.Control), [this] { RunTimerTick(); });
 }
 
-// Nobody watches a batch or silent run, nor the unattended run modes: a
-// stop there would hold the run for ever.
+// Nobody watches a batch or silent run, nor the unattended run modes, nor a
+// run with no window: a stop there would hold the run for ever.
 bool CuttingRunControl::Unattended() const {
   return Unwatched || quiet_ || s_.CommandLine.batchMode.load() != 0 || s_.CommandLine.silentMode.load() != 0;
 }
