@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Wall time and peak memory of the main job (a -X6 run with its verify
-# report, interference report and cut model) on the bundled example and on
-# a generated 35,000-move 3-axis program cut with a D2 ball end mill at work
-# pitch 0.2 and 0.365 mm. Usage: scripts/bench-batch.sh [build folder]
-# Each case runs in a fresh folder under /tmp; the figures come from
-# /usr/bin/time -v. The cut model's size is printed so that a run that did
-# not cut shows at once.
+# Wall time, CPU time and peak memory of the main job (a -X6 run with its
+# verify report, interference report and cut model) on the bundled example,
+# on a generated 35,000-move 3-axis program cut with a D2 ball end mill at
+# work pitch 0.2 and 0.365 mm, and on a generated finishing raster like a
+# real job's (150 x 187 mm, 0.5 mm stepover over a gently waving surface
+# 4 mm deep, D2 ball, about 35,000 moves and 56 m of feed) at work pitch
+# 0.365, 0.2 and 0.1 mm, on one cutting thread and on all of them.
+# Usage: scripts/bench-batch.sh [build folder] [case name filter (grep -E)]
+# Each case runs in a fresh folder under /tmp with no display; the figures
+# come from /usr/bin/time -v. The cut model's size is printed so that a run
+# that did not cut shows at once; the machine's processors and load first,
+# since other work on it moves every figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
+filter=${2:-.}
 program="$build/vestan9"
 [ -x "$program" ] || { echo "no $program: build first" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (package time)" >&2; exit 2; }
@@ -42,33 +48,67 @@ generate() {
   }'
 }
 
-# One case: name, NC program, work pitch.
+# The finishing raster: 375 lines along X, 0.5 mm apart over Y 0 to 187,
+# each of 92 feed moves over X 0 to 150 following a surface that waves
+# between Z 0 and -4, entered by a rapid move to 1 mm above it and a plunge.
+generate_finishing() {
+  awk 'BEGIN {
+    print "%"; print "O2001 (GENERATED FINISHING RASTER 150 X 187, T8 BALL D2)";
+    print "G90 G17 G21 G40 G49 G80"; print "T8 M6";
+    print "G54 G00 Z50."; print "X0. Y0. S12000 M03"; print "G43 H8 Z10.";
+    lines = 375; moves = 92;
+    for (j = 0; j < lines; j++) {
+      y = j * 0.5;
+      for (i = 0; i <= moves; i++) {
+        k = (j % 2 == 0) ? i : moves - i;
+        x = k * 150.0 / moves;
+        z = -2.0 - 2.0 * sin(x / 12.0) * cos(y / 15.0);
+        if (i == 0) {
+          printf "G00 X%.3f Y%.3f\nG00 Z1.\nG01 Z%.3f F3000\n", x, y, z;
+        } else {
+          printf "X%.3f Z%.3f\n", x, z;
+        }
+      }
+      print "G00 Z10.";
+    }
+    print "M30"; print "%";
+  }'
+}
+
+# One case: name, NC program, work pitch, cutting threads (empty: all).
 run_case() {
-  local name=$1 nc=$2 pitch=$3
+  local name=$1 nc=$2 pitch=$3 threads=${4:-}
+  echo "$name" | grep -Eq -- "$filter" || return 0
   local dir="$work/$name"
   mkdir -p "$dir"
   cp "$here"/data/* "$dir"/
   printf 'MAGAZINE 8 BALL 2,8 "BALL END MILL R1"\nLENGTH 40\nPEN 2\n' >>"$dir/atc.ttl"
   [ -f "$nc" ] && cp "$nc" "$dir/"
-  local start
-  start=$(date +%s.%N)
+  local limit=()
+  [ -n "$threads" ] && limit=(env "VESTAN_CUT_THREADS=$threads")
   set +e
-  (cd "$dir" && /usr/bin/time -v "$program" "-P($pitch,$pitch)" \
-      "$(basename "$nc")" -X6 -V -O cut.dme >out.txt 2>time.txt)
+  (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/time -v "${limit[@]}" "$program" \
+      "-P($pitch,$pitch)" "$(basename "$nc")" -X6 -V -O cut.dme >out.txt 2>time.txt)
   local code=$?
   set -e
-  local end
-  end=$(date +%s.%N)
-  local rss
-  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
-  printf '%-28s pitch %-6s exit %-3s wall %7.2f s  peak %7.1f MiB  cut.dme %s bytes  reports: %s\n' \
-    "$name" "$pitch" "$code" "$(echo "$end - $start" | bc)" "$(echo "scale=1; $rss / 1024" | bc)" \
-    "$(stat -c %s "$dir/cut.dme" 2>/dev/null || echo none)" \
-    "$(cd "$dir" && ls verify*.txt interference*.txt 2>/dev/null | tr '\n' ' ')"
+  awk -F': ' -v name="$name" -v pitch="$pitch" -v code="$code" \
+      -v threads="${threads:-all}" -v size="$(stat -c %s "$dir/cut.dme" 2>/dev/null || echo none)" '
+    /User time/ {user = $2} /System time/ {sys = $2}
+    /Elapsed \(wall clock\)/ {n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + t[i]}
+    /Maximum resident set size/ {rss = $2}
+    END {printf "%-24s pitch %-6s threads %-4s exit %-3s wall %7.2f s  cpu %7.2f s  peak %7.1f MiB  cut.dme %s bytes\n",
+                name, pitch, threads, code, wall, user + sys, rss / 1024, size}' "$dir/time.txt"
 }
 
+echo "processors $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)"
 generate >"$work/raster35k.nc"
+generate_finishing >"$work/finishing.nc"
 run_case example "$here/data/example.nc" 1.0
 run_case example-0.2 "$here/data/example.nc" 0.2
 run_case raster35k-0.365 "$work/raster35k.nc" 0.365
 run_case raster35k-0.2 "$work/raster35k.nc" 0.2
+for pitch in 0.365 0.2 0.1; do
+  run_case "finishing-$pitch-1" "$work/finishing.nc" "$pitch" 1
+  run_case "finishing-$pitch-all" "$work/finishing.nc" "$pitch"
+done
+echo "load after $(cut -d' ' -f1-3 /proc/loadavg)"
