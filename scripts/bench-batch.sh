@@ -22,22 +22,30 @@ program="$build/vestan9"
 work=$(mktemp -d /tmp/vestan-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# A 100 x 100 raster over a gently waving surface, 175 lines of 200 moves,
-# on the top of the stock fitted to the program (G54 at its front left top corner).
+# A raster over a gently waving surface (Z = mean - amplitude sin(x / xwave)
+# cos(y / ywave)) on the top of the stock fitted to the program (G54 at its
+# front left top corner), with a D2 ball end mill (T8): lines along X, each of
+# the given feed moves, entered by a plunge from Z10 or, with approach 1, by a
+# rapid move to 1 mm above the stock and a plunge from there.
+# Arguments: number, title, lines, moves, length along X, step along Y, mean,
+# amplitude, xwave, ywave, feed, approach.
 generate() {
-  awk 'BEGIN {
-    print "%"; print "O2000 (GENERATED 35000-MOVE 3-AXIS RASTER, T8 BALL D2)";
+  awk -v number="$1" -v title="$2" -v lines="$3" -v moves="$4" -v span="$5" -v step="$6" \
+      -v mean="$7" -v amplitude="$8" -v xwave="$9" -v ywave="${10}" -v feed="${11}" \
+      -v approach="${12}" 'BEGIN {
+    print "%"; printf "O%s (%s)\n", number, title;
     print "G90 G17 G21 G40 G49 G80"; print "T8 M6";
     print "G54 G00 Z50."; print "X0. Y0. S12000 M03"; print "G43 H8 Z10.";
-    lines = 175; moves = 200;
     for (j = 0; j < lines; j++) {
-      y = j * 100.0 / (lines - 1);
+      y = j * step;
       for (i = 0; i <= moves; i++) {
         k = (j % 2 == 0) ? i : moves - i;
-        x = k * 100.0 / moves;
-        z = -1.0 - 0.5 * sin(x / 10.0) * cos(y / 10.0);
+        x = k * span / moves;
+        z = mean - amplitude * sin(x / xwave) * cos(y / ywave);
         if (i == 0) {
-          printf "G00 X%.3f Y%.3f\nG01 Z%.3f F2000\n", x, y, z;
+          printf "G00 X%.3f Y%.3f\n", x, y;
+          if (approach == 1) print "G00 Z1.";
+          printf "G01 Z%.3f F%d\n", z, feed;
         } else {
           printf "X%.3f Z%.3f\n", x, z;
         }
@@ -48,31 +56,19 @@ generate() {
   }'
 }
 
+# The 35,000-move raster: 100 x 100 mm, 175 lines of 200 moves, 0.5 deep
+# waves about Z-1.
+generate_raster35k() {
+  generate 2000 "GENERATED 35000-MOVE 3-AXIS RASTER, T8 BALL D2" 175 200 100 \
+    "$(echo "scale=10; 100 / 174" | bc)" -1.0 0.5 10 10 2000 0
+}
+
 # The finishing raster: 375 lines along X, 0.5 mm apart over Y 0 to 187,
 # each of 92 feed moves over X 0 to 150 following a surface that waves
-# between Z 0 and -4, entered by a rapid move to 1 mm above it and a plunge.
+# between Z 0 and -4.
 generate_finishing() {
-  awk 'BEGIN {
-    print "%"; print "O2001 (GENERATED FINISHING RASTER 150 X 187, T8 BALL D2)";
-    print "G90 G17 G21 G40 G49 G80"; print "T8 M6";
-    print "G54 G00 Z50."; print "X0. Y0. S12000 M03"; print "G43 H8 Z10.";
-    lines = 375; moves = 92;
-    for (j = 0; j < lines; j++) {
-      y = j * 0.5;
-      for (i = 0; i <= moves; i++) {
-        k = (j % 2 == 0) ? i : moves - i;
-        x = k * 150.0 / moves;
-        z = -2.0 - 2.0 * sin(x / 12.0) * cos(y / 15.0);
-        if (i == 0) {
-          printf "G00 X%.3f Y%.3f\nG00 Z1.\nG01 Z%.3f F3000\n", x, y, z;
-        } else {
-          printf "X%.3f Z%.3f\n", x, z;
-        }
-      }
-      print "G00 Z10.";
-    }
-    print "M30"; print "%";
-  }'
+  generate 2001 "GENERATED FINISHING RASTER 150 X 187, T8 BALL D2" 375 92 150 0.5 -2.0 2.0 \
+    12 15 3000 1
 }
 
 # One case: name, NC program, work pitch, cutting threads (empty: all).
@@ -101,7 +97,7 @@ run_case() {
 }
 
 echo "processors $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)"
-generate >"$work/raster35k.nc"
+generate_raster35k >"$work/raster35k.nc"
 generate_finishing >"$work/finishing.nc"
 run_case example "$here/data/example.nc" 1.0
 run_case example-0.2 "$here/data/example.nc" 0.2
