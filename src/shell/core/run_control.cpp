@@ -223,7 +223,11 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   s_.Frames.Published.Publish(MakeViewFrame(s_));
   Session& s = s_;
   s_.Control.Records.HandOver();
-  thread_.Start([&s] { return SimulationThreadProc(s); }, ThreadPriority::kBelowNormal);
+  // The thread's requests and its end are seen at once, not at the run
+  // timer's next tick.
+  s_.Control.AskShell = [this] { queue_.Post([this] { RunTimerTick(); }); };
+  thread_.Start([&s] { return SimulationThreadProc(s); }, ThreadPriority::kBelowNormal,
+                [this] { RunTimerTick(); });
   SetRunTimer();
 }
 
@@ -338,6 +342,7 @@ void CuttingRunControl::StopCutTimer() {
   shell_.Run.StopBlinkOn = 0;
   s_.Control.Paused.store(0);
   s_.Control.StoppedDisplay.store(0);
+  AnswerRun(s_.Control);
   for (int32_t part : {3, 4}) {
     shell_.Status[static_cast<size_t>(part)].clear();
     s_.Shell.SetStatusText(part, "");
@@ -415,6 +420,7 @@ void CuttingRunControl::RunTimerTick() {
       OnNewFrame(false);
     }
     control.RedrawRequest.store(0);
+    AnswerRun(control);
   } else if (control.Paused.load() != 0) {
     if (Unattended()) {
       PassStop();
@@ -630,6 +636,7 @@ void CuttingRunControl::AbortKey() {
   control.Abort.store(1);
   control.Paused.store(0);
   control.StoppedDisplay.store(0);
+  AnswerRun(control);
   // The blink reads the NC state, which the thread writes again once it
   // has left its pause.
   KillTimer(kStopBlinkTimerId);
