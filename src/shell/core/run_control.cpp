@@ -233,9 +233,15 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
 
 void CuttingRunControl::TakeUndoBackup() {
   DexelModel& model = s_.Work.Workpiece();
-  if (!model.Allocated() || s_.Work.WorkPresent == 0 || s_.Work.WorkState != kWorkAvailable ||
-      s_.Defs.Settings.UndoDepth <= 1)
+  s_.Work.RunBaseline = CutBaseline{};
+  if (!model.Allocated() || s_.Work.WorkPresent == 0 || s_.Work.WorkState != kWorkAvailable)
     return;
+  // With no undo the run's removed volume is still measured: against the
+  // columns' lengths, which cost a fraction of the slot a backup takes.
+  if (s_.Defs.Settings.UndoDepth <= 1) {
+    TakeCutBaseline(model, s_.Work.RunBaseline);
+    return;
+  }
   const std::string text(Pick(s_.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   shell_.Status[0] = text;
   s_.Shell.SetStatusText(0, text);
