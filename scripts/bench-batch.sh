@@ -5,7 +5,7 @@
 # work pitch 0.2 and 0.365 mm, and on a generated finishing raster like a
 # real job's (150 x 187 mm, 0.5 mm stepover over a gently waving surface
 # 4 mm deep, D2 ball, about 35,000 moves and 56 m of feed) at work pitch
-# 0.365, 0.2 and 0.1 mm, on one cutting thread and on all of them.
+# 0.365, 0.2 and 0.1 mm, on one thread (cutting and surface) and on all.
 # Usage: scripts/bench-batch.sh [build folder] [case name filter (grep -E)]
 # Each case runs in a fresh folder under /tmp with no display; the figures
 # come from /usr/bin/time -v. The cut model's size is printed so that a run
@@ -81,7 +81,7 @@ run_case() {
   printf 'MAGAZINE 8 BALL 2,8 "BALL END MILL R1"\nLENGTH 40\nPEN 2\n' >>"$dir/atc.ttl"
   [ -f "$nc" ] && cp "$nc" "$dir/"
   local limit=()
-  [ -n "$threads" ] && limit=(env "VESTAN_CUT_THREADS=$threads")
+  [ -n "$threads" ] && limit=(env "VESTAN_CUT_THREADS=$threads" "VESTAN_SURFACE_THREADS=$threads")
   set +e
   (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/time -v "${limit[@]}" "$program" \
       "-P($pitch,$pitch)" "$(basename "$nc")" -X6 -V -O cut.dme >out.txt 2>time.txt)
