@@ -236,9 +236,9 @@ void CuttingRunControl::TakeUndoBackup() {
   s_.Work.RunBaseline = CutBaseline{};
   if (!model.Allocated() || s_.Work.WorkPresent == 0 || s_.Work.WorkState != kWorkAvailable)
     return;
-  // With no undo the run's removed volume is still measured: against the
-  // columns' lengths, which cost a fraction of the slot a backup takes.
-  if (s_.Defs.Settings.UndoDepth <= 1) {
+  // With no undo slot the run's removed volume is still measured: against
+  // the columns' lengths, which cost a fraction of the slot a backup takes.
+  if (s_.Defs.Settings.UndoDepth <= 1 || model.SlotCount <= 1) {
     TakeCutBaseline(model, s_.Work.RunBaseline);
     return;
   }
