@@ -36,6 +36,16 @@ struct Started {
     App = std::make_unique<Application>(
         LaunchArguments{"-I " + (Folder / "vestan.ini") + " " + commandLine, false}, Platform);
   }
+  // The shipped definitions with no stroke, magazine or tool limits, and a
+  // box stock 100 x 100 x 30 on the vice.
+  void ShippedWithStock() {
+    Session& s = *App->S;
+    testing::ReadShippedDefinitions(s, Folder.Path());
+    s.Defs.Limits = StrokeLimits{};
+    s.Defs.Tools.Layout = ToolLayout{};
+    for (ToolLimitRecord& limit : s.Defs.Tools.Limits) limit = ToolLimitRecord{};
+    testing::MakeBoxStock(s, {-50, -50, 80, 50, 50, 110}, 1.0);
+  }
 };
 
 // Each step wrapped to record its name and what was in place when it ran.
@@ -215,13 +225,9 @@ TEST(Host, CuttingRunEndsThroughTheRunTimerWithItsExitCode) {
     Application& app = *run.App;
     StartUp(app, StartUpSteps());
     Session& s = *app.S;
-    testing::ReadShippedDefinitions(s, run.Folder.Path());
-    s.Defs.Limits = StrokeLimits{};
-    s.Defs.Tools.Layout = ToolLayout{};
-    for (ToolLimitRecord& limit : s.Defs.Tools.Limits) limit = ToolLimitRecord{};
+    run.ShippedWithStock();
     s.Defs.Checks.Interference = 1;
     s.Defs.Settings.IgnoreG00 = 0;
-    testing::MakeBoxStock(s, {-50, -50, 80, 50, 50, 110}, 1.0);
     s.Defs.Paths.NcProgram = run.Folder.Write("p.nc", std::string("%\n") + c.Program + "M30\n%\n");
     s.CommandLine.runMode.store(5);
     app.Runs.RunCommand(kCuttingShowResult);
@@ -254,11 +260,7 @@ TEST(Host, TheRunsEndWakesTheWorkerThatWaitsForIt) {
   Application& app = *run.App;
   StartUp(app, StartUpSteps());
   Session& s = *app.S;
-  testing::ReadShippedDefinitions(s, run.Folder.Path());
-  s.Defs.Limits = StrokeLimits{};
-  s.Defs.Tools.Layout = ToolLayout{};
-  for (ToolLimitRecord& limit : s.Defs.Tools.Limits) limit = ToolLimitRecord{};
-  testing::MakeBoxStock(s, {-50, -50, 80, 50, 50, 110}, 1.0);
+  run.ShippedWithStock();
   s.Defs.Paths.NcProgram =
       run.Folder.Write("slot.nc", "%\nG90 G54 G00 X-60. Y0. Z10.\nG01 Z-5. F500\nX60.\nM30\n%\n");
   app.Shell.NcSelected = 1;
