@@ -44,7 +44,11 @@ void AutomationLink::SendKey(int32_t virtualKey, bool toView) {
 }
 
 void AutomationLink::SendSystemCommand(int32_t command) {
-  app_.Host.Log("Window command " + std::to_string(command) + " has no effect without a window.");
+  OnMainThread([&] {
+    if (!app_.Platform.SystemCommand(command))
+      app_.Host.Log("Window command " + std::to_string(command) +
+                    " has no effect without a window.");
+  });
 }
 
 void AutomationLink::PostProgramEnd() {

@@ -66,7 +66,10 @@ void CommandLineStep(Application& app) {
     app.ExitCode.compare_exchange_strong(none, kAutomationCommandFailed);
 }
 
-void ProcessorStep(Application& app) { app.Processor = GetProcessorInfo(); }
+void ProcessorStep(Application& app) {
+  app.Processor = GetProcessorInfo();
+  SetMainThreadIdealProcessor(app.S->CommandLine.idealProcessor.load(), app.Processor.Count);
+}
 
 // A definition file named on the command line that could not be read ends
 // the program with code 5 before any job: a job on the defaults would be
@@ -124,11 +127,7 @@ void MachineStep(Application& app) {
   ReadToolTableInto(*app.S, false);
 }
 
-void SoundStep(Application& app) {
-  const Session& s = *app.S;
-  LoadSounds(app.Sounds, s.Defs.Settings.SoundOn,
-             {s.Defs.Paths.CurrentFolder, s.Defs.Paths.ProgramFolder});
-}
+void SoundStep(Application& app) { LoadApplicationSounds(app); }
 
 void MeasuredPointsStep(Application& app) {
   app.Measured = MeasuredPointList{};
@@ -138,9 +137,8 @@ void MeasuredPointsStep(Application& app) {
 void ViewCentreStep(Application& app) {
   Session& s = *app.S;
   ViewCamera& camera = MainView(app).Camera;
-  const MachineDisplayFrame frame =
-      MakeMachineDisplayFrame(s.Defs.Kinematics, s.Nc.Position, Vec3{}, camera);
-  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, frame, camera);
+  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work,
+                   DisplayFrameOf(s.Defs, s.Nc.Position, camera), camera);
 }
 
 // The work of a worker thread: its result kept as the process's exit code
@@ -204,6 +202,7 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   };
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
   Dispatcher->ShiftHeld = [this] { return Keys.IsDown(vk::kShift); };
+  Dispatcher->SoundsOn = [this] { LoadApplicationSounds(*this); };
   // The run commands reach the run control. Without a window no one
   // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);
@@ -248,6 +247,12 @@ void StartUp(Application& app, const std::vector<StartUpStep>& steps) {
 void UpdateWindowTexts(Application& app) {
   const FrameModalStates modal = app.Runs.ShownModalStates();
   UpdateShellTexts(*app.S, app.Shell, &modal);
+}
+
+void LoadApplicationSounds(Application& app) {
+  const Session& s = *app.S;
+  LoadSounds(app.Sounds, s.Defs.Settings.SoundOn,
+             {s.Defs.Paths.CurrentFolder, s.Defs.Paths.ProgramFolder});
 }
 
 bool RunActive(const Application& app) { return app.RunThread.Running() || app.Runs.RunBusy(); }
@@ -340,7 +345,7 @@ void RequestExit(Application& app, int32_t exitCode) {
 int32_t RunHost(Application& app) {
   // The window and its first paint.
   app.Context = std::make_unique<ShellContext>(ShellContext{
-      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue});
+      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue, app.Sounds});
   app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);
@@ -380,14 +385,18 @@ void ShutDownApplication(Application& app) {
   app.RunThread.Join();
   // A movie recorded from the window is closed while the window is there.
   CloseRunDisplay(app);
+  // Where the window stood is kept before it goes.
+  MainWindowPlacement placement;
+  const bool placed = app.Platform.WindowPlacementNow(placement);
   app.Platform.CloseWindow();
 
   // The window's end: the settings are written before anything is freed,
   // so nothing after this can lose them. An unattended run leaves them as
   // they were.
   if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0 && !app.DefinitionRefused) {
-    app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths, nullptr,
-                                     app.Host, s.App.EnglishMode) == kSettingsSaved;
+    app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths,
+                                     placed ? &placement : nullptr, app.Host,
+                                     s.App.EnglishMode) == kSettingsSaved;
   }
 
   FreeReplaceTable(s.Defs.Controller.Tables);

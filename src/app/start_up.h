@@ -161,6 +161,10 @@ SceneView& MainView(Application& app);
 // works).
 void UpdateWindowTexts(Application& app);
 
+// The sounds read into the bank when sound is on and they are not yet
+// (start-up, and sound switched on).
+void LoadApplicationSounds(Application& app);
+
 // True while the run thread works, or a run is going or being finished.
 bool RunActive(const Application& app);
 

@@ -8,6 +8,7 @@
 #include "foundation/path_text.h"
 #include "model/stock.h"
 #include "modelfiles/dme_file.h"
+#include "shell/core/desktop_rules.h"
 #include "shell/core/run_control.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
@@ -21,7 +22,7 @@ using enum CommandId;
 // The dialogs whose work is theirs alone: the dispatcher opens them and
 // redraws after OK.
 constexpr CommandId kDialogCommands[] = {
-    kColourSettings, kOffsetWork, kExpandRate, kOpenInEditor, kDiscoloration, kHomePage,
+    kColourSettings, kOffsetWork, kExpandRate, kOpenInEditor, kDiscoloration,
     kRadiusOffsets, kLengthOffsets, kOptionalBlockSkip, kWorkCoordinates,
     kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kXyzCut, kMovieSettings,
     kMachineInterferenceCheck, kVersion, kResizeWork, kToolParameter, kPitch, kControlPoint,
@@ -211,6 +212,9 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
     case kHelp:
       result = s_.Shell.OpenWithDesktop(s_.Defs.Paths.HelpFile) ? kCommandDone : kCommandNotDone;
       break;
+    case kHomePage:
+      result = s_.Shell.OpenWithDesktop(kProductHomePage) ? kCommandDone : kCommandNotDone;
+      break;
     default:
       if (IsOneOf(id, kDialogCommands)) {
         result = dialogs_.Open(id) ? kCommandDone : kCommandNotDone;
@@ -315,6 +319,7 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
     case kSounds:
       settings.SoundOn = settings.SoundOn != 0 ? 0 : 1;
       if (settings.SoundOn == 0) s_.Shell.StopSound();
+      else if (SoundsOn) SoundsOn();
       return kCommandDone;
     case kPathPoints:
       if (running) return kCommandNotDone;

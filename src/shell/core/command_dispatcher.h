@@ -62,6 +62,8 @@ class CommandDispatcher {
   std::function<void()> Exit;
   // Whether Shift is held (the path display remembers it); none: never.
   std::function<bool()> ShiftHeld;
+  // Sound was switched on: the sounds are loaded (once); none: nothing.
+  std::function<void()> SoundsOn;
 
   // Set while the batch worker or the macro runner sends commands: nobody
   // is asked, messages go to the log.

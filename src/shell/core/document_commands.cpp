@@ -124,7 +124,7 @@ void WorkpieceChanged(DocumentContext& c) {
   ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
   MarkWholeGridChanged(model);
   EnableRunMenuItems(c.Shell.Menu, s.Work.WorkPresent != 0, !s.Defs.Paths.BasicModel.empty());
-  s.Shell.RequestShellUpdate(ShellUpdate::kViewCentre);
+  s.Display.RequestViewCentre();
   s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
   s.Shell.RequestRedraw();
 }

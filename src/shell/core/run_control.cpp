@@ -355,7 +355,10 @@ void CuttingRunControl::StopCutTimer() {
   }
 }
 
-void CuttingRunControl::EndBusyCursor(int32_t timerId) { KillTimer(timerId); }
+void CuttingRunControl::EndBusyCursor(int32_t timerId) {
+  KillTimer(timerId);
+  if (RestoreCursor) RestoreCursor();
+}
 
 void CuttingRunControl::PauseCutting() {
   // Holds the stop while the run waits; the thread clears it when it wakes.

@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "definitions/settings_writer.h"
 #include "display/measuring.h"
 #include "display/view_surface.h"
 #include "platform/event_loop.h"
 #include "platform/host.h"
+#include "platform/sound_bank.h"
 #include "platform/virtual_keys.h"
 #include "shell/core/dialog_port.h"
 #include "shell/core/shell_state.h"
@@ -59,6 +61,9 @@ struct ShellContext {
   ShellServices& Services;
   // The main thread's queue and its timers (the window's own timers).
   MainThreadQueue& Queue;
+  // The sounds the window plays, loaded at start and when sound is
+  // switched on.
+  const SoundBank& Sounds;
 };
 
 class ShellPlatform {
@@ -83,6 +88,13 @@ class ShellPlatform {
   // Start-up done: the window is made over the shell and shown (its first
   // paint follows). Nothing without a window.
   virtual void OpenWindow(ShellContext&) {}
+  // A window system command of the automation (minimise 61472, maximise
+  // 61488, restore 61728) on the main window; false with no window to take
+  // it. Main thread.
+  virtual bool SystemCommand(int32_t) { return false; }
+  // The main window's placement as the settings keep it; false with no
+  // window. Main thread, before CloseWindow.
+  virtual bool WindowPlacementNow(MainWindowPlacement&) { return false; }
   // Shut-down, before anything is freed: the window goes.
   virtual void CloseWindow() {}
 };

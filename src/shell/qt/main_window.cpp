@@ -1,17 +1,28 @@
 #include "shell/qt/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QUrl>
+#include <QWheelEvent>
 
+#include "display/view_interaction.h"
+#include "platform/shortcut_file.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/main_window_rules.h"
 #include "shell/core/run_control.h"
 #include "shell/qt/qt_keys.h"
+#include "shell/qt/view_popup.h"
+#include "shell/qt/window_placement.h"
 #include "shell/qt/status_panes.h"
 
 namespace vestan {
@@ -25,6 +36,20 @@ QString Text(std::string_view text) {
 // The shell's state is mirrored this often: its texts change with every
 // command and every tick of the run timer.
 constexpr int kMirrorMs = 100;
+
+constexpr TimerKey kDeferredRedrawTimer{kMainWindowTimers, kDeferredRedrawTimerId};
+
+// The status font: its height is that of the character cell, as the
+// command line and the rule give it.
+QFont MakeStatusFont(int32_t commandLineHeight) {
+  QFont font = QApplication::font();
+  font.setPixelSize(kStatusFontHeight);
+  const QFontMetrics metrics(font);
+  const int32_t leading = std::max(0, metrics.ascent() + metrics.descent() - kStatusFontHeight);
+  const int32_t cell = StatusFontHeight(commandLineHeight, leading);
+  font.setPixelSize(std::max(1, cell - leading));
+  return font;
+}
 
 }  // namespace
 
@@ -41,7 +66,8 @@ std::string_view StatusTextBody(std::string_view text) {
   return text;
 }
 
-MainWindow::MainWindow(const DisplayListTable& table) {
+MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
+    : timers_(timers), busy_(timers) {
   setWindowTitle("VESTAN9");
   setAcceptDrops(true);
   view_ = new ViewWidget(table, this);
@@ -70,14 +96,39 @@ MainWindow::MainWindow(const DisplayListTable& table) {
   resize(1024, 768);
   mirror_.setInterval(kMirrorMs);
   connect(&mirror_, &QTimer::timeout, this, [this] { Mirror(); });
+  // Alt+"?" and Alt+"/" open the version box from every window of the
+  // program.
+  for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_Question),
+                                   QKeySequence(Qt::ALT | Qt::Key_Slash)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] { RunCommand(CommandId::kVersion); });
+  }
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowViewPopup(view_->mapToGlobal(at)); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  timers_.Kill(kDeferredRedrawTimer);
+}
 
 void MainWindow::Open(ShellContext& context) {
   context_ = &context;
+  Session& s = context.S;
+  const CommandLineRequest& request = s.CommandLine;
+  const bool batch = request.batchMode.load() != 0;
   view_->SetServices(&context.Services);
   BuildMenus();
+  // A window without a menu (-N) has its commands from the keys alone.
+  menuBar()->setVisible(request.noMenu.load() == 0);
+  statusFont_ = MakeStatusFont(request.infoFontHeight.load());
+  statusBar()->setFont(statusFont_);
+  if (!batch && popup_ == nullptr)
+    popup_ = MakeViewPopupMenu(this, [this](CommandId id) { RunCommand(id); });
+  // Long work on the main thread shows the busy cursor.
+  s.Progress.Pump.SetBusyCursor = [this] { busy_.Show(); };
+  context.Runs.RestoreCursor = [this] { busy_.End(); };
   // A pane's command goes as its menu item would, greyed or not.
   panes_ = std::make_unique<InfoPanes>(context, *this, [this](CommandId id) {
     if (QAction* action = ActionOf(id)) {
@@ -88,19 +139,36 @@ void MainWindow::Open(ShellContext& context) {
   });
   Mirror();
   mirror_.start();
-  if (context.S.CommandLine.batchMode.load() != 0)
-    showMinimized();
-  else
-    show();
+  ShowPlacedWindow(*this, PlanMainWindowPlacement(s.Defs.Settings,
+                                                  request.windowRectGiven.load() != 0, batch));
   UpdateWatched();
 }
 
 void MainWindow::Detach() {
   mirror_.stop();
+  timers_.Kill(kDeferredRedrawTimer);
+  deferred_ = DeferredRedraw{};
+  busy_.End();
+  if (context_ != nullptr) {
+    context_->S.Progress.Pump.SetBusyCursor = nullptr;
+    context_->Runs.RestoreCursor = nullptr;
+  }
   panes_.reset();
   view_->SetServices(nullptr);
   context_ = nullptr;
   hide();
+}
+
+bool MainWindow::SystemCommand(int32_t command) {
+  const std::optional<WindowShow> show = WindowShowOfSystemCommand(command);
+  if (!show) return false;
+  ShowWindowAs(*this, *show);
+  return true;
+}
+
+void MainWindow::ShowViewPopup(const QPoint& globalAt) {
+  if (context_ == nullptr || popup_ == nullptr) return;
+  popup_->popup(globalAt);
 }
 
 void MainWindow::BuildMenus() {
@@ -143,6 +211,7 @@ QProgressBar* MainWindow::Progress(ProgressBar bar) const {
 
 void MainWindow::RunCommand(CommandId id) {
   if (context_ == nullptr) return;
+  if (CommandShowsBusyCursor(id)) busy_.Show();
   context_->Dispatcher.Execute(id, 0);
   context_->Services.UpdateTexts();
   Mirror();
@@ -270,6 +339,66 @@ void MainWindow::hideEvent(QHideEvent* event) {
 }
 
 bool MainWindow::event(QEvent* event) { return QMainWindow::event(event); }
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (context_ != nullptr && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  if (context_ == nullptr || !event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  std::vector<std::string> files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  DropFacts facts;
+  facts.CtrlHeld = (event->modifiers() & Qt::ControlModifier) != 0;
+  facts.WorkPresent = context_->S.Work.WorkPresent != 0;
+  facts.RunActive = context_->Runs.RunBusy() || context_->Runs.ThreadWorking();
+  const DropPlan plan = ClassifyDroppedFiles(files, facts, [](std::string& path) {
+    return ResolveShortcut(path);
+  });
+  CarryOutDrop(plan, context_->S, context_->Shell, context_->Dispatcher,
+               [this](const std::string& path) { return context_->Services.RunDroppedMacro(path); });
+  context_->Services.UpdateTexts();
+  Mirror();
+  view_->update();
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+  if (context_ == nullptr) {
+    QMainWindow::wheelEvent(event);
+    return;
+  }
+  const int16_t steps = WheelZoomSteps(event->angleDelta().y(),
+                                       context_->S.Defs.Settings.WheelZoomReverse != 0);
+  if (steps == 0) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  ZoomViewStep(view_->View().Camera, steps);
+  // The end of a wheel burst is the view window's (its timer 4); until it
+  // has one the view is repainted at once.
+  view_->update();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (context_ == nullptr || isMinimized() || event->size() == event->oldSize()) return;
+  if (context_->S.CommandLine.batchMode.load() != 0) return;
+  if (deferred_.SizeChanged(timers_.TimeSource().NowMs()))
+    timers_.Set(kDeferredRedrawTimer, kDeferredRedrawTickMs, [this] { DeferredRedrawTick(); });
+}
+
+void MainWindow::DeferredRedrawTick() {
+  if (!deferred_.Tick(timers_.TimeSource().NowMs())) return;
+  busy_.Show();
+  timers_.Kill(kDeferredRedrawTimer);
+  view_->View().Camera.RedrawRequested = 1;
+  if (context_ != nullptr) context_->Services.UpdateTexts();
+  Mirror();
+  view_->update();
+}
 
 void MainWindow::UpdateWatched() {
   if (context_ == nullptr) return;
