@@ -5,7 +5,9 @@
 # work pitch 0.2 and 0.365 mm, and on a generated finishing raster like a
 # real job's (150 x 187 mm, 0.5 mm stepover over a gently waving surface
 # 4 mm deep, D2 ball, about 35,000 moves and 56 m of feed) at work pitch
-# 0.365, 0.2 and 0.1 mm, on one thread (cutting and surface) and on all.
+# 0.365, 0.2 and 0.1 mm, on one thread (cutting and surface) and on all;
+# before them the start-up of a job on an empty program and the verify
+# report alone (-V6) of the finishing raster, best of ten runs each.
 # Usage: scripts/bench-batch.sh [build folder] [case name filter (grep -E)]
 # Each case runs in a fresh folder under /tmp with no display; the figures
 # come from /usr/bin/time -v. The cut model's size is printed so that a run
@@ -71,14 +73,22 @@ generate_finishing() {
     12 15 3000 1
 }
 
+# A fresh folder for a case with the bundled definitions and the D2 ball
+# end mill (T8) in the tool table; prints its path.
+case_folder() {
+  local dir="$work/$1"
+  mkdir -p "$dir"
+  cp "$here"/data/* "$dir"/
+  printf 'MAGAZINE 8 BALL 2,8 "BALL END MILL R1"\nLENGTH 40\nPEN 2\n' >>"$dir/atc.ttl"
+  echo "$dir"
+}
+
 # One case: name, NC program, work pitch, cutting threads (empty: all).
 run_case() {
   local name=$1 nc=$2 pitch=$3 threads=${4:-}
   echo "$name" | grep -Eq -- "$filter" || return 0
-  local dir="$work/$name"
-  mkdir -p "$dir"
-  cp "$here"/data/* "$dir"/
-  printf 'MAGAZINE 8 BALL 2,8 "BALL END MILL R1"\nLENGTH 40\nPEN 2\n' >>"$dir/atc.ttl"
+  local dir
+  dir=$(case_folder "$name")
   [ -f "$nc" ] && cp "$nc" "$dir/"
   local limit=()
   [ -n "$threads" ] && limit=(env "VESTAN_CUT_THREADS=$threads" "VESTAN_SURFACE_THREADS=$threads")
@@ -96,9 +106,53 @@ run_case() {
                 name, pitch, threads, code, wall, user + sys, rss / 1024, size}' "$dir/time.txt"
 }
 
+# A short job, run ten times in one folder with no display: the best wall
+# time and the best CPU time (user and system) of the ten, and the peak
+# memory. Its exit code must be the one given, or the case says so.
+# Arguments: name, expected exit code, the program's arguments.
+short_case() {
+  local name=$1 expected=$2
+  shift 2
+  echo "$name" | grep -Eq -- "$filter" || return 0
+  local dir
+  dir=$(case_folder "$name")
+  cp "$work"/*.nc "$dir"/
+  (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY python3 - "$name" "$expected" "$program" "$@" <<'PY'
+import os, resource, subprocess, sys, time
+name, expected, command = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+wall = cpu = float("inf")
+code = 0
+for _ in range(10):
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             close_fds=False)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = min(wall, time.perf_counter() - start)
+    cpu = min(cpu, usage.ru_utime + usage.ru_stime)
+    code = os.waitstatus_to_exitcode(status)
+    if code != expected:
+        break
+# The peak from a run of its own: a child's own figure counts the pages of
+# the process it was forked from.
+subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak.txt"] + command,
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+with open("peak.txt") as f:
+    peak = int(f.read().split()[-1])
+print("%-24s %-28s exit %-3s best wall %7.1f ms  best cpu %7.1f ms  peak %7.1f MiB%s"
+      % (name, " ".join(command[1:]), code, wall * 1000, cpu * 1000, peak / 1024,
+         "" if code == expected else "  (expected exit %d)" % expected))
+PY
+  )
+}
+
 echo "processors $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)"
 generate_raster35k >"$work/raster35k.nc"
 generate_finishing >"$work/finishing.nc"
+printf '%%\nO1 (EMPTY)\nM30\n%%\n' >"$work/empty.nc"
+# Start-up and end of a job that reads nothing but an empty program, and
+# the verify report alone of the finishing raster.
+short_case startup-empty 0 empty.nc -V6
+short_case verify-finishing 0 finishing.nc -V6
 run_case example "$here/data/example.nc" 1.0
 run_case example-0.2 "$here/data/example.nc" 0.2
 run_case raster35k-0.365 "$work/raster35k.nc" 0.365
