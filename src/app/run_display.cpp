@@ -8,6 +8,7 @@
 #include "display/avi_recording.h"
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
+#include "platform/clock.h"
 
 namespace vestan {
 
@@ -82,9 +83,13 @@ void DrawRunFrame(Application& app, bool shown) {
   }
   if (!shown || app.Shell.Run.DisplaySuspended != 0) return;
   if (ViewSurface* window = app.Platform.WindowView(); window != nullptr && window->Showing()) {
+    app.WindowFrameAskedAt = SteadyNanoseconds();
     WithScene(app, window->View(), kind, [&](const SceneInputs& in, PathDrawing&) {
       BuildListsOnSurface(*window, in);
     });
+    // Until the window has painted this frame the run need not wait for
+    // it (a movie's frames are waited for all the same).
+    app.S->RunView.WindowBehind.store(1);
     window->RequestPaint();
   }
   RecordMovieFrame(app, kind);
@@ -129,6 +134,7 @@ void UpdateRunWatched(Application& app) {
   const bool watched = (window != nullptr && window->Showing()) ||
                        IsAviRecording(MovieSurface(app).View().Movie.Recorder);
   app.S->RunView.Window.store(watched ? 1 : 0);
+  app.S->RunView.EveryFrame.store(IsAviRecording(MovieSurface(app).View().Movie.Recorder) ? 1 : 0);
 }
 
 std::shared_ptr<const ViewFrame> ShownFrame(Application& app) {

@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "display/view_interaction.h"
 #include "display/view_mapping.h"
 #include "machine/part_models.h"
+#include "platform/clock.h"
 #include "platform/log_file.h"
 #include "platform/process_paths.h"
 #include "simulation/session_files.h"
@@ -309,6 +311,14 @@ void ApplicationServices::PaintView(ViewSurface& surface) {
   WithScene(app_, surface.View(), FrameKindNow(app_), [&](const SceneInputs& in, PathDrawing& nc) {
     DrawScene(surface.Gl(), surface.View(), in, &nc);
   });
+  // The window has caught up with the run. It rests for three times what
+  // the frame cost it (its lists and its paint), then its next frame is
+  // waited for: a slow view takes at most a quarter of the run's time.
+  RunViewHooks& run = app_.S->RunView;
+  if (run.WindowBehind.exchange(0) != 0) {
+    const int64_t now = SteadyNanoseconds();
+    run.WindowRestsUntil.store(now + 3 * std::max<int64_t>(0, now - app_.WindowFrameAskedAt));
+  }
 }
 
 void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }

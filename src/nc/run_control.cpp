@@ -93,7 +93,12 @@ bool WaitForRedraw(RunControl& control, Host& host) {
   const LentRecords lent(control);
   control.RedrawOnce.store(0);
   control.RedrawRequest.store(1);
-  AskShell(control);
+  // The shell serves the handshake itself when it can; else the request
+  // reaches its run timer's work.
+  if (control.RedrawAsked)
+    control.RedrawAsked();
+  else
+    AskShell(control);
   return WaitForAnswer(control, host, control.RedrawRequest, kRedrawWaitMs);
 }
 

@@ -129,6 +129,10 @@ class CuttingRunControl : public RunCommandPort {
 
   // The timers' ticks: the run timer's poll and the stop blink.
   void RunTimerTick();
+  // The thread's redraw handshake answered (the frame drawn, the request
+  // cleared), from the timer's poll or at once when the thread asks; false
+  // when none was pending.
+  bool ServeRedraw();
   void BlinkTimerTick();
 
   // The run keys. Tab (Shift+Tab): mode 1 -> 2 -> 3 (3 -> 2 -> 1) while an
