@@ -22,9 +22,9 @@ using enum CommandId;
 // The dialogs whose work is theirs alone: the dispatcher opens them and
 // redraws after OK.
 constexpr CommandId kDialogCommands[] = {
-    kColourSettings, kOffsetWork, kExpandRate, kOpenInEditor, kDiscoloration,
+    kColourSettings, kExpandRate, kOpenInEditor, kDiscoloration,
     kRadiusOffsets, kLengthOffsets, kOptionalBlockSkip, kWorkCoordinates,
-    kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kXyzCut, kMovieSettings,
+    kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kMovieSettings,
     kMachineInterferenceCheck, kVersion, kResizeWork, kToolParameter, kPitch, kControlPoint,
     kInitialCondition};
 
@@ -166,6 +166,12 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       break;
     case kMoveWork:
       result = MoveWorkpiece(context);
+      break;
+    case kOffsetWork:
+      result = OffsetWorkpiece(context);
+      break;
+    case kXyzCut:
+      result = XyzCutWorkpiece(context);
       break;
     case kBasicModel:
       result = LoadBasicModel(context);

@@ -75,6 +75,11 @@ struct ShellState {
   // The definition file check waits for the run to end.
   int32_t DefinitionCheckDeferred = 0;
   WorkLoadOptions WorkLoad;
+  // The workpiece dialogs' choices kept for the program's run: the XYZ
+  // cut removes the inside of its box (1) or the outside (0); the offset's
+  // direction (1 normal, 2 Z, 3 horizontal).
+  int32_t XyzCutRemoveInside = 0;
+  int32_t OffsetDirection = 1;
   // The host is running (the window's first paint has happened).
   int32_t Shown = 0;
   RunPanes Run;

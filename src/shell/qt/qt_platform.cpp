@@ -6,8 +6,6 @@
 #include <QProcess>
 #include <QUrl>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -294,6 +292,15 @@ bool QtDialogs::EditMove(Vec3& amount) {
   return Automated() && unattended_.EditMove(amount);
 }
 
+bool QtDialogs::EditOffset(int32_t& direction, double& value) {
+  return unattended_.EditOffset(direction, value);
+}
+
+bool QtDialogs::EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
+                           const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) {
+  return unattended_.EditXyzCut(range, coordinateSystem, bounds, systemsDiffer);
+}
+
 bool QtDialogs::EditRotation(int32_t& axis, double& angle) {
   return Automated() && unattended_.EditRotation(axis, angle);
 }
@@ -399,27 +406,3 @@ void QtShellPlatform::CloseWindow() {
 
 }  // namespace vestan
 
-// The module's one entry.
-// The window goes through X (a Wayland desktop's X server too): a display
-// that does not answer leaves the program without a window instead of
-// ending it.
-extern "C" __attribute__((visibility("default"))) vestan::ShellPlatform*
-vestan9_make_window_platform(int* argc, char** argv, std::string* error) {
-  const auto fail = [error](const char* why) -> vestan::ShellPlatform* {
-    if (error != nullptr) *error = why;
-    return nullptr;
-  };
-  if (argc == nullptr) return fail("no arguments for the window system");
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return fail("no X display is named (DISPLAY)");
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
-    if (connection != nullptr) xcb_disconnect(connection);
-    return fail("the X display does not answer");
-  }
-  // Held until the window system has its own: an X server may refuse a
-  // connection made the moment another one closed.
-  vestan::ShellPlatform* platform = new vestan::QtShellPlatform(argc, argv);
-  xcb_disconnect(connection);
-  return platform;
-}

@@ -110,8 +110,9 @@ class QtHost : public Host {
 
 // The dialogs with a person at the window: the file dialogs (the shell's
 // model of each kind, remembering its filters); while the automation sends
-// commands, its stored values as with no window. The dialogs of the other
-// commands are not made yet: they are cancelled.
+// commands, its stored values as with no window. The commands' own dialogs
+// are shown by the dialogs' port over this one (ModelDialogs); the rest are
+// cancelled here.
 class QtDialogs : public DialogPort {
  public:
   QtDialogs(Session& session, MainWindow& window);
@@ -123,14 +124,19 @@ class QtDialogs : public DialogPort {
   bool EditRotaryCentre(WorkLoadOptions& options) override;
   bool EditModelRead(int32_t dialog, ModelLoadSettings& load) override;
   bool EditMove(Vec3& amount) override;
+  bool EditOffset(int32_t& direction, double& value) override;
+  bool EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
+                  const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) override;
   bool EditRotation(int32_t& axis, double& angle) override;
   bool ChoosePen(int32_t& pen) override;
   bool EditDifference(DifferenceSettings& settings) override;
   bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) override;
   bool Open(CommandId command) override;
+  // The batch worker or the macro runner sends the commands, or the
+  // program runs in batch mode: nobody is asked.
+  bool Automated() const;
 
  private:
-  bool Automated() const;
 
   Session& session_;
   MainWindow& window_;
