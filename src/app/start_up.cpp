@@ -205,6 +205,10 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
   Dispatcher->ShiftHeld = [this] { return Keys.IsDown(vk::kShift); };
   Dispatcher->SoundsOn = [this] { LoadApplicationSounds(*this); };
+  Dispatcher->PickModeChosen = [this] {
+    if (!Keys.IsDown(vk::kControl)) Measured.Count = 0;
+    Shell.NcPick.State = 0;
+  };
   // The run commands reach the run control. Without a window no one
   // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);
@@ -340,6 +344,75 @@ std::shared_ptr<const ViewFrame> ApplicationServices::ShownFrame() {
 }
 
 const MeasuredPointList* ApplicationServices::MeasuredPoints() const { return &app_.Measured; }
+
+ViewKeyAnswer ApplicationServices::ViewKey(const ViewKeyPress& press) {
+  return PressViewKey(app_, press);
+}
+
+void ApplicationServices::ViewCtrlReleased() { ViewCtrlUp(app_.ViewKeys); }
+
+ViewKeyFlags* ApplicationServices::ViewFlags() { return &app_.ViewKeys; }
+
+int32_t ApplicationServices::PickOnView(ClientPoint at, bool shift) {
+  return PickOnMainView(app_, at, shift);
+}
+
+void ApplicationServices::CentreViewAt(ClientPoint at) {
+  Application& app = app_;
+  Session& s = *app.S;
+  SceneView& view = MainView(app);
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
+    const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
+                          s.Defs.Machine.MachineOrientation, display};
+    CursorToModelAt(scene, at, 1, view.Camera.Centre);
+  });
+}
+
+int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
+  Session& s = *app.S;
+  SceneView& view = MainView(app);
+  const int32_t mode = app.Dispatcher->Toggles.MouseMode;
+  int32_t picked = 0;
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
+    const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
+                          s.Defs.Machine.MachineOrientation, display};
+    picked = PickPointOnWork(scene, PickRequest{mode, shift, {}}, at, view.Pick);
+    if (picked == 0) return;
+    const bool vices = std::any_of(s.Meshes.Vices.begin(), s.Meshes.Vices.end(),
+                                   [](const StructureMesh& m) { return m.FacetCount() > 0; });
+    RecordMeasurePoint(app.Measured, view.Pick.Point, mode, s.Work.WorkPresent != 0 || vices);
+  });
+  // The block search reads the program on its own, never while the run
+  // thread reads it.
+  if (picked != 0 && mode == MouseModeOfCommand(CommandId::kMouseFindBlock) &&
+      app.Shell.NcSelected != 0 && FrameKindNow(app) != SceneFrameKind::kRunBusy)
+    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell);
+  UpdateWindowTexts(app);
+  if (ViewSurface* window = app.Platform.WindowView()) window->RequestPaint();
+  return picked;
+}
+
+ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
+  Session& s = *app.S;
+  SceneView& view = MainView(app);
+  ViewKeyAnswer answer;
+  // The scene as the next frame would take it: the view placed after a new
+  // workpiece, the table where the shown frame has it.
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
+    ViewKeyWorld world{s, view, s.Meshes.Vices, display, RunActive(app),
+                       s.CommandLine.batchMode.load() != 0};
+    answer = ViewKeyDown(world, app.ViewKeys, press);
+  });
+  if (answer.Command != CommandId::kNone) app.Dispatcher->Execute(answer.Command, 0);
+  if (answer.Redraw) {
+    if (ViewSurface* window = app.Platform.WindowView()) window->RequestPaint();
+    UpdateWindowTexts(app);
+  }
+  return answer;
+}
 
 SceneView& MainView(Application& app) {
   if (ViewSurface* window = app.Platform.WindowView()) return window->View();

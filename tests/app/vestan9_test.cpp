@@ -227,6 +227,69 @@ TEST(Vestan9, AMacroSelectsVerifiesCutsAndSaves) {
   EXPECT_GT(CountStlFacets(kStlBinary, p.Folder / "out b.stl"), 1000);
 }
 
+// Undo and the view keys from a macro, with no window: the workpiece after
+// CUT and UNDO is the one before the run, byte for byte (a second UNDO
+// finds no backup left and does not step on to the cut state); a view
+// turned by KEY saves another image.
+TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
+  ExampleFolder p;
+  p.Folder.Write("job.mac",
+                 "SELECT_NCDATA example.nc\n"
+                 "SAVE_WORK before.dme\n"
+                 "CUT(REAL)\n"
+                 "SAVE_WORK cut.dme\n"
+                 "UNDO\n"
+                 "SAVE_WORK undone.dme\n"
+                 "UNDO\n"
+                 "SAVE_WORK twice.dme\n"
+                 "SAVE_IMAGE home\n"
+                 "KEY 8\n"
+                 "SAVE_IMAGE down\n"
+                 "EXIT\n");
+  ASSERT_EQ(p.Run("\"-D(-50,-50,80,50,50,110)\" -V6 job.mac"), 0) << p.Read("vestan.log");
+  const std::string log = p.Read("vestan.log");
+  EXPECT_EQ(log.find("has no effect without a window"), std::string::npos) << log;
+  const std::string before = p.Read("before.dme");
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(p.Read("cut.dme"), before);
+  EXPECT_EQ(p.Read("undone.dme"), before);
+  EXPECT_EQ(p.Read("twice.dme"), before);
+
+  const testing::PngRead home = testing::ReadPng(p.Folder / "home.PNG");
+  const testing::PngRead down = testing::ReadPng(p.Folder / "down.PNG");
+  ASSERT_TRUE(home.Ok && down.Ok) << home.Error << down.Error;
+  ASSERT_EQ(home.Pixels.size(), down.Pixels.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < home.Pixels.size(); i += 3)
+    if (home.Pixels[i] != down.Pixels[i] || home.Pixels[i + 1] != down.Pixels[i + 1] ||
+        home.Pixels[i + 2] != down.Pixels[i + 2])
+      ++differing;
+  EXPECT_GT(differing, home.Pixels.size() / 3 / 20) << "the turned view looks the same";
+}
+
+// The H key steps the workpiece's mesh mode (solid, outline, the X, Y and Z
+// end points, all of them) and back to solid: each image differs from the
+// one before, and the last is the first again.
+TEST(Vestan9, TheMeshModesChangeTheImage) {
+  ExampleFolder p;
+  std::string macro = "SAVE_IMAGE mesh0\n";
+  for (int mode = 1; mode <= 6; ++mode)
+    macro += "KEY H\nSAVE_IMAGE mesh" + std::to_string(mode) + "\n";
+  p.Folder.Write("mesh.mac", macro + "EXIT\n");
+  p.Setting("MACHINE DISPLAY=ON", "MACHINE DISPLAY=OFF");
+  p.Setting("FULL VIEW=ALL", "FULL VIEW=WORK");
+  ASSERT_EQ(p.Run("-I vestan.ini \"-D(-50,-50,80,50,50,110)\" mesh.mac"), 0)
+      << p.Read("vestan.log");
+  std::vector<testing::PngRead> images;
+  for (int mode = 0; mode <= 6; ++mode) {
+    images.push_back(testing::ReadPng(p.Folder / ("mesh" + std::to_string(mode) + ".PNG")));
+    ASSERT_TRUE(images.back().Ok) << mode << images.back().Error;
+  }
+  for (int mode = 1; mode <= 6; ++mode)
+    EXPECT_NE(images[mode].Pixels, images[mode - 1].Pixels) << "mode " << mode % 6;
+  EXPECT_EQ(images[6].Pixels, images[0].Pixels);
+}
+
 // After a run that a check stopped, the macro goes no further: its break is
 // shown and logged, and the program ends with the macro's failure.
 TEST(Vestan9, AMacroBreaksOffAfterARunThatStoppedEarly) {

@@ -80,7 +80,7 @@ MenuCheckFacts CommandDispatcher::CheckFacts() const {
   f.PathDisplay = s_.Display.PathDisplay.load();
   f.PathWithoutRotary = s_.Display.PathDisplay2.load();
   f.PathPoints = s_.Defs.Settings.ConstructionPoint;
-  f.CoordinateAxes = Toggles.CoordinateAxes;
+  f.CoordinateAxes = s_.Defs.Settings.BasicAxis;
   f.Perspective = s_.View.Perspective;
   f.CommandMenuShown = Toggles.CommandMenuShown;
   f.ToolDialogShown = Toggles.ToolDialogShown;
@@ -333,12 +333,14 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
       s_.Display.RequestRebuild(std::array<DisplayList, 2>{kListPath, kListPath2});
       break;
     case kCoordinateAxes:
-      Toggles.CoordinateAxes = Toggles.CoordinateAxes != 0 ? 0 : 1;
+      // The axes list is only called or not: nothing to build again.
+      settings.BasicAxis = settings.BasicAxis != 0 ? 0 : 1;
       break;
     case kColouringMode:
-      Toggles.ColouringMode = (Toggles.ColouringMode + 1) % 6;
-      if (s_.Work.WorkPresent != 0 && s_.Work.Workpiece().Allocated())
-        MarkWholeGridChanged(s_.Work.Workpiece());
+      settings.MeshMode = (settings.MeshMode + 1) % 6;
+      // The point views (2-5) are drawn again for their own mode; the block
+      // lists only for the solid and outline modes, whose look differs.
+      if (settings.MeshMode <= 1) s_.Display.RequestRebuild(kWorkpieceStyle);
       break;
     case kWorkDisplayFlag:
       Toggles.WorkDisplayFlag = Toggles.WorkDisplayFlag != 0 ? 0 : 1;
@@ -391,8 +393,10 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
       Toggles.MouseMode = mode;
       if (id == kMouseSideSet) Toggles.MouseSide = 1;
       if (id == kMouseSideCleared) Toggles.MouseSide = 0;
-      if (id != kMouseRotate && id != kMouseMode14)
+      if (id != kMouseRotate && id != kMouseMode14) {
+        if (PickModeChosen) PickModeChosen();
         s_.Shell.RequestShellUpdate(ShellUpdate::kBlockPane);
+      }
       return kCommandDone;
     }
   }

@@ -17,6 +17,7 @@
 #include "platform/virtual_keys.h"
 #include "shell/core/dialog_port.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/view_keys.h"
 #include "simulation/session.h"
 
 namespace vestan {
@@ -48,6 +49,20 @@ class ShellServices {
   virtual std::shared_ptr<const ViewFrame> ShownFrame() = 0;
   // The points measured on the view; none when nobody measures.
   virtual const MeasuredPointList* MeasuredPoints() const { return nullptr; }
+  // A key of the view (the Ctrl key too) carried out on the shown view;
+  // what only the window does comes back in the answer.
+  virtual ViewKeyAnswer ViewKey(const ViewKeyPress&) { return {}; }
+  // Ctrl came up.
+  virtual void ViewCtrlReleased() {}
+  // The view's key flags (the zoom box, the drag), which the window sets.
+  virtual ViewKeyFlags* ViewFlags() { return nullptr; }
+  // A press of a picking mouse mode at a client point of the view: the
+  // point picked (Shift: on the vices while measuring) and recorded in the
+  // measured points. 1 when a point was picked, 0 when nothing is near.
+  virtual int32_t PickOnView(ClientPoint, bool /*shift*/) { return 0; }
+  // The view centre moved to the workpiece point at a client point of the
+  // view, else by the point's offset from the view's middle (the zoom box).
+  virtual void CentreViewAt(ClientPoint) {}
 };
 
 // The shell a window is opened over: the records it shows, the commands it

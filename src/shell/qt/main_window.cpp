@@ -6,6 +6,10 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +24,7 @@
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/main_window_rules.h"
 #include "shell/core/run_control.h"
+#include "shell/core/view_mouse.h"
 #include "shell/qt/qt_keys.h"
 #include "shell/qt/view_popup.h"
 #include "shell/qt/window_placement.h"
@@ -111,6 +116,7 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
 
 MainWindow::~MainWindow() {
   timers_.Kill(kDeferredRedrawTimer);
+  timers_.Kill(kWheelTimer);
 }
 
 void MainWindow::Open(ShellContext& context) {
@@ -119,6 +125,7 @@ void MainWindow::Open(ShellContext& context) {
   const CommandLineRequest& request = s.CommandLine;
   const bool batch = request.batchMode.load() != 0;
   view_->SetServices(&context.Services);
+  view_->SetContext(&context);
   BuildMenus();
   // A window without a menu (-N) has its commands from the keys alone.
   menuBar()->setVisible(request.noMenu.load() == 0);
@@ -147,6 +154,7 @@ void MainWindow::Open(ShellContext& context) {
 void MainWindow::Detach() {
   mirror_.stop();
   timers_.Kill(kDeferredRedrawTimer);
+  timers_.Kill(kWheelTimer);
   deferred_ = DeferredRedraw{};
   busy_.End();
   if (context_ != nullptr) {
@@ -154,6 +162,7 @@ void MainWindow::Detach() {
     context_->Runs.RestoreCursor = nullptr;
   }
   panes_.reset();
+  view_->SetContext(nullptr);
   view_->SetServices(nullptr);
   context_ = nullptr;
   hide();
@@ -308,12 +317,64 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     Mirror();
     return;
   }
+  if (ViewKey(key, event->modifiers())) return;
   QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::ViewKey(int32_t key, Qt::KeyboardModifiers modifiers) {
+  ViewKeyPress press{key, (modifiers & Qt::ShiftModifier) != 0,
+                     (modifiers & Qt::ControlModifier) != 0, ViewKeySource::kWindow, {}};
+  // The cursor counts while it lies in the view (edges included).
+  const QPoint at = view_->mapFromGlobal(QCursor::pos());
+  if (at.x() >= 0 && at.y() >= 0 && at.x() <= view_->width() && at.y() <= view_->height()) {
+    const double ratio = view_->devicePixelRatioF();
+    press.Cursor = ClientPoint{static_cast<int32_t>(at.x() * ratio),
+                               static_cast<int32_t>(at.y() * ratio)};
+  }
+  const ViewKeyAnswer answer = context_->Services.ViewKey(press);
+  if (!answer.Handled) return false;
+  if (answer.Window == WindowKey::kZoomBox) view_->StartZoomBox();
+  if (answer.Window == WindowKey::kSaveView) SaveViewPng();
+  if (answer.Window == WindowKey::kCopyView) CopyViewToClipboard();
+  if (answer.Redraw || answer.Command != CommandId::kNone) Mirror();
+  return true;
+}
+
+namespace {
+
+// The view as drawn now, 24-bit.
+QImage ViewPicture(ViewWidget& view) {
+  return view.grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+}
+
+}  // namespace
+
+void MainWindow::SaveViewPng() {
+  if (!isActiveWindow()) return;
+  const QImage picture = ViewPicture(*view_).mirrored();  // rows bottom first
+  if (picture.isNull()) return;
+  const std::span<const uint8_t> pixels(picture.constBits(),
+                                        static_cast<size_t>(picture.sizeInBytes()));
+  const std::string written =
+      SaveViewPngFile(context_->S.Defs.Paths.CurrentFolder, pixels,
+                      static_cast<size_t>(picture.bytesPerLine()), picture.width(),
+                      picture.height());
+  // No file could be written: nothing is said.
+  if (!written.empty()) context_->S.Shell.OpenWithDesktop(written);
+}
+
+void MainWindow::CopyViewToClipboard() {
+  if (!isActiveWindow()) return;
+  const QImage picture = ViewPicture(*view_);
+  if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {
   if (context_ != nullptr) {
-    if (const int32_t key = VirtualKeyOfQtKey(event->key()); key != 0) context_->Keys.Release(key);
+    if (const int32_t key = VirtualKeyOfQtKey(event->key()); key != 0) {
+      context_->Keys.Release(key);
+      if (key == vk::kControl) context_->Services.ViewCtrlReleased();
+    }
   }
   QMainWindow::keyReleaseEvent(event);
 }
@@ -377,9 +438,16 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
   }
   event->accept();
   ZoomViewStep(view_->View().Camera, steps);
-  // The end of a wheel burst is the view window's (its timer 4); until it
-  // has one the view is repainted at once.
-  view_->update();
+  // A burst of notches is painted once, when the wheel has rested.
+  lastWheelMs_ = timers_.TimeSource().NowMs();
+  if (!timers_.IsSet(kWheelTimer)) {
+    timers_.Set(kWheelTimer, kWheelTickMs, [this] {
+      if (timers_.TimeSource().NowMs() - lastWheelMs_ <= static_cast<ClockMs>(kWheelIdleMs))
+        return;
+      timers_.Kill(kWheelTimer);
+      view_->update();
+    });
+  }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

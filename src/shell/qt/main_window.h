@@ -102,6 +102,12 @@ class MainWindow : public QMainWindow {
   void UpdateWatched();
   void DeferredRedrawTick();
 
+  // A key of the view carried out; false when the key is not one of its.
+  bool ViewKey(int32_t key, Qt::KeyboardModifiers modifiers);
+  // Ctrl+P: the view into "tmp.png" of the current folder (else "tmp1.png"
+  // to "tmp9.png"), opened; Ctrl+C: the view onto the clipboard.
+  void SaveViewPng();
+  void CopyViewToClipboard();
   ViewWidget* view_ = nullptr;
   std::array<QLabel*, kStatusBarParts> parts_{};
   QProgressBar* mainProgress_ = nullptr;
@@ -109,6 +115,8 @@ class MainWindow : public QMainWindow {
   std::map<CommandId, QAction*> actions_;
   ShellContext* context_ = nullptr;
   TimerTable& timers_;
+  // When the wheel last turned: its burst is painted once it rests.
+  ClockMs lastWheelMs_ = 0;
   BusyCursor busy_;
   DeferredRedraw deferred_;
   QMenu* popup_ = nullptr;

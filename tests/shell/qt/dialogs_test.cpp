@@ -283,6 +283,8 @@ TEST(Dialogs, TheMovieSettingsRecordARunFromTheWindow) {
         return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
       },
       [&] {
+        // Frames every 50 steps: the tool changes still take theirs.
+        s.Defs.Settings.SkipView = 50;
         window.ActionOf(CommandId::kRealCutting)->trigger();
         return true;
       },
