@@ -2,7 +2,10 @@
 // 1,000 poses of a ball end mill of diameter 10, and a model of 500 x 500 x
 // 100 cells with a pocket cut by a flat end mill. Figures: cells/s, facets
 // written, MB/s of the STL file. Each run's file is read back once and its
-// enclosed volume compared with the model's material.
+// enclosed volume compared with the model's material. Then the surface alone
+// (the file built in memory, nothing written to disk) on one thread and on
+// all, beside the export as it stood before its surface was built on
+// several threads.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -16,6 +19,11 @@
 #include "model/stock.h"
 #include "model/tool_pose_cutting.h"
 #include "modelfiles/dme_file.h"
+#include "modelfiles/model_triangulation.h"
+#ifdef VESTAN_REFERENCE_SURFACE
+#include "modelfiles/reference_surface/reference_surface.h"
+#endif
+#include "platform/thread_pool.h"
 #include "support/mesh_check.h"
 
 namespace vestan {
@@ -101,6 +109,60 @@ BENCHMARK_CAPTURE(BM_SaveStl, ball1000_2M_columns, &BallCutModel)
 BENCHMARK_CAPTURE(BM_SaveStl, pocket_500x500x100, &PocketModel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+#ifdef VESTAN_REFERENCE_SURFACE
+// The surface in memory: threads 0 the export's (the machine's processors),
+// -1 the reference; the facet count is checked against the reference's.
+void BM_SurfaceInMemory(benchmark::State& state, const DexelModel& (*make)()) {
+  const DexelModel& model = make();
+  const int64_t threads = state.range(0);
+  uint32_t facets = 0, expected = 0;
+  {
+    StlWriterState writer;
+    writer.BinaryMode = kStlWriteBinary;
+    BeginStlFile(writer);
+    reference::BuildModelTriangleMesh(model, writer, expected);
+  }
+  for (auto _ : state) {
+    StlWriterState writer;
+    writer.BinaryMode = kStlWriteBinary;
+    BeginStlFile(writer);
+    facets = 0;
+    if (threads < 0)
+      reference::BuildModelTriangleMesh(model, writer, facets);
+    else
+      BuildModelTriangleMesh(model, writer, facets, nullptr,
+                             SurfaceWork{static_cast<int32_t>(threads), 0, 0});
+    benchmark::DoNotOptimize(writer.Bytes.data());
+  }
+  if (facets != expected || facets == 0)
+    state.SkipWithError(("facets " + std::to_string(facets) + " against the reference's " +
+                         std::to_string(expected))
+                            .c_str());
+  const double cells =
+      static_cast<double>(model.CountX - 1) * (model.CountY - 1) * (model.CountZ - 1);
+  state.counters["cells/s"] = benchmark::Counter(cells * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["facets"] = facets;
+}
+
+BENCHMARK_CAPTURE(BM_SurfaceInMemory, ball1000_2M_columns, &BallCutModel)
+    ->ArgName("threads")
+    ->Arg(-1)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_SurfaceInMemory, pocket_500x500x100, &PocketModel)
+    ->ArgName("threads")
+    ->Arg(-1)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+#endif
 
 }  // namespace
 }  // namespace vestan

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Wall time and peak memory of the main job (a -X6 run with its verify
-# report, interference report and cut model) on the bundled example and on
-# a generated 35,000-move 3-axis program cut with a D2 ball end mill at work
-# pitch 0.2 and 0.365 mm. Usage: scripts/bench-batch.sh [build folder]
-# Each case runs in a fresh folder under /tmp; the figures come from
-# /usr/bin/time -v. The cut model's size is printed so that a run that did
-# not cut shows at once.
+# Wall time, CPU time and peak memory of the main job (a -X6 run with its
+# verify report, interference report and cut model) on the bundled example,
+# on a generated 35,000-move 3-axis program cut with a D2 ball end mill at
+# work pitch 0.2 and 0.365 mm, and on a generated finishing raster like a
+# real job's (150 x 187 mm, 0.5 mm stepover over a gently waving surface
+# 4 mm deep, D2 ball, about 35,000 moves and 56 m of feed) at work pitch
+# 0.365, 0.2 and 0.1 mm, on one thread (cutting and surface) and on all;
+# before them the start-up of a job on an empty program and the verify
+# report alone (-V6) of the finishing raster, best of ten runs each.
+# Usage: scripts/bench-batch.sh [build folder] [case name filter (grep -E)]
+# Each case runs in a fresh folder under /tmp with no display; the figures
+# come from /usr/bin/time -v. The cut model's size is printed so that a run
+# that did not cut shows at once; the machine's processors and load first,
+# since other work on it moves every figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
+filter=${2:-.}
 program="$build/vestan9"
 [ -x "$program" ] || { echo "no $program: build first" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (package time)" >&2; exit 2; }
@@ -16,22 +24,30 @@ program="$build/vestan9"
 work=$(mktemp -d /tmp/vestan-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# A 100 x 100 raster over a gently waving surface, 175 lines of 200 moves,
-# on the top of the stock fitted to the program (G54 at its front left top corner).
+# A raster over a gently waving surface (Z = mean - amplitude sin(x / xwave)
+# cos(y / ywave)) on the top of the stock fitted to the program (G54 at its
+# front left top corner), with a D2 ball end mill (T8): lines along X, each of
+# the given feed moves, entered by a plunge from Z10 or, with approach 1, by a
+# rapid move to 1 mm above the stock and a plunge from there.
+# Arguments: number, title, lines, moves, length along X, step along Y, mean,
+# amplitude, xwave, ywave, feed, approach.
 generate() {
-  awk 'BEGIN {
-    print "%"; print "O2000 (GENERATED 35000-MOVE 3-AXIS RASTER, T8 BALL D2)";
+  awk -v number="$1" -v title="$2" -v lines="$3" -v moves="$4" -v span="$5" -v step="$6" \
+      -v mean="$7" -v amplitude="$8" -v xwave="$9" -v ywave="${10}" -v feed="${11}" \
+      -v approach="${12}" 'BEGIN {
+    print "%"; printf "O%s (%s)\n", number, title;
     print "G90 G17 G21 G40 G49 G80"; print "T8 M6";
     print "G54 G00 Z50."; print "X0. Y0. S12000 M03"; print "G43 H8 Z10.";
-    lines = 175; moves = 200;
     for (j = 0; j < lines; j++) {
-      y = j * 100.0 / (lines - 1);
+      y = j * step;
       for (i = 0; i <= moves; i++) {
         k = (j % 2 == 0) ? i : moves - i;
-        x = k * 100.0 / moves;
-        z = -1.0 - 0.5 * sin(x / 10.0) * cos(y / 10.0);
+        x = k * span / moves;
+        z = mean - amplitude * sin(x / xwave) * cos(y / ywave);
         if (i == 0) {
-          printf "G00 X%.3f Y%.3f\nG01 Z%.3f F2000\n", x, y, z;
+          printf "G00 X%.3f Y%.3f\n", x, y;
+          if (approach == 1) print "G00 Z1.";
+          printf "G01 Z%.3f F%d\n", z, feed;
         } else {
           printf "X%.3f Z%.3f\n", x, z;
         }
@@ -42,33 +58,107 @@ generate() {
   }'
 }
 
-# One case: name, NC program, work pitch.
-run_case() {
-  local name=$1 nc=$2 pitch=$3
-  local dir="$work/$name"
+# The 35,000-move raster: 100 x 100 mm, 175 lines of 200 moves, 0.5 deep
+# waves about Z-1.
+generate_raster35k() {
+  generate 2000 "GENERATED 35000-MOVE 3-AXIS RASTER, T8 BALL D2" 175 200 100 \
+    "$(echo "scale=10; 100 / 174" | bc)" -1.0 0.5 10 10 2000 0
+}
+
+# The finishing raster: 375 lines along X, 0.5 mm apart over Y 0 to 187,
+# each of 92 feed moves over X 0 to 150 following a surface that waves
+# between Z 0 and -4.
+generate_finishing() {
+  generate 2001 "GENERATED FINISHING RASTER 150 X 187, T8 BALL D2" 375 92 150 0.5 -2.0 2.0 \
+    12 15 3000 1
+}
+
+# A fresh folder for a case with the bundled definitions and the D2 ball
+# end mill (T8) in the tool table; prints its path.
+case_folder() {
+  local dir="$work/$1"
   mkdir -p "$dir"
   cp "$here"/data/* "$dir"/
   printf 'MAGAZINE 8 BALL 2,8 "BALL END MILL R1"\nLENGTH 40\nPEN 2\n' >>"$dir/atc.ttl"
-  [ -f "$nc" ] && cp "$nc" "$dir/"
-  local start
-  start=$(date +%s.%N)
-  set +e
-  (cd "$dir" && /usr/bin/time -v "$program" "-P($pitch,$pitch)" \
-      "$(basename "$nc")" -X6 -V -O cut.dme >out.txt 2>time.txt)
-  local code=$?
-  set -e
-  local end
-  end=$(date +%s.%N)
-  local rss
-  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
-  printf '%-28s pitch %-6s exit %-3s wall %7.2f s  peak %7.1f MiB  cut.dme %s bytes  reports: %s\n' \
-    "$name" "$pitch" "$code" "$(echo "$end - $start" | bc)" "$(echo "scale=1; $rss / 1024" | bc)" \
-    "$(stat -c %s "$dir/cut.dme" 2>/dev/null || echo none)" \
-    "$(cd "$dir" && ls verify*.txt interference*.txt 2>/dev/null | tr '\n' ' ')"
+  echo "$dir"
 }
 
-generate >"$work/raster35k.nc"
+# One case: name, NC program, work pitch, cutting threads (empty: all).
+run_case() {
+  local name=$1 nc=$2 pitch=$3 threads=${4:-}
+  echo "$name" | grep -Eq -- "$filter" || return 0
+  local dir
+  dir=$(case_folder "$name")
+  [ -f "$nc" ] && cp "$nc" "$dir/"
+  local limit=()
+  [ -n "$threads" ] && limit=(env "VESTAN_CUT_THREADS=$threads" "VESTAN_SURFACE_THREADS=$threads")
+  set +e
+  (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/time -v "${limit[@]}" "$program" \
+      "-P($pitch,$pitch)" "$(basename "$nc")" -X6 -V -O cut.dme >out.txt 2>time.txt)
+  local code=$?
+  set -e
+  awk -F': ' -v name="$name" -v pitch="$pitch" -v code="$code" \
+      -v threads="${threads:-all}" -v size="$(stat -c %s "$dir/cut.dme" 2>/dev/null || echo none)" '
+    /User time/ {user = $2} /System time/ {sys = $2}
+    /Elapsed \(wall clock\)/ {n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + t[i]}
+    /Maximum resident set size/ {rss = $2}
+    END {printf "%-24s pitch %-6s threads %-4s exit %-3s wall %7.2f s  cpu %7.2f s  peak %7.1f MiB  cut.dme %s bytes\n",
+                name, pitch, threads, code, wall, user + sys, rss / 1024, size}' "$dir/time.txt"
+}
+
+# A short job, run ten times in one folder with no display: the best wall
+# time and the best CPU time (user and system) of the ten, and the peak
+# memory. Its exit code must be the one given, or the case says so.
+# Arguments: name, expected exit code, the program's arguments.
+short_case() {
+  local name=$1 expected=$2
+  shift 2
+  echo "$name" | grep -Eq -- "$filter" || return 0
+  local dir
+  dir=$(case_folder "$name")
+  cp "$work"/*.nc "$dir"/
+  (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY python3 - "$name" "$expected" "$program" "$@" <<'PY'
+import os, resource, subprocess, sys, time
+name, expected, command = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+wall = cpu = float("inf")
+code = 0
+for _ in range(10):
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             close_fds=False)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = min(wall, time.perf_counter() - start)
+    cpu = min(cpu, usage.ru_utime + usage.ru_stime)
+    code = os.waitstatus_to_exitcode(status)
+    if code != expected:
+        break
+# The peak from a run of its own: a child's own figure counts the pages of
+# the process it was forked from.
+subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak.txt"] + command,
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+with open("peak.txt") as f:
+    peak = int(f.read().split()[-1])
+print("%-24s %-28s exit %-3s best wall %7.1f ms  best cpu %7.1f ms  peak %7.1f MiB%s"
+      % (name, " ".join(command[1:]), code, wall * 1000, cpu * 1000, peak / 1024,
+         "" if code == expected else "  (expected exit %d)" % expected))
+PY
+  )
+}
+
+echo "processors $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)"
+generate_raster35k >"$work/raster35k.nc"
+generate_finishing >"$work/finishing.nc"
+printf '%%\nO1 (EMPTY)\nM30\n%%\n' >"$work/empty.nc"
+# Start-up and end of a job that reads nothing but an empty program, and
+# the verify report alone of the finishing raster.
+short_case startup-empty 0 empty.nc -V6
+short_case verify-finishing 0 finishing.nc -V6
 run_case example "$here/data/example.nc" 1.0
 run_case example-0.2 "$here/data/example.nc" 0.2
 run_case raster35k-0.365 "$work/raster35k.nc" 0.365
 run_case raster35k-0.2 "$work/raster35k.nc" 0.2
+for pitch in 0.365 0.2 0.1; do
+  run_case "finishing-$pitch-1" "$work/finishing.nc" "$pitch" 1
+  run_case "finishing-$pitch-all" "$work/finishing.nc" "$pitch"
+done
+echo "load after $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -91,6 +91,12 @@ bool AutomationLink::RunStoppedEarly() {
 
 bool AutomationLink::Stopping() { return app_.AbortWork.load() != 0; }
 
+uint64_t AutomationLink::RunChanges() { return app_.RunChanged.Count(); }
+
+void AutomationLink::WaitForRunChange(uint64_t seen, int32_t maxMs) {
+  app_.RunChanged.WaitAfter(seen, maxMs);
+}
+
 namespace {
 
 // Work sent through the link, the dispatcher told so while it lasts.

@@ -29,6 +29,8 @@ class AutomationLink : public CommandTarget, public AutomationPort {
   void EndLogSection() override;
   bool RunStoppedEarly() override;
   bool Stopping() override;
+  uint64_t RunChanges() override;
+  void WaitForRunChange(uint64_t seen, int32_t maxMs) override;
 
  private:
   Application& app_;

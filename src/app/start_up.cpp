@@ -223,7 +223,10 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);
   Runs.Unwatched = !platform.Windowed();
-  Runs.OnEnded = [this] { RunDeferredDefinitionCheck(*this); };
+  Runs.OnEnded = [this] {
+    RunDeferredDefinitionCheck(*this);
+    RunChanged.Raise();
+  };
   BatchWork = RunBatchWork;
   InstallRunDisplay(*this);
   if (!platform.Windowed())
@@ -463,6 +466,7 @@ void ShutDownApplication(Application& app) {
   app.Dispatcher->Ending.store(1);
   app.Queue.Close();
   app.AbortWork.store(1);
+  app.RunChanged.Raise();
   // The run timer must not end the run while it is joined here.
   app.Runs.KillTimers();
   // The threads that start runs end first, then the run; each is joined
@@ -471,6 +475,7 @@ void ShutDownApplication(Application& app) {
   app.MacroThread.Join();
   s.Control.Abort.store(1);
   s.Control.Paused.store(0);
+  AnswerRun(s.Control);
   app.RunThread.Join();
   // A movie recorded from the window is closed while the window is there.
   CloseRunDisplay(app);

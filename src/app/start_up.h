@@ -21,6 +21,7 @@
 #include "platform/sound_bank.h"
 #include "platform/system_info.h"
 #include "platform/virtual_keys.h"
+#include "platform/wake_signal.h"
 #include "platform/worker_thread.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/dialog_port.h"
@@ -109,6 +110,9 @@ struct Application {
   // Set at shut-down: the batch worker and the macro runner end at their
   // next test (the run thread has RunControl's Abort).
   std::atomic<int32_t> AbortWork{0};
+  // Raised when a run has ended and been reported, and when AbortWork is
+  // set: a worker waiting for the run goes on at once.
+  WakeSignal RunChanged;
   // An image of the view asked for while the run thread works: the next
   // handshake brings the offscreen lists up to date and sets ImageLists.
   int32_t ImageWaiting = 0;

@@ -609,11 +609,12 @@ MacroLineHead ReadMacroLineHead(std::string_view line) {
 }
 
 bool WaitWhileRunBusy(AutomationContext& context) {
-  while (context.Target.RunBusy()) {
+  for (;;) {
+    const uint64_t seen = context.Port.RunChanges();
+    if (!context.Target.RunBusy()) return true;
     if (context.Port.Stopping()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kRunPollMs));
+    context.Port.WaitForRunChange(seen, kRunPollMs);
   }
-  return true;
 }
 
 int32_t RunMacroFile(AutomationContext& context) { return MacroRun(context).Run(); }

@@ -3,10 +3,12 @@
 // would choose, and what it and the batch worker reach the program by.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "shell/core/command_ids.h"
@@ -49,6 +51,14 @@ class AutomationPort {
   virtual bool RunStoppedEarly() = 0;
   // The program is ending: the worker gives up at its next test.
   virtual bool Stopping() = 0;
+  // How often a run has ended or the program began to end: read before the
+  // run's busy state is tested.
+  virtual uint64_t RunChanges() { return 0; }
+  // Waits until RunChanges has moved on from seen, at most maxMs.
+  virtual void WaitForRunChange(uint64_t seen, int32_t maxMs) {
+    (void)seen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(maxMs));
+  }
 };
 
 // Everything the batch worker and the macro runner act through. The session
@@ -73,7 +83,8 @@ inline constexpr int32_t kSystemRestore = 61728;
 
 // Longest macro line; a longer one is skipped with a log line.
 inline constexpr size_t kMacroLineMax = 511;
-// The run's end is polled this often.
+// The longest the worker waits without testing whether the run has ended
+// (its end wakes it at once), and the step of a macro's sleep.
 inline constexpr int32_t kRunPollMs = 100;
 
 // The lines of a macro file as the runner takes them: split at line feeds
@@ -97,8 +108,8 @@ MacroLineHead ReadMacroLineHead(std::string_view line);
 // also a failed load, selection or save).
 int32_t RunMacroFile(AutomationContext& context);
 
-// Waits, polling every kRunPollMs, while the target's run is busy; false
-// when the program began to end first.
+// Waits while the target's run is busy, woken when a run ends; false when
+// the program began to end first.
 bool WaitWhileRunBusy(AutomationContext& context);
 
 }  // namespace vestan

@@ -15,6 +15,7 @@
 #include "display/gl_calls.h"
 #include "model/dexel_model.h"
 #include "modelfiles/surface_cells.h"
+#include "modelfiles/surface_extraction.h"
 
 namespace vestan {
 
@@ -35,23 +36,42 @@ inline constexpr int32_t kMeshPointsAll = 5;
 // material is only removed), 0 nothing drawn, above 0 triangles in its list.
 inline constexpr int32_t kBlockEmpty = -1;
 
+// What one thread finds a block's surface with: the scan's scratch and the
+// outer faces' own.
+struct SurfaceFindScratch {
+  SurfaceScanScratch Scan;
+  std::vector<uint8_t> EdgeHeld, FaceU, FaceV;
+  std::vector<uint16_t> FaceCells;
+};
+
+// A block's surface found apart from its drawing (on another thread): the
+// rectangles of the grid's outer faces (corners in model coordinates, wound
+// out of the material, with the face's normal and flag byte), then the
+// cells' polygons, in drawing order; and whether the block holds material.
+struct StoredSurface {
+  struct Rect {
+    std::array<Vec3, 4> Corners{};
+    Vec3 Normal{};
+    uint8_t Flag = 0;
+  };
+  std::vector<Rect> Rects;
+  CellPolygons Polygons;
+  bool Material = false;
+};
+
 // What a build works with beside the model: the outer face cells drawn as
-// rectangles, and the scratch of the cells and of the triangles. A model's
-// lists keep theirs from build to build.
+// rectangles (each block marks its own), the scratch of finding the surface
+// (one per thread) and of drawing it, and the surfaces of the blocks found
+// on several threads and waiting to be drawn. A model's lists keep theirs
+// from build to build.
 struct ModelRenderBuffers {
   OuterFaceCells Outer;
-  // Scratch of the cell scan.
-  GridCell Cell;
-  std::vector<SurfaceSegment> Segments;
-  CellPolygons Polygons;
-  std::array<std::vector<uint8_t>, 2> XEdges, YEdges, XRows, YRows, Held, Corners;
-  std::vector<uint8_t> ZEdges, ZHeld, EdgeRun, EdgeHeld, FaceU, FaceV;
-  std::vector<uint16_t> FaceCells;
-  std::vector<std::vector<int32_t>> ZEvents;
+  std::vector<SurfaceFindScratch> Find{1};
   std::vector<Vec3> LoopPoints;
   // The run of triangles of one colour: three points a triangle, each with
   // the triangle's normal.
   std::vector<float> RunPoints, RunNormals;
+  std::vector<StoredSurface> Found;
 };
 
 // The list names of a slot's blocks: the ids of slot s are the model's own
@@ -92,6 +112,10 @@ struct WorkpieceDisplayLists {
   int32_t PointSlot = -1;
   std::vector<uint64_t> PointDrawn;
   ModelRenderBuffers Buffers;
+  // Threads the blocks' surfaces are found on: 0 the machine's processors
+  // (capped by VESTAN_SURFACE_THREADS), 1 the drawing thread alone. The
+  // lists are the same whatever the count.
+  int32_t Threads = 0;
 
   // The fresh id of block b: the model's own range, one id per block.
   uint32_t FreshId(int32_t block) const {
@@ -112,12 +136,6 @@ struct WorkpieceStyle {
   int32_t MeshMode = kMeshSolid;
   double DisplayScale = 500.0;
   double Zoom = 1.0;
-};
-
-// A range of cells, low and high indexes per axis, both included.
-struct CellRange {
-  std::array<int32_t, 3> Low{};
-  std::array<int32_t, 3> High{};
 };
 
 // The pen index of fan triangle (p0, p1, p2) of a cell loop from the tags of
@@ -153,8 +171,10 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
 // kMeshOutline: a block drawn from its serial stays, one another slot drew
 // from that serial shares that slot's list, any other is drawn again under
 // an id no other slot shows and its count stored; a block found empty is
-// counted kBlockEmpty and skipped from then on (material only goes). Returns
-// the blocks drawn.
+// counted kBlockEmpty and skipped from then on (material only goes). The
+// blocks' surfaces are found on lists.Threads threads and drawn on this
+// one, block after block, as they would be on one thread. Returns the
+// blocks drawn.
 int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
                                  WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
                                  int32_t mode);

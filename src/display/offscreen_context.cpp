@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "display/gl_library.h"
+
 namespace vestan {
 
 namespace {
@@ -23,7 +25,7 @@ struct SharedDisplay {
 
 std::string EglError(const char* what) {
   char code[16];
-  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
+  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(Gl().eglGetError()));
   return std::string(what) + " failed (EGL error " + code + ")";
 }
 
@@ -36,7 +38,7 @@ EGLDisplay AcquireDisplay(std::string* error) {
   std::lock_guard<std::mutex> hold(shared.Lock);
   if (shared.Display != EGL_NO_DISPLAY) return shared.Display;
   const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+      Gl().eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (getPlatformDisplay == nullptr) {
     SetError(error, "EGL has no platform displays (eglGetPlatformDisplayEXT)");
     return EGL_NO_DISPLAY;
@@ -48,7 +50,7 @@ EGLDisplay AcquireDisplay(std::string* error) {
     return EGL_NO_DISPLAY;
   }
   EGLint major = 0, minor = 0;
-  if (eglInitialize(display, &major, &minor) != EGL_TRUE) {
+  if (Gl().eglInitialize(display, &major, &minor) != EGL_TRUE) {
     SetError(error, EglError("eglInitialize of the surfaceless display"));
     return EGL_NO_DISPLAY;
   }
@@ -70,7 +72,7 @@ struct FramebufferCalls {
 
   template <typename T>
   static bool Load(T& call, const char* name) {
-    call = reinterpret_cast<T>(eglGetProcAddress(name));
+    call = reinterpret_cast<T>(Gl().eglGetProcAddress(name));
     return call != nullptr;
   }
   bool LoadAll() {
@@ -113,7 +115,7 @@ struct OffscreenContext::Impl {
   // Makes a framebuffer of the size and binds it; the context is current.
   bool MakeFramebuffer(int32_t width, int32_t height, Framebuffer& frame, std::string* error) {
     GLint largest = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    Gl().glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
     if (width <= 0 || height <= 0 || width > largest || height > largest) {
       SetError(error, "a view of " + std::to_string(width) + " x " + std::to_string(height) +
                           " pixels cannot be drawn offscreen (at most " +
@@ -121,7 +123,7 @@ struct OffscreenContext::Impl {
       return false;
     }
     // An error left by earlier drawing must not fail this framebuffer.
-    for (int n = 0; n < 16 && glGetError() != GL_NO_ERROR; ++n) {
+    for (int n = 0; n < 16 && Gl().glGetError() != GL_NO_ERROR; ++n) {
     }
     frame.Width = width;
     frame.Height = height;
@@ -138,18 +140,18 @@ struct OffscreenContext::Impl {
     Calls.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   frame.Depth);
     const GLenum status = Calls.CheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
+    if (status != GL_FRAMEBUFFER_COMPLETE || Gl().glGetError() != GL_NO_ERROR) {
       SetError(error, "the offscreen framebuffer of " + std::to_string(width) + " x " +
                           std::to_string(height) + " pixels is not complete");
       DeleteFramebuffer(frame);
       return false;
     }
-    glViewport(0, 0, width, height);
+    Gl().glViewport(0, 0, width, height);
     return true;
   }
 
   bool Current() {
-    if (eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, Context) != EGL_TRUE)
+    if (Gl().eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, Context) != EGL_TRUE)
       return false;
     Calls.BindFramebuffer(GL_FRAMEBUFFER, Frame.Object);
     return true;
@@ -161,27 +163,32 @@ OffscreenContext::~OffscreenContext() { Close(); }
 
 bool OffscreenContext::Open(int32_t width, int32_t height, std::string* error) {
   Close();
+  // The libraries are loaded here, when the program first draws.
+  if (!Gl().GlLoaded || !Gl().EglLoaded) {
+    SetError(error, Gl().Error);
+    return false;
+  }
   auto impl = std::make_unique<Impl>();
   impl->Display = AcquireDisplay(error);
   if (impl->Display == EGL_NO_DISPLAY) return false;
   const auto fail = [&](const std::string& text) {
     SetError(error, text);
     if (impl->Context != EGL_NO_CONTEXT) {
-      eglMakeCurrent(impl->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      eglDestroyContext(impl->Display, impl->Context);
+      Gl().eglMakeCurrent(impl->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      Gl().eglDestroyContext(impl->Display, impl->Context);
     }
     return false;
   };
-  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return fail(EglError("eglBindAPI(OpenGL)"));
+  if (Gl().eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return fail(EglError("eglBindAPI(OpenGL)"));
   // Display lists, lighting and immediate mode need the compatibility
   // profile; no config is needed since nothing is drawn to a surface.
   const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
   impl->Context =
-      eglCreateContext(impl->Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+      Gl().eglCreateContext(impl->Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (impl->Context == EGL_NO_CONTEXT)
     return fail(EglError("eglCreateContext (OpenGL compatibility profile)"));
-  if (eglMakeCurrent(impl->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl->Context) != EGL_TRUE)
+  if (Gl().eglMakeCurrent(impl->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl->Context) != EGL_TRUE)
     return fail(EglError("eglMakeCurrent without a surface"));
   if (!impl->Calls.LoadAll()) return fail("OpenGL has no framebuffer objects");
   std::string reason;
@@ -213,14 +220,14 @@ bool OffscreenContext::Resize(int32_t width, int32_t height, std::string* error)
 bool OffscreenContext::MakeCurrent() { return impl_ && impl_->Current(); }
 
 void OffscreenContext::Release() {
-  if (impl_) eglMakeCurrent(impl_->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (impl_) Gl().eglMakeCurrent(impl_->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 void OffscreenContext::Close() {
   if (!impl_) return;
   if (impl_->Current()) impl_->DeleteFramebuffer(impl_->Frame);
-  eglMakeCurrent(impl_->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(impl_->Display, impl_->Context);
+  Gl().eglMakeCurrent(impl_->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  Gl().eglDestroyContext(impl_->Display, impl_->Context);
   impl_.reset();
 }
 
@@ -231,7 +238,7 @@ int32_t OffscreenContext::Height() const { return impl_ ? impl_->Frame.Height : 
 std::string OffscreenContext::Description() const {
   if (!impl_ || !impl_->Current()) return {};
   const auto text = [](GLenum name) {
-    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    const auto* s = reinterpret_cast<const char*>(Gl().glGetString(name));
     return std::string(s != nullptr ? s : "?");
   };
   return text(GL_RENDERER) + ", OpenGL " + text(GL_VERSION);

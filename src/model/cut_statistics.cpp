@@ -18,40 +18,96 @@ struct DirectionAmount {
   double amount = 0;
 };
 
-}  // namespace
-
-void ComputeCutAmount(const DexelSet& saved, const DexelSet& current, int32_t rowLength,
-                      int32_t rowCount, double cellArea, int32_t& changedColumns, double& amount) {
+// ComputeCutAmount with the saved columns' lengths given by before(column),
+// savedColumns of them.
+template <typename Before>
+void AmountAgainst(Before&& before, int64_t savedColumns, const DexelSet& current,
+                   int32_t rowLength, int32_t rowCount, double cellArea, int32_t& changedColumns,
+                   double& amount) {
   changedColumns = 0;
   amount = 0;
   if (rowCount < 1 || rowLength < 1) return;
-  const int64_t columns = std::min(saved.Columns, current.Columns);
+  const int64_t columns = std::min<int64_t>(savedColumns, current.Columns);
   const int32_t rows = static_cast<int32_t>(std::min<int64_t>(rowCount, columns / rowLength));
   for (int32_t row = 0; row < rows; ++row) {
     const double rowWeight = (row == 0 || row == rowCount - 1) ? cellArea / 2 : cellArea;
     for (int32_t position = 0; position < rowLength; ++position) {
       const int32_t column = row * rowLength + position;
-      const double before = MaterialLength(saved, column);
       const double after = MaterialLength(current, column);
-      if (after == before) continue;
+      const double was = before(column);
+      if (after == was) continue;
       const bool edge = position == 0 || position == rowLength - 1;
       ++changedColumns;
-      amount += (after - before) * (edge ? rowWeight / 2 : rowWeight);
+      amount += (after - was) * (edge ? rowWeight / 2 : rowWeight);
     }
   }
 }
 
-double ComputeCutAmountStats(const DexelModel& model) {
+}  // namespace
+
+void ComputeCutAmount(const DexelSet& saved, const DexelSet& current, int32_t rowLength,
+                      int32_t rowCount, double cellArea, int32_t& changedColumns, double& amount) {
+  AmountAgainst([&saved](int32_t column) { return MaterialLength(saved, column); }, saved.Columns,
+                current, rowLength, rowCount, cellArea, changedColumns, amount);
+}
+
+void TakeCutBaseline(const DexelModel& model, CutBaseline& baseline) {
+  baseline = CutBaseline{};
+  if (model.CountX == 0 || !model.Allocated()) return;
+  for (int axis = 0; axis < 3; ++axis) {
+    const DexelSet& set = model.SetByDirection(axis);
+    std::vector<double>& lengths = baseline.Lengths[static_cast<size_t>(axis)];
+    lengths.resize(static_cast<size_t>(std::max(set.Columns, 0)));
+    for (int32_t column = 0; column < set.Columns; ++column)
+      lengths[static_cast<size_t>(column)] = MaterialLength(set, column);
+  }
+  baseline.Layout = model.BlockLayout;
+  baseline.Slot = model.CurrentSlot;
+  baseline.Content = static_cast<size_t>(model.CurrentSlot) < model.SlotContents.size()
+                         ? model.SlotContents[static_cast<size_t>(model.CurrentSlot)]
+                         : 0;
+}
+
+bool CutBaselineFits(const DexelModel& model, const CutBaseline& baseline) {
+  if (baseline.Layout == 0 || baseline.Layout != model.BlockLayout ||
+      baseline.Slot != model.CurrentSlot ||
+      static_cast<size_t>(model.CurrentSlot) >= model.SlotContents.size() ||
+      model.SlotContents[static_cast<size_t>(model.CurrentSlot)] != baseline.Content)
+    return false;
+  for (int axis = 0; axis < 3; ++axis)
+    if (baseline.Lengths[static_cast<size_t>(axis)].size() !=
+        static_cast<size_t>(std::max(model.SetByDirection(axis).Columns, 0)))
+      return false;
+  return true;
+}
+
+double ComputeCutAmountStats(const DexelModel& model, const CutBaseline* baseline) {
   if (model.CountX == 0 || !model.Allocated()) return 0;
-  int32_t saved = model.CurrentSlot - 1;
-  if (saved < 0) saved = model.HighestSlot;
-  if (saved < 0 || saved >= static_cast<int32_t>(model.Slots.size())) return 0;
-  const ModelHistorySlot& before = model.Slots[saved];
   const double area = model.PitchSquared;
   DirectionAmount x, y, z;
-  ComputeCutAmount(before.X, model.XSet(), model.CountY, model.CountZ, area, x.changed, x.amount);
-  ComputeCutAmount(before.Y, model.YSet(), model.CountZ, model.CountX, area, y.changed, y.amount);
-  ComputeCutAmount(before.Z, model.ZSet(), model.CountX, model.CountY, area, z.changed, z.amount);
+  if (baseline != nullptr && CutBaselineFits(model, *baseline)) {
+    const auto against = [&](int axis, const DexelSet& current, int32_t rowLength,
+                             int32_t rowCount, DirectionAmount& d) {
+      const std::vector<double>& lengths = baseline->Lengths[static_cast<size_t>(axis)];
+      AmountAgainst([&lengths](int32_t column) { return lengths[static_cast<size_t>(column)]; },
+                    static_cast<int64_t>(lengths.size()), current, rowLength, rowCount, area,
+                    d.changed, d.amount);
+    };
+    against(0, model.XSet(), model.CountY, model.CountZ, x);
+    against(1, model.YSet(), model.CountZ, model.CountX, y);
+    against(2, model.ZSet(), model.CountX, model.CountY, z);
+  } else {
+    int32_t saved = model.CurrentSlot - 1;
+    if (saved < 0) saved = model.HighestSlot;
+    if (saved < 0 || saved >= static_cast<int32_t>(model.Slots.size())) return 0;
+    const ModelHistorySlot& before = model.Slots[saved];
+    ComputeCutAmount(before.X, model.XSet(), model.CountY, model.CountZ, area, x.changed,
+                     x.amount);
+    ComputeCutAmount(before.Y, model.YSet(), model.CountZ, model.CountX, area, y.changed,
+                     y.amount);
+    ComputeCutAmount(before.Z, model.ZSet(), model.CountX, model.CountY, area, z.changed,
+                     z.amount);
+  }
   if (z.changed >= x.changed && z.changed >= y.changed) return z.amount;
   if (x.changed >= y.changed) return x.amount;
   return y.amount;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "model/cut_statistics.h"
 #include "model/dexel_model.h"
 #include "model/work_pitch.h"
 
@@ -33,6 +34,9 @@ struct WorkDocument {
 
   // The basic model grown or shrunk by the difference margin, built on demand.
   DexelModel DifferenceModel;
+
+  // What the last run that kept no undo slot removed is measured against.
+  CutBaseline RunBaseline;
 
   DexelModel& Workpiece() { return Work.Work(); }
   const DexelModel& Workpiece() const { return Work.Work(); }

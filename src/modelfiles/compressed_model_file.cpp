@@ -14,29 +14,65 @@
 
 #include "modelfiles/model_file_reader.h"
 #include "platform/file_open.h"
+#include "platform/system_library.h"
 
 namespace vestan {
 
 namespace {
 
+// wimlib's codec functions, found when a compressed file is first read or
+// written.
+#define VESTAN_WIM_FUNCTIONS(X)                                                     \
+  X(wimlib_create_compressor) X(wimlib_free_compressor) X(wimlib_compress)          \
+  X(wimlib_create_decompressor) X(wimlib_free_decompressor) X(wimlib_decompress)
+
+struct WimLibrary {
+#define VESTAN_WIM_MEMBER(name) decltype(&::name) name = nullptr;
+  VESTAN_WIM_FUNCTIONS(VESTAN_WIM_MEMBER)
+#undef VESTAN_WIM_MEMBER
+  bool Loaded = false;
+};
+
+WimLibrary LoadWim() {
+  WimLibrary wim;
+  SystemLibrary library;
+  if (!library.Open({"libwim.so.15"})) return wim;
+  wim.Loaded = true;
+#define VESTAN_WIM_FIND(name) wim.Loaded = library.Find(wim.name, #name) && wim.Loaded;
+  VESTAN_WIM_FUNCTIONS(VESTAN_WIM_FIND)
+#undef VESTAN_WIM_FIND
+  return wim;
+}
+
+// The process's wimlib, loaded once, at the first compressed file: without
+// it there is no codec.
+const WimLibrary& Wim() {
+  static const WimLibrary library = LoadWim();
+  return library;
+}
+
 struct CompressorFree {
-  void operator()(wimlib_compressor* c) const { wimlib_free_compressor(c); }
+  void operator()(wimlib_compressor* c) const { Wim().wimlib_free_compressor(c); }
 };
 struct DecompressorFree {
-  void operator()(wimlib_decompressor* d) const { wimlib_free_decompressor(d); }
+  void operator()(wimlib_decompressor* d) const { Wim().wimlib_free_decompressor(d); }
 };
 using Compressor = std::unique_ptr<wimlib_compressor, CompressorFree>;
 using Decompressor = std::unique_ptr<wimlib_decompressor, DecompressorFree>;
 
 Compressor MakeCompressor(size_t maxBlock) {
+  if (!Wim().Loaded) return {};
   wimlib_compressor* c = nullptr;
-  if (wimlib_create_compressor(WIMLIB_COMPRESSION_TYPE_LZMS, maxBlock, 0, &c) != 0) return {};
+  if (Wim().wimlib_create_compressor(WIMLIB_COMPRESSION_TYPE_LZMS, maxBlock, 0, &c) != 0)
+    return {};
   return Compressor(c);
 }
 
 Decompressor MakeDecompressor(size_t maxBlock) {
+  if (!Wim().Loaded) return {};
   wimlib_decompressor* d = nullptr;
-  if (wimlib_create_decompressor(WIMLIB_COMPRESSION_TYPE_LZMS, maxBlock, &d) != 0) return {};
+  if (Wim().wimlib_create_decompressor(WIMLIB_COMPRESSION_TYPE_LZMS, maxBlock, &d) != 0)
+    return {};
   return Decompressor(d);
 }
 
@@ -217,15 +253,15 @@ CodecOutcome UnpackChunks(Reader& in, const FrameLayout& layout, Sink&& sink,
       return {kCompressBadData};
     const bool raw = stored == length;
     if (!checked && !raw && length > kHeadDecodeBytes &&
-        wimlib_decompress(packed.get(), stored, plain.get(), kHeadDecodeBytes,
-                          decompressor.get()) == 0) {
+        Wim().wimlib_decompress(packed.get(), stored, plain.get(), kHeadDecodeBytes,
+                                decompressor.get()) == 0) {
       if (!WithinBound(bound, header.Total, plain.get(), kPlainHeadBytes))
         return {kCompressBadData, 0, true};
       checked = true;
     }
     if (!raw) {
       const int failure =
-          wimlib_decompress(packed.get(), stored, plain.get(), length, decompressor.get());
+          Wim().wimlib_decompress(packed.get(), stored, plain.get(), length, decompressor.get());
       if (failure != 0) return {kCompressBadData, failure};
     }
     const uint8_t* bytes = raw ? packed.get() : plain.get();
@@ -262,8 +298,8 @@ CodecOutcome PackChunks(Reader& in, uint64_t total, Sink&& sink) {
     const size_t length = static_cast<size_t>(std::min<uint64_t>(chunk, total - offset));
     if (!in.ReadBytes(plain.get(), length)) return {kCompressSourceUnreadable};
     // A chunk that does not shrink by at least one byte is stored raw.
-    const size_t size = length > 1 ? wimlib_compress(plain.get(), length, packed.get(), length - 1,
-                                                     compressor.get())
+    const size_t size = length > 1 ? Wim().wimlib_compress(plain.get(), length, packed.get(),
+                                                           length - 1, compressor.get())
                                    : 0;
     const uint32_t stored = static_cast<uint32_t>(size != 0 ? size : length);
     if (!sink(reinterpret_cast<const uint8_t*>(&stored), sizeof stored) ||

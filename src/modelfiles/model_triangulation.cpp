@@ -4,52 +4,19 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "modelfiles/surface_cells.h"
+#include "modelfiles/surface_extraction.h"
+#include "platform/thread_pool.h"
 
 namespace vestan {
 
 namespace {
-
-// Bytes of a layer of grid points (one plane z = z_k): bit 0 the point is
-// material, bits 1-2 the inside of the X edge to the next point, bits 3-4
-// that of the Y edge (kInteriorEmpty, kInteriorFull or kInteriorChanging).
-constexpr uint8_t kPointMaterial = 0x01;
-constexpr int kXEdgeShift = 1;
-constexpr int kYEdgeShift = 3;
-constexpr uint8_t kLayerFull =
-    kPointMaterial | (kInteriorFull << kXEdgeShift) | (kInteriorFull << kYEdgeShift);
-// What a cell reads of its four corners in a layer: all of its low corner,
-// the point and Y edge of the next point along X, the point and X edge of the
-// next along Y, the point alone of the far one.
-constexpr uint8_t kMaskLow = 0x1F;
-constexpr uint8_t kMaskNextX = kPointMaterial | (0x3 << kYEdgeShift);
-constexpr uint8_t kMaskNextY = kPointMaterial | (0x3 << kXEdgeShift);
-constexpr uint8_t kMaskFar = kPointMaterial;
-
-// Rows of a layer or slab: all bytes empty, all full, or anything else.
-constexpr uint8_t kRowEmpty = 0;
-constexpr uint8_t kRowFull = 1;
-constexpr uint8_t kRowMixed = 2;
-
-struct PlaneBytes {
-  std::vector<uint8_t> Bytes;  // i + nx * j
-  std::vector<uint8_t> Rows;   // per j
-
-  void SetRowStates(int32_t nx, int32_t ny, uint8_t full) {
-    Rows.assign(static_cast<size_t>(ny), kRowMixed);
-    for (int32_t j = 0; j < ny; ++j) {
-      const auto row = Bytes.begin() + static_cast<ptrdiff_t>(j) * nx;
-      const uint8_t first = row[0];
-      if (first != 0 && first != full) continue;
-      if (std::all_of(row, row + nx, [first](uint8_t b) { return b == first; }))
-        Rows[j] = first == 0 ? kRowEmpty : kRowFull;
-    }
-  }
-};
 
 // A merged rectangle of an outer face: face cells U0..U1 by V0..V1.
 struct OuterRectangle {
@@ -57,11 +24,15 @@ struct OuterRectangle {
   int32_t U0 = 0, V0 = 0, U1 = 0, V1 = 0;
 };
 
+// Slabs of cells a wave of boxes spans: the facets of a wave wait in memory
+// until it is written.
+constexpr int32_t kSlabsPerWave = 8;
+
 class MeshBuilder {
  public:
   MeshBuilder(const DexelModel& model, StlWriterState& writer, uint32_t& count,
-              ProgressState* progress)
-      : m_(model), writer_(writer), count_(count), progress_(progress) {
+              ProgressState* progress, const SurfaceWork& work)
+      : m_(model), writer_(writer), count_(count), progress_(progress), work_(work) {
     counts_ = {model.CountX, model.CountY, model.CountZ};
     const Matrix3 rotation = PlacementMatrix(model.Placement);
     rotate_ = ClassifyPlacementMatrix(rotation) != 1;
@@ -256,17 +227,7 @@ class MeshBuilder {
     }
   }
 
-  // --- The cells --------------------------------------------------------------
-  //
-  // Cells are visited slab by slab (z_k to z_k+1), each slab between two
-  // layers of grid points. A layer keeps per point its material (the
-  // majority of the three columns through it) and the insides of its X and Y
-  // edges; a slab the insides of its Z edges. Only a value of a column lying
-  // on an edge makes that edge change inside or meet a point of another
-  // state, so lines are filled by their intervals and only edges holding a
-  // value are classified one by one; a Z column is looked at only in the
-  // slabs its values lie in. A layer whose every line is wholly material (or
-  // wholly empty) is not filled at all.
+  // --- Lines of the outer faces ----------------------------------------------
 
   // The last grid line at or below v (-1 below the first).
   static int32_t LastLineAtOrBelow(const std::vector<double>& lines, double pitch, double v) {
@@ -305,234 +266,129 @@ class MeshBuilder {
     }
   }
 
-  // The state every column of a line takes when it is one interval over the
-  // whole grid line (kRowFull) or empty (kRowEmpty); kRowMixed otherwise.
-  static uint8_t LineState(std::span<const double> values, const std::vector<double>& lines) {
-    if (values.empty()) return kRowEmpty;
-    return values.size() == 2 && values[0] == lines.front() && values[1] == lines.back()
-               ? kRowFull
-               : kRowMixed;
-  }
+  // --- The cells --------------------------------------------------------------
+  //
+  // The cells go in waves of a few slabs, each wave split by rows into boxes
+  // that the threads scan at once (surface_extraction.h), each writing its
+  // facets into pieces of its own, one per slab; the pieces are then
+  // written in the cells' order (slab by slab, each slab's boxes by their
+  // rows), so that the file is the same whatever the threads and boxes.
 
-  // Whether layer k is wholly material or wholly empty, by its lines alone.
-  uint8_t LayerState(int32_t k) const {
-    const int32_t nx = counts_[0], ny = counts_[1];
-    const size_t points = static_cast<size_t>(nx) * ny;
-    const uint8_t z = zOnes_ == 0 ? kRowEmpty : zOnes_ == points ? kRowFull : kRowMixed;
-    if (z == kRowMixed) return kRowMixed;
-    for (int32_t j = 0; j < ny; ++j)
-      if (LineState(DexelColumnValues(m_.XSet(), ColumnIndexX(m_, j, k)), m_.GridX) != z)
-        return kRowMixed;
-    for (int32_t i = 0; i < nx; ++i)
-      if (LineState(DexelColumnValues(m_.YSet(), ColumnIndexY(m_, k, i)), m_.GridY) != z)
-        return kRowMixed;
-    return z;
-  }
-
-  // The Z columns with a value in slab s (z_s to z_s+1, ends included).
-  void CollectZEvents() {
-    const int32_t nz = counts_[2];
-    zEvents_.assign(static_cast<size_t>(nz - 1), {});
-    const DexelSet& zs = m_.ZSet();
-    for (int32_t c = 0; c < zs.Columns; ++c) {
-      for (const double v : DexelColumnValues(zs, c)) {
-        const int32_t m = LastLineAtOrBelow(m_.GridZ, m_.Pitch, v);
-        const auto add = [&](int32_t slab) {
-          std::vector<int32_t>& events = zEvents_[slab];
-          if (events.empty() || events.back() != c) events.push_back(c);
-        };
-        if (m > 0 && m_.GridZ[m] == v) add(m - 1);
-        if (m >= 0 && m + 1 < nz) add(m);
-      }
-    }
-  }
-
-  void SetZVote(int32_t column, int32_t k) {
-    const uint8_t held = ColumnHoldsPoint(DexelColumnValues(m_.ZSet(), column), m_.GridZ[k]);
-    zOnes_ += static_cast<size_t>(held) - zVote_[column];
-    zVote_[column] = held;
-  }
-
-  // Layer k's bytes: filled whole for a layer of one state, else line by line.
-  void ComputeLayer(int32_t k, uint8_t state, PlaneBytes& layer) {
-    const int32_t nx = counts_[0], ny = counts_[1];
-    const size_t points = static_cast<size_t>(nx) * ny;
-    if (state != kRowMixed) {
-      layer.Bytes.assign(points, state == kRowFull ? kLayerFull : 0);
-      layer.Rows.assign(static_cast<size_t>(ny), state);
-      return;
-    }
-    xVote_.assign(points, 0);
-    xInside_.assign(points, 0);
-    yVote_.assign(points, 0);
-    yInside_.assign(points, 0);
-    const DexelSet& xs = m_.XSet();
-    for (int32_t j = 0; j < ny; ++j) {
-      const int32_t column = ColumnIndexX(m_, j, k);
-      const size_t row = static_cast<size_t>(nx) * j;
-      FillLine(DexelColumnValues(xs, column), DexelColumnFlags(xs, column), m_.GridX, &xVote_[row],
-               &xInside_[row], 1);
-    }
-    const DexelSet& ys = m_.YSet();
-    for (int32_t i = 0; i < nx; ++i) {
-      const int32_t column = ColumnIndexY(m_, k, i);
-      FillLine(DexelColumnValues(ys, column), DexelColumnFlags(ys, column), m_.GridY, &yVote_[i],
-               &yInside_[i], static_cast<size_t>(nx));
-    }
-    layer.Bytes.resize(points);
-    for (size_t at = 0; at < points; ++at) {
-      const uint8_t material = xVote_[at] + yVote_[at] + zVote_[at] >= 2 ? kPointMaterial : 0;
-      layer.Bytes[at] = static_cast<uint8_t>(material | (xInside_[at] << kXEdgeShift) |
-                                             (yInside_[at] << kYEdgeShift));
-    }
-    // The edges past the last point exist for no cell: they take the point's
-    // state, so that a uniform row stays uniform.
-    for (int32_t j = 0; j < ny; ++j) {
-      uint8_t& b = layer.Bytes[static_cast<size_t>(nx) * j + nx - 1];
-      b = static_cast<uint8_t>((b & ~(0x3 << kXEdgeShift)) | ((b & kPointMaterial) << kXEdgeShift));
-    }
-    for (int32_t i = 0; i < nx; ++i) {
-      uint8_t& b = layer.Bytes[static_cast<size_t>(nx) * (ny - 1) + i];
-      b = static_cast<uint8_t>((b & ~(0x3 << kYEdgeShift)) | ((b & kPointMaterial) << kYEdgeShift));
-    }
-    layer.SetRowStates(nx, ny, kLayerFull);
-  }
-
-  // Slab k's Z edges: a column without a value in the slab keeps the state
-  // it has at z_k all through it.
-  void ComputeSlab(int32_t k, PlaneBytes& slab) {
-    slab.Bytes = zVote_;  // kInteriorEmpty 0, kInteriorFull 1
-    const DexelSet& zs = m_.ZSet();
-    const double lo = m_.GridZ[k], hi = m_.GridZ[k + 1];
-    for (const int32_t column : zEvents_[k]) {
-      const std::span<const double> values = DexelColumnValues(zs, column);
-      slab.Bytes[column] = static_cast<uint8_t>(SpanInterior(ClassifyColumnEdge(
-          values, DexelColumnFlags(zs, column), FirstIntervalReaching(values, lo), lo, hi)));
-    }
-    slab.SetRowStates(counts_[0], counts_[1], kInteriorFull);
-  }
-
-  // True when the cell is wholly material or wholly empty: its corners and
-  // all twelve edges alike. material tells which.
-  bool Uniform(const PlaneBytes& low, const PlaneBytes& high, const PlaneBytes& slab, size_t at,
-               bool& material) const {
-    const size_t nx = static_cast<size_t>(counts_[0]);
-    const uint8_t b = low.Bytes[at];
-    material = (b & kPointMaterial) != 0;
-    const uint8_t layer = material ? kLayerFull : 0;
-    const uint8_t edge = material ? kInteriorFull : kInteriorEmpty;
-    const size_t x = at + 1, y = at + nx, xy = at + nx + 1;
-    for (const PlaneBytes* plane : {&low, &high}) {
-      const std::vector<uint8_t>& p = plane->Bytes;
-      if ((p[at] & kMaskLow) != (layer & kMaskLow) || (p[x] & kMaskNextX) != (layer & kMaskNextX) ||
-          (p[y] & kMaskNextY) != (layer & kMaskNextY) || (p[xy] & kMaskFar) != (layer & kMaskFar))
-        return false;
-    }
-    const std::vector<uint8_t>& z = slab.Bytes;
-    return z[at] == edge && z[x] == edge && z[y] == edge && z[xy] == edge;
-  }
-
-  // A material cell wants writing only for a face of its own on the grid's
-  // outside that no rectangle took.
-  void WriteIfCapped(int32_t i, int32_t j, int32_t k) {
-    const uint8_t sides = CellGridSides(m_, i, j, k);
-    if (sides != 0 && (sides & ~GetCellBoundaryFlags(m_, i, j, k, outer_)) != 0) WriteCell(i, j, k);
-  }
-
-  // A slab or row of material cells: only those on the grid's outside.
-  void WriteCappedCells(int32_t k, int32_t j0, int32_t j1) {
-    const int32_t nx = counts_[0], ny = counts_[1], nz = counts_[2];
-    const bool slabOnSide = k == 0 || k == nz - 2;
-    for (int32_t j = j0; j <= j1; ++j) {
-      if (slabOnSide || j == 0 || j == ny - 2) {
-        for (int32_t i = 0; i + 1 < nx; ++i) WriteIfCapped(i, j, k);
-      } else {
-        WriteIfCapped(0, j, k);
-        if (nx > 2) WriteIfCapped(nx - 2, j, k);
-      }
-    }
-  }
+  struct Box {
+    CellRange Range;
+    std::vector<StlWriterState> Slabs;  // the facets of each slab of the box
+    // Grid points on the grid's outside that the box's cells use.
+    std::vector<std::array<int32_t, 3>> Needed;
+  };
+  struct ThreadScratch {
+    SurfaceScanScratch Scan;
+    std::vector<Vec3> World;
+  };
 
   void ScanCells() {
-    const int32_t nx = counts_[0], ny = counts_[1], nz = counts_[2];
-    const size_t points = static_cast<size_t>(nx) * ny;
-    zVote_.assign(points, 0);
-    zOnes_ = 0;
-    for (size_t c = 0; c < points; ++c) SetZVote(static_cast<int32_t>(c), 0);
-    CollectZEvents();
+    const int32_t cellsY = counts_[1] - 1, cellsZ = counts_[2] - 1;
+    const int32_t threads = std::max(1, work_.Threads > 0 ? work_.Threads
+                                                          : DefaultThreadCount("VESTAN_SURFACE_THREADS"));
     if (progress_ != nullptr)
-      BeginProgress(*progress_, kProgressGivenTotal, static_cast<uint64_t>(nz - 1), "", 0,
+      BeginProgress(*progress_, kProgressGivenTotal, static_cast<uint64_t>(cellsZ), "", 0,
                     "STL出力中", "STL output");
-    PlaneBytes low, high, slab;
-    uint8_t lowState = LayerState(0);
-    bool lowFilled = false;
-    for (int32_t k = 0; k + 1 < nz; ++k) {
-      // The Z votes are those of layer k until the slab's own bytes are
-      // taken; a column without a value in the slab keeps its vote.
-      const bool zChanges = !zEvents_[k].empty();
-      uint8_t highState = kRowMixed;
-      bool plain = !zChanges && lowState != kRowMixed;
-      if (plain) {
-        highState = LayerState(k + 1);
-        plain = highState == lowState;
-      }
-      if (plain) {
-        if (lowState == kRowFull) WriteCappedCells(k, 0, ny - 2);
-        lowFilled = false;
-      } else {
-        if (!lowFilled) ComputeLayer(k, lowState, low);
-        ComputeSlab(k, slab);
-        for (const int32_t column : zEvents_[k]) SetZVote(column, k + 1);
-        if (zChanges || lowState == kRowMixed) highState = LayerState(k + 1);
-        ComputeLayer(k + 1, highState, high);
-        ScanSlab(k, low, high, slab);
-        std::swap(low, high);
-        lowFilled = true;
-      }
-      lowState = highState;
-      if (progress_ != nullptr) ProgressRowDone(*progress_, 1);
-    }
+    if (threads == 1)
+      ScanWhole();
+    else
+      ScanInWaves(threads, cellsY, cellsZ);
     if (progress_ != nullptr) EndProgress(*progress_);
   }
 
-  void ScanSlab(int32_t k, const PlaneBytes& low, const PlaneBytes& high, const PlaneBytes& slab) {
-    const int32_t nx = counts_[0], ny = counts_[1];
-    for (int32_t j = 0; j + 1 < ny; ++j) {
-      const uint8_t rows[6] = {low.Rows[j],      low.Rows[j + 1], high.Rows[j],
-                               high.Rows[j + 1], slab.Rows[j],    slab.Rows[j + 1]};
-      if (std::all_of(rows, rows + 6, [](uint8_t r) { return r == kRowEmpty; })) continue;
-      if (std::all_of(rows, rows + 6, [](uint8_t r) { return r == kRowFull; })) {
-        WriteCappedCells(k, j, j);
-        continue;
-      }
-      for (int32_t i = 0; i + 1 < nx; ++i) {
-        const size_t at = static_cast<size_t>(i) + static_cast<size_t>(nx) * j;
-        bool material = true;
-        if (!Uniform(low, high, slab, at, material))
-          WriteCell(i, j, k);
-        else if (material)
-          WriteIfCapped(i, j, k);
-      }
-    }
+  // On one thread the grid is one box, written as it is scanned.
+  void ScanWhole() {
+    ThreadScratch scratch;
+    int32_t slabsDone = 0;
+    const auto slabDone = [&](int32_t upTo) {
+      for (; slabsDone < upTo; ++slabsDone)
+        if (progress_ != nullptr) ProgressRowDone(*progress_, 1);
+    };
+    const CellSurfaceVisit visit = [&](const std::array<int32_t, 3>& cell, uint8_t sides,
+                                       const CellPolygons& polygons) {
+      slabDone(cell[2]);
+      const uint32_t before = writer_.FacetsWritten;
+      for (size_t p = 0; p < polygons.Count(); ++p)
+        WritePolygon(writer_, scratch.World, polygons.Polygon(p));
+      count_ += writer_.FacetsWritten - before;
+      ForEachSidePoint(cell, sides, [&](const std::array<int32_t, 3>& p) { MarkNeeded(p); });
+    };
+    ScanSurfaceCells(m_, {{0, 0, 0}, {counts_[0] - 2, counts_[1] - 2, counts_[2] - 2}}, outer_,
+                     scratch.Scan, visit);
+    slabDone(counts_[2] - 1);
   }
 
-  void WriteCell(int32_t i, int32_t j, int32_t k) {
-    const uint8_t sides = CellGridSides(m_, i, j, k);
-    const uint8_t caps = sides & ~GetCellBoundaryFlags(m_, i, j, k, outer_);
-    if (!BuildCellSurface(m_, i, j, k, caps, cell_, segments_, polygons_)) return;
-    for (size_t p = 0; p < polygons_.Count(); ++p) WritePolygon(polygons_.Polygon(p));
-    // The cell's points on the grid's sides may meet a rectangle's side.
+  // The corners of each face of a cell on the grid's sides: a rectangle's
+  // side that passes them must pass through them.
+  template <typename Mark>
+  void ForEachSidePoint(const std::array<int32_t, 3>& cell, uint8_t sides, Mark&& mark) const {
     for (int face = 0; face < kCellFaces; ++face) {
       if ((sides >> face & 1) == 0) continue;
       const CellFaceAxes a = Axes(face);
       for (int corner = 0; corner < 4; ++corner) {
-        std::array<int32_t, 3> p{i, j, k};
+        std::array<int32_t, 3> p = cell;
         if (a.Side) p[a.Normal] += 1;
         p[a.U] += corner & 1;
         p[a.V] += corner >> 1;
-        MarkNeeded(p);
+        mark(p);
       }
     }
+  }
+
+  void ScanInWaves(int32_t threads, int32_t cellsY, int32_t cellsZ) {
+    const int32_t slabs = std::clamp(work_.Slabs > 0 ? work_.Slabs : kSlabsPerWave, 1, cellsZ);
+    // A few boxes a thread, so that a thread done early takes another's.
+    const int32_t rows = std::clamp(
+        work_.Rows > 0 ? work_.Rows : (cellsY + 4 * threads - 1) / (4 * threads), 1, cellsY);
+    const int32_t boxes = (cellsY + rows - 1) / rows;
+    const std::shared_ptr<ThreadPool> pool = ThreadPool::Shared(threads);
+    std::vector<ThreadScratch> scratch(static_cast<size_t>(pool->Threads()));
+    std::vector<Box> wave(static_cast<size_t>(boxes));
+    // The Z columns are searched once and followed up the grid wave by wave.
+    SurfaceZColumns z;
+    CollectSurfaceZColumns(m_, z);
+    const std::function<void(int32_t, int32_t)> scan = [&](int32_t box, int32_t thread) {
+      ScanBox(wave[static_cast<size_t>(box)], scratch[static_cast<size_t>(thread)], z);
+    };
+    for (int32_t k0 = 0; k0 < cellsZ; k0 += slabs) {
+      RaiseSurfaceZColumns(m_, z, k0);
+      const int32_t k1 = std::min(k0 + slabs, cellsZ) - 1;
+      for (int32_t b = 0; b < boxes; ++b) {
+        Box& box = wave[static_cast<size_t>(b)];
+        box.Range = {{0, b * rows, k0}, {counts_[0] - 2, std::min((b + 1) * rows, cellsY) - 1, k1}};
+        box.Slabs.clear();
+        for (int32_t k = k0; k <= k1; ++k) box.Slabs.push_back(StlPieceWriter(writer_));
+        box.Needed.clear();
+      }
+      // A pool another owner is running (a cut) leaves the wave to this thread.
+      if (!pool->TryRun(boxes, scan))
+        for (int32_t b = 0; b < boxes; ++b) scan(b, 0);
+      for (int32_t k = k0; k <= k1; ++k) {
+        for (Box& box : wave) {
+          StlWriterState& piece = box.Slabs[static_cast<size_t>(k - k0)];
+          count_ += piece.FacetsWritten;
+          AppendStlPiece(writer_, piece);
+        }
+        if (progress_ != nullptr) ProgressRowDone(*progress_, 1);
+      }
+      for (const Box& box : wave)
+        for (const std::array<int32_t, 3>& p : box.Needed) MarkNeeded(p);
+    }
+  }
+
+  void ScanBox(Box& box, ThreadScratch& scratch, const SurfaceZColumns& z) {
+    const int32_t k0 = box.Range.Low[2];
+    const CellSurfaceVisit visit = [&](const std::array<int32_t, 3>& cell, uint8_t sides,
+                                       const CellPolygons& polygons) {
+      StlWriterState& piece = box.Slabs[static_cast<size_t>(cell[2] - k0)];
+      for (size_t p = 0; p < polygons.Count(); ++p)
+        WritePolygon(piece, scratch.World, polygons.Polygon(p));
+      ForEachSidePoint(cell, sides, [&](const std::array<int32_t, 3>& p) { box.Needed.push_back(p); });
+    };
+    ScanSurfaceCells(m_, box.Range, outer_, scratch.Scan, visit, &z);
   }
 
   static bool OnALine(const Vec3& a, const Vec3& b, const Vec3& c) {
@@ -540,20 +396,23 @@ class MeshBuilder {
     return n[0] == 0 && n[1] == 0 && n[2] == 0;
   }
 
-  void Triangle(const Vec3& p1, const Vec3& p2, const Vec3& p3) {
+  void Triangle(StlWriterState& piece, const Vec3& p1, const Vec3& p2, const Vec3& p3) const {
+    // The piece counts its facets; they are added up as it is written.
+    uint32_t uncounted = 0;
     if (mirrored_)
-      WriteStlTriangle(writer_, count_, p1, p3, p2);
+      WriteStlTriangle(piece, uncounted, p1, p3, p2);
     else
-      WriteStlTriangle(writer_, count_, p1, p2, p3);
+      WriteStlTriangle(piece, uncounted, p1, p2, p3);
   }
 
   // A loop as a fan from the first of its points from which no triangle has
   // its corners on one line (such a triangle would be dropped and leave its
   // neighbours' edges unmatched); from its centroid when there is none.
-  void WritePolygon(std::span<const SurfacePoint> loop) {
+  void WritePolygon(StlWriterState& piece, std::vector<Vec3>& world,
+                    std::span<const SurfacePoint> loop) const {
     const size_t n = loop.size();
-    world_.resize(n);
-    for (size_t k = 0; k < n; ++k) world_[k] = World(loop[k].Position);
+    world.resize(n);
+    for (size_t k = 0; k < n; ++k) world[k] = World(loop[k].Position);
     for (size_t apex = 0; apex < n; ++apex) {
       bool flat = false;
       for (size_t k = 1; k + 1 < n && !flat; ++k)
@@ -561,7 +420,7 @@ class MeshBuilder {
                        loop[(apex + k + 1) % n].Position);
       if (flat) continue;
       for (size_t k = 1; k + 1 < n; ++k)
-        Triangle(world_[apex], world_[(apex + k) % n], world_[(apex + k + 1) % n]);
+        Triangle(piece, world[apex], world[(apex + k) % n], world[(apex + k + 1) % n]);
       return;
     }
     Vec3 centre{};
@@ -569,13 +428,14 @@ class MeshBuilder {
       for (int axis = 0; axis < 3; ++axis)
         centre[axis] += p.Position[axis] / static_cast<double>(n);
     centre = World(centre);
-    for (size_t k = 0; k < n; ++k) Triangle(centre, world_[k], world_[(k + 1) % n]);
+    for (size_t k = 0; k < n; ++k) Triangle(piece, centre, world[k], world[(k + 1) % n]);
   }
 
   const DexelModel& m_;
   StlWriterState& writer_;
   uint32_t& count_;
   ProgressState* progress_;
+  const SurfaceWork work_;
   std::array<int32_t, 3> counts_{};
   bool rotate_ = false, translate_ = false, mirrored_ = false;
 
@@ -586,16 +446,9 @@ class MeshBuilder {
   std::vector<uint8_t> firstFlags_, lastFlags_;
   std::vector<std::pair<int32_t, int32_t>> ring_;
 
-  // Per point of the layer being filled: each direction's vote and the
-  // insides of its X and Y edges; the Z votes at the current layer, how many
-  // are 1, and per slab the Z columns with a value in it.
-  std::vector<uint8_t> xVote_, xInside_, yVote_, yInside_, zVote_;
-  size_t zOnes_ = 0;
-  std::vector<std::vector<int32_t>> zEvents_;
-  GridCell cell_;
-  std::vector<SurfaceSegment> segments_;
-  CellPolygons polygons_;
-  std::vector<Vec3> world_;
+  // Per point of an outer face: the votes of the columns along u and v and
+  // the insides of their edges.
+  std::vector<uint8_t> xVote_, xInside_, yVote_, yInside_;
 };
 
 }  // namespace
@@ -607,9 +460,10 @@ void TransformToWorld(const Placement& placement, bool rotate, bool translate, V
 }
 
 int32_t BuildModelTriangleMesh(const DexelModel& model, StlWriterState& writer,
-                               uint32_t& facetCount, ProgressState* progress) {
+                               uint32_t& facetCount, ProgressState* progress,
+                               const SurfaceWork& work) {
   if (model.CountX < 2 || !model.Allocated()) return 1;
-  MeshBuilder(model, writer, facetCount, progress).Run();
+  MeshBuilder(model, writer, facetCount, progress, work).Run();
   return 1;
 }
 

@@ -20,13 +20,26 @@ namespace vestan {
 // rotation when rotate, then moved by its translation when translate.
 void TransformToWorld(const Placement& placement, bool rotate, bool translate, Vec3& point);
 
+// How the export shares out the cells: on Threads threads (0: the
+// machine's processors, capped by VESTAN_SURFACE_THREADS), in boxes of Rows
+// rows of cells and Slabs slabs (0: chosen from the grid and the threads).
+// The file is the same, byte for byte, whatever they are.
+struct SurfaceWork {
+  int32_t Threads = 0;
+  int32_t Rows = 0;
+  int32_t Slabs = 0;
+};
+
 // Writes the surface of the model to the open export writer and adds the
 // facets written to facetCount. The outer faces go as maximal rectangles (two
 // facets each where nothing else meets their sides), every other piece of
-// surface as the triangles of its cell's loops. Long work: while progress is
-// given it advances per layer of cells and pumps messages. Returns 1.
+// surface as the triangles of its cell's loops, cell after cell (z slowest,
+// then y, then x) whatever threads built them. Long work: while progress is
+// given it advances per layer of cells and pumps messages (on the calling
+// thread). Returns 1.
 int32_t BuildModelTriangleMesh(const DexelModel& model, StlWriterState& writer,
-                               uint32_t& facetCount, ProgressState* progress = nullptr);
+                               uint32_t& facetCount, ProgressState* progress = nullptr,
+                               const SurfaceWork& work = {});
 
 // The model's surface saved as an STL file at path: stlKind 0 ASCII, 2
 // binary with every word byte-swapped, any other value binary little-endian.

@@ -293,6 +293,25 @@ void WriteStlTriangle(StlWriterState& state, uint32_t& facetCounter, const Vec3&
   ++facetCounter;
 }
 
+StlWriterState StlPieceWriter(const StlWriterState& state) {
+  StlWriterState piece;
+  piece.BinaryMode = state.BinaryMode;
+  piece.ToWorkpiece = state.ToWorkpiece;
+  piece.Rotate = state.Rotate;
+  piece.WorkOffset = state.WorkOffset;
+  piece.WorkRotation = state.WorkRotation;
+  piece.Attribute = state.Attribute;
+  return piece;
+}
+
+void AppendStlPiece(StlWriterState& state, StlWriterState& piece) {
+  state.Bytes += piece.Bytes;
+  state.FacetsWritten += piece.FacetsWritten;
+  piece.Bytes.clear();
+  piece.FacetsWritten = 0;
+  FlushStlBytes(state, kStreamChunkBytes);
+}
+
 int32_t FinishStlFile(StlWriterState& state, std::string_view path, std::string* error) {
   if (state.BinaryMode == kStlWriteAscii) {
     state.Bytes += "endsolid\n";

@@ -85,6 +85,13 @@ void WriteStlFacet(StlWriterState& state, const Vec3& normal, const Vec3& p1, co
 void WriteStlTriangle(StlWriterState& state, uint32_t& facetCounter, const Vec3& p1, const Vec3& p2,
                       const Vec3& p3);
 
+// A writer for a piece of an export made apart (on another thread): the
+// form and frame of state, no file, nothing written yet.
+StlWriterState StlPieceWriter(const StlWriterState& state);
+
+// Appends the piece's facets to the export as they stand, and empties it.
+void AppendStlPiece(StlWriterState& state, StlWriterState& piece);
+
 // Ends the file (a binary count of the facets written, or "endsolid") and
 // writes it to a temporary file beside path, renamed into place: a failed
 // save leaves a previous file as it was. Returns kFileReplaced, or a negative

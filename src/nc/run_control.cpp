@@ -50,13 +50,26 @@ class LentRecords {
   RunControl& control_;
 };
 
+// Waits while flag is set for the shell's answer; false when the run was
+// aborted. The answer's count is read before the flags are tested: an
+// answer given in between is not missed.
+bool WaitForAnswer(RunControl& control, Host& host, const std::atomic<int32_t>& flag,
+                   int32_t maxMs) {
+  for (;;) {
+    const uint64_t seen = control.Answered.Count();
+    if (control.Abort.load() != 0) return false;
+    if (flag.load() == 0) return true;
+    host.WaitForSignal(control.Answered, seen, maxMs);
+  }
+}
+
+void AskShell(const RunControl& control) {
+  if (control.AskShell) control.AskShell();
+}
+
 // The wait of a stop, the records lent.
 bool WaitUntilResumed(RunControl& control, Host& host) {
-  while (control.Paused.load() != 0) {
-    if (control.Abort.load() != 0) return false;
-    host.Sleep(kPausedSleepMs);
-  }
-  return control.Abort.load() == 0;
+  return WaitForAnswer(control, host, control.Paused, kPausedWaitMs);
 }
 
 }  // namespace
@@ -72,6 +85,7 @@ bool PauseAtStop(RunControl& control, Host& host) {
   const LentRecords lent(control);
   control.StoppedDisplay.store(1);
   control.Paused.store(1);
+  AskShell(control);
   return WaitUntilResumed(control, host);
 }
 
@@ -79,12 +93,13 @@ bool WaitForRedraw(RunControl& control, Host& host) {
   const LentRecords lent(control);
   control.RedrawOnce.store(0);
   control.RedrawRequest.store(1);
-  if (control.RedrawAsked) control.RedrawAsked();
-  while (control.RedrawRequest.load() != 0) {
-    if (control.Abort.load() != 0) return false;
-    host.Sleep(kRedrawSleepMs);
-  }
-  return control.Abort.load() == 0;
+  // The shell serves the handshake itself when it can; else the request
+  // reaches its run timer's work.
+  if (control.RedrawAsked)
+    control.RedrawAsked();
+  else
+    AskShell(control);
+  return WaitForAnswer(control, host, control.RedrawRequest, kRedrawWaitMs);
 }
 
 int32_t RunTimerInterval(const RunControl& control) {

@@ -27,9 +27,11 @@ inline constexpr int32_t kStepCutting = 1;
 inline constexpr int32_t kStepFeed = 2;   // feed move without contact
 inline constexpr int32_t kStepAlarm = 4;  // alarm or interference
 
-// Sleeps of the two waits and the shell's run timer, in milliseconds.
-inline constexpr int32_t kPausedSleepMs = 100;
-inline constexpr int32_t kRedrawSleepMs = 5;
+// The longest the two waits go without testing their flags again (the
+// shell's answer wakes them at once), and the shell's run timer, in
+// milliseconds.
+inline constexpr int32_t kPausedWaitMs = 100;
+inline constexpr int32_t kRedrawWaitMs = 100;
 inline constexpr int32_t kRunTimerFastMs = 5;
 inline constexpr int32_t kRunTimerSlowMs = 100;
 
@@ -110,20 +112,35 @@ struct RunControl {
   std::atomic<int32_t> InterferenceStopRaised{0};
   // The run's records: held by the run thread while it works.
   RecordOwnership Records;
+  // Raised by the shell once it has answered the thread (RedrawRequest or
+  // Paused cleared, Abort set): a thread waiting for that answer goes on at
+  // once.
+  WakeSignal Answered;
+  // Called by the run thread once it has set RedrawRequest or Paused, so
+  // that the shell answers now rather than at its run timer's next tick.
+  // Set by the shell before the thread starts; empty: the timer finds them.
+  std::function<void()> AskShell;
 };
 
-// The stop-block wait: sleeps kPausedSleepMs at a time while Paused is set,
-// the run's records lent to the main thread. False when Abort was set
-// (tested before every sleep and after the wait).
+// The shell's side of the waits: the flags it changed are answered, the
+// waiting thread woken.
+inline void AnswerRun(RunControl& control) { control.Answered.Raise(); }
+
+// The stop-block wait: waits while Paused is set, the run's records lent to
+// the main thread, woken by the shell's answer (and testing its flags at
+// least every kPausedWaitMs). False when Abort was set (tested before every
+// wait and after it).
 bool WaitWhilePaused(RunControl& control, Host& host);
 // The run thread at a stop block: its records lent first, then
-// StoppedDisplay and Paused set, then the wait of WaitWhilePaused.
+// StoppedDisplay and Paused set and the shell asked, then the wait of
+// WaitWhilePaused.
 bool PauseAtStop(RunControl& control, Host& host);
 
-// The redraw handshake: sets RedrawRequest and sleeps kRedrawSleepMs at a
-// time until the shell has cleared it, the run's records lent to the main
-// thread meanwhile; the one-redraw request is then answered. False when
-// Abort was set (tested before every sleep and after the wait).
+// The redraw handshake: sets RedrawRequest, asks the shell and waits until
+// the shell has cleared it (woken by its answer, testing at least every
+// kRedrawWaitMs), the run's records lent to the main thread meanwhile; the
+// one-redraw request is then answered. False when Abort was set (tested
+// before every wait and after it).
 bool WaitForRedraw(RunControl& control, Host& host);
 
 // The shell's run timer interval: slow only in cut-and-show-result mode

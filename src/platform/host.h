@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/ports.h"
+#include "platform/wake_signal.h"
 
 namespace vestan {
 
@@ -77,6 +78,11 @@ class ProcessServices : public PromptPort, public SoundPort, public ShellPort {
   // Lets the calling thread wait.
   virtual void Sleep(int32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+  // Lets the calling thread wait for another's answer: until signal is
+  // raised after its count was seen, at most maxMs.
+  virtual void WaitForSignal(const WakeSignal& signal, uint64_t seen, int32_t maxMs) {
+    signal.WaitAfter(seen, maxMs);
   }
 };
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "foundation/text_encoding.h"
 
@@ -24,13 +23,6 @@ uint32_t Now(const ProgressState& state) {
   using namespace std::chrono;
   return static_cast<uint32_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void Wait(const ProgressState& state, int32_t ms) {
-  if (state.Sleep)
-    state.Sleep(ms);
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // The first count characters of a label: UTF-8 characters for UTF-8 text,
@@ -113,7 +105,6 @@ void UpdateTitleProgress(ProgressState& state, int32_t p, int32_t force) {
   if (state.HeldAtStop && state.HeldAtStop())
     state.TitleText += state.Options.EnglishMode != 0 ? "-STOP!" : "-停止!";
   SetTitle(state, state.TitleText);
-  for (int i = 0; i < 10; ++i) Wait(state, 1);
   state.CallsSinceTitle = 0;
   const uint32_t now = Now(state);
   uint32_t elapsed = now - state.LastTitleTick;

@@ -73,8 +73,6 @@ struct ProgressState {
   MessagePump Pump;
   // Milliseconds of a steady clock; empty: the system's. Tests give their own.
   std::function<uint32_t()> Clock;
-  // Waits the given milliseconds; empty: the thread sleeps.
-  std::function<void(int32_t)> Sleep;
   // True while a run is held at a stop block; empty: never.
   std::function<bool()> HeldAtStop;
   // Rebuilds the main window title from TitleLabel; empty: nothing.

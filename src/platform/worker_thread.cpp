@@ -28,9 +28,11 @@ void LowerCallingThreadPriority() {
 
 WorkerThread::~WorkerThread() { Join(); }
 
-bool WorkerThread::Create(std::function<int32_t()> body, ThreadPriority priority) {
+bool WorkerThread::Create(std::function<int32_t()> body, ThreadPriority priority,
+                          std::function<void()> ended) {
   if (state_.load() != kEmpty) return false;
   body_ = std::move(body);
+  ended_ = std::move(ended);
   priority_ = priority;
   result_.store(0);
   state_.store(kSuspended);
@@ -45,7 +47,10 @@ bool WorkerThread::Resume() {
     const int32_t result = body_ ? body_() : 0;
     result_.store(result);
     state_.store(kEnded);
-    queue_.Wake();
+    if (ended_)
+      queue_.Post(ended_);
+    else
+      queue_.Wake();
   });
   return true;
 }
@@ -58,6 +63,7 @@ int32_t WorkerThread::Join() {
     if (thread_.joinable()) thread_.join();
   }
   body_ = nullptr;
+  ended_ = nullptr;
   state_.store(kEmpty);
   return result_.load();
 }

@@ -29,13 +29,17 @@ class WorkerThread {
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   // Prepares the thread with its work, not yet running. False when a thread
-  // is already prepared, running, or ended and not yet joined.
-  bool Create(std::function<int32_t()> body, ThreadPriority priority = ThreadPriority::kNormal);
+  // is already prepared, running, or ended and not yet joined. ended, when
+  // given, is posted to the main thread once the work has returned (Ended
+  // holds then).
+  bool Create(std::function<int32_t()> body, ThreadPriority priority = ThreadPriority::kNormal,
+              std::function<void()> ended = {});
   // Starts the prepared thread; false when none is prepared.
   bool Resume();
   // Create and Resume.
-  bool Start(std::function<int32_t()> body, ThreadPriority priority = ThreadPriority::kNormal) {
-    return Create(std::move(body), priority) && Resume();
+  bool Start(std::function<int32_t()> body, ThreadPriority priority = ThreadPriority::kNormal,
+             std::function<void()> ended = {}) {
+    return Create(std::move(body), priority, std::move(ended)) && Resume();
   }
 
   // Any thread. Prepared, running or ended, and not yet joined.
@@ -62,6 +66,7 @@ class WorkerThread {
   MainThreadQueue& queue_;
   std::thread thread_;
   std::function<int32_t()> body_;
+  std::function<void()> ended_;
   ThreadPriority priority_ = ThreadPriority::kNormal;
   std::atomic<int32_t> state_{kEmpty};
   std::atomic<int32_t> result_{0};

@@ -32,8 +32,7 @@ RunPass::RunPass(Session& session)
 Session::Session(Host& host) : Shell(host) {
   Progress.Display = &host;
   Progress.HeldAtStop = [this] { return Control.Paused.load() != 0; };
-  // Long work waits and retitles the window through the host, like the run.
-  Progress.Sleep = [&host](int32_t milliseconds) { host.Sleep(milliseconds); };
+  // Long work retitles the window through the host, like the run.
   Progress.RebuildWindowTitle = [&host] { host.RequestShellUpdate(ShellUpdate::kWindowTitle); };
   RunView.Frames = this;
 }

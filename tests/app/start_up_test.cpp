@@ -12,6 +12,8 @@
 #include "app/headless_platform.h"
 #include "app/automation_link.h"
 #include "app/start_up.h"
+#include "automation/macro_runner.h"
+#include "model/cut_statistics.h"
 #include "simulation/session_runs.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"
@@ -33,6 +35,16 @@ struct Started {
     if (!std::filesystem::exists(Folder / "vestan.ini")) Folder.Write("vestan.ini", "");
     App = std::make_unique<Application>(
         LaunchArguments{"-I " + (Folder / "vestan.ini") + " " + commandLine, false}, Platform);
+  }
+  // The shipped definitions with no stroke, magazine or tool limits, and a
+  // box stock 100 x 100 x 30 on the vice.
+  void ShippedWithStock() {
+    Session& s = *App->S;
+    testing::ReadShippedDefinitions(s, Folder.Path());
+    s.Defs.Limits = StrokeLimits{};
+    s.Defs.Tools.Layout = ToolLayout{};
+    for (ToolLimitRecord& limit : s.Defs.Tools.Limits) limit = ToolLimitRecord{};
+    testing::MakeBoxStock(s, {-50, -50, 80, 50, 50, 110}, 1.0);
   }
 };
 
@@ -213,13 +225,9 @@ TEST(Host, CuttingRunEndsThroughTheRunTimerWithItsExitCode) {
     Application& app = *run.App;
     StartUp(app, StartUpSteps());
     Session& s = *app.S;
-    testing::ReadShippedDefinitions(s, run.Folder.Path());
-    s.Defs.Limits = StrokeLimits{};
-    s.Defs.Tools.Layout = ToolLayout{};
-    for (ToolLimitRecord& limit : s.Defs.Tools.Limits) limit = ToolLimitRecord{};
+    run.ShippedWithStock();
     s.Defs.Checks.Interference = 1;
     s.Defs.Settings.IgnoreG00 = 0;
-    testing::MakeBoxStock(s, {-50, -50, 80, 50, 50, 110}, 1.0);
     s.Defs.Paths.NcProgram = run.Folder.Write("p.nc", std::string("%\n") + c.Program + "M30\n%\n");
     s.CommandLine.runMode.store(5);
     app.Runs.RunCommand(kCuttingShowResult);
@@ -228,6 +236,50 @@ TEST(Host, CuttingRunEndsThroughTheRunTimerWithItsExitCode) {
     EXPECT_FALSE(RunActive(app)) << c.Name;
     EXPECT_FALSE(app.RunThread.Exists()) << c.Name;
   }
+}
+
+// The batch worker waits for the run it started and is woken by the run's
+// end: it finds the run ended and reported when it goes on. Its link here
+// waits far longer than any run takes for the wake, and counts a wait that
+// ran out.
+TEST(Host, TheRunsEndWakesTheWorkerThatWaitsForIt) {
+  class PatientLink : public AutomationLink {
+   public:
+    explicit PatientLink(Application& app) : AutomationLink(app), app_(app) {}
+    void WaitForRunChange(uint64_t seen, int32_t) override {
+      if (!app_.RunChanged.WaitAfter(seen, 60000)) RanOut.fetch_add(1);
+    }
+    std::atomic<int32_t> RanOut{0};
+
+   private:
+    Application& app_;
+  };
+  Started run;
+  run.Folder.Write("prog.nc", "G0X0\n");
+  run.Make("prog.nc -X6");
+  Application& app = *run.App;
+  StartUp(app, StartUpSteps());
+  Session& s = *app.S;
+  run.ShippedWithStock();
+  s.Defs.Paths.NcProgram =
+      run.Folder.Write("slot.nc", "%\nG90 G54 G00 X-60. Y0. Z10.\nG01 Z-5. F500\nX60.\nM30\n%\n");
+  app.Shell.NcSelected = 1;
+  std::atomic<int32_t> waited{-1}, ranOut{-1};
+  std::atomic<bool> endedWhenWoken{false};
+  app.BatchWork = [&](Application& a) {
+    PatientLink link(a);
+    AutomationContext context{link, link, *a.S, a.Shell, true, nullptr};
+    link.SendCommand(CommandId::kCutShowResult, 0);
+    waited = WaitWhileRunBusy(context) ? 1 : 0;
+    endedWhenWoken = !link.RunBusy();
+    ranOut = link.RanOut.load();
+    return kAutomationDone;
+  };
+  EXPECT_EQ(RunHost(app), 0);
+  EXPECT_EQ(waited.load(), 1);
+  EXPECT_TRUE(endedWhenWoken.load());
+  EXPECT_EQ(ranOut.load(), 0);
+  EXPECT_LT(ComputeCutAmountStats(s.Work.Workpiece(), &s.Work.RunBaseline), -1.0) << "the run cut";
 }
 
 }  // namespace

@@ -340,6 +340,43 @@ TEST(Vestan9, TheMainJobVerifiesTheExampleOnItsOwnStock) {
   EXPECT_NEAR(reported, 100.0 * 100.0 * 30.0 - part, 0.05 * reported) << verify;
 }
 
+// The undo backup keeps the model's slot and nothing else that shows in a
+// job's outputs: with UNDO=1 (the shipped setting, a backup before each
+// run) and with UNDO=0 (none), the main job, and the collision example cut
+// to a DME file with its detailed interference report, write the same
+// files byte for byte (but for the folders they name) and end with the same
+// code.
+TEST(Vestan9, AJobWritesTheSameFilesWithAndWithoutTheUndoBackup) {
+  struct Job {
+    std::string Arguments;
+    std::vector<std::string> Files;
+    int Code;
+  };
+  const Job jobs[] = {
+      {kMainJob + "example.nc -X6 -VA -O example_cut.stl,b", {"verify.txt", "example_cut.stl"}, 0},
+      {kMainJob + "collision.nc -X6 -O cut.dme", {"cut.dme", "interference2.txt"}, 6},
+  };
+  for (const Job& job : jobs) {
+    std::vector<std::string> written[2];
+    for (const int undo : {1, 0}) {
+      ExampleFolder p;
+      p.Setting("TOOL-VICE CHECK=YES", "TOOL-VICE CHECK=STOP");
+      if (undo == 0) p.Setting("UNDO=1", "UNDO=0");
+      p.Folder.Write("interference2.txt", "");
+      EXPECT_EQ(p.Run(job.Arguments), job.Code) << job.Arguments << " UNDO=" << undo;
+      for (const std::string& file : job.Files) {
+        std::string bytes = p.Read(file);
+        EXPECT_FALSE(bytes.empty()) << file << " UNDO=" << undo;
+        for (size_t at; (at = bytes.find(p.Folder.Path())) != std::string::npos;)
+          bytes.replace(at, p.Folder.Path().size(), "<folder>");
+        written[undo].push_back(bytes);
+      }
+    }
+    for (size_t f = 0; f < job.Files.size(); ++f)
+      EXPECT_TRUE(written[0][f] == written[1][f]) << job.Files[f] << " differs";
+  }
+}
+
 // A start point given on the command line with the stock: in program
 // coordinates (-S) or in machine coordinates (-SM, here the same point over
 // G54 at machine -50, -50, 110) the run cuts the example to its end.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "foundation/single_precision.h"
+#include "display/reference_model_lists/reference_model_lists.h"
 #include "gl_recorder.h"
 #include "model/model_history.h"
 #include "model/stock.h"
@@ -408,6 +412,108 @@ TEST(WorkpieceLists, TheBlocksTogetherDrawTheClosedSurfaceOfTheMaterial) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(drawn.Low[k], exported.Low[k], 1e-4) << c.name;
       EXPECT_NEAR(drawn.High[k], exported.High[k], 1e-4) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// What a recorder holds, every number to the bit, for comparing two.
+std::string Recorded(const GlRecorder& gl) {
+  std::ostringstream out;
+  out << std::hexfloat;
+  const auto point = [&out](const Vec3& p) { out << p[0] << ' ' << p[1] << ' ' << p[2] << ';'; };
+  const auto colour = [&out](const GlColour& c) {
+    for (const float v : c) out << v << ' ';
+  };
+  for (const uint32_t id : gl.Made) out << "made " << id << '\n';
+  for (const uint32_t id : gl.Deleted) out << "deleted " << id << '\n';
+  for (const auto& [id, list] : gl.Lists) {
+    out << "list " << id << " materials " << list.MaterialChanges << '\n';
+    for (const GlRecorder::Triangle& t : list.Triangles) {
+      for (const Vec3& p : t.P) point(p);
+      point(t.Normal);
+      colour(t.Material);
+      out << '\n';
+    }
+    for (const GlRecorder::Outline& o : list.Outlines) {
+      for (const Vec3& p : o.P) point(p);
+      colour(o.Colour);
+      out << static_cast<int>(o.Kind) << '\n';
+    }
+    for (const std::string& call : list.Calls) out << call << '\n';
+  }
+  return out.str();
+}
+
+// The blocks' surfaces are found on several threads and drawn on one: the
+// lists are the ones drawn before, call for call and bit for bit, whatever
+// the threads, in both mesh modes, for random solids with pens and marks in
+// their flags, placed, turned and mirrored.
+TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
+  std::mt19937 random(61);
+  const auto coordinate = [&](double lo, double hi) {
+    const double v = std::uniform_real_distribution<double>(lo, hi)(random);
+    return random() % 3 == 0 ? std::round(v * 2) / 2 : v;
+  };
+  const Placement placements[] = {{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+                                  {0, 1, 0, -1, 0, 0, 0, 0, 1, 100, -20, 5},
+                                  {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}};
+  Look look;
+  look.Colours.Live.PenShown[3] = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    std::vector<testing::LineCut> cuts;
+    for (int c = 1 + random() % 6; c > 0; --c) {
+      const Vec3 lo{coordinate(-1, 11), coordinate(-1, 9), coordinate(-1, 7)};
+      if (random() % 3 == 0)
+        cuts.push_back(testing::CylinderCutZ(lo[0], lo[1], coordinate(0.3, 3), lo[2],
+                                             coordinate(2, 9)));
+      else
+        cuts.push_back(testing::BoxCut(lo, {lo[0] + coordinate(0.2, 5), lo[1] + coordinate(0.2, 5),
+                                            lo[2] + coordinate(0.2, 5)}));
+    }
+    DexelModel model;
+    testing::MakeSolidModel(model, {0, 0, 0}, {12, 10, 8}, trial % 2 ? 0.5 : 1.0,
+                            testing::Minus(testing::Box({-1, -1, -1}, {13, 11, coordinate(5, 9)}),
+                                           cuts));
+    // Pens and marks on the faces: some columns' values carry tags.
+    for (int axis = 0; axis < 3; ++axis) {
+      DexelSet& set = model.SetByDirection(axis);
+      for (int32_t c = 0; c < set.Columns; ++c) {
+        if (random() % 4 != 0) continue;
+        const std::span<const double> values = DexelColumnValues(set, c);
+        std::vector<uint8_t> flags(values.size());
+        for (uint8_t& f : flags) f = static_cast<uint8_t>((random() % 5) << kPenTagShift | random() % 2);
+        const std::vector<double> kept(values.begin(), values.end());
+        ASSERT_TRUE(SetDexelColumn(set, c, kept, flags, std::vector<int32_t>(kept.size())));
+      }
+    }
+    model.Placement = placements[trial % 3];
+    ASSERT_GT(model.BlockCount, 1);
+    for (const int32_t mode : {kMeshSolid, kMeshOutline}) {
+      WorkpieceStyle style = look.Style;
+      style.MeshMode = mode;
+      GlRecorder reference;
+      reference::ListBuffers buffers;
+      WorkpieceDisplayLists names;
+      names.ListBase = 1;
+      for (int32_t b = 0; b < model.BlockCount; ++b)
+        reference::BuildModelDisplayLists(reference, model, buffers, style, mode,
+                                          BlockCellRange(model, b), names.FreshId(b));
+      for (const int32_t threads : {1, 3, 0}) {
+        WorkpieceDisplayLists lists;
+        lists.ListBase = 1;
+        lists.Threads = threads;
+        GlRecorder gl;
+        EXPECT_EQ(BuildWorkpieceLists(gl, model, lists, style, 1), model.BlockCount);
+        EXPECT_TRUE(gl.Errors.empty());
+        EXPECT_TRUE(Recorded(gl) == Recorded(reference))
+            << "trial " << trial << ", mode " << mode << ", threads " << threads;
+      }
     }
   }
 }

@@ -118,3 +118,41 @@ TEST(CutStatistics, NanLengthCountsAsChanged) {
 
 }  // namespace
 }  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// With no undo slot the cut is measured against the lengths taken before
+// it: the same amount, bit for bit, as against a slot saved then, in every
+// direction. A whole-model change since (or another model) leaves the
+// baseline aside: the slot decides again.
+TEST(CutStatistics, ABaselineMeasuresACutLikeTheSavedSlot) {
+  DexelModel withSlot = CutReady(2);
+  DexelModel single;
+  single.SlotCount = 1;
+  ASSERT_EQ(CreateBoxModel(single, {0, 0, 0, 4, 4, 4}, 0.5), kModelOk);
+  CutBaseline baseline;
+  TakeCutBaseline(single, baseline);
+  EXPECT_TRUE(CutBaselineFits(single, baseline));
+  for (DexelModel* m : {&withSlot, &single}) {
+    for (int n = 0; n < 3; ++n) Put(m->XSet(), ColumnIndexX(*m, 1 + n, 3), {0, 3.3});
+    for (int n = 0; n < 5; ++n) Put(m->YSet(), ColumnIndexY(*m, 1 + n, 0), {0.1, 2});
+    Put(m->ZSet(), ColumnIndexZ(*m, 8, 8), {0.7, 1, 2, 4});
+  }
+  const double expected = ComputeCutAmountStats(withSlot);
+  EXPECT_NE(expected, 0.0);
+  EXPECT_EQ(ComputeCutAmountStats(single, &baseline), expected);
+  EXPECT_EQ(ComputeCutAmountStats(single), 0.0) << "no slot and no baseline";
+
+  MarkAllBlocksChanged(single);
+  EXPECT_FALSE(CutBaselineFits(single, baseline));
+  EXPECT_EQ(ComputeCutAmountStats(single, &baseline), 0.0);
+  DexelModel other;
+  other.SlotCount = 1;
+  ASSERT_EQ(CreateBoxModel(other, {0, 0, 0, 4, 4, 4}, 0.5), kModelOk);
+  EXPECT_FALSE(CutBaselineFits(other, baseline));
+  EXPECT_FALSE(CutBaselineFits(other, CutBaseline{}));
+}
+
+}  // namespace
+}  // namespace vestan

@@ -17,6 +17,7 @@
 #include "model/tool_world.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
+#include "modelfiles/reference_surface/reference_surface.h"
 #include "modelfiles/surface_mesh_support.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
@@ -171,6 +172,89 @@ TEST(ModelTriangulation, RandomCutsStayClosed) {
     testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0, Minus(Box(lo, hi), cuts));
     ExpectSolidMesh(SaveAndCheck(model, scratch / "random.stl"), model,
                     "trial " + std::to_string(trial), true);
+  }
+}
+
+// The surface is found in boxes of cells on several threads: whatever the
+// threads and the boxes, the file is the one the export wrote before, byte
+// for byte, for random solids, kernel cuts with several pens, placed and
+// mirrored models and a full or empty grid, in every form and frame.
+TEST(ModelTriangulation, TheExportIsTheReferencesByteForByte) {
+  std::vector<DexelModel> models;
+  std::mt19937 random(20261212);
+  const auto coordinate = [&](double lo, double hi) {
+    const double v = std::uniform_real_distribution<double>(lo, hi)(random);
+    return random() % 3 == 0 ? std::round(v * 2) / 2 : v;
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    std::vector<testing::LineCut> cuts;
+    for (int c = 1 + random() % 5; c > 0; --c) {
+      const Vec3 lo{coordinate(-1, 9), coordinate(-1, 7), coordinate(-1, 5)};
+      if (random() % 3 == 0)
+        cuts.push_back(CylinderCutZ(lo[0], lo[1], coordinate(0.3, 3), lo[2], coordinate(2, 7)));
+      else
+        cuts.push_back(BoxCut(lo, {lo[0] + coordinate(0.2, 5), lo[1] + coordinate(0.2, 5),
+                                   lo[2] + coordinate(0.2, 5)}));
+    }
+    const Vec3 lo{coordinate(-1, 2), coordinate(-1, 2), coordinate(-1, 2)};
+    models.emplace_back();
+    testing::MakeSolidModel(models.back(), {0, 0, 0}, {10, 8, 6}, trial % 2 ? 0.5 : 1.0,
+                            Minus(Box(lo, {coordinate(7, 11), coordinate(6, 9), coordinate(4, 7)}),
+                                  cuts));
+  }
+  {
+    testing::CutWorld w;
+    testing::ToolWorld tools;
+    tools.ReadFixtureTable();
+    w.Run.MotionMode = 1;
+    w.MakeBox({0, 0, 0, 20, 16, 10}, 0.5);
+    for (const int32_t tool : {testing::kFlatTool, testing::kBallTool}) {
+      tools.Set(tool);
+      w.Tool = tools.Current;
+      w.Tool.PenTag = static_cast<uint8_t>(tool << kPenTagShift);
+      for (double t = 0; t <= 16; t += 0.5)
+        CutToolPoseIntoModel(w.Cut, w.Model(), {2 + t, 3 + 0.6 * t, tool == testing::kFlatTool ? 8 : 6},
+                             {0, 0, 1});
+    }
+    models.push_back(w.Model());
+  }
+  models.push_back(models[3]);
+  models.back().Placement = {0, 1, 0, -1, 0, 0, 0, 0, 1, 10, 20, 30};
+  models.push_back(models[4]);
+  models.back().Placement = {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  models.emplace_back();
+  models.back().SlotCount = 1;
+  ASSERT_EQ(CreateBoxModel(models.back(), {0, 0, 0, 10, 8, 6}, 1.0), kModelOk);
+
+  const SurfaceWork works[] = {{1, 0, 0}, {3, 1, 1}, {4, 2, 3}, {8, 0, 0}, {2, 100, 100}};
+  WorkOffsetFrame frame;
+  frame.Origin = {1, 2, 3};
+  frame.FrameRotated = 1;
+  frame.InverseMatrix = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  for (size_t m = 0; m < models.size(); ++m) {
+    for (const int32_t form : {kStlWriteBinary, kStlWriteAscii}) {
+      StlWriterState reference;
+      reference.BinaryMode = form;
+      if (m % 5 == 1) {
+        reference.ToWorkpiece = 1;
+        reference.Rotate = 1;
+        reference.WorkOffset = frame.Origin;
+        reference.WorkRotation = frame.InverseMatrix;
+      }
+      StlWriterState written = StlPieceWriter(reference);
+      BeginStlFile(reference);
+      uint32_t referenceCount = 0;
+      reference::BuildModelTriangleMesh(models[m], reference, referenceCount);
+      for (const SurfaceWork& work : works) {
+        BeginStlFile(written);
+        uint32_t count = 0;
+        BuildModelTriangleMesh(models[m], written, count, nullptr, work);
+        EXPECT_EQ(count, referenceCount) << "model " << m << ", threads " << work.Threads;
+        EXPECT_TRUE(written.Bytes == reference.Bytes)
+            << "model " << m << ", form " << form << ", threads " << work.Threads << ", rows "
+            << work.Rows << ", slabs " << work.Slabs;
+      }
+    }
   }
 }
 

@@ -21,7 +21,7 @@ TEST(WaitWhilePaused, SleepsUntilTheShellResumes) {
   };
   EXPECT_TRUE(WaitWhilePaused(control, host));
   EXPECT_EQ(host.Count(RecordingHost::Call::kSleep), 3);
-  EXPECT_EQ(host.Events.front().Value, kPausedSleepMs);
+  EXPECT_EQ(host.Events.front().Value, kPausedWaitMs);
 }
 
 TEST(WaitWhilePaused, AbortEndsTheWaitBeforeAndAfterSleeping) {
@@ -57,28 +57,51 @@ TEST(WaitForRedraw, HandshakeWithTheShellsTimer) {
   };
   EXPECT_TRUE(WaitForRedraw(control, host));
   EXPECT_EQ(host.Count(RecordingHost::Call::kSleep), 1);
-  EXPECT_EQ(host.Events.front().Value, kRedrawSleepMs);
+  EXPECT_EQ(host.Events.front().Value, kRedrawWaitMs);
   EXPECT_EQ(control.RedrawOnce.load(), 0);  // the asked-for redraw was made
 
   host.OnSleep = [&](int32_t) { control.Abort = 1; };  // never drawn, then aborted
   EXPECT_FALSE(WaitForRedraw(control, host));
 }
 
-TEST(WaitForRedraw, AcrossTwoThreads) {
+// Across two threads each side wakes the other: the thread asks the shell,
+// the shell's answer wakes the thread. A wake that were lost would hold a
+// handshake for the host's whole wait, which this host makes long and
+// counts.
+class AnswerWaitingHost : public HeadlessHost {
+ public:
+  AnswerWaitingHost() : HeadlessHost("", false) {}
+  void WaitForSignal(const WakeSignal& signal, uint64_t seen, int32_t) override {
+    if (!signal.WaitAfter(seen, 5000)) ++Unanswered;
+  }
+  std::atomic<int32_t> Unanswered{0};
+};
+
+TEST(WaitForRedraw, EachSideWakesTheOtherAcrossTwoThreads) {
   RunControl control;
-  HeadlessHost host("", false);
+  AnswerWaitingHost host;
+  WakeSignal asked;
+  control.AskShell = [&asked] { asked.Raise(); };
   std::thread shell([&] {
-    // The shell's run timer: redraw whenever asked, until the run is over.
-    while (control.RunEndedByCheck.load() == 0) {
-      if (control.RedrawRequest.load() != 0) control.RedrawRequest = 0;
-      std::this_thread::yield();
+    // The shell: redraw whenever asked, until the run is over.
+    for (;;) {
+      const uint64_t seen = asked.Count();
+      if (control.RunEndedByCheck.load() != 0) return;
+      if (control.RedrawRequest.load() != 0) {
+        control.RedrawRequest = 0;
+        AnswerRun(control);
+        continue;
+      }
+      asked.WaitAfter(seen, 5000);
     }
   });
   bool all = true;
   for (int step = 0; step < 20; ++step) all = WaitForRedraw(control, host) && all;
   control.RunEndedByCheck = 1;
+  asked.Raise();
   shell.join();
   EXPECT_TRUE(all);
+  EXPECT_EQ(host.Unanswered.load(), 0);
 }
 
 // The run's records: the run thread's from the hand-over, lent to the main
@@ -102,6 +125,7 @@ TEST(RecordOwnership, TheRunThreadHoldsTheRecordsAndLendsThemInItsWaits) {
   while (control.RedrawRequest.load() == 0) std::this_thread::yield();
   EXPECT_TRUE(records.MayUse()) << "lent in the handshake";
   control.RedrawRequest = 0;
+  AnswerRun(control);
   run.join();
   EXPECT_EQ(ownedByRun.load(), 1);
   EXPECT_TRUE(records.MayUse()) << "the run ended";
@@ -127,6 +151,7 @@ TEST(RecordOwnership, AStopLendsTheRecordsBeforeItShowsThePause) {
   EXPECT_TRUE(control.Records.MayUse());
   EXPECT_EQ(control.StoppedDisplay.load(), 1);
   control.Paused = 0;
+  AnswerRun(control);
   run.join();
 }
 

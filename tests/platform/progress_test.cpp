@@ -13,14 +13,12 @@ namespace {
 
 using Call = RecordingHost::Call;
 
-// A progress state on a recording host with a clock the test moves by hand
-// and a sleep that only counts.
+// A progress state on a recording host with a clock the test moves by hand.
 class Progress : public ::testing::Test {
  protected:
   void SetUp() override {
     state_.Display = &host_;
     state_.Clock = [this] { return now_; };
-    state_.Sleep = [this](int32_t ms) { slept_ += ms; };
     state_.RebuildWindowTitle = [this] { titles_.push_back(state_.TitleLabel); };
   }
   std::vector<std::string> Status(int32_t part) const {
@@ -39,7 +37,6 @@ class Progress : public ::testing::Test {
   RecordingHost host_;
   ProgressState state_;
   uint32_t now_ = 100000;
-  int32_t slept_ = 0;
   std::vector<std::string> titles_;  // the title slot at each rebuild
 };
 
@@ -104,7 +101,6 @@ TEST_F(Progress, SilentModeWritesTheTitleAboutEvery700Ms) {
   UpdateProgress(state_, 0);  // the first update after 0 is written
   // 100 ms for one update: the next write comes after 1 * 700 / 100 = 7.
   EXPECT_EQ(state_.TitleInterval, 7);
-  EXPECT_EQ(slept_, 10);
   for (int i = 0; i < 6; ++i) {
     AddProgress(state_, 1);
     UpdateProgress(state_, 0);

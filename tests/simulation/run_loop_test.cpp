@@ -150,7 +150,7 @@ TEST(RunLoop, StopBlocksPauseWithTheLinePendingAndAbortEndsThere) {
     int32_t pauses = 0;
     std::string pendingText;
     r.Run.Host.OnSleep = [&](int32_t ms) {
-      if (ms != kPausedSleepMs || r.S.Control.Paused.load() == 0) return;
+      if (ms != kPausedWaitMs || r.S.Control.Paused.load() == 0) return;
       ++pauses;
       pendingText = r.S.Block.Read().Text;
       EXPECT_EQ(r.S.Control.LinePendingAtStop.load(), 1) << c.Name;
@@ -248,7 +248,7 @@ TEST(RunLoop, PoseTraceOfASmallProgram) {
   };
   std::vector<Pose> seen;
   r.Run.Host.OnSleep = [&](int32_t ms) {
-    if (ms != kRedrawSleepMs || r.S.Control.RedrawRequest.load() == 0) return;
+    if (ms != kRedrawWaitMs || r.S.Control.RedrawRequest.load() == 0) return;
     const MachinePositionState& p = r.S.Nc.Position;
     EXPECT_EQ(p.ToolAxis, (Vec3{0, 0, 1}));
     seen.push_back({r.S.Block.Read().Line, p.ToolTip, r.S.Control.StepStatus.load()});

@@ -91,7 +91,7 @@ TEST(SessionProgress, GoesThroughTheHost) {
   UpdateProgress(progress, 0);
   using Call = RecordingHost::Call;
   EXPECT_EQ(host.Texts(Call::kWindowTitle).back(), "Offset:100.0%-STOP!");
-  EXPECT_EQ(host.Count(Call::kSleep), 10);
+  EXPECT_EQ(host.Count(Call::kSleep), 0) << "a title costs no wait";
   int32_t titles = 0;
   for (const RecordingHost::Event& e : host.Events)
     if (e.Kind == Call::kShellUpdate && e.Value == static_cast<int32_t>(ShellUpdate::kWindowTitle))

@@ -108,6 +108,9 @@ class RecordingHost : public Host {
     Events.push_back({Call::kSleep, {}, milliseconds});
     if (OnSleep) OnSleep(milliseconds);
   }
+  // A wait for another thread's answer is recorded as a sleep of its
+  // longest time: OnSleep plays the other thread.
+  void WaitForSignal(const WakeSignal&, uint64_t, int32_t maxMs) override { Sleep(maxMs); }
   // How many events of one kind were recorded.
   int32_t Count(Call kind) const {
     int32_t count = 0;

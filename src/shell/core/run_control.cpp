@@ -227,15 +227,25 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   // The thread's redraw handshake is served as soon as it is asked for.
   s_.Control.RedrawAsked = [this] { queue_.Post([this] { ServeRedraw(); }); };
   s_.Control.Records.HandOver();
-  thread_.Start([&s] { return SimulationThreadProc(s); }, ThreadPriority::kBelowNormal);
+  // The thread's requests and its end are seen at once, not at the run
+  // timer's next tick.
+  s_.Control.AskShell = [this] { queue_.Post([this] { RunTimerTick(); }); };
+  thread_.Start([&s] { return SimulationThreadProc(s); }, ThreadPriority::kBelowNormal,
+                [this] { RunTimerTick(); });
   SetRunTimer();
 }
 
 void CuttingRunControl::TakeUndoBackup() {
   DexelModel& model = s_.Work.Workpiece();
-  if (!model.Allocated() || s_.Work.WorkPresent == 0 || s_.Work.WorkState != kWorkAvailable ||
-      s_.Defs.Settings.UndoDepth <= 1)
+  s_.Work.RunBaseline = CutBaseline{};
+  if (!model.Allocated() || s_.Work.WorkPresent == 0 || s_.Work.WorkState != kWorkAvailable)
     return;
+  // With no undo slot the run's removed volume is still measured: against
+  // the columns' lengths, which cost a fraction of the slot a backup takes.
+  if (s_.Defs.Settings.UndoDepth <= 1 || model.SlotCount <= 1) {
+    TakeCutBaseline(model, s_.Work.RunBaseline);
+    return;
+  }
   const std::string text(Pick(s_.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   shell_.Status[0] = text;
   s_.Shell.SetStatusText(0, text);
@@ -342,6 +352,7 @@ void CuttingRunControl::StopCutTimer() {
   shell_.Run.StopBlinkOn = 0;
   s_.Control.Paused.store(0);
   s_.Control.StoppedDisplay.store(0);
+  AnswerRun(s_.Control);
   for (int32_t part : {3, 4}) {
     shell_.Status[static_cast<size_t>(part)].clear();
     s_.Shell.SetStatusText(part, "");
@@ -406,6 +417,7 @@ bool CuttingRunControl::ServeRedraw() {
     OnNewFrame(false);
   }
   control.RedrawRequest.store(0);
+  AnswerRun(control);
   return true;
 }
 
@@ -653,6 +665,7 @@ void CuttingRunControl::AbortKey() {
   control.Abort.store(1);
   control.Paused.store(0);
   control.StoppedDisplay.store(0);
+  AnswerRun(control);
   // The blink reads the NC state, which the thread writes again once it
   // has left its pause.
   KillTimer(kStopBlinkTimerId);

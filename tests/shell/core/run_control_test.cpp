@@ -194,6 +194,7 @@ class LockedHost : public Host {
     else
       std::this_thread::sleep_for(1ms);
   }
+  void WaitForSignal(const WakeSignal&, uint64_t, int32_t maxMs) override { Sleep(maxMs); }
 
  private:
   void Add(std::vector<std::string>& to, std::string_view text) {
