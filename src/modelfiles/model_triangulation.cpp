@@ -25,8 +25,10 @@ struct OuterRectangle {
 };
 
 // Slabs of cells a wave of boxes spans: the facets of a wave wait in memory
-// until it is written.
-constexpr int32_t kSlabsPerWave = 8;
+// until it is written. One: a milled part's surface lies in a few slabs, so
+// a wave of several would hold most of the file (an ASCII export's text
+// above all) where the export is to stream it.
+constexpr int32_t kSlabsPerWave = 1;
 
 class MeshBuilder {
  public:
