@@ -399,7 +399,7 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   // thread reads it.
   if (picked != 0 && mode == MouseModeOfCommand(CommandId::kMouseFindBlock) &&
       app.Shell.NcSelected != 0 && FrameKindNow(app) != SceneFrameKind::kRunBusy)
-    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell);
+    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell, s.Shell);
   UpdateWindowTexts(app);
   if (ViewSurface* window = app.Platform.WindowView()) window->RequestPaint();
   return picked;

@@ -10,6 +10,7 @@
 #include "display/view_interaction.h"
 #include "model/body_separation.h"
 #include "model/model_flag_passes.h"
+#include "shell/core/editor_link.h"
 #include "model/model_history.h"
 #include "platform/virtual_keys.h"
 #include "shell/core/pane_texts.h"
@@ -346,7 +347,7 @@ ViewKeyAnswer ViewKeyDown(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPre
   return answer;
 }
 
-void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell) {
+void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell, Host& host) {
   auto& pick = shell.NcPick;
   pick.Line = attribute;
   pick.Text.clear();
@@ -370,6 +371,7 @@ void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& 
   if (line.size() > kShownBlock) line.resize(kShownBlock);
   pick.Text = line;
   pick.State = static_cast<int32_t>(NcInfoState::kPicked);
+  if (shell.Editor.Follow != 0) JumpEditorToLine(shell.Editor, host, static_cast<int32_t>(wanted), 0);
 }
 
 std::string SaveViewPngFile(const std::string& folder, std::span<const uint8_t> pixels,

@@ -110,8 +110,9 @@ inline constexpr int32_t kNoBlockAttribute = -99999999;
 // The NC block that cut a picked point, from its attribute: the line of
 // that number read from the program file into a buffer of its own (never
 // the run's), at most 255 characters. The NC data panes' state (3 not cut,
-// 4 a dash for a face of no block, 6 the line found) goes to pick.
-void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell);
+// 4 a dash for a face of no block, 6 the line found) goes to pick. A line
+// found is shown in the editor too while the editor follows the program.
+void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell, Host& host);
 
 // Ctrl+P's file: the view's pixels (rows bottom first, RGB) into "tmp.png"
 // of folder, else the first of "tmp1.png" to "tmp9.png" that can be

@@ -267,6 +267,10 @@ TEST(ViewKeys, TheViewsPngFilePassesAProtectedOne) {
 // The block search reads the line the point's attribute names from the
 // program file (either sign; a CR of the line end dropped); a point no
 // block cut, or a face of no block, says so.
+// The editor module's jump entry, as a module gives it.
+int32_t jumpedTo = 0;
+extern "C" void RecordJump(int32_t* line, int32_t, int32_t) { jumpedTo = *line; }
+
 TEST(ViewKeys, TheBlockThatCutAPickedPoint) {
   testing::ScratchFolder folder;
   folder.Write("p.nc", "%\nG90 G54\r\nG01 X10. F300\nM30\n");
@@ -282,10 +286,22 @@ TEST(ViewKeys, TheBlockThatCutAPickedPoint) {
                         Case{0, NcInfoState::kNotCut, ""},
                         Case{kNoBlockAttribute, NcInfoState::kDash, ""}}) {
     ShellState shell;
-    FindPickedBlock(program, c.Attribute, shell);
+    RecordingHost host;
+    FindPickedBlock(program, c.Attribute, shell, host);
     EXPECT_EQ(shell.NcPick.State, static_cast<int32_t>(c.State)) << c.Attribute;
     EXPECT_EQ(shell.NcPick.Text, c.Text) << c.Attribute;
     EXPECT_EQ(shell.NcPick.Line, c.Attribute);
+  }
+  // An editor that follows the program is moved to the line found; one
+  // that does not is left alone.
+  for (const int32_t follow : {1, 0}) {
+    ShellState shell;
+    RecordingHost host;
+    shell.Editor.Follow = follow;
+    shell.Editor.Plugin.Jump = reinterpret_cast<void*>(&RecordJump);
+    jumpedTo = 0;
+    FindPickedBlock(program, -2, shell, host);
+    EXPECT_EQ(jumpedTo, follow != 0 ? 2 : 0);
   }
 }
 
