@@ -15,9 +15,7 @@
 
 #include "definitions/definitions.h"
 #include "definitions/display_list_table.h"
-#include "definitions/nc_modal_state.h"
 #include "definitions/offset_memory.h"
-#include "definitions/reader_links.h"
 #include "definitions/work_offset_frame.h"
 #include "foundation/vector_math.h"
 #include "machine/rotary_solution.h"
@@ -28,6 +26,7 @@
 #include "model/tool_profile.h"
 #include "nc/block_end_state.h"
 #include "nc/interpreter_state.h"
+#include "nc/nc_records.h"
 #include "nc/nurbs_curve.h"
 #include "nc/run_control.h"
 #include "nc/transform_state.h"

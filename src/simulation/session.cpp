@@ -131,17 +131,15 @@ MultiToolPassRecords MultiToolPassOf(Session& session, CuttingSeam& cutting) {
 }
 
 ControllerReadRecords ControllerReadOf(Session& session) {
-  return {session.Defs.Controller,  session.Memory.Offsets,   session.Defs.ControllerFile,
-          session.Nc.Modal.Plane,   session.Nc.Subprograms,   session.AxisLabels,
+  return {session.Defs.Controller, session.Memory.Offsets, session.Defs.ControllerFile,
           session.Display};
 }
 
 MachineReadRecords MachineReadOf(Session& session) {
   Definitions& defs = session.Defs;
-  return {defs.Machine,      defs.Kinematics, defs.Limits,
-          defs.Parts,        defs.MachineFile, defs.Controller,
-          defs.Settings,     session.Nc.Modal.PendingEnds, session.AxisLabels,
-          session.Display,   session.App.EnglishMode};
+  return {defs.Machine,    defs.Kinematics, defs.Limits,          defs.Parts,
+          defs.MachineFile, defs.Controller, defs.Settings,        session.Display,
+          session.App.EnglishMode};
 }
 
 SettingsTargets SettingsTargetsOf(Session& session) {

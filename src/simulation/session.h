@@ -19,7 +19,6 @@
 #include "definitions/imported_tool_mesh.h"
 #include "definitions/machine_definition_file.h"
 #include "definitions/movie_settings.h"
-#include "definitions/reader_links.h"
 #include "definitions/settings_file.h"
 #include "definitions/view_state.h"
 #include "definitions/work_offset_frame.h"
@@ -47,6 +46,17 @@
 namespace vestan {
 
 struct Session;
+
+struct ToolListState {
+  // 0, 1 or 2, toggled by clicks in the window; back to 0 after a tool table read.
+  int32_t ViewMode = 0;
+};
+
+struct PluginState {
+  // The current tool was delivered by the tool-exchange plug-in; cleared when
+  // a tool table is read.
+  int32_t ToolFromPlugin = 0;
+};
 
 // What lives for one pass of a run and nothing longer: the motion driver's
 // queues, the reader (over the program the session holds in memory) with
