@@ -7,6 +7,7 @@
 #include "nc/block_end.h"
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
+#include "nc/nc_pass.h"
 #include "nc/position_update.h"
 #include "nc/tool_length_offset.h"
 #include "simulation/move_steps.h"
@@ -15,10 +16,6 @@
 
 namespace vestan {
 namespace {
-
-bool LayoutTool(const ToolLayout& layout, int32_t tool) {
-  return tool > 0 && tool < kLayoutEntries && layout.Placed[static_cast<size_t>(tool)] != 0;
-}
 
 bool Windowed(const Session& s) { return s.RunView.Window.load() != 0; }
 
@@ -47,50 +44,76 @@ void ShowBlock(Session& s) {
   if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
 }
 
-// The next move into the context; false when the run is to end (an abort
-// at a stop block).
-bool ObtainMove(Session& s, bool& requested) {
-  NcContext& nc = s.Nc;
-  RunControl& control = s.Control;
-  RunPass& pass = *s.Pass;
-  const NcPassRecords records = NcPassOf(s);
-  requested = true;
-  const bool nonStop = s.Defs.Controller.StopOption == 0 ||
-                       MotionDriverHoldsMoves(nc, pass.Driver) ||
-                       nc.Modal.ReferenceReturnStage == kReferenceIntermediate;
-  if (control.LinePendingAtStop.load() != 0 || (nonStop && control.StopRequest.load() == 0) ||
-      nc.Modal.PendingEnds.Count != 0) {
-    NextNcMove(nc, records, pass.Reader, pass.Driver);
-    return true;
-  }
-  if (ReadNcLine(nc, records, pass.Reader) != 1) {
-    // The end read while queued moves remain: the driver hands them out.
-    requested = false;
-    if (nc.Modal.EndState == kEndReached && nc.Modal.AlarmCode == kAlarmNone) {
-      NextNcMove(nc, records, pass.Reader, pass.Driver);
-      requested = true;
-    }
-    return true;
-  }
-  control.LinePendingAtStop.store(1);
-  if (IsStopBlock(nc.Line.View(), nc, records, pass.Reader) == 0) {
-    NextNcMove(nc, records, pass.Reader, pass.Driver);
-    return true;
-  }
-  ShowBlock(s);
-  if (Windowed(s)) {
-    PublishRunFrame(s);
-    s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
-  }
-  if (!PauseAtStop(control, s.Shell)) return false;
-  control.OneShotStop.store(0);
-  requested = false;  // the pending line runs on the next pass of the loop
-  return true;
+// The tool change's calls into the session: the tool loaded, the magazine
+// shown after a new preselection.
+struct RunToolCalls {
+  explicit RunToolCalls(Session& s)
+      : Load([&s](int32_t tool) { LoadTool(s, tool); }),
+        Preselected([&s] {
+          if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
+        }) {}
+  std::function<void(int32_t)> Load;
+  std::function<void()> Preselected;
+  ToolChangeCalls Calls() const { return {Load, Preselected}; }
+};
+
+void StoreToolOfProcess(Session& s) {
+  StoreProcessTool(s.Nc.Snapshots, s.Run, s.Nc.Modal.Tools.CurrentToolNumber, s.Shell);
 }
+
+// The run as a visitor of its pass: stop blocks obeyed with their pause, the
+// block shown, each move simulated; the end of the program, an alarm and a
+// check that ends the run are recorded in the run control.
+struct RunVisitor : NcPassVisitor {
+  explicit RunVisitor(Session& session) : S(session) {}
+  Session& S;
+
+  bool ObeysStops() const { return true; }
+  // Every move is run, those read before the program-start character too.
+  bool SkipsUntilStarted() const { return false; }
+  void Ended() { S.Control.RunEndedByCheck.store(1); }
+  bool BeforeMove() {
+    // A frame asked for once (an image of the view) is drawn between blocks
+    // too, not only at a move's steps.
+    if (S.Control.RedrawOnce.load() == 0) return true;
+    PublishRunFrame(S, 0, true);
+    return WaitForRedraw(S.Control, S.Shell);
+  }
+  bool AtStopBlock() {
+    ShowBlock(S);
+    if (Windowed(S)) {
+      PublishRunFrame(S);
+      S.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+    }
+    if (!PauseAtStop(S.Control, S.Shell)) return false;
+    // The line held runs on the next request.
+    S.Control.OneShotStop.store(0);
+    return true;
+  }
+  bool Aborted() const { return S.Control.Abort.load() != 0; }
+  void Read() {
+    const NcContext& nc = S.Nc;
+    // The progress counters are the reader's, on this thread: the shell
+    // shows them from this copy.
+    const BlockDisplay::Progress read{nc.Subprograms.Depth, S.Progress.Counter,
+                                      S.Progress.FileCounter, S.Progress.FileTotal};
+    S.ReadBlock.Show(CurrentLineNumber(nc), nc.Line.View(), &read, SubprogramName(nc));
+    if (S.Control.CuttingMode.load() < kCuttingShowResult || S.Control.ShowSteps.load() != 0)
+      ShowBlock(S);
+  }
+  void ToolChanged(ToolChangeKind) { StoreToolOfProcess(S); }
+  bool Move() {
+    const MoveEnd end = SimulateMove(S);
+    if (end == MoveEnd::kAbort || S.Control.Abort.load() != 0) return false;
+    if (end == MoveEnd::kNone) return true;
+    S.Control.RunEndedByCheck.store(1);
+    return false;
+  }
+};
 
 void EndRun(Session& s) {
   // The main stream is the reader's; a read plug-in closes through it too.
-  s.Pass->Reader.MainStream = FileStream{};
+  s.Pass->Nc.Close();
   TakeProcessSnapshot(s);
 }
 
@@ -119,56 +142,11 @@ void TakeProcessSnapshot(Session& s) {
     s.Shell.Log("cannot save the process model \"" + name + "\": " + error);
 }
 
-bool ChangeToolByAtcType(const ToolChangeStep& change) {
-  NcModalState& modal = change.Nc.Modal;
-  const int32_t pending = modal.Tools.NextToolNumber;
-  if (pending < 0 || modal.PendingEnds.Count != 0) return false;
-  const Definitions& defs = change.Records.Defs;
-  const ControllerDefinition& ctl = defs.Controller;
-  const int32_t atc = IsHeidenhainDialect(ctl) ? kAtcDirect : defs.Machine.AtcType;
-  ToolChangerState& changer = change.Changer;
-  if (changer.Preselected < 0) changer.Preselected = modal.Tools.CurrentToolNumber;
-  const bool m6 = modal.LastMCode == 6;
-  // A layout tool that follows tool 0 or another layout tool starts shifted
-  // by the difference of their layout offsets.
-  const auto load = [&](int32_t tool) {
-    const ToolLayout& layout = defs.Tools.Layout;
-    const int32_t outgoing = modal.Tools.CurrentToolNumber;
-    if (LayoutTool(layout, tool)) {
-      changer.LayoutShift = outgoing == 0 || LayoutTool(layout, outgoing) ? 1 : 0;
-      changer.PreviousLayoutTool = outgoing;
-    }
-    change.Load(tool);
-  };
-  if (atc == kAtcWait2 && m6 && modal.BlockTool >= 0) {
-    load(changer.Preselected);
-    changer.Preselected = pending;
-    UpdateMachinePosition(change.Nc, change.Records, change.Placement);
-  } else if ((atc == kAtcWait2 || atc == kAtcWait) && !m6) {
-    if (pending != changer.Preselected) {
-      changer.Preselected = pending;
-      if (change.Preselected) change.Preselected();
-    }
-  } else {
-    changer.Preselected = pending;
-    load(pending);
-    modal.Tools.NextToolNumber = kNoTool;
-    if (IsHeidenhainDialect(ctl) || ctl.isSiemens != 0)
-      ApplyToolLengthOffset(modal, change.Records);
-    UpdateMachinePosition(change.Nc, change.Records, change.Placement);
-  }
-  return true;
-}
-
 void RunToolChange(Session& s) {
-  const NcPassRecords records = NcPassOf(s);
-  const std::function<void(int32_t)> load = [&s](int32_t tool) { LoadTool(s, tool); };
-  const std::function<void()> preselected = [&s] {
-    if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
-  };
-  if (!ChangeToolByAtcType({s.Nc, records, s.Changer, WorkPlacementOf(s), load, preselected}))
-    return;
-  StoreProcessTool(s.Nc.Snapshots, s.Run, s.Nc.Modal.Tools.CurrentToolNumber, s.Shell);
+  const RunToolCalls calls(s);
+  if (ChangeToolByAtcType(s.Pass->Nc, s.Changer, WorkPlacementOf(s), calls.Calls()) !=
+      ToolChangeKind::kNone)
+    StoreToolOfProcess(s);
 }
 
 namespace {
@@ -201,62 +179,20 @@ int32_t SimulationThreadProc(Session& s) {
   // A line held at a stop of an aborted run is not this run's.
   control.LinePendingAtStop.store(0);
   RunPass& pass = *s.Pass;
-  NcContext& nc = s.Nc;
-  NcModalState& modal = nc.Modal;
 
   UpdateSessionPosition(s);
-  pass.Steps.MachineStart = nc.Position.MachinePosition;
+  pass.Steps.MachineStart = s.Nc.Position.MachinePosition;
   OpenCuttingLimitReport(pass.Reports, pass.ReportLinks, s.Defs.Tools,
-                         modal.Tools.CurrentToolNumber);
+                         s.Nc.Modal.Tools.CurrentToolNumber);
   // A program that cannot be read ends the run before its first block; the
   // reader has said which and why.
-  const NcPassRecords records = NcPassOf(s);
-  LoadNcProgramText(nc, records, pass.Reader);
-  if (OpenNcProgram(records, pass.Reader) == kNcProgramNotOpened) {
+  if (pass.Nc.Open() == kNcProgramNotOpened) {
     control.RunEndedByCheck.store(1);
     return 0;
   }
-
-  for (;;) {
-    if (modal.EndState == kEndHandled) {
-      control.RunEndedByCheck.store(1);
-      break;
-    }
-    // A character alarm of the reader, met where no move was requested.
-    if (modal.AlarmCode > kAlarmNone) {
-      control.RunEndedByCheck.store(1);
-      break;
-    }
-    // A frame asked for once (an image of the view) is drawn between blocks
-    // too, not only at a move's steps.
-    if (control.RedrawOnce.load() != 0) {
-      PublishRunFrame(s, 0, true);
-      if (!WaitForRedraw(control, s.Shell)) break;
-    }
-    bool requested = false;
-    if (!ObtainMove(s, requested)) break;
-    if (control.Abort.load() != 0) break;
-    if (!requested) continue;
-    // The progress counters are the reader's, on this thread: the shell
-    // shows them from this copy.
-    const BlockDisplay::Progress read{nc.Subprograms.Depth, s.Progress.Counter,
-                                      s.Progress.FileCounter, s.Progress.FileTotal};
-    s.ReadBlock.Show(CurrentLineNumber(nc), nc.Line.View(), &read, SubprogramName(nc));
-    if (control.CuttingMode.load() < kCuttingShowResult || control.ShowSteps.load() != 0)
-      ShowBlock(s);
-    if (modal.AlarmCode > kAlarmNone) {
-      control.RunEndedByCheck.store(1);
-      break;
-    }
-    if (modal.EndState == kEndHandled && modal.MoveExists == 0) continue;
-    RunToolChange(s);
-    const MoveEnd end = SimulateMove(s);
-    if (end == MoveEnd::kAbort || control.Abort.load() != 0) break;
-    if (end != MoveEnd::kNone) {
-      control.RunEndedByCheck.store(1);
-      break;
-    }
-  }
+  RunVisitor visitor(s);
+  const RunToolCalls calls(s);
+  RunNcPass(pass.Nc, visitor, s.Changer, WorkPlacementOf(s), calls.Calls());
   EndRun(s);
   return 0;
 }

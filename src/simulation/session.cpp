@@ -6,18 +6,17 @@
 namespace vestan {
 
 RunPass::RunPass(Session& session)
-    : Reader(session.Program),
-      BlockHooks(MakeNcReaderHooks(Reader)),
+    : Nc(session.Nc, session.Program, NcPassOf(session)),
       Cut(CutRecordsOf(session)),
       Kernel(ToolSetUpSourcesOf(session), Cut, session.Work),
       ReportLinks(ReportLinksOf(session)) {
   ResetRunReports(Reports);
   const int32_t alarmOption = session.Defs.Controller.Tables.RadiusCheckList;
-  Driver.RadiusOffsetInterference = RadiusOffsetAlarmWriter(Reports, ReportLinks, alarmOption);
-  Reader.EnglishMode = session.App.EnglishMode;
-  Reader.Progress = &session.Progress;
+  Nc.Driver.RadiusOffsetInterference = RadiusOffsetAlarmWriter(Reports, ReportLinks, alarmOption);
+  Nc.Reader.EnglishMode = session.App.EnglishMode;
+  Nc.Reader.Progress = &session.Progress;
   // A plug-in delivered its tool into the table's tool 0.
-  Reader.MakePluginToolCurrent = [&session] {
+  Nc.Reader.MakePluginToolCurrent = [&session] {
     ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
   };
 }
@@ -33,14 +32,12 @@ Session::Session(Host& host) : Shell(host) {
 
 Session::~Session() = default;
 
-void StartRunPass(Session& session) { StartRunPass(session, session.Defs.Tools); }
-
-void StartRunPass(Session& session, ToolTable& tools) {
+void StartRunPass(Session& session) {
   session.Pass = std::make_unique<RunPass>(session);
   const double spin = session.Run.ToolSpinAngle;
   session.Run = RunState{};
   session.Run.ToolSpinAngle = spin;
-  ResetNcModalState(session.Nc, NcPassOf(session, tools));
+  session.Pass->Nc.Reset();
 }
 
 namespace {
@@ -51,7 +48,7 @@ NcPassRecords PassOver(Session& session, ControllerMemory& memory, WorkOffsetFra
   NcPassRecords records{defs,  memory,          tools,        defs.Settings.ControlPoint,
                         frame, session.Display, session.Tool, session.Profile,
                         session.Control, session.Shell};
-  if (session.Pass) records.BlockHooks = &session.Pass->BlockHooks;
+  if (session.Pass) records.BlockHooks = &session.Pass->Nc.Hooks;
   return records;
 }
 

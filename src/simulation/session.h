@@ -34,6 +34,7 @@
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
 #include "nc/nc_context.h"
+#include "nc/nc_pass.h"
 #include "nc/run_control.h"
 #include "platform/host.h"
 #include "platform/progress.h"
@@ -58,18 +59,17 @@ struct PluginState {
   int32_t ToolFromPlugin = 0;
 };
 
-// What lives for one pass of a run and nothing longer: the motion driver's
-// queues, the reader (over the program the session holds in memory) with
-// the interpreter's hooks into it, the cut context, the reports and the
-// multi-tool records. StartRunPass makes it anew.
+// What lives for one pass of a run and nothing longer: the NC pass over the
+// session's NC state (its reader over the program the session holds in
+// memory, the interpreter's hooks, the motion driver's queues), the cut
+// context, the reports and the multi-tool records. StartRunPass makes it
+// anew.
 struct RunPass {
   explicit RunPass(Session& session);
   RunPass(const RunPass&) = delete;
   RunPass& operator=(const RunPass&) = delete;
 
-  MotionDriver Driver;
-  NcReader Reader;
-  BlockInterpreterHooks BlockHooks;
+  NcPass Nc;
   CutContext Cut;
   // The run's cuts go through Cutter: the kernel over Cut, unless a caller
   // puts another seam in its place for the pass (a stand-in that only
@@ -165,9 +165,6 @@ struct Session {
 // state cleared (the tool's spin angle stays) and the NC state reset
 // (ResetNcModalState). The caller then loads and opens the program.
 void StartRunPass(Session& session);
-// The same for a pass that must leave the application's tool table as it is
-// (the data check): the reset works on tools, the pass's copy.
-void StartRunPass(Session& session, ToolTable& tools);
 
 // The bundles of the lower folders, every one built here.
 

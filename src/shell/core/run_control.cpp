@@ -572,7 +572,7 @@ void CuttingRunControl::FinishCutting() {
   Frame();
   if (s_.Defs.Settings.SoundOn != 0) s_.Shell.StopSound();
   shell_.Run.Escape = PaneLook::kFlat;
-  if (s_.Pass) s_.Pass->Reader.MainStream.reset();
+  if (s_.Pass) s_.Pass->Nc.Close();
 
   control.LinePendingAtStop.store(0);
   if (shell_.Run.DisplaySuspended == 0) {
