@@ -93,7 +93,7 @@ class CountingCutter final : public CuttingSeam {
 
   const ToolSetUp& MountTool(int32_t, double) override { return setUp_; }
   void UnmountTool() override {}
-  void CutPose(const Vec3&, const Vec3&) override { ++Poses; }
+  void CutPose(const Vec3&, const Vec3&, const CutMode&) override { ++Poses; }
   void StartAfresh() override {}
   CutOutputs Outputs() const override { return {}; }
 

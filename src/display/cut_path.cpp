@@ -134,7 +134,7 @@ bool DrawMove(PathPass& p, PathPen& pen) {
   }
   if (plan.Count < 0) return false;
   // The second path draws a linear move as one chord.
-  const bool linear = plan.Rapid || nc.Run.MotionMode == kMotionLinear;
+  const bool linear = plan.Rapid || nc.Running.MotionMode == kMotionLinear;
   SetMoveStepCount(plan, nc, p.Records,
                    pen.Switches.WithoutRotary != 0 && linear ? 1 : plan.Count);
 
@@ -177,8 +177,7 @@ bool DrawNurbsMove(PathPass& p, PathPen& pen) {
         [&](const NurbsStep&) { return p.S.Control.Abort.load() == 0; });
   }
   p.Steps.MachineStart = nc.Position.MachinePosition;
-  nc.Modal.MotionMode = kMotionRapid;
-  nc.Run.MotionMode = kMotionRapid;
+  EndNurbsMotion(nc);
   return end == NurbsStepEnd::kDone || end == NurbsStepEnd::kStopped;
 }
 
@@ -193,12 +192,11 @@ struct PathVisitor : NcPassVisitor {
   PathPass& P;
   PathPen& Pen;
 
-  bool Move() {
-    NcContext& nc = P.Nc;
+  bool Move(NcMoveRecord& move) {
     UpdateFileProgress(P.S.Progress, 0);
-    if (HandleSpecialBlock({nc, P.Records, P.Steps, PlacementOf(P.S.Work.Workpiece()), P.Changer,
-                            nullptr})) {
-      const bool on = nc.Run.MotionMode == kMotionNurbs ? DrawNurbsMove(P, Pen) : DrawMove(P, Pen);
+    if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps, PlacementOf(P.S.Work.Workpiece()),
+                            P.Changer, nullptr})) {
+      const bool on = move.MotionMode == kMotionNurbs ? DrawNurbsMove(P, Pen) : DrawMove(P, Pen);
       if (!on) return false;
     }
     if (P.S.Control.Abort.load() == 0) return true;

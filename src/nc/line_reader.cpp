@@ -318,9 +318,8 @@ int32_t IsStopBlock(std::string_view line, NcContext& context, const NcPassRecor
   if (line.find(option == 1 ? "M0" : "M") == std::string_view::npos) return 0;
   const bool heidenhain = IsHeidenhainDialect(controller);
   const bool semicolonComments = heidenhain || controller.isSiemens != 0;
-  const CommentCommandRecords commands{context.Snapshots, context.Run,
-                                       context.Modal.Tools.CurrentToolNumber,
-                                       records.Defs.Paths.NcProgram};
+  const CommentCommandInputs commands{context.Modal.Tools.CurrentToolNumber,
+                                      records.Defs.Paths.NcProgram};
   const size_t end = line.empty() ? 0 : line.size() - 1;
   int32_t last = -1;  // none
   size_t i = 0;
@@ -339,10 +338,10 @@ int32_t IsStopBlock(std::string_view line, NcContext& context, const NcPassRecor
       if (!plugin) RunNcCommentPlugin(context, records, reader);
       const size_t close = line.find(')', i + 1);
       const size_t textEnd = close == std::string_view::npos ? line.size() : close;
-      ParseCommentCommand(line.substr(i + 1, textEnd - i - 1), commands);
+      ParseCommentCommand(line.substr(i + 1, textEnd - i - 1), commands, context.Snapshots);
       i = close == std::string_view::npos ? end : close + 1;
     } else if (ch == ';' && semicolonComments) {
-      ParseCommentCommand(line.substr(i + 1), commands);
+      ParseCommentCommand(line.substr(i + 1), commands, context.Snapshots);
       break;
     } else {
       ++i;

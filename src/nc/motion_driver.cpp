@@ -90,7 +90,7 @@ void TakeQueuedPoint(NcContext& context, const NcPassRecords& records, MotionDri
     const size_t n = Axis(context.Modal, 2);
     const bool rises = move.End[n] > move.Start[n];
     const bool falls = move.End[n] < move.Start[n] && index >= 2;
-    context.Run.CycleFeedFlag = rises || falls ? 1 : 0;
+    driver.CycleMotion = rises || falls ? 1 : 0;
   }
   if (++driver.PointIndex >= static_cast<int32_t>(driver.Points.size())) {
     driver.Points.clear();
@@ -264,7 +264,7 @@ void ProduceNextMove(NcContext& context, const NcPassRecords& records, NcReader&
   move.ArcAngle = 0.0;
   move.Length = 0.0;
   modal.Interp.RepeatCount = 1;
-  context.Run.CycleFeedFlag = 0;
+  driver.CycleMotion = 0;
   modal.SubprogramEnd = 0;
   modal.BlockTool = 0;
   modal.MoveExists = 0;
@@ -336,13 +336,9 @@ bool IsProgramStartMark(std::string_view line, char mark) {
   return first != std::string_view::npos && line[first] == mark;
 }
 
-void NextNcMove(NcContext& context, const NcPassRecords& records, NcReader& reader,
-                MotionDriver& driver) {
+const NcMoveRecord& NextNcMove(NcContext& context, const NcPassRecords& records,
+                               NcReader& reader, MotionDriver& driver) {
   ProduceNextMove(context, records, reader, driver);
-  // The move is cut with its own mode and cutting switch: under compensation
-  // the interpreter's are already those of the block read ahead.
-  context.Run.MotionMode = context.Move.MotionMode;
-  context.Run.CuttingEnabled = context.Move.CuttingEnabled;
   // The program's end was read while moves are still queued (read ahead by
   // compensation, split rapids, cycle or corner points): they run first.
   if (context.Modal.EndState == kEndHandled && MovesQueued(context, driver))
@@ -350,6 +346,95 @@ void NextNcMove(NcContext& context, const NcPassRecords& records, NcReader& read
   // Each arc may be reversed once by a mirror image at its block end.
   if (context.Modal.MoveExists != 0 && IsArcMotion(context.Move.MotionMode))
     context.BlockEnd.Mirror.ReverseArc = 1;
+  // The move is run with its own mode and values: under compensation the
+  // interpreter's are already those of the block read ahead.
+  RecordMove(context, driver, context.Running);
+  return context.Running;
+}
+
+namespace {
+
+// 1 when the mode was switched on since it was seen last, 2 when off, else 0.
+int32_t Switched(int32_t now, int32_t& seen) {
+  const int32_t was = seen;
+  seen = now;
+  if ((now != 0) == (was != 0)) return 0;
+  return now != 0 ? 1 : 2;
+}
+
+}  // namespace
+
+void RecordMove(NcContext& context, const MotionDriver& driver, NcMoveRecord& r) {
+  const NcModalState& modal = context.Modal;
+  const InterpreterState& in = modal.Interp;
+  const NcMove& move = context.Move;
+  r.Moves = modal.MoveExists;
+  r.MotionMode = move.MotionMode;
+  r.CuttingEnabled = move.CuttingEnabled;
+  r.Feed = move.Feed;
+  r.CycleMotion = driver.CycleMotion;
+  r.SourceLine = move.SourceLine;
+  r.Line = CurrentLineNumber(context);
+  r.MainLine = modal.MainLineCounter;
+  r.Text = context.Line.View();
+  r.Program = CurrentProgramName(context);
+  r.AnyAxisGiven = in.AnyAxisGiven;
+  r.AxisGiven = in.AxisGiven;
+
+  NcMoveEvents& e = r.Events;
+  e.GCode = modal.LastGCode;
+  e.PendingTool = modal.PendingEnds.Count == 0 ? modal.Tools.NextToolNumber : kNoTool;
+  e.ChangeCode = modal.LastMCode == 6 ? 1 : 0;
+  e.BlockTool = modal.BlockTool;
+  e.Polar = Switched(modal.Polar.On, context.PolarSeen);
+  e.Cylindrical = Switched(modal.Cylindrical.On, context.CylindricalSeen);
+  if (modal.Cylindrical.On != 0) context.CylinderDivisorSeen = modal.Cylindrical.Divisor;
+  e.CylinderDivisor = context.CylinderDivisorSeen;
+  e.ToolCentre = Switched(modal.ToolAxisMode, context.ToolAxisModeSeen);
+  e.WorkOffsetShift = in.WorkOffsetShiftState;
+  e.WorkOffsetShiftAmount = in.WorkOffsetShiftAmount;
+  e.ReferenceReturn = in.ReferenceReturnMode;
+  e.Dwell = in.DwellFlag;
+  e.DwellTime = in.DwellTime;
+  if ((modal.LastGCode == 682 || modal.LastGCode == 254) && modal.TiltedPlane.Active != 0)
+    e.PlaneFrame = modal.TiltedPlane.Frame;
+  else
+    e.PlaneFrame.reset();
+
+  NcMoveModes& m = r.Modes;
+  m.MachineCoordinates = modal.MachineCoordinates;
+  m.ToolAxisMode = modal.ToolAxisMode;
+  m.CannedCycle = modal.CannedCycle;
+  m.ReferenceStage = modal.ReferenceReturnStage;
+  m.RotationState = modal.Rotation.State;
+  m.QueuedEnd = modal.PendingEnds.Count != 0 ? 1 : 0;
+  m.PlaneAxes = modal.Plane.PlaneAxes;
+  m.ToolLengthAxis = modal.Plane.ToolLengthAxis;
+  m.ToolTipLength = modal.ToolTipLength;
+  m.LatheModes = in.LatheModes;
+  m.RotaryLocked = in.RotaryLocked;
+  m.SpindleState = modal.SpindleState;
+  m.SpindleSpeed = modal.SpindleSpeed;
+  m.RadiusOffsetNumber = in.RadiusOffsetNumber;
+  m.TiltedPlaneState = modal.TiltedPlane.State;
+  m.TiltedPlaneActive = modal.TiltedPlane.Active;
+  m.PlaneSolution = modal.TiltedPlane.RotarySolution;
+  m.Polar = modal.Polar.On;
+  m.PolarAngleOffset = modal.Polar.AngleOffset;
+  m.Cylindrical = modal.Cylindrical.On;
+  m.CylinderSourceAxis = modal.Cylindrical.SourceAxis;
+  m.CylinderDivisor = modal.Cylindrical.Divisor;
+  TakeToolOfMove(context, r);
+}
+
+void TakeToolOfMove(const NcContext& context, NcMoveRecord& move) {
+  const NcModalState& modal = context.Modal;
+  move.Tool = modal.Tools.CurrentToolNumber;
+  NcMoveModes& m = move.Modes;
+  m.LengthOffsetNumber = modal.LengthOffsetNumber;
+  m.ToolLength = modal.Length.PreviousToolLength;
+  m.ToolLengthVector = modal.Length.ToolLengthVector;
+  m.LengthVectorInUse = modal.Length.BAxisLength;
 }
 
 bool MotionDriverHoldsMoves(const NcContext& context, const MotionDriver& driver) {

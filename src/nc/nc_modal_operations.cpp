@@ -4,6 +4,7 @@
 
 #include "foundation/text_fields.h"
 #include "machine/work_offset_frame.h"
+#include "nc/motion_driver.h"
 #include "nc/nc_words.h"
 #include "nc/tool_length_offset.h"
 
@@ -130,7 +131,6 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   const Definitions& defs = records.Defs;
   const ControllerDefinition& controller = defs.Controller;
-  RunState& run = context.Run;
 
   modal.CommentPlugin = {};
   modal.Plane.PlaneCode = controller.initialPlane;
@@ -147,8 +147,10 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   modal.MotionMode = kMotionRapid;
   context.Move.CuttingEnabled = modal.CuttingEnabled;
   context.Move.MotionMode = kMotionRapid;
-  run.CuttingEnabled = modal.CuttingEnabled;
-  run.MotionMode = kMotionRapid;
+  context.PolarSeen = 0;
+  context.CylindricalSeen = 0;
+  context.ToolAxisModeSeen = 0;
+  context.CylinderDivisorSeen = 0.0;
   modal.MoveExists = 0;
   modal.CycleMoveCount = 0;
   modal.OffsetMoveCount = 0;
@@ -251,6 +253,11 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
     modal.CyclePointValues.assign(kCyclePointCapacity, 0.0);
   }
   context.Snapshots = ProcessSnapshotTable{};
+  // No move is being run: the tool in the spindle, rapid, the cutting
+  // switch the program starts with.
+  context.Running = NcMoveRecord{};
+  context.Running.CuttingEnabled = modal.CuttingEnabled;
+  TakeToolOfMove(context, context.Running);
   if (records.Control.CuttingMode.load() > kCuttingIdle)
     records.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
 }
@@ -270,7 +277,6 @@ int32_t EndMotionRecord(NcContext& context, const OffsetMemory& offsets) {
   PendingMoveEnds& queue = context.Modal.PendingEnds;
   context.Modal.MotionMode = kMotionRapid;
   move.MotionMode = kMotionRapid;
-  context.Run.MotionMode = kMotionRapid;
   move.Start = move.End;
   context.Modal.MoveExists = 0;
   const int32_t held = static_cast<int32_t>(
@@ -289,6 +295,39 @@ int32_t EndMotionRecord(NcContext& context, const OffsetMemory& offsets) {
   ++queue.ReadIndex;
   return 1;
 }
+
+int32_t ToolInSpindle(const NcContext& context) { return context.Modal.Tools.CurrentToolNumber; }
+
+void PutToolInSpindle(NcContext& context, int32_t tool) {
+  context.Modal.Tools.CurrentToolNumber = tool;
+}
+
+void EndWorkOffsetShift(NcContext& context) { context.Modal.Interp.WorkOffsetShiftState = 0; }
+
+void ForgetWorkOffsetShiftAmount(NcContext& context) {
+  context.Modal.Interp.WorkOffsetShiftAmount = 0.0;
+}
+
+void LeaveTiltedPlane(NcContext& context) { context.Modal.TiltedPlane.Active = 0; }
+
+void SetTiltedPlaneSolution(NcContext& context, const std::array<double, 2>& angles) {
+  context.Modal.TiltedPlane.RotarySolution = angles;
+}
+
+void SetRotaryProgrammedDirectly(NcContext& context, int32_t direct) {
+  context.Modal.TiltedPlane.RotaryProgrammedDirectly = direct;
+}
+
+void ZeroProgrammedRotary(NcContext& context, size_t rotary) {
+  if (rotary < 2) context.Modal.ProgramPosition[3 + rotary] = 0.0;
+}
+
+void EndNurbsMotion(NcContext& context) {
+  context.Modal.MotionMode = kMotionRapid;
+  context.Running.MotionMode = kMotionRapid;
+}
+
+void RaiseRunAlarm(NcContext& context, int32_t code) { context.Modal.AlarmCode = code; }
 
 void ShiftLookAheadMoves(NcContext& context) {
   LookAheadMoves& ahead = context.LookAhead;

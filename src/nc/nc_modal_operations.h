@@ -63,6 +63,32 @@ void ClearRotaryWrapFlags(uint8_t value, const ControllerDefinition& controller,
 // left the queue is emptied and 0 returned (the live move then stands still).
 int32_t EndMotionRecord(NcContext& context, const OffsetMemory& offsets);
 
+// The tool in the spindle, and the tool changer putting one in.
+int32_t ToolInSpindle(const NcContext& context);
+void PutToolInSpindle(NcContext& context, int32_t tool);
+
+// What the run settles in the interpreter's state as it runs a move.
+// The work-offset shift is over (state 0); its amount forgotten.
+void EndWorkOffsetShift(NcContext& context);
+void ForgetWorkOffsetShiftAmount(NcContext& context);
+// The tilted plane's matrix is no longer in force.
+void LeaveTiltedPlane(NcContext& context);
+// The rotary angles that point the tool along the tilted plane's axis, as
+// the run solved them; and whether the machine takes the program's rotary
+// angles instead (HEIDENHAIN: the rotary axes programmed apart from the
+// plane, or still to turn to its solution).
+void SetTiltedPlaneSolution(NcContext& context, const std::array<double, 2>& angles);
+void SetRotaryProgrammedDirectly(NcContext& context, int32_t direct);
+// A table's turn taken into the work frame: the programmed rotary value
+// (axis 0 or 1) on which later words build is 0.
+void ZeroProgrammedRotary(NcContext& context, size_t rotary);
+// A NURBS curve has been run: rapid is in force for the blocks after it and
+// for the move being run.
+void EndNurbsMotion(NcContext& context);
+// An alarm the run raises at a move (rotary lock, step count, NURBS data):
+// the code set, its place unrecorded (the run's messages name the line).
+void RaiseRunAlarm(NcContext& context, int32_t code);
+
 // Advances both look-ahead streams by one move and stores the live move as
 // the current programmed move.
 void ShiftLookAheadMoves(NcContext& context);

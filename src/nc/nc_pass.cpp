@@ -64,13 +64,14 @@ ToolChangeKind ChangeToolByAtcType(NcPass& pass, ToolChangerState& changer,
                                    const WorkpiecePlacement& placement,
                                    const ToolChangeCalls& calls) {
   NcModalState& modal = pass.Context.Modal;
-  const int32_t pending = modal.Tools.NextToolNumber;
-  if (pending < 0 || modal.PendingEnds.Count != 0) return ToolChangeKind::kNone;
+  NcMoveRecord& move = pass.Context.Running;
+  const int32_t pending = move.Events.PendingTool;
+  if (pending < 0) return ToolChangeKind::kNone;
   const Definitions& defs = pass.Records.Defs;
   const ControllerDefinition& ctl = defs.Controller;
   const int32_t atc = IsHeidenhainDialect(ctl) ? kAtcDirect : defs.Machine.AtcType;
   if (changer.Preselected < 0) changer.Preselected = modal.Tools.CurrentToolNumber;
-  const bool m6 = modal.LastMCode == 6;
+  const bool m6 = move.Events.ChangeCode != 0;
   // A layout tool that follows tool 0 or another layout tool starts shifted
   // by the difference of their layout offsets.
   const auto load = [&](int32_t tool) {
@@ -82,7 +83,7 @@ ToolChangeKind ChangeToolByAtcType(NcPass& pass, ToolChangerState& changer,
     }
     calls.Load(tool);
   };
-  if (atc == kAtcWait2 && m6 && modal.BlockTool >= 0) {
+  if (atc == kAtcWait2 && m6 && move.Events.BlockTool >= 0) {
     load(changer.Preselected);
     changer.Preselected = pending;
   } else if ((atc == kAtcWait2 || atc == kAtcWait) && !m6) {
@@ -98,6 +99,7 @@ ToolChangeKind ChangeToolByAtcType(NcPass& pass, ToolChangerState& changer,
     if (IsHeidenhainDialect(ctl) || ctl.isSiemens != 0) ApplyToolLengthOffset(modal, pass.Records);
   }
   UpdateMachinePosition(pass.Context, pass.Records, placement);
+  TakeToolOfMove(pass.Context, move);
   return ToolChangeKind::kLoaded;
 }
 

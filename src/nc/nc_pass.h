@@ -57,7 +57,8 @@ class NcPass {
   // Closes the main program stream (a read plug-in through it too).
   void Close();
 
-  // The next move into the context. With obeyStops the controller's stop
+  // The next move into the context (its record the context's move being
+  // run). With obeyStops the controller's stop
   // option and the shell's stop request are obeyed: a line that is a stop
   // block is held (kStopBlock) and taken by the next request; while moves
   // of the block are queued, or no stop can apply, the driver is asked at
@@ -65,7 +66,8 @@ class NcPass {
   NcNext Next(bool obeyStops);
 };
 
-// The tool change of the move the pass handed out last, by the machine's
+// The tool change of the move the pass handed out last (its tool-change
+// event), by the machine's
 // ATC type (DIRECT in the HEIDENHAIN dialect). Nothing while no tool is
 // commanded or move ends are pending (kNone). DIRECT changes to the
 // commanded tool; WAIT and WAIT2 preselect on a T word (kPreselected; the
@@ -75,7 +77,8 @@ class NcPass {
 // or another layout tool shifts the next move. load(tool) puts the tool into
 // the spindle (the current tool number set, the tool set up); then the
 // HEIDENHAIN and SIEMENS dialects book its length and the machine position
-// follows the new tool (kLoaded).
+// follows the new tool (kLoaded); the move then carries the new tool and
+// the length in force.
 enum class ToolChangeKind { kNone, kPreselected, kLoaded };
 struct ToolChangeCalls {
   const std::function<void(int32_t tool)>& Load;
@@ -101,11 +104,11 @@ struct NcPassVisitor {
   // Right after a request; true ends the loop.
   bool Aborted() const { return false; }
   // A move was handed out: before the alarm test.
-  void Read() {}
+  void Read(NcMoveRecord&) {}
   // The move's tool change took place (kPreselected or kLoaded).
   void ToolChanged(ToolChangeKind) {}
   // The move, after its tool change; false ends the loop.
-  bool Move() { return true; }
+  bool Move(NcMoveRecord&) { return true; }
 };
 
 // The pass from move to move until the program ends, an alarm is raised or
@@ -127,16 +130,17 @@ void RunNcPass(NcPass& pass, Visitor& visitor, ToolChangerState& changer,
     if (next == NcNext::kStopBlock && !visitor.AtStopBlock()) return;
     if (visitor.Aborted()) return;
     if (next != NcNext::kMove) continue;
-    visitor.Read();
+    NcMoveRecord& move = pass.Context.Running;
+    visitor.Read(move);
     if (modal.AlarmCode > kAlarmNone) {
       visitor.Ended();
       return;
     }
     if (modal.ProgramStarted == 0 && visitor.SkipsUntilStarted()) continue;
-    if (modal.EndState == kEndHandled && modal.MoveExists == 0) continue;
+    if (modal.EndState == kEndHandled && move.Moves == 0) continue;
     const ToolChangeKind change = ChangeToolByAtcType(pass, changer, placement, calls);
     if (change != ToolChangeKind::kNone) visitor.ToolChanged(change);
-    if (!visitor.Move()) return;
+    if (!visitor.Move(move)) return;
   }
 }
 

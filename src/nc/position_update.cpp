@@ -53,7 +53,7 @@ PositionModalInputs MakePositionInputs(const NcContext& context, const NcPassRec
       controller.isSiemens != 0 || controller.isHeidenhain != 0 || controller.isOsp != 0 ? 1 : 0;
   in.Rotary = MakeRotaryModalInputs(context, records);
   // A conversion places the move being executed.
-  in.Rotary.MotionMode = context.Run.MotionMode;
+  in.Rotary.MotionMode = context.Running.MotionMode;
   return in;
 }
 

@@ -1,10 +1,11 @@
 #include "simulation/detached_pass.h"
 
+#include "nc/nc_modal_operations.h"
+
 namespace vestan {
 
 DetachedNcPass::DetachedNcPass(Session& session)
     : Copy(CopyForPass(session)),
-      Nc(Run),
       Tool(session.Tool),
       Profile(session.Profile),
       Pass(Nc, session.Program,
@@ -20,7 +21,7 @@ DetachedNcPass::DetachedNcPass(Session& session)
 }
 
 void DetachedNcPass::LoadTool(const Definitions& defs, int32_t tool) {
-  Nc.Modal.Tools.CurrentToolNumber = tool;
+  PutToolInSpindle(Nc, tool);
   ToolChangeRecords change{Copy.Tools,      Tool,            Profile,
                            Nc.Position,     Nc.Modal.Length, Flags,
                            defs.Machine,    defs.Kinematics, defs.Controller,

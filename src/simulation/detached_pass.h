@@ -9,7 +9,6 @@
 
 #include "definitions/display_list_table.h"
 #include "model/current_tool.h"
-#include "model/run_state.h"
 #include "model/tool_profile.h"
 #include "nc/nc_context.h"
 #include "nc/nc_pass.h"
@@ -28,7 +27,6 @@ struct DetachedNcPass {
   DetachedNcPass& operator=(const DetachedNcPass&) = delete;
 
   NcPassCopy Copy;
-  RunState Run;
   NcContext Nc;
   RunControl Control;
   DisplayListTable Flags;

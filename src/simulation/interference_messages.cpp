@@ -203,7 +203,7 @@ void ShowInterferenceMessage(const InterferenceMessageLinks& links, int32_t toLo
 
 void ShowFirstInterferenceMessage(const InterferenceMessageLinks& links) {
   int32_t code = 1;
-  const InterferenceHits& hits = links.Nc.Run.Hits;
+  const InterferenceHits& hits = links.Run.Hits;
   for (size_t pair = 0; pair < kNamedPairCount; ++pair) {
     if (hits.Pairs[pair] != 0) {
       code = CodeOfPair(static_cast<InterferencePair>(pair));

@@ -25,8 +25,10 @@ struct RunMessageFacts {
 
 struct InterferenceMessageLinks {
   Host& Shell;
-  // The main line counter, the current tool, the hits, the spindle speed.
+  // The main line counter, the current tool, the spindle speed.
   const NcContext& Nc;
+  // The hits.
+  const RunState& Run;
   // The controller (rapid path kind, start character, rotary letters), the
   // spindle range, the gang tools, the NC program's name.
   const Definitions& Defs;

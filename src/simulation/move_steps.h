@@ -162,6 +162,8 @@ MoveEnd SimulateMove(Session& session);
 // What the coordinate-state blocks work on.
 struct SpecialBlockRecords {
   NcContext& Nc;
+  // The move being run (the context's): a layout shift makes it a rapid.
+  NcMoveRecord& Move;
   const NcPassRecords& Records;
   MoveStepState& Steps;
   WorkpiecePlacement Placement;

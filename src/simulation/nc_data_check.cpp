@@ -185,8 +185,8 @@ class CheckVisitor : public NcPassVisitor {
   const TimeModel& Model() const { return model_; }
   int32_t StartMet() const { return startMet_; }
 
-  void Read() {
-    if (full_) r_.MaxSpindleSpeed = std::max(r_.MaxSpindleSpeed, modal_.SpindleSpeed);
+  void Read(NcMoveRecord& move) {
+    if (full_) r_.MaxSpindleSpeed = std::max(r_.MaxSpindleSpeed, move.Modes.SpindleSpeed);
     if (modal_.ProgramStarted != 0) startMet_ = 1;
   }
   void ToolChanged(ToolChangeKind kind) {
@@ -206,7 +206,7 @@ class CheckVisitor : public NcPassVisitor {
       }
     }
   }
-  bool Move();
+  bool Move(NcMoveRecord& record);
 
  private:
   Session& s_;
@@ -220,16 +220,17 @@ class CheckVisitor : public NcPassVisitor {
   bool startProcessFed_ = false;
 };
 
-bool CheckVisitor::Move() {
+bool CheckVisitor::Move(NcMoveRecord& record) {
   NcCheckResults& r = r_;
   const TimeModel& model = model_;
   const MachineDefinition& machine = s_.Defs.Machine;
   const NcPassRecords& records = p_.Pass.Records;
   const bool full = full_;
   NcContext& nc = nc_;
-  NcModalState& modal = modal_;
-  if (full) CurrentProcess(r).Tool = modal.Tools.CurrentToolNumber;
-  if (modal.LastGCode == 92) return true;
+  const NcMoveEvents& events = record.Events;
+  const NcMoveModes& modes = record.Modes;
+  if (full) CurrentProcess(r).Tool = record.Tool;
+  if (events.GCode == 92) return true;
   const NcMove& move = nc.Move;
   FinishMove(nc, records);
   const Vec3 startTip = nc.Position.ToolTip;
@@ -243,7 +244,7 @@ bool CheckVisitor::Move() {
   const AxisPosition& place = transformed ? nc.BlockEnd.Current : move.End;
   nc.Position.ProgramPosition = place;
   UpdateMachinePosition(nc, records, WorkPlacementOf(s_));
-  if (modal.AlarmCode != kAlarmNone) return false;
+  if (modal_.AlarmCode != kAlarmNone) return false;
 
   const Vec3 tip = nc.Position.ToolTip;
   const AxisPosition& offset = p_.Copy.Memory.Offsets.ActiveWorkOffset;
@@ -255,11 +256,8 @@ bool CheckVisitor::Move() {
   // A NURBS block moves along its curve whatever its end; like the run,
   // the check goes on in rapid mode after it, so the next block is no
   // curve again.
-  const bool moves = modal.MoveExists != 0 || nurbs;
-  if (nurbs) {
-    modal.MotionMode = kMotionRapid;
-    nc.Run.MotionMode = kMotionRapid;
-  }
+  const bool moves = record.Moves != 0 || nurbs;
+  if (nurbs) EndNurbsMotion(nc);
   auto addExtents = [&](const Vec3& machinePoint, bool all) {
     const Vec3 work{machinePoint[0] - toWork[0], machinePoint[1] - toWork[1],
                     machinePoint[2] - toWork[2]};
@@ -273,11 +271,11 @@ bool CheckVisitor::Move() {
       r.CuttingSpan.Add(machinePoint);
     }
   };
-  const double dwell = modal.Interp.DwellTime;
-  if (modal.Interp.DwellFlag != 0 || (moves && motion != kMotionRapid)) startProcessFed_ = true;
+  const double dwell = events.DwellTime;
+  if (events.Dwell != 0 || (moves && motion != kMotionRapid)) startProcessFed_ = true;
 
   if (full) {
-    if (modal.Interp.DwellFlag != 0) {
+    if (events.Dwell != 0) {
       FlushMoveTime(r, model);
       if (motion == kMotionRapid) {
         r.RapidTime += dwell;
@@ -288,10 +286,10 @@ bool CheckVisitor::Move() {
       }
       CurrentProcess(r).Time += dwell;
     }
-    const int32_t d = modal.Interp.RadiusOffsetNumber, h = modal.LengthOffsetNumber;
+    const int32_t d = modes.RadiusOffsetNumber, h = modes.LengthOffsetNumber;
     if (d > 0 && d < kCheckCodes) r.DCodes[static_cast<size_t>(d)] = 1;
     if (h > 0 && h < kCheckCodes) r.HCodes[static_cast<size_t>(h)] = 1;
-    const int32_t t = modal.Tools.CurrentToolNumber;
+    const int32_t t = record.Tool;
     if (t >= 0 && static_cast<size_t>(t) < r.ToolCodes.size()) r.ToolCodes[static_cast<size_t>(t)] = 1;
     if (moves) {
       const Vec3 d3{move.End[0] - move.Start[0], move.End[1] - move.Start[1],
@@ -327,7 +325,7 @@ bool CheckVisitor::Move() {
         if (motion == kMotionNurbs) {
           length = GetNurbsCurveLength(nc.Nurbs, s_.Defs.Controller);
         } else {
-          const size_t normal = static_cast<size_t>(modal.Plane.PlaneAxes[2]);
+          const size_t normal = static_cast<size_t>(modes.PlaneAxes[2]);
           length = std::hypot(move.End[normal] - move.Start[normal], move.Length);
         }
         if (length > 0.0)
@@ -339,7 +337,7 @@ bool CheckVisitor::Move() {
         if (move.Feed < model.RapidFeedLimit) r.MaxCuttingFeed = std::max(r.MaxCuttingFeed, move.Feed);
         r.MinFeed = std::min(r.MinFeed, move.Feed);
       }
-      const int32_t cycle = modal.CannedCycle;
+      const int32_t cycle = modes.CannedCycle;
       if (motion == kMotionLinear && move.Start[2] > move.End[2] &&
           (cycle == 76 || cycle == 82 || cycle == 88 || cycle == 89)) {
         r.FeedTime += dwell;
@@ -350,7 +348,7 @@ bool CheckVisitor::Move() {
   }
   if (!moves) return true;
   if (IsArcMotion(motion) && move.Length > 0.0) {
-    const std::array<int32_t, 3>& axes = modal.Plane.PlaneAxes;
+    const std::array<int32_t, 3>& axes = modes.PlaneAxes;
     Vec3 lo, hi;
     // The turned arc: its start and end places and its centre with the
     // same treatment. The motion mode is the direction the box takes (2

@@ -7,6 +7,7 @@
 #include "nc/block_end.h"
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
+#include "nc/nc_modal_operations.h"
 #include "nc/nc_pass.h"
 #include "nc/position_update.h"
 #include "nc/tool_length_offset.h"
@@ -25,7 +26,7 @@ void LoadTool(Session& s, int32_t tool) {
   CloseToolLengths(s);
   s.Control.StepStatus.store(kStepRapid);
   TakeProcessSnapshot(s);
-  s.Nc.Modal.Tools.CurrentToolNumber = tool;
+  PutToolInSpindle(s.Nc, tool);
   ApplyToolChange(s, tool, s.Defs.Settings.Pitch.WorkPitch);
   if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
 }
@@ -37,10 +38,9 @@ std::string_view SubprogramName(const NcContext& nc) {
   return stack.Levels[static_cast<size_t>(stack.Depth - 1)].Name;
 }
 
-// The block shown in the status bar.
-void ShowBlock(Session& s) {
-  s.Nc.Modal.ShownLine = CurrentLineNumber(s.Nc);
-  s.Block.Show(s.Nc.Modal.ShownLine, s.Nc.Line.View(), nullptr, SubprogramName(s.Nc));
+// The block shown in the status bar: a move's, or the line held at a stop.
+void ShowBlock(Session& s, int32_t line, std::string_view text, std::string_view program) {
+  s.Block.Show(line, text, nullptr, program);
   if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
 }
 
@@ -58,7 +58,7 @@ struct RunToolCalls {
 };
 
 void StoreToolOfProcess(Session& s) {
-  StoreProcessTool(s.Nc.Snapshots, s.Run, s.Nc.Modal.Tools.CurrentToolNumber, s.Shell);
+  StoreProcessTool(s.Nc.Snapshots, s.Run, ToolInSpindle(s.Nc), s.Shell);
 }
 
 // The run as a visitor of its pass: stop blocks obeyed with their pause, the
@@ -80,7 +80,9 @@ struct RunVisitor : NcPassVisitor {
     return WaitForRedraw(S.Control, S.Shell);
   }
   bool AtStopBlock() {
-    ShowBlock(S);
+    // An arming in the line held counts before the run stops there.
+    TakeProcessRestart(S.Nc.Snapshots, S.Run);
+    ShowBlock(S, CurrentLineNumber(S.Nc), S.Nc.Line.View(), SubprogramName(S.Nc));
     if (Windowed(S)) {
       PublishRunFrame(S);
       S.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
@@ -91,18 +93,18 @@ struct RunVisitor : NcPassVisitor {
     return true;
   }
   bool Aborted() const { return S.Control.Abort.load() != 0; }
-  void Read() {
-    const NcContext& nc = S.Nc;
+  void Read(NcMoveRecord& move) {
+    TakeProcessRestart(S.Nc.Snapshots, S.Run);
     // The progress counters are the reader's, on this thread: the shell
     // shows them from this copy.
-    const BlockDisplay::Progress read{nc.Subprograms.Depth, S.Progress.Counter,
+    const BlockDisplay::Progress read{S.Nc.Subprograms.Depth, S.Progress.Counter,
                                       S.Progress.FileCounter, S.Progress.FileTotal};
-    S.ReadBlock.Show(CurrentLineNumber(nc), nc.Line.View(), &read, SubprogramName(nc));
+    S.ReadBlock.Show(move.Line, move.Text, &read, move.Program);
     if (S.Control.CuttingMode.load() < kCuttingShowResult || S.Control.ShowSteps.load() != 0)
-      ShowBlock(S);
+      ShowBlock(S, move.Line, move.Text, move.Program);
   }
   void ToolChanged(ToolChangeKind) { StoreToolOfProcess(S); }
-  bool Move() {
+  bool Move(NcMoveRecord&) {
     const MoveEnd end = SimulateMove(S);
     if (end == MoveEnd::kAbort || S.Control.Abort.load() != 0) return false;
     if (end == MoveEnd::kNone) return true;
@@ -114,6 +116,7 @@ struct RunVisitor : NcPassVisitor {
 void EndRun(Session& s) {
   // The main stream is the reader's; a read plug-in closes through it too.
   s.Pass->Nc.Close();
+  TakeProcessRestart(s.Nc.Snapshots, s.Run);
   TakeProcessSnapshot(s);
 }
 
@@ -121,7 +124,7 @@ void EndRun(Session& s) {
 
 void CloseToolLengths(Session& s) {
   const int32_t mode = s.Control.CuttingMode.load();
-  const int32_t tool = s.Nc.Modal.Tools.CurrentToolNumber;
+  const int32_t tool = ToolInSpindle(s.Nc);
   const CurrentTool& current = s.Tool;
   const std::string name = current.Tool.Name.value_or("");
   const ToolLengthReportInputs in{s.Defs.Checks, mode,      s.App.EnglishMode, tool, 0, name,
@@ -182,8 +185,7 @@ int32_t SimulationThreadProc(Session& s) {
 
   UpdateSessionPosition(s);
   pass.Steps.MachineStart = s.Nc.Position.MachinePosition;
-  OpenCuttingLimitReport(pass.Reports, pass.ReportLinks, s.Defs.Tools,
-                         s.Nc.Modal.Tools.CurrentToolNumber);
+  OpenCuttingLimitReport(pass.Reports, pass.ReportLinks, s.Defs.Tools, ToolInSpindle(s.Nc));
   // A program that cannot be read ends the run before its first block; the
   // reader has said which and why.
   if (pass.Nc.Open() == kNcProgramNotOpened) {

@@ -132,7 +132,7 @@ void OpenOnDesktop(const RunReportLinks& links, ReportFile report) {
 
 bool HasStopClassCondition(const RunReportLinks& links) {
   const NcContext& nc = links.Nc;
-  const InterferenceHits& hits = nc.Run.Hits;
+  const InterferenceHits& hits = links.Run.Hits;
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;
   if (checks.Interference == kCheckStop && contact &&
@@ -153,7 +153,7 @@ bool HasStopClassCondition(const RunReportLinks& links) {
 // evaluated afresh from the settings and the hits.
 std::string StopClassNames(const RunReportLinks& links) {
   const NcContext& nc = links.Nc;
-  const InterferenceHits& hits = nc.Run.Hits;
+  const InterferenceHits& hits = links.Run.Hits;
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;
   NameList names("+");

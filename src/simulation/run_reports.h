@@ -70,8 +70,10 @@ struct RunReports {
 struct RunReportLinks {
   Host& Shell;
   // The line counters, the subprogram level and the NC line of the
-  // position; the hits, motion, feed and spindle of the step.
+  // position; the motion, feed and spindle of the move being run.
   const NcContext& Nc;
+  // The hits of the step.
+  const RunState& Run;
   const InterferenceCheckSettings& Checks;
   RunControl& Control;
   int32_t EnglishMode = 0;

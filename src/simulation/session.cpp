@@ -160,6 +160,7 @@ ChangeCheckRecords ChangeCheckOf(Session& session) {
 RunReportLinks ReportLinksOf(Session& session) {
   return {session.Shell,
           session.Nc,
+          session.Run,
           session.Defs.Checks,
           session.Control,
           session.App.EnglishMode,
@@ -168,8 +169,8 @@ RunReportLinks ReportLinksOf(Session& session) {
 }
 
 InterferenceMessageLinks MessageLinksOf(Session& session, const RunMessageFacts& facts) {
-  return {session.Shell, session.Nc, session.Defs, facts, session.App.EnglishMode,
-          session.Control.CuttingMode.load()};
+  return {session.Shell, session.Nc,          session.Run,
+          session.Defs,  facts, session.App.EnglishMode, session.Control.CuttingMode.load()};
 }
 
 WorkpiecePlacement WorkPlacementOf(const Session& session) {

@@ -155,7 +155,7 @@ struct Session {
   // spindle, where the machine stands and the length compensation stay
   // between runs; StartRunPass puts the rest into its start state.
   RunState Run;
-  NcContext Nc{Run};
+  NcContext Nc;
 
   // The per-pass part; none before the first pass.
   std::unique_ptr<RunPass> Pass;

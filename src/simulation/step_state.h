@@ -38,14 +38,6 @@ struct MoveStepState {
   AxisPosition MachineStart{};
   // The line counter at the last redraw of skip cutting.
   int64_t LastSkipRedrawLine = 0;
-  // The coordinate modes as the previous block left them: their changes are
-  // the transitions the special blocks handle.
-  int32_t PolarBefore = 0;
-  int32_t CylindricalBefore = 0;
-  // The cylinder's divisor while cylindrical interpolation was on: the block
-  // that ends it clears the interpreter's.
-  double CylinderDivisor = 0.0;
-  int32_t ToolAxisModeBefore = 0;
 
   // What the last move found.
   int64_t Steps = 0;  // of the move (NURBS: of the last span)

@@ -766,10 +766,10 @@ TEST(MotionDriver, EachMoveIsHandedOutWithItsOwnModeAndCuttingSwitch) {
   NcContext& context = pass.World->Context;
   std::vector<std::pair<int32_t, int32_t>> seen;  // mode and switch of each move that moves
   for (int guard = 0; guard < 100 && pass.Modal().EndState != kEndHandled; ++guard) {
-    NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver);
-    if (pass.Modal().MoveExists == 0) continue;
-    EXPECT_EQ(pass.World->Run.MotionMode, context.Move.MotionMode);
-    seen.emplace_back(pass.World->Run.MotionMode, pass.World->Run.CuttingEnabled);
+    const NcMoveRecord& move = NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver);
+    if (move.Moves == 0) continue;
+    EXPECT_EQ(move.MotionMode, context.Move.MotionMode);
+    seen.emplace_back(move.MotionMode, move.CuttingEnabled);
   }
   EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{
                       {0, 1}, {0, 1}, {1, 1}, {1, 0}, {0, 1}, {0, 1}}));

@@ -108,8 +108,8 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   c.Subprograms.Levels[1].LineCounter = 12;
   c.Subprograms.Folder = "nc/";
   c.Snapshots.SaveEachProcess = 1;
-  m.MotionMode = w->Run.MotionMode = c.Move.MotionMode = kMotionClockwise;
-  m.CuttingEnabled = w->Run.CuttingEnabled = c.Move.CuttingEnabled = 1;
+  m.MotionMode = c.Running.MotionMode = c.Move.MotionMode = kMotionClockwise;
+  m.CuttingEnabled = c.Running.CuttingEnabled = c.Move.CuttingEnabled = 1;
   const testing::ListWatch lists(w->Display);
 
   ResetNcModalState(c, w->Records);
@@ -126,7 +126,7 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   EXPECT_EQ(m.ToolAxisMode, 1);         // TYPE1
   // Only an ON code: runs start with cutting off, in G00; the live move too.
   for (const auto& [mode, cut] : {std::pair{m.MotionMode, m.CuttingEnabled},
-                                  std::pair{w->Run.MotionMode, w->Run.CuttingEnabled},
+                                  std::pair{c.Running.MotionMode, c.Running.CuttingEnabled},
                                   std::pair{c.Move.MotionMode, c.Move.CuttingEnabled}}) {
     EXPECT_EQ(mode, kMotionRapid);
     EXPECT_EQ(cut, 0);
@@ -206,7 +206,7 @@ TEST(ResetNcModalState, DefinitionsChooseTheVariants) {
     EXPECT_EQ(w->Defs.Tools.Records[0].Kind, 5);
     EXPECT_EQ(w->Modal().ProgramStarted, 1);  // a read plug-in has no start character
     EXPECT_EQ(w->Host.Updates(ShellUpdate::kStatusBar), 0);
-    EXPECT_EQ(w->Run.CuttingEnabled, 1);
+    EXPECT_EQ(w->Context.Running.CuttingEnabled, 1);
   }
   {  // A lathe controller: lathe mode and the ZX plane.
     auto w = MakeWorld(Dialect::kDefault, "TYPE=LATHE\n");
@@ -358,10 +358,9 @@ TEST(EndMotionRecord, AnEmptyQueueLeavesTheMoveStandingAtItsEnd) {
   auto w = MakeWorld();
   w->Context.Move.Start = {9, 9, 9, 9, 9};
   w->Context.Move.End = {1, 2, 3, 4, 5};
-  w->Run.MotionMode = w->Modal().MotionMode = kMotionLinear;
+  w->Modal().MotionMode = kMotionLinear;
   w->Modal().MoveExists = 1;
   EXPECT_EQ(EndMotionRecord(w->Context, w->Memory.Offsets), 0);
-  EXPECT_EQ(w->Run.MotionMode, kMotionRapid);
   EXPECT_EQ(w->Context.Move.MotionMode, kMotionRapid);
   EXPECT_EQ(w->Modal().MotionMode, kMotionRapid);
   EXPECT_EQ(w->Context.Move.Start, w->Context.Move.End);

@@ -341,8 +341,7 @@ TEST(NcDataCheck, GentleCornersMergeWithTheDefaultSmoothAngle) {
 // (2, 0) goes to (0, 2), to (-1, -1), to (2, -1); (1, 1) to (-1, 1), to
 // (0, -2), to (1, -2). Z stays. The other order would give (1, 1) first.
 TEST(NcDataCheck, UnwindTransformStackTurnsThenMirrorsTheControlPoints) {
-  RunState run;
-  NcContext nc{run};
+  NcContext nc;
   NurbsCurve& curve = nc.Nurbs;
   curve.X = {2, 1};
   curve.Y = {0, 1};

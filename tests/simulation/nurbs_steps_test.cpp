@@ -95,7 +95,7 @@ TEST(NurbsCurve, ReadFromItsLinesAndCutSpanBySpanLandingOnTheKnots) {
     expected += line;
   }
   EXPECT_EQ(run.Trace, expected);
-  EXPECT_EQ(run.S.Nc.Run.MotionMode, kMotionRapid);
+  EXPECT_EQ(run.S.Nc.Running.MotionMode, kMotionRapid);
 }
 
 TEST(NurbsCurve, OrderDefaultsToFour) {

@@ -47,10 +47,11 @@ struct RunWorld {
   // limit 5000), the spindle at 500 forward in a given range of 100 to 1000.
   void CuttingStep() {
     Hits().ContactFlag = 1;
-    Run.MotionMode = kMotionLinear;
-    Nc.Move.Feed = 1000.0;
-    Nc.Modal.SpindleState = 1;
-    Nc.Modal.SpindleSpeed = 500.0;
+    NcMoveRecord& move = Nc.Running;
+    move.MotionMode = kMotionLinear;
+    move.Feed = 1000.0;
+    move.Modes.SpindleState = Nc.Modal.SpindleState = 1;
+    move.Modes.SpindleSpeed = Nc.Modal.SpindleSpeed = 500.0;
     Checks().RapidFeedrate = 5000.0;
     Checks().SpindleLimits = {100.0, 1000.0};
     Checks().SpindleLimitsGiven = 1;

@@ -79,7 +79,7 @@ inline bool NextMove(Session& session) {
 
 // Cuts the live move, a straight one, at steps of at most the move pitch
 // from its start to its end: each program position made the machine's, the
-// tool pose at its tip cut into the workpiece. The hits of the last pose
+// tool pose at its tip cut into the workpiece as the move's mode says. The hits of the last pose
 // that touched material stay (the step's checks read them); returns whether
 // any pose touched material (the contact flag of its hits set).
 inline bool CutLiveMove(Session& session) {
@@ -98,8 +98,9 @@ inline bool CutLiveMove(Session& session) {
     UpdateSessionPosition(session);
     session.Run.Hits = InterferenceHits{};
     const MachinePositionState& position = session.Nc.Position;
-    CutToolPoseIntoModel(session.Pass->Cut, session.Work.Workpiece(), position.ToolTip,
-                         position.ToolAxis);
+    const NcMoveRecord& running = session.Nc.Running;
+    session.Pass->Cutter->CutPose(position.ToolTip, position.ToolAxis,
+                                  {running.MotionMode, running.CuttingEnabled, running.CycleMotion});
     // The step touched what its cut removed.
     if (session.Run.PoseRemovedVolume > 0.0) {
       session.Run.Hits.ContactFlag = 1;

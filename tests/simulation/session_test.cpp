@@ -113,7 +113,7 @@ std::vector<MoveSeen> CutProgram(Session& s, const std::string& path) {
   while (testing::NextMove(s)) {
     if (s.Nc.Modal.MoveExists == 0) continue;
     MoveSeen move;
-    move.Mode = s.Run.MotionMode;
+    move.Mode = s.Nc.Running.MotionMode;
     move.Touched = testing::CutLiveMove(s);
     move.RapidCut = move.Touched && RapidConditionOf(s.Nc, s.Defs.Checks) != RapidCondition::kNone;
     seen.push_back(move);

@@ -525,7 +525,7 @@ void CuttingRunControl::NormalEnd() {
       if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(s_.Nc, s_.Defs.Checks);
       facts.OverStrokeAxis = end == MoveEnd::kOverStroke ? pass.Steps.OverStrokeAxis : -1;
       facts.AlarmCode = alarm;
-      facts.LastMoveRapid = s_.Run.MotionMode <= kMotionRapid;
+      facts.LastMoveRapid = s_.Nc.Running.MotionMode <= kMotionRapid;
       facts.CuttingLoadAlarm = pass.Steps.CuttingLoadAlarm != 0;
       if (s_.Defs.Settings.SoundOn != 0) s_.Shell.PlaySound("SystemHand");
       const int32_t code = RunResultCode(facts, s_.Defs.Checks);
