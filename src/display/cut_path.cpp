@@ -217,7 +217,7 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
   const std::string& program = session.Defs.Paths.NcProgram;
   if (program.empty() && p.Records.ActiveReadPlugin < 0) return pen.Result;
 
-  p.Own.Pass.Reset();
+  p.Own.Reset();
   UpdatePosition(p);
   p.Steps.MachineStart = nc.Position.MachinePosition;
   // A program that cannot be read is said so by the open below, as a run

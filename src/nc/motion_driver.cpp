@@ -58,7 +58,7 @@ void TakeRapidSubMove(NcContext& context, MotionDriver& driver) {
 
 // Splits the live rapid move when the controller's kind asks for it and no
 // coordinate transformation is in force; the first sub-move is taken now.
-void DecomposeLiveRapid(NcContext& context, const NcPassRecords& records, MotionDriver& driver) {
+void DecomposeLiveRapid(NcContext& context, NcPassRecords& records, MotionDriver& driver) {
   const NcModalState& modal = context.Modal;
   if (modal.TransformState != 0 || modal.Rotation.State == kRotationActive) return;
   driver.Rapid = DecomposeRapidMove(records.Defs.Controller.G00Mode, context.Move.Start,
@@ -68,7 +68,7 @@ void DecomposeLiveRapid(NcContext& context, const NcPassRecords& records, Motion
   TakeRapidSubMove(context, driver);
 }
 
-void TakeQueuedPoint(NcContext& context, const NcPassRecords& records, MotionDriver& driver) {
+void TakeQueuedPoint(NcContext& context, NcPassRecords& records, MotionDriver& driver) {
   NcMove& move = context.Move;
   const size_t index = static_cast<size_t>(driver.PointIndex);
   const QueuedPoint& point = driver.Points[index];
@@ -100,7 +100,7 @@ void TakeQueuedPoint(NcContext& context, const NcPassRecords& records, MotionDri
 }
 
 // Expands the block's canned cycle into the point queue and takes the first.
-void QueueCannedCycle(NcContext& context, const NcPassRecords& records, MotionDriver& driver) {
+void QueueCannedCycle(NcContext& context, NcPassRecords& records, MotionDriver& driver) {
   NcModalState& modal = context.Modal;
   const InterpreterState& in = modal.Interp;
   const ControllerDefinition& ctl = records.Defs.Controller;
@@ -132,13 +132,13 @@ void QueueCannedCycle(NcContext& context, const NcPassRecords& records, MotionDr
   settings.Clearance = ctl.CycleClearance;
   settings.ChipBreakReturn = ctl.G73D;
   settings.PeckReturn = ctl.G83D;
-  settings.CuttingMode = records.Control.CuttingMode.load();
+  settings.CuttingMode = records.Control().CuttingMode.load();
   std::vector<CyclePoint> points;
-  const int32_t count = ExpandDrillingCycle(false, cycle, settings, 0, points, records.Shell);
+  const int32_t count = ExpandDrillingCycle(false, cycle, settings, 0, points, records.Shell());
   const size_t capacity =
       std::max(kCyclePointCapacity,
                std::min(static_cast<size_t>(std::max(count, 0)) + 10, kMaxCyclePointCapacity));
-  ExpandDrillingCycle(true, cycle, settings, capacity, points, records.Shell);
+  ExpandDrillingCycle(true, cycle, settings, capacity, points, records.Shell());
   ShiftLookAheadMoves(context);
   move.End = move.Start;
   if (points.empty()) {
@@ -171,11 +171,11 @@ void StartReferenceReturn(NcContext& context) {
 
 // The move after the intermediate point: on to the target point, to the
 // reference point, or to the start position when the point is not defined.
-void FinishReferenceReturn(NcContext& context, const NcPassRecords& records) {
+void FinishReferenceReturn(NcContext& context, NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   InterpreterState& in = modal.Interp;
   NcMove& move = context.Move;
-  const OffsetMemory& offsets = records.Memory.Offsets;
+  const OffsetMemory& offsets = records.Memory().Offsets;
   move.Start = move.End;
   move.MotionMode = kMotionRapid;
   const int32_t number = in.ReferencePointNumber;
@@ -204,8 +204,7 @@ void FinishReferenceReturn(NcContext& context, const NcPassRecords& records) {
 
 // The program-start character (alone or after blanks) opens and closes the
 // program. True when the line was one.
-bool ProgramStartLine(NcContext& context, const NcPassRecords& records,
-                      const MotionDriver& driver) {
+bool ProgramStartLine(NcContext& context, NcPassRecords& records, const MotionDriver& driver) {
   if (!IsProgramStartMark(context.Line.View(), records.Defs.Controller.EndOfRecordLetter))
     return false;
   NcModalState& modal = context.Modal;
@@ -253,12 +252,12 @@ void ResetMotionDriver(MotionDriver& driver) {
 
 namespace {
 
-void ProduceNextMove(NcContext& context, const NcPassRecords& records, NcReader& reader,
+void ProduceNextMove(NcContext& context, NcPassRecords& records, NcReader& reader,
                      MotionDriver& driver) {
   NcModalState& modal = context.Modal;
   NcMove& move = context.Move;
   if (modal.PendingEnds.Count > 0) {
-    EndMotionRecord(context, records.Memory.Offsets);
+    EndMotionRecord(context, records.Memory().Offsets);
     return;
   }
   move.ArcAngle = 0.0;
@@ -290,7 +289,7 @@ void ProduceNextMove(NcContext& context, const NcPassRecords& records, NcReader&
     modal.EndState = kEndHandled;
     const ControllerDefinition& ctl = records.Defs.Controller;
     if (ctl.isHeidenhain != 0)
-      ClearRotaryWrapFlags(0, ctl, records.Defs.Limits, records.Memory.ShortestRoute);
+      ClearRotaryWrapFlags(0, ctl, records.Defs.Limits, records.Memory().ShortestRoute);
     return;
   }
   // No queued move took the change that ended the look-ahead: the next block
@@ -336,8 +335,8 @@ bool IsProgramStartMark(std::string_view line, char mark) {
   return first != std::string_view::npos && line[first] == mark;
 }
 
-const NcMoveRecord& NextNcMove(NcContext& context, const NcPassRecords& records,
-                               NcReader& reader, MotionDriver& driver) {
+const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
+                               MotionDriver& driver) {
   ProduceNextMove(context, records, reader, driver);
   // The program's end was read while moves are still queued (read ahead by
   // compensation, split rapids, cycle or corner points): they run first.

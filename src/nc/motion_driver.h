@@ -104,8 +104,8 @@ bool IsProgramStartMark(std::string_view line, char mark);
 // the record returned, which is the context's move being run (Moves tells
 // whether it moves); at the end of the program end state 1 or 2 and a move
 // that stands still.
-const NcMoveRecord& NextNcMove(NcContext& context, const NcPassRecords& records,
-                               NcReader& reader, MotionDriver& driver);
+const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
+                               MotionDriver& driver);
 
 // What the run reads of the move the context holds now, as NextNcMove hands
 // it out (the events of switched modes counted since the move before).

@@ -431,34 +431,69 @@ struct NcContext {
   double CylinderDivisorSeen = 0.0;
 };
 
-// What a pass reads and writes besides its context.
-struct NcPassRecords {
-  // Settings (start position, tool length mode), controller, tools,
-  // machine: read only.
+// What a pass reads and writes besides its context. What it only reads is
+// open; what it writes (the controller memory, the work offset frame, the
+// display flags, the run control, the host) is reached through a non-const
+// bundle: a const one gives read access only, and a stage that writes takes
+// the bundle as a non-const parameter.
+class NcPassRecords {
+ public:
+  NcPassRecords(const Definitions& defs, ControllerMemory& memory, const ToolTable& tools,
+                const AxisPosition& startPosition, WorkOffsetFrame& frame,
+                DisplayListTable& display, const CurrentTool& tool, const ToolProfile& profile,
+                RunControl& control, Host& shell)
+      : Defs(defs),
+        Tools(tools),
+        StartPosition(startPosition),
+        Tool(tool),
+        Profile(profile),
+        memory_(&memory),
+        frame_(&frame),
+        display_(&display),
+        control_(&control),
+        shell_(&shell) {}
+  // A copy may write what its source may: none is made of a const bundle.
+  NcPassRecords(NcPassRecords&) = default;
+  NcPassRecords(const NcPassRecords&) = delete;
+  NcPassRecords(NcPassRecords&&) = default;
+  NcPassRecords& operator=(const NcPassRecords&) = delete;
+
+  // Settings, controller, tools, machine.
   const Definitions& Defs;
-  // The offset memory and the rotary route switches the program changes:
-  // the application's own for a run, a copy for a pass that must leave them
-  // as they are.
-  ControllerMemory& Memory;
-  // The tool table's no-tool entry (tool 0), which a reset clears and a
-  // read or NC-comment plug-in fills, and the start position a read plug-in
-  // gives: the application's own in every pass (the same records as Defs').
-  ToolTable& Tools;
-  AxisPosition& StartPosition;
-  // The frame of the composed work offset; model files are loaded into and
-  // saved in it.
-  WorkOffsetFrame& Frame;
-  DisplayListTable& Display;
+  // The pass's tool table (the application's for a run, a copy for a pass
+  // that leaves it as it is) and the start position; a plug-in's tool and
+  // start point go to their owner through the reader (NcReader).
+  const ToolTable& Tools;
+  const AxisPosition& StartPosition;
   const CurrentTool& Tool;
   const ToolProfile& Profile;
-  // The reader takes back the line held at a stop and clears the one-shot
-  // stop.
-  RunControl& Control;
-  Host& Shell;
   // The read plug-in that supplies the program (0 to 2); -1 none.
   int32_t ActiveReadPlugin = -1;
   // Subprogram calls, plug-in records, NURBS and comments; none when null.
   const BlockInterpreterHooks* BlockHooks = nullptr;
+
+  // The offset memory and the rotary route switches the program changes:
+  // the application's own for a run, a copy for a pass that must leave them
+  // as they are.
+  ControllerMemory& Memory() { return *memory_; }
+  const ControllerMemory& Memory() const { return *memory_; }
+  // The frame of the composed work offset (model files are loaded into and
+  // saved in it) and the display flags that follow it.
+  WorkOffsetFrame& Frame() { return *frame_; }
+  DisplayListTable& Display() { return *display_; }
+  // The reader takes back the line held at a stop and clears the one-shot
+  // stop; the cutting mode is read.
+  RunControl& Control() { return *control_; }
+  const RunControl& Control() const { return *control_; }
+  // Logs, messages and requests to the shell.
+  Host& Shell() { return *shell_; }
+
+ private:
+  ControllerMemory* memory_;
+  WorkOffsetFrame* frame_;
+  DisplayListTable* display_;
+  RunControl* control_;
+  Host* shell_;
 };
 
 // Number of the line being read: the innermost subprogram level's counter,

@@ -21,14 +21,6 @@ void CloseSubprogramLevels(SubprogramStack& stack) {
   stack.Depth = 0;
 }
 
-// The no-tool entry as no plug-in filled it.
-void ClearNoToolEntry(ToolTable& table) {
-  if (!table.InRange(0)) return;
-  table.Records[0].Kind = -1;
-  table.Records[0].Name.reset();
-  table.Arbors[0] = ArborRecord{};
-}
-
 // The start position in machine coordinates: plus the composed work offset,
 // and the tool's reach beyond its reference along the spindle (Z unless the
 // machine gives a tool direction).
@@ -127,7 +119,7 @@ std::string NcPlaceText(int32_t line, std::string_view program) {
   return text;
 }
 
-void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
+void ResetNcModalState(NcContext& context, NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   const Definitions& defs = records.Defs;
   const ControllerDefinition& controller = defs.Controller;
@@ -138,7 +130,7 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   CloseSubprogramLevels(context.Subprograms);
   modal.LastGCode = 0;
   if (controller.isHeidenhain != 0)
-    ClearRotaryWrapFlags(0, controller, defs.Limits, records.Memory.ShortestRoute);
+    ClearRotaryWrapFlags(0, controller, defs.Limits, records.Memory().ShortestRoute);
   SelectPlaneAxes(controller.Planes, modal.Plane);
 
   modal.ToolAxisMode = controller.ToolCenterControl[0];
@@ -187,14 +179,13 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   modal.Tools.NextToolNumber = kNoTool;
   modal.ToolChangeState = -1;
 
-  OffsetMemory& offsets = records.Memory.Offsets;
-  UpdateWorkOffsetFrame(ComposeWorkOffset(offsets), defs.Kinematics, controller, records.Frame,
-                        records.Display);
+  OffsetMemory& offsets = records.Memory().Offsets;
+  UpdateWorkOffsetFrame(ComposeWorkOffset(offsets), defs.Kinematics, controller, records.Frame(),
+                        records.Display());
   modal.SelectedWorkOffsetAtStart = offsets.SelectedWorkOffset;
   modal.WorkOffsetsAtStart = offsets.WorkOffsets;
   modal.WorkOffsetAtStart = offsets.ActiveWorkOffset;
 
-  if (modal.Length.PluginTool == 0) ClearNoToolEntry(records.Tools);
   modal.CannedCycle = kNoCannedCycle;
   modal.HeidenhainCycle = kNoCannedCycle;
   modal.DecimalPointMode = controller.DecimalPointMode;
@@ -258,8 +249,8 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   context.Running = NcMoveRecord{};
   context.Running.CuttingEnabled = modal.CuttingEnabled;
   TakeToolOfMove(context, context.Running);
-  if (records.Control.CuttingMode.load() > kCuttingIdle)
-    records.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  if (records.Control().CuttingMode.load() > kCuttingIdle)
+    records.Shell().RequestShellUpdate(ShellUpdate::kStatusBar);
 }
 
 void ClearRotaryWrapFlags(uint8_t value, const ControllerDefinition& controller,
@@ -294,6 +285,13 @@ int32_t EndMotionRecord(NcContext& context, const OffsetMemory& offsets) {
   }
   ++queue.ReadIndex;
   return 1;
+}
+
+void ClearNoToolEntry(ToolTable& table, const NcContext& context) {
+  if (context.Modal.Length.PluginTool != 0 || !table.InRange(0)) return;
+  table.Records[0].Kind = -1;
+  table.Records[0].Name.reset();
+  table.Arbors[0] = ArborRecord{};
 }
 
 int32_t ToolInSpindle(const NcContext& context) { return context.Modal.Tools.CurrentToolNumber; }

@@ -21,8 +21,7 @@ namespace vestan {
 // program folder stays), plane, tool-axis mode, cutting switch, return level
 // and decimal-point mode from the controller definition, every accumulator,
 // flag, counter and alarm zeroed, no next tool, the work offset composed (its
-// frames with it) and copied as the start-of-run offsets, the no-tool entry of the tool table
-// cleared (unless a plug-in delivered the tool), no cycle, no coordinate
+// frames with it) and copied as the start-of-run offsets, no cycle, no coordinate
 // rotation or tilted plane, positions at the settings' start position (the
 // machine position with the work offset and the tool's reach added, the
 // previous rotary angles its angles, no rotary base angles), the length
@@ -30,7 +29,12 @@ namespace vestan {
 // vector taken when the controller asks, the tool-length axis chosen, the
 // cycle point arrays made, no process snapshots; and, while a run is going,
 // the status bar refreshed.
-void ResetNcModalState(NcContext& context, const NcPassRecords& records);
+void ResetNcModalState(NcContext& context, NcPassRecords& records);
+
+// The tool table's no-tool entry (tool 0) as no plug-in filled it, unless a
+// plug-in delivered the pass's tool 0: what the pass's owner does before a
+// reset.
+void ClearNoToolEntry(ToolTable& table, const NcContext& context);
 
 // Raises the pass's alarm code, unless one is raised already (the first
 // stands), recording the line being read (in its own program) and the word

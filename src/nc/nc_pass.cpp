@@ -1,13 +1,18 @@
 #include "nc/nc_pass.h"
 
+#include <utility>
+
 #include "nc/nc_modal_operations.h"
 #include "nc/position_update.h"
 #include "nc/tool_length_offset.h"
 
 namespace vestan {
 
-NcPass::NcPass(NcContext& context, LoadedNcProgram& program, const NcPassRecords& records)
-    : Context(context), Reader(program), Hooks(MakeNcReaderHooks(Reader)), Records(records) {
+NcPass::NcPass(NcContext& context, LoadedNcProgram& program, NcPassRecords records)
+    : Context(context),
+      Reader(program),
+      Hooks(MakeNcReaderHooks(Reader)),
+      Records(std::move(records)) {
   Records.BlockHooks = &Hooks;
 }
 
@@ -25,7 +30,7 @@ void NcPass::Close() { Reader.MainStream = FileStream{}; }
 
 NcNext NcPass::Next(bool obeyStops) {
   NcModalState& modal = Context.Modal;
-  const RunControl& control = Records.Control;
+  const RunControl& control = Records.Control();
   // While the block's moves are queued, or no stop can apply, no line is
   // tested before the driver reads it.
   const bool nonStop = !obeyStops || Records.Defs.Controller.StopOption == 0 ||
@@ -44,7 +49,7 @@ NcNext NcPass::Next(bool obeyStops) {
     }
     return NcNext::kNoMove;
   }
-  Records.Control.LinePendingAtStop.store(1);
+  Records.Control().LinePendingAtStop.store(1);
   if (IsStopBlock(Context.Line.View(), Context, Records, Reader) == 0) {
     NextNcMove(Context, Records, Reader, Driver);
     return NcNext::kMove;

@@ -38,7 +38,7 @@ class NcPass {
  public:
   // The pass works on context with records (their hooks become the pass's
   // own); program is the text held in memory, which outlives the pass.
-  NcPass(NcContext& context, LoadedNcProgram& program, const NcPassRecords& records);
+  NcPass(NcContext& context, LoadedNcProgram& program, NcPassRecords records);
   NcPass(const NcPass&) = delete;
   NcPass& operator=(const NcPass&) = delete;
 

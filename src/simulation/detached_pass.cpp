@@ -1,6 +1,7 @@
 #include "simulation/detached_pass.h"
 
 #include "nc/nc_modal_operations.h"
+#include "nc/plugin_path.h"
 
 namespace vestan {
 
@@ -15,9 +16,22 @@ DetachedNcPass::DetachedNcPass(Session& session)
   Pass.Reader.EnglishMode = session.App.EnglishMode;
   Pass.Reader.Progress = &session.Progress;
   Pass.Driver.Options.DataCheck = 1;
+  // A plug-in's tool goes into the pass's own table; its start point is the
+  // settings' start position.
+  Pass.Reader.StorePluginTool = [this](const PluginToolEntry& entry) {
+    StorePluginToolEntry(Copy.Tools, entry);
+  };
+  Pass.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
+    session.Defs.Settings.ControlPoint = start;
+  };
   Nc.Position = session.Nc.Position;
   Nc.Modal.Tools = session.Nc.Modal.Tools;
   Nc.Modal.Length = session.Nc.Modal.Length;
+}
+
+void DetachedNcPass::Reset() {
+  ClearNoToolEntry(Copy.Tools, Nc);
+  Pass.Reset();
 }
 
 void DetachedNcPass::LoadTool(const Definitions& defs, int32_t tool) {

@@ -34,6 +34,9 @@ struct DetachedNcPass {
   ToolProfile Profile;
   NcPass Pass;
 
+  // The pass from the program's start: its no-tool entry cleared (unless a
+  // plug-in delivered tool 0), the NC state reset, the driver emptied.
+  void Reset();
   // Puts the tool into the pass's own tool records as the run's tool change
   // would; no pitch: only its lengths and pen are needed, not its profile.
   void LoadTool(const Definitions& defs, int32_t tool);

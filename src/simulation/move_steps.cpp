@@ -59,7 +59,7 @@ struct StepWork {
   const InterferenceCheckSettings& Checks;
   RunControl& Control;
   const RunViewHooks& View;
-  const NcPassRecords Records;
+  NcPassRecords Records;
 
   bool Rapid() const { return Running.MotionMode <= kMotionRapid; }
   bool Window() const { return View.Window.load() != 0; }
@@ -336,14 +336,14 @@ MoveEnd Jump(StepWork& w, const AxisPosition& end) {
 // (G53 moves: the block's end with the work offset and the tool put back).
 AxisPosition MachineEndOf(const NcContext& nc, const NcPassRecords& records,
                           const AxisPosition& end) {
-  AxisPosition machine = AddWorkOffset(end, records.Memory.Offsets.ActiveWorkOffset);
+  AxisPosition machine = AddWorkOffset(end, records.Memory().Offsets.ActiveWorkOffset);
   machine[static_cast<size_t>(nc.Running.Modes.ToolLengthAxis)] += ToolLengthEffect(nc.Position);
   return machine;
 }
 
 // The tool axis at a program position's rotary angles.
 Vec3 ToolAxisAt(const NcPassRecords& records, const AxisPosition& program) {
-  const AxisPosition machine = AddWorkOffset(program, records.Memory.Offsets.ActiveWorkOffset);
+  const AxisPosition machine = AddWorkOffset(program, records.Memory().Offsets.ActiveWorkOffset);
   return RotatePointThroughRotaryAxes2(records.Defs.Kinematics, records.Defs.Controller,
                                        {machine[3], machine[4]});
 }
@@ -372,7 +372,7 @@ ToolVectorMove PrepareToolVectorMove(const NcContext& nc, const NcPassRecords& r
 
 // The rotary angles of step i: the machine angles that point the tool along
 // the interpolated axis, less the rotary work offsets.
-void PointToolAtStep(NcContext& nc, const NcPassRecords& records, const RotaryModalInputs& inputs,
+void PointToolAtStep(NcContext& nc, NcPassRecords& records, const RotaryModalInputs& inputs,
                      ToolVectorMove& v, int64_t i, AxisPosition& at) {
   const Definitions& defs = records.Defs;
   Vec3 axis{};
@@ -385,7 +385,7 @@ void PointToolAtStep(NcContext& nc, const NcPassRecords& records, const RotaryMo
   const RotaryAngles angles =
       ChooseRotaryAnglesForToolAxis(solver, axis, v.Previous, MachineRotaryRanges(defs.Limits));
   v.Previous = angles;
-  const WorkOffsetValues& offset = records.Memory.Offsets.ActiveWorkOffset;
+  const WorkOffsetValues& offset = records.Memory().Offsets.ActiveWorkOffset;
   for (size_t r = 0; r < 2; ++r) at[3 + r] = angles[r] - offset[3 + r];
 }
 
@@ -405,19 +405,19 @@ double RotaryLengthFactor(double startRadius, double endRadius) {
 void WrapShortestRouteRotaries(const NcPassRecords& records, AxisPosition& at) {
   const StrokeLimits& limits = records.Defs.Limits;
   for (size_t r = 0; r < 2; ++r) {
-    if (records.Memory.ShortestRoute[r] == 0 || limits.Enabled[3 + r] == 0) continue;
+    if (records.Memory().ShortestRoute[r] == 0 || limits.Enabled[3 + r] == 0) continue;
     WrapAngle360(at[3 + r], limits.Minimum[3 + r], limits.Maximum[3 + r]);
   }
 }
 
-MoveStepPlan PlanMoveSteps(NcContext& nc, const NcPassRecords& records, MoveStepState& st) {
+MoveStepPlan PlanMoveSteps(NcContext& nc, NcPassRecords& records, MoveStepState& st) {
   MoveStepPlan plan;
   const Definitions& defs = records.Defs;
   const ControllerDefinition& ctl = defs.Controller;
   const NcMoveRecord& running = nc.Running;
   const NcMoveModes& modes = running.Modes;
   const NcMove& move = nc.Move;
-  const WorkOffsetValues& offset = records.Memory.Offsets.ActiveWorkOffset;
+  const WorkOffsetValues& offset = records.Memory().Offsets.ActiveWorkOffset;
   plan.RotaryInputs = MakeRotaryModalInputs(nc, records);
 
   // Radii, deltas and length factors.
@@ -429,7 +429,7 @@ MoveStepPlan PlanMoveSteps(NcContext& nc, const NcPassRecords& records, MoveStep
   std::array<double, 5>& delta = plan.Delta;
   for (size_t a = 0; a < 3; ++a) delta[a] = end[a] - start[a];
   for (size_t r = 0; r < 2; ++r) {
-    delta[3 + r] = records.Memory.ShortestRoute[r] != 0
+    delta[3 + r] = records.Memory().ShortestRoute[r] != 0
                        ? GetRotaryAngleDelta(plan.RotaryInputs, start[3 + r], end[3 + r])
                        : end[3 + r] - start[3 + r];
     end[3 + r] = start[3 + r] + delta[3 + r];
@@ -487,7 +487,7 @@ void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcPassRecor
                                  : PrepareToolVectorMove(nc, records, plan.Start, plan.End, n);
 }
 
-void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, const NcPassRecords& records, int64_t i) {
+void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, int64_t i) {
   const int64_t n = plan.Count;
   const double di = static_cast<double>(i);
   if (plan.MachineMove) {

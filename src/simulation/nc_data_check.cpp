@@ -224,7 +224,7 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
   NcCheckResults& r = r_;
   const TimeModel& model = model_;
   const MachineDefinition& machine = s_.Defs.Machine;
-  const NcPassRecords& records = p_.Pass.Records;
+  NcPassRecords& records = p_.Pass.Records;
   const bool full = full_;
   NcContext& nc = nc_;
   const NcMoveEvents& events = record.Events;
@@ -299,7 +299,7 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
         std::array<double, 2> rot{};
         for (size_t a = 0; a < 2; ++a) {
           double delta = move.End[3 + a] - move.Start[3 + a];
-          if (records.Memory.ShortestRoute[a] != 0) delta = std::remainder(delta, 360.0);
+          if (records.Memory().ShortestRoute[a] != 0) delta = std::remainder(delta, 360.0);
           rot[a] = delta * std::numbers::pi / 180.0;  // at radius 1
         }
         const double length = std::sqrt(d3[0] * d3[0] + d3[1] * d3[1] + d3[2] * d3[2] +
@@ -392,8 +392,8 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   DetachedNcPass& p = *owned;
   p.Control.CuttingMode.store(s.Control.CuttingMode.load());
   NcPass& pass = p.Pass;
-  const NcPassRecords& records = pass.Records;
-  pass.Reset();
+  NcPassRecords& records = pass.Records;
+  p.Reset();
   LoadNcProgramText(p.Nc, records, pass.Reader);
   // The reader counts the program's bytes as it reads them (a read plug-in
   // without a count of its blocks shows no progress).

@@ -1,6 +1,7 @@
 #include "simulation/session.h"
 
 #include "nc/nc_modal_operations.h"
+#include "nc/plugin_path.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -15,9 +16,14 @@ RunPass::RunPass(Session& session)
   Nc.Driver.RadiusOffsetInterference = RadiusOffsetAlarmWriter(Reports, ReportLinks, alarmOption);
   Nc.Reader.EnglishMode = session.App.EnglishMode;
   Nc.Reader.Progress = &session.Progress;
-  // A plug-in delivered its tool into the table's tool 0.
-  Nc.Reader.MakePluginToolCurrent = [&session] {
-    ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
+  // A plug-in's tool becomes the table's tool 0 and the current tool; its
+  // start point the settings' start position.
+  Nc.Reader.StorePluginTool = [&session](const PluginToolEntry& entry) {
+    StorePluginToolEntry(session.Defs.Tools, entry);
+    if (entry.Current) ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
+  };
+  Nc.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
+    session.Defs.Settings.ControlPoint = start;
   };
 }
 
@@ -27,7 +33,6 @@ Session::Session(Host& host) : Shell(host) {
   // Long work waits and retitles the window through the host, like the run.
   Progress.Sleep = [&host](int32_t milliseconds) { host.Sleep(milliseconds); };
   Progress.RebuildWindowTitle = [&host] { host.RequestShellUpdate(ShellUpdate::kWindowTitle); };
-  RunView.Frames = this;
 }
 
 Session::~Session() = default;
@@ -37,37 +42,34 @@ void StartRunPass(Session& session) {
   const double spin = session.Run.ToolSpinAngle;
   session.Run = RunState{};
   session.Run.ToolSpinAngle = spin;
+  ClearNoToolEntry(session.Defs.Tools, session.Nc);
   session.Pass->Nc.Reset();
 }
 
-namespace {
-
-NcPassRecords PassOver(Session& session, ControllerMemory& memory, WorkOffsetFrame& frame,
-                       ToolTable& tools) {
-  Definitions& defs = session.Defs;
-  NcPassRecords records{defs,  memory,          tools,        defs.Settings.ControlPoint,
-                        frame, session.Display, session.Tool, session.Profile,
-                        session.Control, session.Shell};
-  if (session.Pass) records.BlockHooks = &session.Pass->Nc.Hooks;
-  return records;
+void ResetSessionNc(Session& session) {
+  ClearNoToolEntry(session.Defs.Tools, session.Nc);
+  NcPassRecords records = NcPassOf(session);
+  ResetNcModalState(session.Nc, records);
 }
-
-}  // namespace
 
 NcPassCopy CopyForPass(const Session& session) {
   return {session.Memory, session.Frame, session.Defs.Tools};
 }
 
 NcPassRecords NcPassOf(Session& session) {
-  return PassOver(session, session.Memory, session.Frame, session.Defs.Tools);
-}
-
-NcPassRecords NcPassOf(Session& session, NcPassCopy& copy) {
-  return PassOver(session, copy.Memory, copy.Frame, copy.Tools);
-}
-
-NcPassRecords NcPassOf(Session& session, ToolTable& tools) {
-  return PassOver(session, session.Memory, session.Frame, tools);
+  Definitions& defs = session.Defs;
+  NcPassRecords records{defs,
+                        session.Memory,
+                        defs.Tools,
+                        defs.Settings.ControlPoint,
+                        session.Frame,
+                        session.Display,
+                        session.Tool,
+                        session.Profile,
+                        session.Control,
+                        session.Shell};
+  if (session.Pass) records.BlockHooks = &session.Pass->Nc.Hooks;
+  return records;
 }
 
 ToolChangeRecords ToolChangeOf(Session& session) { return ToolChangeOf(session, session.Defs.Tools); }

@@ -163,8 +163,13 @@ struct Session {
 
 // Starts a pass of the run: the per-pass part made anew, the run's cutting
 // state cleared (the tool's spin angle stays) and the NC state reset
-// (ResetNcModalState). The caller then loads and opens the program.
+// (ResetSessionNc). The caller then loads and opens the program.
 void StartRunPass(Session& session);
+
+// The session's NC state in the start state of a pass (ResetNcModalState),
+// the tool table's no-tool entry cleared first unless a plug-in delivered
+// tool 0.
+void ResetSessionNc(Session& session);
 
 // The bundles of the lower folders, every one built here.
 
@@ -181,12 +186,8 @@ struct NcPassCopy {
 NcPassCopy CopyForPass(const Session& session);
 
 // An NC pass over the session's controller memory, frame and tool table
-// (the run), over a copy of all three the pass may change, or over the
-// session's memory and frame with a tool table of the caller's. Hooks into
-// the reader once a pass is started.
+// (the run's); hooks into the reader once a pass is started.
 NcPassRecords NcPassOf(Session& session);
-NcPassRecords NcPassOf(Session& session, NcPassCopy& copy);
-NcPassRecords NcPassOf(Session& session, ToolTable& tools);
 
 // SetCurrentTool's records: the current tool, its profile, where the
 // machine stands and the run's length compensation; the tool table is the

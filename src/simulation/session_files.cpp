@@ -113,7 +113,8 @@ void TakeControlPointIntoProgram(Session& session) {
 
 void UpdateSessionPosition(Session& session) {
   session.Control.Records.Check("a move of the machine position");
-  UpdateMachinePosition(session.Nc, NcPassOf(session), WorkPlacementOf(session));
+  NcPassRecords records = NcPassOf(session);
+  UpdateMachinePosition(session.Nc, records, WorkPlacementOf(session));
 }
 
 void CheckDefinitionFilesUpdated(Session& session) {

@@ -20,23 +20,21 @@ namespace {
 
 // The status texts and the position panes show the block's new state: a
 // frame for whoever watches.
-void ShowRunState(const SpecialBlockRecords& b) {
-  if (b.View == nullptr || b.View->Frames == nullptr || b.View->Window.load() == 0) return;
-  PublishRunFrame(*b.View->Frames);
+void ShowRunState(SpecialBlockRecords& b) {
+  if (b.Shows == nullptr || b.Shows->RunView.Window.load() == 0) return;
+  PublishRunFrame(*b.Shows);
 }
 
-void DrawStatusTexts(const SpecialBlockRecords& b) { ShowRunState(b); }
+void DrawStatusTexts(SpecialBlockRecords& b) { ShowRunState(b); }
 
-void PaintPositionPanes(const SpecialBlockRecords& b) { ShowRunState(b); }
+void PaintPositionPanes(SpecialBlockRecords& b) { ShowRunState(b); }
 
-void UpdatePosition(const SpecialBlockRecords& b) {
-  UpdateMachinePosition(b.Nc, b.Records, b.Placement);
-}
+void UpdatePosition(SpecialBlockRecords& b) { UpdateMachinePosition(b.Nc, b.Records, b.Placement); }
 
 // G92 shifted the work offset: the tool stays where it stands, so its
 // program position, and the place the block end keeps for the next move
 // (turned or mirrored), shift the other way.
-void KeepToolInPlace(const SpecialBlockRecords& b) {
+void KeepToolInPlace(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
   const AxisPosition program = ProgramPositionAtMachine(nc, b.Records, true);
   for (size_t a = 0; a < program.size(); ++a)
@@ -55,7 +53,7 @@ Vec3 LayoutOffset(const ToolLayout& layout, int32_t tool) {
 // A layout tool that came in after tool 0 or another layout tool starts
 // from the outgoing tool's place moved by the difference of their layout
 // offsets, as a rapid; once.
-void ApplyLayoutShift(const SpecialBlockRecords& b) {
+void ApplyLayoutShift(SpecialBlockRecords& b) {
   ToolChangerState& changer = b.Changer;
   if (changer.LayoutShift == 0) return;
   changer.LayoutShift = 0;
@@ -73,7 +71,7 @@ void ApplyLayoutShift(const SpecialBlockRecords& b) {
 
 // The tool stays at the program position at: start, end, the block end's
 // places and the position alike.
-void PlaceToolAt(const SpecialBlockRecords& b, const AxisPosition& at) {
+void PlaceToolAt(SpecialBlockRecords& b, const AxisPosition& at) {
   NcContext& nc = b.Nc;
   nc.Move.Start = nc.Move.End = at;
   nc.BlockEnd.Previous = nc.BlockEnd.Current = at;
@@ -87,12 +85,12 @@ void PlaceToolAt(const SpecialBlockRecords& b, const AxisPosition& at) {
 // that keep rotary offsets apart only refresh the turn of nonzero offsets.
 // The program position then is the one at which tool-tip control puts the
 // tool where it stands.
-void StartToolCentreControl(const SpecialBlockRecords& b) {
+void StartToolCentreControl(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
   MachinePositionState& position = nc.Position;
   const ControllerDefinition& ctl = b.Records.Defs.Controller;
   const int32_t type = b.Records.Defs.Kinematics.RotaryType;
-  const WorkOffsetValues& offset = b.Records.Memory.Offsets.ActiveWorkOffset;
+  const WorkOffsetValues& offset = b.Records.Memory().Offsets.ActiveWorkOffset;
   const bool apart = ctl.isSiemens != 0 || IsHeidenhainDialect(ctl) || IsOspDialect(ctl);
   const RotarySinCos turned =
       ComputeRotarySinCos(ctl, {position.ProgramPosition[3] + offset[3],
@@ -141,7 +139,7 @@ void FromCylinderForm(int32_t axis, double divisor, AxisPosition& p) {
 // The start or end of polar or cylindrical interpolation: the tool's place
 // taken into the form the mode works in (or back), start, end and current
 // position alike; nothing is cut.
-void ChangeInterpolationForm(const SpecialBlockRecords& b, int32_t polar, int32_t cylindrical) {
+void ChangeInterpolationForm(SpecialBlockRecords& b, int32_t polar, int32_t cylindrical) {
   const NcMoveModes& modes = b.Move.Modes;
   AxisPosition at = b.Nc.Move.End;
   if (polar == 1) FromPolarForm(modes.PolarAngleOffset, at);
@@ -162,7 +160,7 @@ void ChangeInterpolationForm(const SpecialBlockRecords& b, int32_t polar, int32_
 // move starts; this block moves nothing. The program position in a plane
 // lies the tool's own length beyond the tip along the tool axis, as the
 // position update takes it.
-void TakeToolIntoPlane(const SpecialBlockRecords& b, int32_t g) {
+void TakeToolIntoPlane(SpecialBlockRecords& b, int32_t g) {
   NcContext& nc = b.Nc;
   const MachinePositionState& position = nc.Position;
   Vec3 tip{}, axis{};
@@ -172,7 +170,7 @@ void TakeToolIntoPlane(const SpecialBlockRecords& b, int32_t g) {
   if (g == 682)
     for (size_t i = 0; i < 3; ++i) tip[i] += length * axis[i];
   Vec3 p = ConvertToModelCoordinates(b.Placement, *b.Move.Events.PlaneFrame,
-                                     b.Records.Memory.Offsets.ActiveWorkOffset, tip);
+                                     b.Records.Memory().Offsets.ActiveWorkOffset, tip);
   if (g == 254) p[2] += length;
   AxisPosition at = position.ProgramPosition;
   for (size_t i = 0; i < 3; ++i) at[i] = p[i];
@@ -183,10 +181,10 @@ void TakeToolIntoPlane(const SpecialBlockRecords& b, int32_t g) {
 // Where the work offset was shifted, the tool stays where the machine has
 // it: start, end, centre and the block end's places become the machine
 // position less the composed work offset.
-void TakeProgramPositionFromMachine(const SpecialBlockRecords& b) {
+void TakeProgramPositionFromMachine(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
-  const AxisPosition at = SubtractWorkOffset(nc.Position.MachinePosition,
-                                             b.Records.Memory.Offsets.ActiveWorkOffset);
+  const AxisPosition at =
+      SubtractWorkOffset(nc.Position.MachinePosition, b.Records.Memory().Offsets.ActiveWorkOffset);
   nc.Position.ProgramPosition = at;
   nc.Move.Start = nc.Move.End = at;
   nc.Move.Centre = {at[0], at[1], at[2]};
@@ -195,7 +193,7 @@ void TakeProgramPositionFromMachine(const SpecialBlockRecords& b) {
 }
 
 // The work-offset shift: false when the block is not to go on.
-bool HandleWorkOffsetShift(const SpecialBlockRecords& b, int32_t g, bool osp) {
+bool HandleWorkOffsetShift(SpecialBlockRecords& b, int32_t g, bool osp) {
   const NcMoveEvents& events = b.Move.Events;
   if (events.WorkOffsetShift == 2) EndWorkOffsetShift(b.Nc);
   if (events.WorkOffsetShift != 1) return true;
@@ -223,7 +221,7 @@ constexpr double kSameRotaryAngle = 1e-6;
 // name to the plane's solution, the program's rotary values taking the
 // machine there; once they stand there and the block names neither, the
 // plane's solution places the tool again.
-void TurnRotariesToPlane(const SpecialBlockRecords& b) {
+void TurnRotariesToPlane(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
   const std::array<double, 2>& solution = b.Move.Modes.PlaneSolution;
   const std::array<int32_t, 5>& given = b.Move.AxisGiven;
@@ -235,7 +233,7 @@ void TurnRotariesToPlane(const SpecialBlockRecords& b) {
     return;
   }
   SetRotaryProgrammedDirectly(nc, 1);
-  const WorkOffsetValues& offset = b.Records.Memory.Offsets.ActiveWorkOffset;
+  const WorkOffsetValues& offset = b.Records.Memory().Offsets.ActiveWorkOffset;
   for (size_t r = 0; r < 2; ++r) {
     if (given[3 + r] != 0) continue;
     nc.Move.End[3 + r] = solution[r] - offset[3 + r];
@@ -249,13 +247,13 @@ void TurnRotariesToPlane(const SpecialBlockRecords& b) {
 // end in the plane. The machine itself has not moved. SIEMENS takes the
 // rotary axes to the solution with the block; HEIDENHAIN with its next
 // move. False when the block is not to go on.
-bool SetDialectPlane(const SpecialBlockRecords& b, int32_t g, bool axisGiven) {
+bool SetDialectPlane(SpecialBlockRecords& b, int32_t g, bool axisGiven) {
   NcContext& nc = b.Nc;
   const Definitions& defs = b.Records.Defs;
   const bool siemens = defs.Controller.isSiemens != 0;
   MachinePositionState& position = nc.Position;
   const TiltedPlaneFrame& frame = *b.Move.Events.PlaneFrame;
-  const WorkOffsetValues& offset = b.Records.Memory.Offsets.ActiveWorkOffset;
+  const WorkOffsetValues& offset = b.Records.Memory().Offsets.ActiveWorkOffset;
   const Matrix3& m = frame.Matrix;
   Vec3 planeAxis{m[6], m[7], m[8]};
   if (b.Placement.Placed != 0) planeAxis = MultiplyMatrixVector(b.Placement.Matrix, planeAxis);
@@ -319,7 +317,7 @@ bool MovesLinearAxis(const NcMove& move) {
 
 }  // namespace
 
-bool HandleSpecialBlock(const SpecialBlockRecords& b) {
+bool HandleSpecialBlock(SpecialBlockRecords b) {
   NcContext& nc = b.Nc;
   const NcMoveRecord& record = b.Move;
   const NcMoveEvents& events = record.Events;
@@ -416,9 +414,9 @@ bool HandleSpecialBlock(const SpecialBlockRecords& b) {
 }
 
 bool HandleSpecialBlock(Session& session) {
-  const NcPassRecords records = NcPassOf(session);
-  return HandleSpecialBlock({session.Nc, session.Nc.Running, records, session.Pass->Steps,
-                             WorkPlacementOf(session), session.Changer, &session.RunView});
+  return HandleSpecialBlock({session.Nc, session.Nc.Running, session.Pass->Nc.Records,
+                             session.Pass->Steps, WorkPlacementOf(session), session.Changer,
+                             &session});
 }
 
 }  // namespace vestan

@@ -59,10 +59,6 @@ struct RunViewHooks {
   // Set by the main thread while a window shows the run or a movie records.
   std::atomic<int32_t> Window{0};
   int32_t MultiProgram = 0;  // several programs in one run
-  // The session whose frames the run publishes where it shows its state
-  // (the position panes at a step, the status texts at a special block);
-  // none: nothing is published (a pass of the path drawing).
-  Session* Frames = nullptr;
 };
 
 }  // namespace vestan

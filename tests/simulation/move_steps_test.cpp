@@ -47,7 +47,7 @@ struct StepRun {
     if (Cutter != nullptr) S.Pass->Cutter = Cutter;
     NcModalState& modal = S.Nc.Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(S.Nc, NcPassOf(S), S.Pass->Nc.Reader, S.Pass->Nc.Driver);
+      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
       const MoveEnd end = SimulateMove(S);
       Ends.push_back(end);
@@ -409,7 +409,7 @@ TEST(MoveSteps, ALayoutToolStartsOnceAsARapidShiftedByTheLayoutOffsets) {
     run.S.Changer.PreviousLayoutTool = c.Previous;
     NcContext& nc = run.S.Nc;
     for (int block = 0; block < 2; ++block) {
-      NextNcMove(nc, NcPassOf(run.S), run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver);
+      NextNcMove(nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver);
       const AxisPosition before = nc.Move.Start;
       ASSERT_TRUE(HandleSpecialBlock(run.S));
       const Vec3 shift = block == 0 ? c.Shift : Vec3{};

@@ -66,7 +66,7 @@ struct NurbsRun {
     S.Pass->Steps.PoseTrace = &Trace;
     NcModalState& modal = S.Nc.Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(S.Nc, NcPassOf(S), S.Pass->Nc.Reader, S.Pass->Nc.Driver);
+      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
       if (SimulateMove(S) != MoveEnd::kNone) break;
     }

@@ -62,8 +62,9 @@ inline void MakeBoxStock(Session& session, const std::array<double, 6>& box, dou
 inline void StartProgram(Session& session, const std::string& path) {
   session.Defs.Paths.NcProgram = path;
   StartRunPass(session);
-  LoadNcProgramText(session.Nc, NcPassOf(session), session.Pass->Nc.Reader);
-  ASSERT_EQ(OpenNcProgram(NcPassOf(session), session.Pass->Nc.Reader), kNcProgramReady) << path;
+  LoadNcProgramText(session.Nc, session.Pass->Nc.Records, session.Pass->Nc.Reader);
+  ASSERT_EQ(OpenNcProgram(session.Pass->Nc.Records, session.Pass->Nc.Reader), kNcProgramReady)
+      << path;
 }
 
 // The next move of the pass; false once the program has ended or an alarm
@@ -71,9 +72,10 @@ inline void StartProgram(Session& session, const std::string& path) {
 inline bool NextMove(Session& session) {
   NcModalState& modal = session.Nc.Modal;
   if (modal.EndState == kEndHandled || modal.AlarmCode != kAlarmNone) return false;
-  NextNcMove(session.Nc, NcPassOf(session), session.Pass->Nc.Reader, session.Pass->Nc.Driver);
+  NextNcMove(session.Nc, session.Pass->Nc.Records, session.Pass->Nc.Reader,
+             session.Pass->Nc.Driver);
   if (modal.AlarmCode != kAlarmNone) return false;
-  FinishMove(session.Nc, NcPassOf(session));
+  FinishMove(session.Nc, session.Pass->Nc.Records);
   return true;
 }
 

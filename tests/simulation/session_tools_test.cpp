@@ -99,7 +99,7 @@ TEST_F(SessionToolChange, APluginsToolBecomesCurrent) {
   plugin.Tool.Tool.Diameter = 8.0f;
   plugin.Tool.Tool.CuttingLength = 20.0f;
   S.Pass->Nc.Reader.Plugin = &plugin;
-  OpenPluginNcProgram(S.Nc, NcPassOf(S), S.Pass->Nc.Reader);
+  OpenPluginNcProgram(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader);
   EXPECT_EQ(Tools.CurrentToolNumber, 0);
   EXPECT_EQ(Current.Tool.Defined, 1);
   EXPECT_EQ(Current.Tool.Kind, kToolBall);

@@ -564,7 +564,7 @@ void CuttingRunControl::FinishCutting() {
   // reset composes the frame from the offsets and puts the program at the
   // start position, so the run's own start position is put back after it.
   s_.Memory.Offsets = startOffsets_;
-  ResetNcModalState(s_.Nc, NcPassOf(s_));
+  ResetSessionNc(s_);
   s_.Nc.Position.ProgramPosition = startProgramPosition_;
   s_.Nc.Modal.ProgramPosition = startProgramPosition_;
   UpdateSessionPosition(s_);
