@@ -1735,7 +1735,7 @@ void BlockScan::SWord() {
 
 void BlockScan::PointToolAlong(const Vec3& axis) {
   const RotaryModalInputs inputs = MakeRotaryModalInputs(c_, r_);
-  const RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve, {}};
+  RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve, {}};
   // The interpreter solves within the controller's own rotary ranges
   // (ROTARY1/2 RANGE); the run checks the result against the machine's.
   RotaryAngles angles = ChooseRotaryAnglesForToolAxis(

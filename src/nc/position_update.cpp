@@ -75,7 +75,7 @@ PositionConverter ConverterOf(NcContext& context, NcPassRecords& records,
 
 void UpdateMachinePosition(NcContext& context, NcPassRecords& records,
                            const WorkpiecePlacement& placement) {
-  const PositionConverter converter = ConverterOf(context, records, placement);
+  PositionConverter converter = ConverterOf(context, records, placement);
   const DerivedProgramPosition derived =
       UpdateMachinePosition(converter, MakePositionInputs(context, records), context.Position);
   if (!derived.Derived) return;
@@ -85,7 +85,7 @@ void UpdateMachinePosition(NcContext& context, NcPassRecords& records,
 
 void AdjustProgramPositionToTool(NcContext& context, NcPassRecords& records,
                                  const WorkpiecePlacement& placement) {
-  const PositionConverter converter = ConverterOf(context, records, placement);
+  PositionConverter converter = ConverterOf(context, records, placement);
   MachinePositionState& position = context.Position;
   AdjustPositionOffsets(converter, MakePositionInputs(context, records), position,
                         position.ToolTip, position.ToolAxis);

@@ -381,7 +381,7 @@ void PointToolAtStep(NcContext& nc, NcPassRecords& records, const RotaryModalInp
   const double length = VectorLength(axis);
   if (!(length > 0.0)) return;
   for (double& c : axis) c /= length;
-  const RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve, {}};
+  RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve, {}};
   const RotaryAngles angles =
       ChooseRotaryAnglesForToolAxis(solver, axis, v.Previous, MachineRotaryRanges(defs.Limits));
   v.Previous = angles;

@@ -258,8 +258,8 @@ bool SetDialectPlane(SpecialBlockRecords& b, int32_t g, bool axisGiven) {
   Vec3 planeAxis{m[6], m[7], m[8]};
   if (b.Placement.Placed != 0) planeAxis = MultiplyMatrixVector(b.Placement.Matrix, planeAxis);
   const RotaryModalInputs inputs = MakeRotaryModalInputs(nc, b.Records);
-  const RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve,
-                            RotaryWarningReport(nc, b.Records)};
+  RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve,
+                      RotaryWarningReport(nc, b.Records)};
   const RotaryAngles solution = ChooseRotaryAnglesForToolAxis(
       solver, planeAxis, position.PreviousRotaryAngles, MachineRotaryRanges(defs.Limits));
   SetTiltedPlaneSolution(nc, solution);
