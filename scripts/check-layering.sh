@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Layering check: every folder of src/ includes only itself and the folders
 # below it; a qt/ subfolder may also use its parent, and only qt/ folders may
-# include qt/ headers.
+# include qt/ headers or Qt's own (<Q...>).
 #   scripts/check-layering.sh [SRC_DIR]   check a tree (default: src/ of this checkout)
 #   scripts/check-layering.sh --self-test check that a wrong include is caught
 # Prints one line per offending include (file:line) and exits 1 when any.
@@ -18,6 +18,7 @@ check_tree() {
     return 2
   fi
   local order label
+  local status=0
   order="$(printf '%s ' "${folders[@]}")"
   label="$(basename "$src")"
   # grep prints file:line:text; awk compares the including and the included
@@ -53,16 +54,32 @@ check_tree() {
           bad = 1
         }
       }
-      END { exit bad }'
+      END { exit bad }' || status=1
+  # Qt's headers only in the qt/ folders (shell/qt, dialogs/qt).
+  (cd "$src" && grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Qt?[A-Z][A-Za-z/]*>' . || true) |
+    awk -v label="$label" '
+      BEGIN { bad = 0 }
+      {
+        file = $0; sub(/:.*/, "", file); sub(/^\.\//, "", file)
+        rest = $0; sub(/^[^:]*:/, "", rest)
+        line = rest; sub(/:.*/, "", line)
+        if (file ~ /(^|\/)qt\//) next
+        printf "%s/%s:%s: includes Qt outside a qt/ folder\n", label, file, line
+        bad = 1
+      }
+      END { exit bad }' || status=1
+  return "$status"
 }
 
 self_test() {
   local tmp
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' RETURN
-  mkdir -p "$tmp/src/foundation" "$tmp/src/model" "$tmp/src/shell/core" "$tmp/src/shell/qt"
+  mkdir -p "$tmp/src/foundation" "$tmp/src/model" "$tmp/src/shell/core" "$tmp/src/shell/qt" \
+    "$tmp/src/dialogs/qt"
   printf '#include "foundation/a.h"\n#include <vector>\n' >"$tmp/src/model/good.cpp"
-  printf '#include "shell/core/state.h"\n' >"$tmp/src/shell/qt/view.cpp"
+  printf '#include "shell/core/state.h"\n#include <QWidget>\n' >"$tmp/src/shell/qt/view.cpp"
+  printf '#include "shell/qt/view.h"\n#include <QDialog>\n' >"$tmp/src/dialogs/qt/dialog.cpp"
   printf '#pragma once\n' >"$tmp/src/foundation/a.h"
   if ! check_tree "$tmp/src" >/dev/null; then
     echo "check-layering self-test: a correct tree was refused" >&2
@@ -73,6 +90,7 @@ self_test() {
     'model/bad.h|  #  include "shell/core/state.h"'
     'shell/core/bad.cpp|#include "shell/qt/view.h"'
     'model/other.cpp|#include "nowhere/x.h"'
+    'dialogs/bad.cpp|#include <QDialog>'
   )
   local entry file text output
   for entry in "${cases[@]}"; do

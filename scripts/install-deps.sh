@@ -33,6 +33,9 @@ packages=(
   xvfb
   xauth
   fonts-noto-cjk
+  # An outside reader of the movies the program records (ffprobe), for the
+  # movie tests.
+  ffmpeg
   # The fuzz targets: clang 16 (14 lacks C++20's capture of structured
   # bindings), its libFuzzer and sanitizer runtimes, and the symboliser.
   clang-16

@@ -37,6 +37,11 @@ void AutomationLink::SendKey(int32_t virtualKey, bool toView) {
       }
     }
     if (!toView && app_.Runs.KeyDown(virtualKey, false)) return;
+    if (!toView) {
+      const ViewKeyAnswer answer =
+          PressViewKey(app_, ViewKeyPress{virtualKey, false, false, ViewKeySource::kMacro, {}});
+      if (answer.Handled && answer.Window == WindowKey::kNone) return;
+    }
     // The help, the editors and the view's own keys need the window.
     app_.Host.Log("Key " + std::string(VirtualKeyName(virtualKey)) +
                   " has no effect without a window.");
@@ -44,7 +49,11 @@ void AutomationLink::SendKey(int32_t virtualKey, bool toView) {
 }
 
 void AutomationLink::SendSystemCommand(int32_t command) {
-  app_.Host.Log("Window command " + std::to_string(command) + " has no effect without a window.");
+  OnMainThread([&] {
+    if (!app_.Platform.SystemCommand(command))
+      app_.Host.Log("Window command " + std::to_string(command) +
+                    " has no effect without a window.");
+  });
 }
 
 void AutomationLink::PostProgramEnd() {

@@ -1,11 +1,14 @@
 #include "app/run_display.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "app/start_up.h"
 #include "display/avi_recording.h"
 #include "display/coordinate_frames.h"
+#include "display/view_interaction.h"
+#include "platform/clock.h"
 
 namespace vestan {
 
@@ -23,8 +26,15 @@ AviRecordingSources MovieSources(Application& app, const SceneView& view) {
           MakeFrameGeometry(view.Camera.Width, view.Camera.Height)};
 }
 
-void SizeView(SceneView& view) {
-  if (view.Camera.Width <= 0 || view.Camera.Height <= 0) SetViewSize(view.Camera, 640, 480);
+// A view no window sizes (the offscreen one with no window) takes the
+// window size the settings or the command line give, else 640 x 480.
+void SizeView(SceneView& view, const Settings& settings) {
+  if (view.Camera.Width > 0 && view.Camera.Height > 0) return;
+  // Within what an offscreen buffer holds everywhere.
+  constexpr int32_t kLargest = 8192;
+  const bool given = settings.WindowWidth > 0 && settings.WindowHeight > 0;
+  SetViewSize(view.Camera, given ? std::min(settings.WindowWidth, kLargest) : 640,
+              given ? std::min(settings.WindowHeight, kLargest) : 480);
 }
 
 // Serves the movie's requests, with a frame of the view just drawn when
@@ -73,9 +83,13 @@ void DrawRunFrame(Application& app, bool shown) {
   }
   if (!shown || app.Shell.Run.DisplaySuspended != 0) return;
   if (ViewSurface* window = app.Platform.WindowView(); window != nullptr && window->Showing()) {
+    app.WindowFrameAskedAt = SteadyNanoseconds();
     WithScene(app, window->View(), kind, [&](const SceneInputs& in, PathDrawing&) {
       BuildListsOnSurface(*window, in);
     });
+    // Until the window has painted this frame the run need not wait for
+    // it (a movie's frames are waited for all the same).
+    app.S->RunView.WindowBehind.store(1);
     window->RequestPaint();
   }
   RecordMovieFrame(app, kind);
@@ -86,7 +100,7 @@ void ServeMovieRequest(Application& app, MovieRequest request) {
   ViewSurface& surface = MovieSurface(app);
   SceneView& view = surface.View();
   // The movie's size is the view's, as its frames will be drawn.
-  SizeView(view);
+  SizeView(view, app.S->Defs.Settings);
   if (request == MovieRequest::kStart) {
     view.Movie.StartRequest.store(1);
   } else {
@@ -108,11 +122,19 @@ void ServeMovieRequest(Application& app, MovieRequest request) {
 
 }  // namespace
 
+MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositionState& position,
+                                   const ViewCamera& camera) {
+  Vec3 tableShift{};
+  SetTableShift(defs.Machine, position.MachinePosition, tableShift);
+  return MakeMachineDisplayFrame(defs.Kinematics, position, tableShift, camera);
+}
+
 void UpdateRunWatched(Application& app) {
   const ViewSurface* window = app.Platform.WindowView();
   const bool watched = (window != nullptr && window->Showing()) ||
                        IsAviRecording(MovieSurface(app).View().Movie.Recorder);
   app.S->RunView.Window.store(watched ? 1 : 0);
+  app.S->RunView.EveryFrame.store(IsAviRecording(MovieSurface(app).View().Movie.Recorder) ? 1 : 0);
 }
 
 std::shared_ptr<const ViewFrame> ShownFrame(Application& app) {
@@ -133,12 +155,20 @@ SceneFrameKind FrameKindNow(Application& app) {
 void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
                const std::function<void(const SceneInputs&, PathDrawing&)>& draw) {
   Session& s = *app.S;
-  SizeView(view);
+  SizeView(view, s.Defs.Settings);
   CreateColourMaterials(s.Defs.Colors, {}, view.Materials);
   view.Progress = &s.Progress;
   // The workpiece's lists read the model.
   if (kind != SceneFrameKind::kRunBusy) s.Control.Records.Check("drawing the workpiece");
   const std::shared_ptr<const ViewFrame> frame = ShownFrame(app);
+  // A new workpiece or machine places the view anew; only while no run
+  // cuts, as the workpiece's bounds are the run's then.
+  const uint64_t centre = s.Display.ViewCentreChanges.load();
+  if (view.ViewCentreSeen != centre && kind == SceneFrameKind::kIdle) {
+    view.ViewCentreSeen = centre;
+    PlaceView(s.Defs, s.Memory.Offsets, s.View, s.Work,
+              DisplayFrameOf(s.Defs, frame->Position, view.Camera), view.Camera);
+  }
   SceneInputs in{s.Defs, s.View, s.Work, *frame, kind};
   in.HideRapidPath = app.Dispatcher ? app.Dispatcher->Toggles.PathShift : 0;
   // The tilted plane's axes while a plane is in force.
@@ -157,6 +187,7 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
   // The image shows what the window shows.
   if (ViewSurface* window = app.Platform.WindowView()) {
     surface.View().Camera = window->View().Camera;
+    surface.View().ViewCentreSeen = window->View().ViewCentreSeen;
     surface.View().Pick = window->View().Pick;
     // The picked point's list is each context's own.
     if (surface.View().Pick.IndicatorState > 0) surface.View().Pick.IndicatorState = 2;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "display/scene.h"
+#include "display/view_mapping.h"
 #include "display/view_surface.h"
 
 namespace vestan {
@@ -25,10 +26,17 @@ std::shared_ptr<const ViewFrame> ShownFrame(Application& app);
 SceneFrameKind FrameKindNow(Application& app);
 
 // Calls draw with the scene of the shown frame, of kind, for the view: its
-// materials made from the colours now, its size 640 x 480 while it has
-// none. The NC program's path goes with it (drawn only in idle frames).
+// materials made from the colours now, its size while it has none the
+// window size the settings give (else 640 x 480), and, when idle, its
+// centre (and zoom) chosen again after a new workpiece or machine. The NC
+// program's path goes with it (drawn only in idle frames).
 void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
                const std::function<void(const SceneInputs&, PathDrawing&)>& draw);
+
+// Where the view shows the table side with the machine at position: the
+// tables' turn and the table's shift.
+MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositionState& position,
+                                   const ViewCamera& camera);
 
 // Someone watches the run (a window that shows it, a movie that records):
 // the run publishes its frames and waits for them only then.

@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "display/view_interaction.h"
 #include "display/view_mapping.h"
 #include "machine/part_models.h"
+#include "platform/clock.h"
 #include "platform/log_file.h"
 #include "platform/process_paths.h"
 #include "simulation/session_files.h"
@@ -66,7 +68,10 @@ void CommandLineStep(Application& app) {
     app.ExitCode.compare_exchange_strong(none, kAutomationCommandFailed);
 }
 
-void ProcessorStep(Application& app) { app.Processor = GetProcessorInfo(); }
+void ProcessorStep(Application& app) {
+  app.Processor = GetProcessorInfo();
+  SetMainThreadIdealProcessor(app.S->CommandLine.idealProcessor.load(), app.Processor.Count);
+}
 
 // A definition file named on the command line that could not be read ends
 // the program with code 5 before any job: a job on the defaults would be
@@ -124,11 +129,7 @@ void MachineStep(Application& app) {
   ReadToolTableInto(*app.S, false);
 }
 
-void SoundStep(Application& app) {
-  const Session& s = *app.S;
-  LoadSounds(app.Sounds, s.Defs.Settings.SoundOn,
-             {s.Defs.Paths.CurrentFolder, s.Defs.Paths.ProgramFolder});
-}
+void SoundStep(Application& app) { LoadApplicationSounds(app); }
 
 void MeasuredPointsStep(Application& app) {
   app.Measured = MeasuredPointList{};
@@ -138,9 +139,8 @@ void MeasuredPointsStep(Application& app) {
 void ViewCentreStep(Application& app) {
   Session& s = *app.S;
   ViewCamera& camera = MainView(app).Camera;
-  const MachineDisplayFrame frame =
-      MakeMachineDisplayFrame(s.Defs.Kinematics, s.Nc.Position, Vec3{}, camera);
-  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, frame, camera);
+  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work,
+                   DisplayFrameOf(s.Defs, s.Nc.Position, camera), camera);
 }
 
 // The work of a worker thread: its result kept as the process's exit code
@@ -204,6 +204,11 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   };
   Dispatcher->Exit = [this] { RequestExit(*this, ExitCode.load()); };
   Dispatcher->ShiftHeld = [this] { return Keys.IsDown(vk::kShift); };
+  Dispatcher->SoundsOn = [this] { LoadApplicationSounds(*this); };
+  Dispatcher->PickModeChosen = [this] {
+    if (!Keys.IsDown(vk::kControl)) Measured.Count = 0;
+    Shell.NcPick.State = 0;
+  };
   // The run commands reach the run control. Without a window no one
   // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);
@@ -245,6 +250,12 @@ void StartUp(Application& app, const std::vector<StartUpStep>& steps) {
 void UpdateWindowTexts(Application& app) {
   const FrameModalStates modal = app.Runs.ShownModalStates();
   UpdateShellTexts(*app.S, app.Shell, &modal);
+}
+
+void LoadApplicationSounds(Application& app) {
+  const Session& s = *app.S;
+  LoadSounds(app.Sounds, s.Defs.Settings.SoundOn,
+             {s.Defs.Paths.CurrentFolder, s.Defs.Paths.ProgramFolder});
 }
 
 bool RunActive(const Application& app) { return app.RunThread.Running() || app.Runs.RunBusy(); }
@@ -301,6 +312,14 @@ void ApplicationServices::PaintView(ViewSurface& surface) {
   WithScene(app_, surface.View(), FrameKindNow(app_), [&](const SceneInputs& in, PathDrawing& nc) {
     DrawScene(surface.Gl(), surface.View(), in, &nc);
   });
+  // The window has caught up with the run. It rests for three times what
+  // the frame cost it (its lists and its paint), then its next frame is
+  // waited for: a slow view takes at most a quarter of the run's time.
+  RunViewHooks& run = app_.S->RunView;
+  if (run.WindowBehind.exchange(0) != 0) {
+    const int64_t now = SteadyNanoseconds();
+    run.WindowRestsUntil.store(now + 3 * std::max<int64_t>(0, now - app_.WindowFrameAskedAt));
+  }
 }
 
 void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }
@@ -323,6 +342,75 @@ std::shared_ptr<const ViewFrame> ApplicationServices::ShownFrame() {
 
 const MeasuredPointList* ApplicationServices::MeasuredPoints() const { return &app_.Measured; }
 
+ViewKeyAnswer ApplicationServices::ViewKey(const ViewKeyPress& press) {
+  return PressViewKey(app_, press);
+}
+
+void ApplicationServices::ViewCtrlReleased() { ViewCtrlUp(app_.ViewKeys); }
+
+ViewKeyFlags* ApplicationServices::ViewFlags() { return &app_.ViewKeys; }
+
+int32_t ApplicationServices::PickOnView(ClientPoint at, bool shift) {
+  return PickOnMainView(app_, at, shift);
+}
+
+void ApplicationServices::CentreViewAt(ClientPoint at) {
+  Application& app = app_;
+  Session& s = *app.S;
+  SceneView& view = MainView(app);
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
+    const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
+                          s.Defs.Machine.MachineOrientation, display};
+    CursorToModelAt(scene, at, 1, view.Camera.Centre);
+  });
+}
+
+int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
+  Session& s = *app.S;
+  SceneView& view = MainView(app);
+  const int32_t mode = app.Dispatcher->Toggles.MouseMode;
+  int32_t picked = 0;
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
+    const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
+                          s.Defs.Machine.MachineOrientation, display};
+    picked = PickPointOnWork(scene, PickRequest{mode, shift, {}}, at, view.Pick);
+    if (picked == 0) return;
+    const bool vices = std::any_of(s.Meshes.Vices.begin(), s.Meshes.Vices.end(),
+                                   [](const StructureMesh& m) { return m.FacetCount() > 0; });
+    RecordMeasurePoint(app.Measured, view.Pick.Point, mode, s.Work.WorkPresent != 0 || vices);
+  });
+  // The block search reads the program on its own, never while the run
+  // thread reads it.
+  if (picked != 0 && mode == MouseModeOfCommand(CommandId::kMouseFindBlock) &&
+      app.Shell.NcSelected != 0 && FrameKindNow(app) != SceneFrameKind::kRunBusy)
+    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell);
+  UpdateWindowTexts(app);
+  if (ViewSurface* window = app.Platform.WindowView()) window->RequestPaint();
+  return picked;
+}
+
+ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
+  Session& s = *app.S;
+  SceneView& view = MainView(app);
+  ViewKeyAnswer answer;
+  // The scene as the next frame would take it: the view placed after a new
+  // workpiece, the table where the shown frame has it.
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
+    ViewKeyWorld world{s, view, s.Meshes.Vices, display, RunActive(app),
+                       s.CommandLine.batchMode.load() != 0};
+    answer = ViewKeyDown(world, app.ViewKeys, press);
+  });
+  if (answer.Command != CommandId::kNone) app.Dispatcher->Execute(answer.Command, 0);
+  if (answer.Redraw) {
+    if (ViewSurface* window = app.Platform.WindowView()) window->RequestPaint();
+    UpdateWindowTexts(app);
+  }
+  return answer;
+}
+
 SceneView& MainView(Application& app) {
   if (ViewSurface* window = app.Platform.WindowView()) return window->View();
   return app.Offscreen.View();
@@ -337,7 +425,7 @@ void RequestExit(Application& app, int32_t exitCode) {
 int32_t RunHost(Application& app) {
   // The window and its first paint.
   app.Context = std::make_unique<ShellContext>(ShellContext{
-      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue});
+      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue, app.Sounds});
   app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);
@@ -375,14 +463,18 @@ void ShutDownApplication(Application& app) {
   app.RunThread.Join();
   // A movie recorded from the window is closed while the window is there.
   CloseRunDisplay(app);
+  // Where the window stood is kept before it goes.
+  MainWindowPlacement placement;
+  const bool placed = app.Platform.WindowPlacementNow(placement);
   app.Platform.CloseWindow();
 
   // The window's end: the settings are written before anything is freed,
   // so nothing after this can lose them. An unattended run leaves them as
   // they were.
   if (s.CommandLine.batchMode.load() == 0 && app.Shell.Shown != 0 && !app.DefinitionRefused) {
-    app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths, nullptr,
-                                     app.Host, s.App.EnglishMode) == kSettingsSaved;
+    app.SettingsSaved = SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths,
+                                     placed ? &placement : nullptr, app.Host,
+                                     s.App.EnglishMode) == kSettingsSaved;
   }
 
   FreeReplaceTable(s.Defs.Controller.Tables);

@@ -53,6 +53,11 @@ class ApplicationServices : public ShellServices {
   void WatchersChanged() override;
   std::shared_ptr<const ViewFrame> ShownFrame() override;
   const MeasuredPointList* MeasuredPoints() const override;
+  ViewKeyAnswer ViewKey(const ViewKeyPress& press) override;
+  void ViewCtrlReleased() override;
+  ViewKeyFlags* ViewFlags() override;
+  int32_t PickOnView(ClientPoint at, bool shift) override;
+  void CentreViewAt(ClientPoint at) override;
 
  private:
   Application& app_;
@@ -81,6 +86,8 @@ struct Application {
   ProcessorInfo Processor;
   SoundBank Sounds;
   MeasuredPointList Measured;
+  // The view keys' flags (Ctrl held, the zoom box, a drag).
+  ViewKeyFlags ViewKeys;
   // The view drawn with no window: images, and a movie without a window.
   // Its context is made when first drawn in.
   OffscreenSurface Offscreen;
@@ -102,6 +109,9 @@ struct Application {
   // handshake brings the offscreen lists up to date and sets ImageLists.
   int32_t ImageWaiting = 0;
   int32_t ImageLists = 0;
+  // When the window was last given a run's frame (steady clock, ns): its
+  // paint's cost, from there, sets how long the window rests after it.
+  int64_t WindowFrameAskedAt = 0;
 
   ApplicationServices Services{*this};
   // What the window is opened over; made when the host runs.
@@ -152,10 +162,24 @@ bool StartDroppedMacro(Application& app, const std::string& path);
 // The view the user sees: the window's, else the offscreen one.
 SceneView& MainView(Application& app);
 
+// A key of the view on the view the user sees (the window's, else the
+// offscreen one that images are drawn from): what it changes, a command it
+// asks for carried out, the window asked to paint.
+ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press);
+
+// A press of the view's mouse mode at a client point of the view the user
+// sees: the point picked there and recorded in the measured points (the
+// status cells show it). 1 when a point was picked.
+int32_t PickOnMainView(Application& app, ClientPoint at, bool shift);
+
 // The window's texts rebuilt from the session into the shell state (the
 // status bar's NC states from the run's latest frame while its thread
 // works).
 void UpdateWindowTexts(Application& app);
+
+// The sounds read into the bank when sound is on and they are not yet
+// (start-up, and sound switched on).
+void LoadApplicationSounds(Application& app);
 
 // True while the run thread works, or a run is going or being finished.
 bool RunActive(const Application& app);

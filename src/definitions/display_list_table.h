@@ -52,6 +52,10 @@ struct DisplayListTable {
   // Tool-path display switches (on/off).
   std::atomic<int32_t> PathDisplay{0};
   std::atomic<int32_t> PathDisplay2{0};
+  // Raised when the view centre (and with "FULL VIEW" "WORK" the zoom) is
+  // to be chosen again: a new workpiece, a new machine. Each view follows
+  // when it next draws.
+  std::atomic<uint64_t> ViewCentreChanges{0};
 
   void RequestRebuild(int list) { Changes[list].fetch_add(1, std::memory_order_relaxed); }
   template <std::size_t N>
@@ -59,6 +63,7 @@ struct DisplayListTable {
     for (DisplayList list : lists) RequestRebuild(list);
   }
   uint64_t Serial(int list) const { return Changes[list].load(std::memory_order_relaxed); }
+  void RequestViewCentre() { ViewCentreChanges.fetch_add(1, std::memory_order_relaxed); }
 };
 
 // What one GL context built its fixed lists from: per list the table's

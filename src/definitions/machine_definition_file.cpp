@@ -756,7 +756,7 @@ void MachineReader::Finish() {
   m_.TableMoveCount =
       static_cast<int32_t>(std::count(m_.TableMoves.begin(), m_.TableMoves.end(), 1));
   r_.Display.RequestRebuild(kListCoordinateAxes);
-  host_.RequestShellUpdate(ShellUpdate::kViewCentre);
+  r_.Display.RequestViewCentre();
 }
 
 }  // namespace

@@ -500,7 +500,10 @@ void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDrawing* 
       gl.LoadMatrix(GlMatrixMode::kModelView, f.Work);
       gl.CallList(kListRotaryTable1);
     }
-    if (k.RotaryType != kRotaryNone) gl.CallList(kListVice);
+    // The vice turns with the rotary table it stands on; without one it
+    // stands on the table. A 3-axis machine's vice is checked for
+    // collisions like any other, so it is shown too.
+    gl.CallList(kListVice);
   }
   gl.LoadMatrix(GlMatrixMode::kModelView, f.Work);
 

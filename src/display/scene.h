@@ -86,6 +86,8 @@ struct SceneView {
   std::optional<FileTime> Path2ProgramTime;
   // Workpiece blocks drawn by the last frame.
   int32_t BlocksDrawn = 0;
+  // The table's view-centre serial this view was last placed at.
+  uint64_t ViewCentreSeen = 0;
   AviRecording Movie;
   // Long builds (a part's STL file) show their progress here; none: none.
   ProgressState* Progress = nullptr;

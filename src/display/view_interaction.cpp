@@ -1,6 +1,7 @@
 #include "display/view_interaction.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -33,6 +34,50 @@ void UpdateViewCentre(const Definitions& defs, const OffsetMemory& offsetMemory,
   }
   const Vec3 shown = MachineToDisplayCoordinates(display, centre);
   for (size_t k = 0; k < 3; ++k) camera.Centre[k] = shown[k] / view.DisplayScale;
+}
+
+double FitZoomToBox(const ViewState& view, const ViewCamera& camera, int32_t orientation,
+                    const MachineDisplayFrame& display, const Vec3& lo, const Vec3& hi,
+                    const Placement* placement, double fill) {
+  if (camera.Width <= 0 || camera.Height <= 0 || camera.HalfHeight <= 0.0) return camera.Zoom;
+  std::array<Vec3, 8> corners;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const Vec3 local{(i & 1) != 0 ? hi[0] : lo[0], (i & 2) != 0 ? hi[1] : lo[1],
+                     (i & 4) != 0 ? hi[2] : lo[2]};
+    corners[i] = MachineToDisplayCoordinates(
+        display, placement != nullptr ? TransformPointAffine(*placement, local) : local);
+  }
+  ViewCamera trial = camera;
+  trial.Zoom = 1.0;
+  // Eight rounds are plenty: the parallel view needs one, and perspective
+  // shrinks the error by its own ratio each round.
+  for (int32_t round = 0; round < 8; ++round) {
+    double reach = 0.0;
+    for (const Vec3& corner : corners) {
+      const WindowPoint w = ModelToWindow(view, trial, orientation, corner);
+      reach = std::max({reach, std::abs(w.X - camera.HalfWidth) / camera.HalfWidth,
+                        std::abs(w.Y - camera.HalfHeight) / camera.HalfHeight});
+    }
+    if (!(reach > 1e-12) || !std::isfinite(reach)) return round == 0 ? camera.Zoom : trial.Zoom;
+    const double factor = fill / reach;
+    trial.Zoom = std::clamp(trial.Zoom * factor, 1e-3, 1e4);
+    if (std::abs(factor - 1.0) < 1e-4) break;
+  }
+  return trial.Zoom;
+}
+
+void PlaceView(const Definitions& defs, const OffsetMemory& offsetMemory, const ViewState& view,
+               const WorkDocument& work, const MachineDisplayFrame& display, ViewCamera& camera) {
+  UpdateViewCentre(defs, offsetMemory, view, work, display, camera);
+  const DexelModel& model = work.Workpiece();
+  if (defs.Settings.FullViewWork == 0 || work.WorkPresent == 0 || !model.Allocated()) return;
+  // A little room around the workpiece, as a fit leaves it.
+  constexpr double kFill = 0.9;
+  camera.HomeZoom =
+      FitZoomToBox(view, camera, defs.Machine.MachineOrientation, display, model.MinCorner(),
+                   model.MaxCorner(), model.Placed != 0 ? &model.Placement : nullptr, kFill);
+  camera.Zoom = camera.HomeZoom;
+  camera.RedrawRequested = 1;
 }
 
 void PanView(const ViewState& view, const ViewCamera& camera, int32_t orientation,

@@ -31,6 +31,21 @@ void UpdateViewCentre(const Definitions& defs, const OffsetMemory& offsetMemory,
                       const ViewState& view, const WorkDocument& work,
                       const MachineDisplayFrame& display, ViewCamera& camera);
 
+// The zoom at which the box lo..hi (machine coordinates of the table side,
+// turned by placement when given) fills fill of the view's width or height,
+// whichever it reaches first, about the view centre as it stands. The
+// parallel view's answer is exact; in perspective a few rounds converge.
+// The camera's zoom when the box has no size on the view.
+double FitZoomToBox(const ViewState& view, const ViewCamera& camera, int32_t orientation,
+                    const MachineDisplayFrame& display, const Vec3& lo, const Vec3& hi,
+                    const Placement* placement, double fill);
+
+// The view placed as the definitions and the work choose: the centre by
+// UpdateViewCentre and, with "FULL VIEW" "WORK" and a workpiece, the home
+// zoom fitted to the workpiece and the zoom back at it.
+void PlaceView(const Definitions& defs, const OffsetMemory& offsetMemory, const ViewState& view,
+               const WorkDocument& work, const MachineDisplayFrame& display, ViewCamera& camera);
+
 // Moves point (view units) so that the view shifts by a screen displacement
 // in pixels, right and up positive.
 void PanView(const ViewState& view, const ViewCamera& camera, int32_t orientation,

@@ -38,6 +38,7 @@ void PushModelHistory(DexelModel& model) {
     // A copy of the slot is a deep copy: the sets own their long columns, and
     // whatever the target slot held before (the oldest or an undone state) goes.
     model.Slots[to] = model.Slots[from];
+    model.UndoSteps = std::min(model.UndoSteps + 1, ring - 1);
   }
   SelectModelHistorySlot(model);
 }
@@ -45,6 +46,7 @@ void PushModelHistory(DexelModel& model) {
 void PopModelHistory(DexelModel& model) {
   if (!model.Allocated()) return;
   --model.CurrentSlot;
+  model.UndoSteps = std::max(model.UndoSteps - 1, 0);
   if (model.CurrentSlot < 0)
     model.CurrentSlot = std::clamp(model.HighestSlot, 0, RingSize(model) - 1);
   SelectModelHistorySlot(model);

@@ -8,6 +8,7 @@
 
 #include "model/column_operations.h"
 #include "model/dexel_axes.h"
+#include "model/model_history.h"
 
 namespace vestan {
 
@@ -836,7 +837,8 @@ void OffsetWorkModel(const DexelModel& source, int32_t k, int32_t kind, double d
   MergeNarrowGaps(target);
 }
 
-int PrepareOffsetTarget(const DexelModel& source, double d, DexelModel& target, int32_t& k) {
+int PrepareOffsetTarget(const DexelModel& source, double d, DexelModel& target, int32_t& k,
+                        int32_t slotCount) {
   const auto refuse = [&target](int code) {
     FreeDexelModel(target);
     target.CountX = 0;
@@ -852,7 +854,7 @@ int PrepareOffsetTarget(const DexelModel& source, double d, DexelModel& target, 
     if (n + 2 * static_cast<int64_t>(shift) > kMaxCount) return refuse(kModelBadGrid);
   FreeDexelModel(target);
   target = DexelModel{};
-  target.SlotCount = 1;
+  target.SlotCount = std::max(1, slotCount);
   target.Pitch = source.Pitch;
   target.CountX = source.CountX + 2 * shift;
   target.CountY = source.CountY + 2 * shift;
@@ -865,14 +867,22 @@ int PrepareOffsetTarget(const DexelModel& source, double d, DexelModel& target, 
   if (const int code = AllocDexelModel(target); code != kModelOk) return refuse(code);
   CopyModelIntoGrid(source, shift, target);
   k = static_cast<int32_t>(cells);
+  if (target.SlotCount > 1) {
+    // The model as it was, on the new grid, stays one undo step back.
+    target.MinCorner() = source.MinCorner();
+    target.MaxCorner() = source.MaxCorner();
+    target.SideFlags() = source.SideFlags();
+    PushModelHistory(target);
+  }
   return kModelOk;
 }
 
 int MakeOffsetModel(const DexelModel& source, int32_t kind, double d, DexelModel& target,
-                    ProgressState& progress, OffsetPasses passes) {
+                    ProgressState& progress, OffsetPasses passes, int32_t slotCount) {
   if (d == 0 && source.Allocated()) return 0;
   int32_t k;
-  if (const int code = PrepareOffsetTarget(source, d, target, k); code != kModelOk) return code;
+  if (const int code = PrepareOffsetTarget(source, d, target, k, slotCount); code != kModelOk)
+    return code;
   const uint64_t total = 3 * (static_cast<uint64_t>(source.ColumnsZ) + source.ColumnsX +
                               static_cast<uint64_t>(source.ColumnsY));
   BeginProgress(progress, kProgressGivenTotal, total, "", 0, "オフセット中", "Offset");

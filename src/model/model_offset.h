@@ -75,21 +75,25 @@ bool CopyModelIntoGrid(const DexelModel& source, int32_t shift, DexelModel& targ
 void OffsetWorkModel(const DexelModel& source, int32_t k, int32_t kind, double d,
                      DexelModel& target, OffsetWork& work);
 
-// Lays out target for an offset of source by d (one history slot, source's
+// Lays out target for an offset of source by d (slotCount history slots, source's
 // placement and pitch; the grid enlarged by k = ceil(|d| / pitch) cells on
 // every side for d > 0, else the same) and copies source into it. Returns
 // kModelOk with k set, kModelBadGrid for an absent source or a d that is 0 or
 // not finite, or the code of the failed allocation; then target is absent.
-int PrepareOffsetTarget(const DexelModel& source, double d, DexelModel& target, int32_t& k);
+// With slotCount above 1 the copy of source is pushed into the ring first,
+// so that one step back gives the model before the offset.
+int PrepareOffsetTarget(const DexelModel& source, double d, DexelModel& target, int32_t& k,
+                        int32_t slotCount = 1);
 
-// The offset as a whole: lays out target (one history slot, source's
+// The offset as a whole: lays out target (slotCount history slots, source's
 // placement), copies source into it, runs OffsetWorkModel under a progress run
 // ("Offset") and gives target its bounds: its first and last grid points, the
 // full ranges and no open sides. Returns kModelOk, 0 for d = 0 (nothing
 // done), kModelBadGrid for an absent source or a d that is not finite, or the
 // code of the failed allocation; then target is absent (CountX 0).
 int MakeOffsetModel(const DexelModel& source, int32_t kind, double d, DexelModel& target,
-                    ProgressState& progress, OffsetPasses passes = OffsetPasses::kSwept);
+                    ProgressState& progress, OffsetPasses passes = OffsetPasses::kSwept,
+                    int32_t slotCount = 1);
 
 // --- Kernels ---------------------------------------------------------------
 // Each reads the source set of direction (where it takes one) and writes the

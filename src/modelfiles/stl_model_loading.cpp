@@ -26,6 +26,7 @@ constexpr std::string_view kReadingJapanese = "STL読み込み計算";
 constexpr std::string_view kReadingEnglish = "Reading STL";
 // Shown while the sliced columns are cleaned.
 constexpr std::string_view kCleaningColumns = "データ整合中";
+constexpr std::string_view kCleaningColumnsEnglish = "Arranging data";
 
 // The slicing axes of a one-side load: 1 X, 2 Y, 3 Z, either sign.
 StlSliceAxes AxesOfSide(int32_t stlAxis) {
@@ -41,6 +42,10 @@ const std::vector<double>& GridOf(const DexelModel& model, int axis) {
 
 void ShowStatus(ProgressState& progress, std::string_view text) {
   if (progress.Display != nullptr) progress.Display->SetStatusText(0, text);
+}
+
+void ShowCleaning(ProgressState& progress) {
+  ShowStatus(progress, progress.Options.EnglishMode != 0 ? kCleaningColumnsEnglish : kCleaningColumns);
 }
 
 void PumpAfterSet(ProgressState* progress) {
@@ -297,7 +302,7 @@ int32_t LoadStlModel(DexelModel& model, std::string_view path, const Placement& 
   if (const int32_t code = SliceFile(model, kind, path, stlAxis, settings, nullptr, progress);
       code != kModelOk)
     return Refuse(model, code, progress, path, SliceFailure(code));
-  ShowStatus(progress, kCleaningColumns);
+  ShowCleaning(progress);
   CleanSlicedColumns(model, stlAxis, settings.StlFilter, false, progress);
   FinishLoadedModel(model, progress);
   ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
@@ -350,7 +355,7 @@ int32_t LoadStlModelOnGrid(DexelModel& model, std::string_view path, const Dexel
   if (const int32_t code = SliceFile(model, kind, path, side, settings, &transform, progress);
       code != kModelOk)
     return Refuse(model, code, progress, path, SliceFailure(code));
-  ShowStatus(progress, kCleaningColumns);
+  ShowCleaning(progress);
   CleanSlicedColumns(model, side, settings.StlFilter, true, progress);
   FinishLoadedModel(model, progress);
   if (!HasMaterial(model))

@@ -79,6 +79,7 @@ bool WaitForRedraw(RunControl& control, Host& host) {
   const LentRecords lent(control);
   control.RedrawOnce.store(0);
   control.RedrawRequest.store(1);
+  if (control.RedrawAsked) control.RedrawAsked();
   while (control.RedrawRequest.load() != 0) {
     if (control.Abort.load() != 0) return false;
     host.Sleep(kRedrawSleepMs);

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -90,6 +91,10 @@ struct RunControl {
   // The thread's request for one redraw; the shell's run timer clears it
   // once the view (and an AVI frame) is drawn.
   std::atomic<int32_t> RedrawRequest{0};
+  // Called by the run thread right after it asks for a redraw, so that the
+  // shell serves the handshake now rather than at its next timer tick. Set
+  // by the shell before the run thread starts, never while it runs.
+  std::function<void()> RedrawAsked;
   // Set by the view window: one redraw handshake at the next step.
   std::atomic<int32_t> RedrawOnce{0};
   std::atomic<int32_t> StepStatus{kStepCutting};

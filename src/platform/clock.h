@@ -18,6 +18,14 @@ class Clock {
   virtual ClockMs NowMs() const = 0;
 };
 
+// Nanoseconds on the system's steady clock: a time two threads can share
+// in one atomic.
+inline int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // The system's steady clock.
 class SteadyClock : public Clock {
  public:

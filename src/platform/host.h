@@ -24,7 +24,6 @@ enum class ProgressBar { kMain, kFile };
 enum class ShellUpdate {
   kStatusBar,        // every pane of the status bar
   kWindowTitle,      // the main window's title from the current file names
-  kViewCentre,       // the view centre from the definitions, the work or the offset
   kStatusTextTable,  // the status bar's label table from the axis letters
   kInfoPane,         // the information pane
   kSecondView,       // a paint of the second view window

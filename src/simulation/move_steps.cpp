@@ -1,6 +1,7 @@
 #include "simulation/move_steps.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -19,6 +20,7 @@
 #include "nc/nc_modal_operations.h"
 #include "nc/nurbs.h"
 #include "nc/position_update.h"
+#include "platform/clock.h"
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/run_reports.h"
 #include "simulation/session_files.h"
@@ -103,8 +105,32 @@ void RaiseAlarm(StepWork& w, int32_t code, const std::string& why) {
 // The redraw handshake: the frame published, the records lent to the main
 // thread until it has drawn; false when the run was aborted meanwhile.
 bool Redraw(StepWork& w) {
+  const bool windowBusy =
+      w.View.WindowBehind.load() != 0 || SteadyNanoseconds() < w.View.WindowRestsUntil.load();
+  if (windowBusy && w.View.EveryFrame.load() == 0 && w.Control.RedrawOnce.load() == 0) {
+    PublishRunFrame(w.S);
+    return w.Control.Abort.load() == 0;
+  }
   PublishRunFrame(w.S, 0, true);
   return WaitForRedraw(w.Control, w.S.Shell);
+}
+
+// A frame between moves (skip cutting, the interference handshake): for a
+// window alone it is given once the run has gone on for nine times as long
+// as the last such frame held it, so that a slow view costs the run at most
+// a tenth of its time; meanwhile the frame is published without a wait.
+bool PacedRedraw(StepWork& w) {
+  using Clock = std::chrono::steady_clock;
+  if (w.View.EveryFrame.load() == 0 && w.Control.RedrawOnce.load() == 0 &&
+      Clock::now() < w.St.NextPacedFrame) {
+    PublishRunFrame(w.S);
+    return w.Control.Abort.load() == 0;
+  }
+  const Clock::time_point start = Clock::now();
+  const bool goOn = Redraw(w);
+  const Clock::time_point end = Clock::now();
+  w.St.NextPacedFrame = end + 9 * (end - start);
+  return goOn;
 }
 
 // The position panes at a step, for whoever watches.
@@ -304,7 +330,7 @@ MoveEnd AfterMove(StepWork& w) {
     const int64_t line = CurrentLineNumber(w.Nc);
     if (line - w.St.LastSkipRedrawLine >= w.Defs.Settings.SkipBlock) {
       w.St.LastSkipRedrawLine = line;
-      if (!Redraw(w)) return w.St.End = MoveEnd::kAbort;
+      if (!PacedRedraw(w)) return w.St.End = MoveEnd::kAbort;
     }
   }
   const bool reportOn = w.Checks.Interference != 0;
@@ -312,7 +338,7 @@ MoveEnd AfterMove(StepWork& w) {
                         w.Checks.HeightCheck != 0 || w.Checks.ChipWidthCheck != 0 ||
                         w.Checks.SpindleCheck != 0;
   if (((reportOn && anyCheck) || w.St.BlockAlarm != 0) && w.Window() && w.View.MultiProgram == 0)
-    if (!Redraw(w)) return w.St.End = MoveEnd::kAbort;
+    if (!PacedRedraw(w)) return w.St.End = MoveEnd::kAbort;
   // The report writes an entry only for a move that registered stop-class
   // hits; every such move gets its own entry.
   if (reportOn) WriteInterferenceReport(w.Pass.Reports, w.Pass.ReportLinks);

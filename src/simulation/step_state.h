@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,10 @@ struct MoveStepState {
   AxisPosition MachineStart{};
   // The line counter at the last redraw of skip cutting.
   int64_t LastSkipRedrawLine = 0;
+  // The earliest time of the next frame a window is given between moves
+  // (the skip-cutting and interference handshakes): such frames take at
+  // most a tenth of the run's time.
+  std::chrono::steady_clock::time_point NextPacedFrame{};
 
   // What the last move found.
   int64_t Steps = 0;  // of the move (NURBS: of the last span)
@@ -58,6 +63,18 @@ struct MoveStepState {
 struct RunViewHooks {
   // Set by the main thread while a window shows the run or a movie records.
   std::atomic<int32_t> Window{0};
+  // Set by the main thread from giving a window a frame to paint until the
+  // window has painted it, while no movie records: a frame the run would
+  // show meanwhile is published without its handshake, so that a window
+  // slower than the run never holds the run up (it shows the latest frame
+  // when it catches up). A frame asked for once (an image) still waits.
+  std::atomic<int32_t> WindowBehind{0};
+  // After a paint the window rests (steady clock, nanoseconds since its
+  // epoch): until then frames are published without their handshake too,
+  // so that painting takes at most a quarter of the run's time.
+  std::atomic<int64_t> WindowRestsUntil{0};
+  // Set by the main thread while a movie records: every frame is waited for.
+  std::atomic<int32_t> EveryFrame{0};
   int32_t MultiProgram = 0;  // several programs in one run
 };
 

@@ -4,11 +4,13 @@
 // saved as an image, each command sent as the batch worker sends it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/headless_platform.h"
+#include "app/run_display.h"
 #include "app/start_up.h"
 #include "display/gl_test_support.h"
 #include "simulation/verify_report.h"
@@ -69,6 +71,52 @@ TEST(ApplicationDispatcher, SelectFitCheckSaveAndImageFromTheProgram) {
   EXPECT_EQ(d.Execute(CommandId::kExit, 0), 1);
   EXPECT_EQ(app.DestroyRequested.load(), 1);
   EXPECT_EQ(RunHost(app), 0);
+}
+
+// Measuring on the view the user sees, with no window: two picks in the
+// measure mode count two points a distance apart; choosing the mode again
+// starts a new measurement, unless Ctrl is held.
+TEST(ApplicationDispatcher, PicksMeasureAndTheModeStartsAgain) {
+  ShippedApplication shipped;
+  Application& app = shipped.app;
+  Session& s = *app.S;
+  CommandDispatcher& d = *app.Dispatcher;
+  d.Automation.store(1);
+  s.Defs.Paths.NcProgram = shipped.folder / "example.nc";
+  app.Shell.PathPreset = 1;
+  ASSERT_EQ(d.Execute(CommandId::kSelectNcAndFitStock, 0), 1);
+  ASSERT_EQ(d.Execute(CommandId::kMouseMeasure, 0), 1);
+  SceneView& view = MainView(app);
+  // The view sized and placed on the workpiece, as its next frame would be.
+  WithScene(app, view, FrameKindNow(app), [](const SceneInputs&, PathDrawing&) {});
+  const auto pixelOf = [&](const Vec3& point) {
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, view.Camera);
+    const WindowPoint w = ModelToWindow(s.View, view.Camera, s.Defs.Machine.MachineOrientation,
+                                        MachineToDisplayCoordinates(display, point));
+    return ClientPoint{static_cast<int32_t>(std::lround(w.X)),
+                       static_cast<int32_t>(std::lround(w.Y))};
+  };
+  const DexelModel& model = s.Work.Workpiece();
+  const double top = model.Slots[model.CurrentSlot].MaxCorner[2];
+  const size_t i = model.GridX.size() / 2, j = model.GridY.size() / 2;
+  ASSERT_EQ(PickOnMainView(app, pixelOf({model.GridX[i], model.GridY[j], top}), false), 1);
+  const Vec3 first = view.Pick.Point;
+  ASSERT_EQ(PickOnMainView(app, pixelOf({model.GridX[i / 2], model.GridY[j], top}), false), 1);
+  const Vec3 second = view.Pick.Point;
+  EXPECT_EQ(app.Measured.Count, 2);
+  EXPECT_EQ(first[2], top);
+  EXPECT_EQ(app.Measured.Step[0], second[0] - first[0]);
+  EXPECT_GT(app.Measured.Distance, 10.0);
+  // Far off the workpiece nothing is picked or counted.
+  EXPECT_EQ(PickOnMainView(app, ClientPoint{1, 1}, false), 0);
+  EXPECT_EQ(app.Measured.Count, 2);
+
+  app.Keys.Press(vk::kControl);
+  ASSERT_EQ(d.Execute(CommandId::kMouseMeasure, 0), 1);
+  EXPECT_EQ(app.Measured.Count, 2);
+  app.Keys.Release(vk::kControl);
+  ASSERT_EQ(d.Execute(CommandId::kMouseMeasure, 0), 1);
+  EXPECT_EQ(app.Measured.Count, 0);
 }
 
 // The view image with the path display on shows the program's path over

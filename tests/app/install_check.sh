@@ -19,7 +19,8 @@ done
 [ -x "$prefix/bin/vestan9" ] || { echo "no bin/vestan9" >&2; exit 1; }
 cp "$data/example.nc" "$work/"
 cd "$work"
-"$prefix/bin/vestan9" "-D(-50,-50,80,50,50,110)" example.nc -X6 -VA -O cut.stl,b 2>/dev/null
+env -u DISPLAY -u WAYLAND_DISPLAY \
+  "$prefix/bin/vestan9" "-D(-50,-50,80,50,50,110)" example.nc -X6 -VA -O cut.stl,b 2>/dev/null
 grep -q "^Verify report of $work/example.nc" verify.txt || { cat verify.txt >&2; exit 1; }
 grep -q "VESTAN9 ended, exit code 0" vestan.log
 # English mode writes the log as plain text.

@@ -53,6 +53,10 @@ struct CuttingProgram {
     s.Defs.Settings.UndoDepth = 3;
     s.Defs.Paths.NcProgram = Folder.Write("slots.nc", kSlots);
     SetViewSize(MainView(*App).Camera, 160, 120);
+    // The view stays where start-up put it (the machine read above would
+    // place it again at the first image, wherever the machine stands then):
+    // the images compare one view.
+    MainView(*App).ViewCentreSeen = s.Display.ViewCentreChanges.load();
     if (stock) MakeStock();
   }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,8 @@
 #include "model/dexel_model.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/stl_file.h"
+#include "display/gl_test_support.h"
+#include "support/avi_reader.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {
@@ -90,14 +93,18 @@ TEST(Vestan9, UnattendedFailuresEndWithTheirCodes) {
 }
 
 // Work after which a window would stay open (a select-only run, a macro
-// without EXIT) ends the headless program once the worker has ended.
+// without EXIT) ends the headless program once the worker has ended. A
+// window keyword of the macro says that it has no window to act on.
 TEST(Vestan9, WorkThatLeavesTheWindowOpenEndsTheProgramWithoutAWindow) {
   for (const std::string arguments : {"prog.nc -X1", "open.mac"}) {
     Program p;
     p.Folder.Write("prog.nc", "G0X0\n");
-    p.Folder.Write("open.mac", "SELECT_NCDATA prog.nc\n");
+    p.Folder.Write("open.mac", "SELECT_NCDATA prog.nc\nMINIMIZE_WINDOW\n");
     EXPECT_EQ(p.Run(arguments), 0) << arguments << p.Read("err.txt");
-    EXPECT_NE(p.Read("vestan.log").find("VESTAN9 ended, exit code 0"), std::string::npos);
+    const std::string log = p.Read("vestan.log");
+    EXPECT_NE(log.find("VESTAN9 ended, exit code 0"), std::string::npos);
+    EXPECT_EQ(log.find("Window command 61472 has no effect without a window.") != std::string::npos,
+              arguments == "open.mac");
   }
 }
 
@@ -218,6 +225,69 @@ TEST(Vestan9, AMacroSelectsVerifiesCutsAndSaves) {
   EXPECT_LT(removed, kExampleRemovedHigh);
   EXPECT_EQ(DetectStlKind(p.Folder / "out b.stl"), kStlBinary);
   EXPECT_GT(CountStlFacets(kStlBinary, p.Folder / "out b.stl"), 1000);
+}
+
+// Undo and the view keys from a macro, with no window: the workpiece after
+// CUT and UNDO is the one before the run, byte for byte (a second UNDO
+// finds no backup left and does not step on to the cut state); a view
+// turned by KEY saves another image.
+TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
+  ExampleFolder p;
+  p.Folder.Write("job.mac",
+                 "SELECT_NCDATA example.nc\n"
+                 "SAVE_WORK before.dme\n"
+                 "CUT(REAL)\n"
+                 "SAVE_WORK cut.dme\n"
+                 "UNDO\n"
+                 "SAVE_WORK undone.dme\n"
+                 "UNDO\n"
+                 "SAVE_WORK twice.dme\n"
+                 "SAVE_IMAGE home\n"
+                 "KEY 8\n"
+                 "SAVE_IMAGE down\n"
+                 "EXIT\n");
+  ASSERT_EQ(p.Run("\"-D(-50,-50,80,50,50,110)\" -V6 job.mac"), 0) << p.Read("vestan.log");
+  const std::string log = p.Read("vestan.log");
+  EXPECT_EQ(log.find("has no effect without a window"), std::string::npos) << log;
+  const std::string before = p.Read("before.dme");
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(p.Read("cut.dme"), before);
+  EXPECT_EQ(p.Read("undone.dme"), before);
+  EXPECT_EQ(p.Read("twice.dme"), before);
+
+  const testing::PngRead home = testing::ReadPng(p.Folder / "home.PNG");
+  const testing::PngRead down = testing::ReadPng(p.Folder / "down.PNG");
+  ASSERT_TRUE(home.Ok && down.Ok) << home.Error << down.Error;
+  ASSERT_EQ(home.Pixels.size(), down.Pixels.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < home.Pixels.size(); i += 3)
+    if (home.Pixels[i] != down.Pixels[i] || home.Pixels[i + 1] != down.Pixels[i + 1] ||
+        home.Pixels[i + 2] != down.Pixels[i + 2])
+      ++differing;
+  EXPECT_GT(differing, home.Pixels.size() / 3 / 20) << "the turned view looks the same";
+}
+
+// The H key steps the workpiece's mesh mode (solid, outline, the X, Y and Z
+// end points, all of them) and back to solid: each image differs from the
+// one before, and the last is the first again.
+TEST(Vestan9, TheMeshModesChangeTheImage) {
+  ExampleFolder p;
+  std::string macro = "SAVE_IMAGE mesh0\n";
+  for (int mode = 1; mode <= 6; ++mode)
+    macro += "KEY H\nSAVE_IMAGE mesh" + std::to_string(mode) + "\n";
+  p.Folder.Write("mesh.mac", macro + "EXIT\n");
+  p.Setting("MACHINE DISPLAY=ON", "MACHINE DISPLAY=OFF");
+  p.Setting("FULL VIEW=ALL", "FULL VIEW=WORK");
+  ASSERT_EQ(p.Run("-I vestan.ini \"-D(-50,-50,80,50,50,110)\" mesh.mac"), 0)
+      << p.Read("vestan.log");
+  std::vector<testing::PngRead> images;
+  for (int mode = 0; mode <= 6; ++mode) {
+    images.push_back(testing::ReadPng(p.Folder / ("mesh" + std::to_string(mode) + ".PNG")));
+    ASSERT_TRUE(images.back().Ok) << mode << images.back().Error;
+  }
+  for (int mode = 1; mode <= 6; ++mode)
+    EXPECT_NE(images[mode].Pixels, images[mode - 1].Pixels) << "mode " << mode % 6;
+  EXPECT_EQ(images[6].Pixels, images[0].Pixels);
 }
 
 // After a run that a check stopped, the macro goes no further: its break is
@@ -494,7 +564,9 @@ TEST(Vestan9, NcFailuresNameTheFileAndTheLine) {
 TEST(Vestan9, TheBuiltProgramFindsItsDataBesideIt) {
   testing::ScratchFolder folder;
   std::filesystem::copy_file(std::string(VESTAN_DATA_DIR) + "/example.nc", folder / "example.nc");
-  const std::string command = "cd '" + folder.Path() + "' && timeout 60 " + VESTAN9_EXECUTABLE +
+  // Headless, as the other tests here: the window's face finds the same data.
+  const std::string command = "cd '" + folder.Path() +
+                              "' && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + VESTAN9_EXECUTABLE +
                               " \"-D(-50,-50,80,50,50,110)\" example.nc -X6 -VA >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -510,6 +582,111 @@ TEST(Vestan9, TheFiveAxisMachineChangesTools) {
   EXPECT_EQ(p.Run("-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma5x.mtl example.nc -X6"), 0)
       << p.Read("vestan.log");
   EXPECT_EQ(p.Read("vestan.log").find("Over Stroke"), std::string::npos);
+}
+
+// The box round what an image shows besides its black background, the axis
+// mark in the lower left corner left out; how many pixels are not black.
+struct Shown {
+  uint32_t Left = UINT32_MAX, Right = 0, Top = UINT32_MAX, Bottom = 0;
+  size_t Lit = 0;
+};
+Shown ShownPart(const testing::PngRead& png) {
+  Shown s;
+  for (uint32_t y = 0; y < png.Height; ++y)
+    for (uint32_t x = 0; x < png.Width; ++x) {
+      const uint8_t* p = png.At(x, y);
+      if (p[0] + p[1] + p[2] == 0 || (x < 80 && y + 80 > png.Height)) continue;
+      ++s.Lit;
+      s.Left = std::min(s.Left, x);
+      s.Right = std::max(s.Right, x);
+      s.Top = std::min(s.Top, y);
+      s.Bottom = std::max(s.Bottom, y);
+    }
+  return s;
+}
+
+// Images taken unattended: the window size the command line gives, the
+// whole workpiece filling the view with "FULL VIEW" "WORK" and a small part
+// of it without, and the difference painting drawn by an image taken right
+// after it. The machine is hidden, so what is not black is the workpiece.
+TEST(Vestan9, ImagesTakeTheGivenSizeAndTheViewTheSettingsChoose) {
+  struct Case {
+    const char* FullView;
+    double LeastShare, MostShare;  // of the view's width or height, whichever the part fills more
+  };
+  for (const Case c : {Case{"ALL", 0.05, 0.35}, Case{"WORK", 0.75, 0.95}}) {
+    ExampleFolder p;
+    p.Setting("MACHINE DISPLAY=ON", "MACHINE DISPLAY=OFF");
+    p.Setting("TOOL DISPLAY=ON", "TOOL DISPLAY=OFF");
+    p.Setting("BASIC AXIS=YES", "BASIC AXIS=NO");
+    p.Setting("FULL VIEW=ALL", std::string("FULL VIEW=") + c.FullView);
+    // The design: a smaller box inside the stock.
+    ASSERT_EQ(p.Run("-I vestan.ini \"-D(-40,-40,80,40,40,100)\" -O design.stl,b"), 0)
+        << p.Read("vestan.log");
+    p.Folder.Write("images.mac", "SAVE_IMAGE stock.png\nSELECT_BASIC_MODEL design.stl\n"
+                                 "DIFF +0.2\nSAVE_IMAGE diff.png\nEXIT\n");
+    ASSERT_EQ(p.Run("-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma.mtl \"-(10,20,400,300)\" "
+                    "\"-D(-50,-50,80,50,50,110)\" images.mac"),
+              0)
+        << p.Read("vestan.log");
+    const testing::PngRead stock = testing::ReadPng(p.Folder / "stock.png");
+    const testing::PngRead diff = testing::ReadPng(p.Folder / "diff.png");
+    ASSERT_TRUE(stock.Ok && diff.Ok) << stock.Error << diff.Error << p.Read("vestan.log");
+    EXPECT_EQ(stock.Width, 400u);
+    EXPECT_EQ(stock.Height, 300u);
+    const Shown shown = ShownPart(stock);
+    ASSERT_GT(shown.Lit, 0u) << c.FullView;
+    const double share = std::max((shown.Right - shown.Left + 1) / 400.0,
+                                  (shown.Bottom - shown.Top + 1) / 300.0);
+    EXPECT_GT(share, c.LeastShare) << c.FullView;
+    EXPECT_LT(share, c.MostShare) << c.FullView;
+    // The same workpiece in the difference's colours.
+    const Shown painted = ShownPart(diff);
+    EXPECT_EQ(painted.Left, shown.Left);
+    EXPECT_EQ(painted.Bottom, shown.Bottom);
+    size_t recoloured = 0;
+    for (size_t i = 0; i < stock.Pixels.size(); i += 3)
+      if (std::abs(stock.Pixels[i] - diff.Pixels[i]) + std::abs(stock.Pixels[i + 1] - diff.Pixels[i + 1]) +
+              std::abs(stock.Pixels[i + 2] - diff.Pixels[i + 2]) > 60)
+        ++recoloured;
+    EXPECT_GT(recoloured, shown.Lit / 2) << c.FullView;
+  }
+}
+
+// A movie recorded unattended: the settings' "TIMING" with a run that shows
+// its steps (-X4); one frame a block at the given size, which an outside
+// reader decodes. A batch run (-X6) records none.
+TEST(Vestan9, AMovieIsRecordedUnattended) {
+  const std::string program = "%\nG90 G54 G00 X10. Y10. Z10.\nG01 Z-2. F1000\nX90.\nY90.\nX10.\nY10.\nG00 Z10.\nM30\n%\n";
+  for (const char* mode : {"-X4", "-X6"}) {
+    ExampleFolder p;
+    p.Setting("[Video]\n", "[Video]\nTIMING=BLOCK\n");
+    p.Folder.Write("square.nc", program);
+    ASSERT_EQ(p.Run(kMainJob + "\"-(0,0,160,120)\" square.nc " + mode), 0) << p.Read("vestan.log");
+    const std::string movie = p.Folder / "VESTAN.AVI";
+    if (std::string(mode) == "-X6") {
+      EXPECT_FALSE(std::filesystem::exists(movie));
+      continue;
+    }
+    const testing::AviRead read = testing::ReadAvi(movie);
+    ASSERT_TRUE(read.Ok) << read.Error << p.Read("vestan.log");
+    EXPECT_EQ(read.Width, 160u);
+    EXPECT_EQ(read.Height, 120u);
+    // One frame for each block the run showed: more than the moves, fewer
+    // than a frame per step.
+    EXPECT_GE(read.Frames.size(), 7u);
+    EXPECT_LE(read.Frames.size(), 12u);
+    EXPECT_TRUE(read.Frames.front() != read.Frames.back()) << "the cut shows";
+    if (std::system("ffprobe -version > /dev/null 2>&1") != 0) {
+      ADD_FAILURE() << "ffprobe is not installed (scripts/install-deps.sh installs it)";
+      continue;
+    }
+    const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=width,height,nb_read_frames -of csv=p=0 '" + movie +
+                              "' > '" + (p.Folder / "probe.txt") + "'";
+    ASSERT_EQ(std::system(probe.c_str()), 0);
+    EXPECT_EQ(p.Read("probe.txt"), "160,120," + std::to_string(read.Frames.size()) + "\n");
+  }
 }
 
 // The log folder of the settings is made when it is missing; without the

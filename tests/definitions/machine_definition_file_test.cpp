@@ -385,12 +385,13 @@ TEST_F(MachineDefinitionTest, Name) {
 TEST_F(MachineDefinitionTest, ReadRefreshesTheDisplayAndTheShell) {
   h_.Ctl.Offsets.ActiveWorkOffset = {1, 2, 3, 4, 5};
   const ListWatch lists(h_.Ctl.Display);
+  const uint64_t centre = h_.Ctl.Display.ViewCentreChanges.load();
   ReadText("NAME=X\n");
   for (DisplayList list : kMachineLists) EXPECT_TRUE(lists.Changed(list)) << list;
   EXPECT_EQ(h_.Ctl.Frame.Origin, (std::array<double, 3>{1, 2, 3}));
   EXPECT_EQ(h_.Ctl.Frame.Rotary2, 5.0);
   EXPECT_EQ(h_.Host.Updates(ShellUpdate::kStatusTextTable), 1);
-  EXPECT_EQ(h_.Host.Updates(ShellUpdate::kViewCentre), 1);
+  EXPECT_EQ(h_.Ctl.Display.ViewCentreChanges.load(), centre + 1);
   EXPECT_EQ(h_.File.State, kFileRead);
   EXPECT_EQ(h_.File.Time, std::filesystem::last_write_time(path_));
 }

@@ -220,7 +220,9 @@ TEST(DrawScene, MachineModeTwoIsTranslucentAndTheWorkpieceKeepsItsOwnMode) {
   EXPECT_EQ(lastBlend(head), "Enable Blend");
 }
 
-TEST(DrawScene, AViceIsBuiltOnEveryMachineButDrawnOnlyOnRotaryOnes) {
+// A 3-axis machine's vice is drawn as well, on its table: a vice the run
+// checks collisions against is never invisible.
+TEST(DrawScene, AViceIsBuiltAndDrawnOnEveryMachine) {
   for (const int32_t rotaryType : {kRotaryNone, kRotaryHead, kRotaryTable, kRotaryMix}) {
     BoxScene box;
     box.Defs.Settings.MachineDisplay = 1;
@@ -230,8 +232,7 @@ TEST(DrawScene, AViceIsBuiltOnEveryMachineButDrawnOnlyOnRotaryOnes) {
     GlRecorder gl;
     DrawScene(gl, box.Scene, box.Make());
     EXPECT_EQ(std::count(gl.Made.begin(), gl.Made.end(), 27u), 1) << rotaryType;
-    EXPECT_EQ(std::count(gl.Called.begin(), gl.Called.end(), 27u), rotaryType == kRotaryNone ? 0 : 1)
-        << rotaryType;
+    EXPECT_EQ(std::count(gl.Called.begin(), gl.Called.end(), 27u), 1) << rotaryType;
     // A part without a file is an empty list, still called.
     ASSERT_EQ(gl.Lists.count(21), 1u);
     EXPECT_TRUE(gl.Lists[21].Faces.empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -217,6 +218,37 @@ TEST(UpdateViewCentre, TheFirstSourceGivenWins) {
     UpdateViewCentre(defs, offsets, w.View, w.Work, w.Display, w.Camera);
     const Vec3 expected{(c.expected[0] - 10) / 500, c.expected[1] / 500, c.expected[2] / 500};
     EXPECT_EQ(w.Camera.Centre, expected) << c.name;
+  }
+}
+
+// With "FULL VIEW" "WORK" the view is placed on the workpiece and its home
+// zoom fits it: the corner reaching furthest lands at 90 % of the half
+// view (exactly in the parallel view, within a pixel in perspective);
+// without it the zoom stays where it was.
+TEST(PlaceView, FullViewWorkFitsTheWorkpiece) {
+  for (const int32_t perspective : {0, 1}) {
+    for (const int32_t fullView : {0, 1}) {
+      Definitions defs;
+      defs.Settings.FullViewWork = fullView;
+      OffsetMemory offsets;
+      ViewWorld w(800, 600, perspective);
+      w.Camera.Zoom = 1.5;
+      w.MakeBox({0, 0, 0, 100, 80, 30}, 5.0);
+      PlaceView(defs, offsets, w.View, w.Work, w.Display, w.Camera);
+      EXPECT_EQ(w.Camera.Centre, (Vec3{50.0 / 500, 40.0 / 500, 15.0 / 500}));
+      if (fullView == 0) {
+        EXPECT_EQ(w.Camera.Zoom, 1.5);
+        continue;
+      }
+      EXPECT_EQ(w.Camera.HomeZoom, w.Camera.Zoom);
+      double reach = 0.0;
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{(i & 1) ? 100.0 : 0.0, (i & 2) ? 80.0 : 0.0, (i & 4) ? 30.0 : 0.0};
+        const WindowPoint at = ModelToWindow(w.View, w.Camera, 0, corner);
+        reach = std::max({reach, std::abs(at.X - 400) / 400, std::abs(at.Y - 300) / 300});
+      }
+      EXPECT_NEAR(reach, 0.9, perspective ? 1.0 / 300 : 1e-9) << perspective;
+    }
   }
 }
 

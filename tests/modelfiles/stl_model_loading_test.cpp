@@ -158,7 +158,7 @@ TEST_F(StlLoading, GridAroundTheMeshStartsAtWholeNumbers) {
   std::vector<std::string> status;
   for (const RecordingHost::Event& e : Host.Events)
     if (e.Kind == RecordingHost::Call::kStatusText && e.Value == 0) status.push_back(e.Text);
-  EXPECT_EQ(status, (std::vector<std::string>{"", "データ整合中", ""}));
+  EXPECT_EQ(status, (std::vector<std::string>{"", "Arranging data", ""}));
 }
 
 TEST_F(StlLoading, AFlatMeshStillGetsTwoGridPoints) {

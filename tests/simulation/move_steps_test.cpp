@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/cut_statistics.h"
+#include "platform/clock.h"
 #include "support/recording_cutting.h"
 #include "nc/motion_driver.h"
 #include "simulation/run_loop.h"
@@ -609,19 +612,60 @@ TEST(MoveSteps, PitchOfZeroAndEndlessMovesEndTheRunWithAnAlarm) {
   }
 }
 
-TEST(MoveSteps, RedrawHandshakesFallAtTheSkipViewInterval) {
-  StepRun run(1.0);
-  run.S.RunView.Window = 1;
-  run.S.Defs.Settings.SkipView = 5;
-  run.S.Defs.Checks.Interference = 0;
-  run.S.Control.CuttingMode.store(kCuttingReal);
-  std::vector<int> at;
-  run.Run.Host.OnSleep = [&](int32_t) {
-    at.push_back(static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n')));
-    run.S.Control.RedrawRequest.store(0);
+// A window that has caught up is waited for at every SkipView-th step and
+// at the move's end. One still painting the last frame it was given, or
+// resting after its paint, is not waited for (the frame is published all
+// the same); while a movie records every frame is. Between moves (here the
+// interference handshake of a run shown as a result) a handshake that held
+// the run is not asked again until the run has gone on for nine times as
+// long, unless a movie records.
+TEST(MoveSteps, AWindowBehindIsNotWaitedForAndFramesBetweenMovesArePaced) {
+  struct Case {
+    const char* Name;
+    int32_t Behind, Resting, EveryFrame;
+    std::vector<int> Expected;
   };
-  run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X12. F500\n");
-  EXPECT_EQ(at, (std::vector<int>{5, 10, 12}));
+  for (const Case& c : {Case{"window behind", 1, 0, 0, {}}, Case{"window resting", 0, 1, 0, {}},
+                        Case{"window caught up", 0, -1, 0, {5, 10, 12}}, Case{"movie", 1, 1, 1, {5, 10, 12}}}) {
+    StepRun run(1.0);
+    run.S.RunView.Window = 1;
+    run.S.RunView.WindowBehind = c.Behind;
+    run.S.RunView.WindowRestsUntil = SteadyNanoseconds() + c.Resting * int64_t{3'600'000'000'000};
+    run.S.RunView.EveryFrame = c.EveryFrame;
+    run.S.Defs.Settings.SkipView = 5;
+    run.S.Defs.Checks.Interference = 0;
+    run.S.Control.CuttingMode.store(kCuttingReal);
+    std::vector<int> at;
+    run.Run.Host.OnSleep = [&](int32_t) {
+      at.push_back(static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n')));
+      run.S.Control.RedrawRequest.store(0);
+    };
+    const uint64_t published = run.S.Frames.Published.Count();
+    run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X12. F500\n");
+    EXPECT_EQ(at, c.Expected) << c.Name;
+    EXPECT_GT(run.S.Frames.Published.Count(), published + 2) << c.Name;
+  }
+  for (const int32_t everyFrame : {0, 1}) {
+    StepRun run(1.0);
+    run.S.RunView.Window = 1;
+    run.S.RunView.EveryFrame = everyFrame;
+    run.S.Defs.Checks.Interference = 1;
+    run.S.Defs.Checks.HeightCheck = 1;
+    run.S.Control.CuttingMode.store(kCuttingShowResult);
+    int handshakes = 0;
+    run.Run.Host.OnSleep = [&](int32_t) {
+      // The first frame holds the run for 100 ms: the next ones within the
+      // following 0.9 s are not asked for.
+      if (handshakes++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      run.S.Control.RedrawRequest.store(0);
+    };
+    run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X1. F500\nX2.\nX3.\nX4.\n");
+    // With a movie, one after each of the four feed moves at least.
+    if (everyFrame == 0)
+      EXPECT_EQ(handshakes, 1);
+    else
+      EXPECT_GE(handshakes, 4);
+  }
 }
 
 TEST(MoveSteps, AbortEndsTheMoveAtTheNextStep) {

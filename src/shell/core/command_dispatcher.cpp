@@ -8,6 +8,7 @@
 #include "foundation/path_text.h"
 #include "model/stock.h"
 #include "modelfiles/dme_file.h"
+#include "shell/core/desktop_rules.h"
 #include "shell/core/run_control.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
@@ -21,9 +22,9 @@ using enum CommandId;
 // The dialogs whose work is theirs alone: the dispatcher opens them and
 // redraws after OK.
 constexpr CommandId kDialogCommands[] = {
-    kColourSettings, kOffsetWork, kExpandRate, kOpenInEditor, kDiscoloration, kHomePage,
+    kColourSettings, kExpandRate, kOpenInEditor, kDiscoloration,
     kRadiusOffsets, kLengthOffsets, kOptionalBlockSkip, kWorkCoordinates,
-    kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kXyzCut, kMovieSettings,
+    kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kMovieSettings,
     kMachineInterferenceCheck, kVersion, kResizeWork, kToolParameter, kPitch, kControlPoint,
     kInitialCondition};
 
@@ -79,7 +80,7 @@ MenuCheckFacts CommandDispatcher::CheckFacts() const {
   f.PathDisplay = s_.Display.PathDisplay.load();
   f.PathWithoutRotary = s_.Display.PathDisplay2.load();
   f.PathPoints = s_.Defs.Settings.ConstructionPoint;
-  f.CoordinateAxes = Toggles.CoordinateAxes;
+  f.CoordinateAxes = s_.Defs.Settings.BasicAxis;
   f.Perspective = s_.View.Perspective;
   f.CommandMenuShown = Toggles.CommandMenuShown;
   f.ToolDialogShown = Toggles.ToolDialogShown;
@@ -166,6 +167,12 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
     case kMoveWork:
       result = MoveWorkpiece(context);
       break;
+    case kOffsetWork:
+      result = OffsetWorkpiece(context);
+      break;
+    case kXyzCut:
+      result = XyzCutWorkpiece(context);
+      break;
     case kBasicModel:
       result = LoadBasicModel(context);
       break;
@@ -210,6 +217,9 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       break;
     case kHelp:
       result = s_.Shell.OpenWithDesktop(s_.Defs.Paths.HelpFile) ? kCommandDone : kCommandNotDone;
+      break;
+    case kHomePage:
+      result = s_.Shell.OpenWithDesktop(kProductHomePage) ? kCommandDone : kCommandNotDone;
       break;
     default:
       if (IsOneOf(id, kDialogCommands)) {
@@ -315,6 +325,7 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
     case kSounds:
       settings.SoundOn = settings.SoundOn != 0 ? 0 : 1;
       if (settings.SoundOn == 0) s_.Shell.StopSound();
+      else if (SoundsOn) SoundsOn();
       return kCommandDone;
     case kPathPoints:
       if (running) return kCommandNotDone;
@@ -322,12 +333,14 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
       s_.Display.RequestRebuild(std::array<DisplayList, 2>{kListPath, kListPath2});
       break;
     case kCoordinateAxes:
-      Toggles.CoordinateAxes = Toggles.CoordinateAxes != 0 ? 0 : 1;
+      // The axes list is only called or not: nothing to build again.
+      settings.BasicAxis = settings.BasicAxis != 0 ? 0 : 1;
       break;
     case kColouringMode:
-      Toggles.ColouringMode = (Toggles.ColouringMode + 1) % 6;
-      if (s_.Work.WorkPresent != 0 && s_.Work.Workpiece().Allocated())
-        MarkWholeGridChanged(s_.Work.Workpiece());
+      settings.MeshMode = (settings.MeshMode + 1) % 6;
+      // The point views (2-5) are drawn again for their own mode; the block
+      // lists only for the solid and outline modes, whose look differs.
+      if (settings.MeshMode <= 1) s_.Display.RequestRebuild(kWorkpieceStyle);
       break;
     case kWorkDisplayFlag:
       Toggles.WorkDisplayFlag = Toggles.WorkDisplayFlag != 0 ? 0 : 1;
@@ -380,8 +393,10 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
       Toggles.MouseMode = mode;
       if (id == kMouseSideSet) Toggles.MouseSide = 1;
       if (id == kMouseSideCleared) Toggles.MouseSide = 0;
-      if (id != kMouseRotate && id != kMouseMode14)
+      if (id != kMouseRotate && id != kMouseMode14) {
+        if (PickModeChosen) PickModeChosen();
         s_.Shell.RequestShellUpdate(ShellUpdate::kBlockPane);
+      }
       return kCommandDone;
     }
   }

@@ -27,9 +27,8 @@ inline constexpr int64_t kCommandUnknown = 0;
 
 // The display switches the commands own, shown as the menu's check marks.
 struct CommandToggles {
-  int32_t CoordinateAxes = 1;
-  // The workpiece colouring mode (0-5) and the scene's display flag.
-  int32_t ColouringMode = 0;
+  // The scene's display flag of the workpiece. (The axes and the mesh mode
+  // are the settings' "BASIC AXIS" and "MESH MODE", which the scene reads.)
   int32_t WorkDisplayFlag = 0;
   // The tool data come from the tool plug-in.
   int32_t PluginToolData = 0;
@@ -62,6 +61,11 @@ class CommandDispatcher {
   std::function<void()> Exit;
   // Whether Shift is held (the path display remembers it); none: never.
   std::function<bool()> ShiftHeld;
+  // Sound was switched on: the sounds are loaded (once); none: nothing.
+  std::function<void()> SoundsOn;
+  // A picking mouse mode (248-256) was chosen: the measured points start
+  // again (unless Ctrl is held); none: nothing.
+  std::function<void()> PickModeChosen;
 
   // Set while the batch worker or the macro runner sends commands: nobody
   // is asked, messages go to the log.

@@ -4,6 +4,7 @@
 // it with its dialogs; HeadlessDialogs answers without a person.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,21 @@
 #include "shell/core/shell_state.h"
 
 namespace vestan {
+
+// The box of the XYZ cut: the material's bounds when the dialog opened, the
+// box entered, which sides cut into the material (min X, max X, min Y, max
+// Y, min Z, max Z) and whether the inside is removed (1) or the outside (0).
+struct XyzCutRange {
+  Vec3 BoundMin{}, BoundMax{};
+  Vec3 Min{}, Max{};
+  std::array<int32_t, 6> SideFlags{};
+  int32_t RemoveInside = 0;
+};
+
+// A box of material (min, max).
+struct MaterialBox {
+  Vec3 Min{}, Max{};
+};
 
 // The kinds of file the file dialogs offer.
 enum class FileDialogKind { kNcProgram, kToolTable, kController, kMachine, kWork, kStl, kImage };
@@ -36,6 +52,14 @@ class DialogPort {
   virtual bool EditModelRead(int32_t dialog, ModelLoadSettings& load) = 0;
   // The move dialog: the amounts along X, Y and Z.
   virtual bool EditMove(Vec3& amount) = 0;
+  // The offset dialog: direction 1 normal, 2 Z, 3 horizontal, and the
+  // offset value.
+  virtual bool EditOffset(int32_t& direction, double& value) = 0;
+  // The XYZ cut dialog over the range, from the material's bounds in
+  // machine and work coordinates; coordinateSystem 0 machine, 1 work.
+  // systemsDiffer: the work frame is shifted or turned.
+  virtual bool EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
+                          const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) = 0;
   // The rotation dialog: axis 0 X, 1 Y, 2 Z, and the angle in degrees.
   virtual bool EditRotation(int32_t& axis, double& angle) = 0;
   // The pen dialog: pen 1-15 to peel, 16 every pen.
@@ -70,6 +94,11 @@ class HeadlessDialogs : public DialogPort {
     axis = request_.rotateAxis;
     angle = request_.rotateAngle;
     return true;
+  }
+  // The offset and the XYZ cut are not automated.
+  bool EditOffset(int32_t&, double&) override { return false; }
+  bool EditXyzCut(XyzCutRange&, int32_t&, const std::array<MaterialBox, 2>&, bool) override {
+    return false;
   }
   bool ChoosePen(int32_t& pen) override {
     pen = request_.penJob.load();

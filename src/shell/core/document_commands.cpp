@@ -8,10 +8,13 @@
 
 #include "foundation/path_text.h"
 #include "machine/model_placement.h"
+#include "display/work_extents.h"
 #include "machine/work_offset_frame.h"
 #include "model/difference_painting.h"
 #include "model/model_flag_passes.h"
+#include "model/model_clipping.h"
 #include "model/model_history.h"
+#include "model/model_offset.h"
 #include "model/stock.h"
 #include "model/work_pitch.h"
 #include "modelfiles/dme_file.h"
@@ -124,7 +127,7 @@ void WorkpieceChanged(DocumentContext& c) {
   ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
   MarkWholeGridChanged(model);
   EnableRunMenuItems(c.Shell.Menu, s.Work.WorkPresent != 0, !s.Defs.Paths.BasicModel.empty());
-  s.Shell.RequestShellUpdate(ShellUpdate::kViewCentre);
+  s.Display.RequestViewCentre();
   s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
   s.Shell.RequestRedraw();
 }
@@ -769,6 +772,66 @@ int64_t PaintDifference(DocumentContext& c) {
   if (result != kModelOk) return kCommandNotDone;
   c.Shell.DifferencePaintMode = 1;
   MarkWholeGridChanged(model);
+  s.Shell.RequestRedraw();
+  return kCommandDone;
+}
+
+int64_t OffsetWorkpiece(DocumentContext& c) {
+  if (!NeedWorkpiece(c)) return kCommandNotDone;
+  Session& s = c.S;
+  int32_t direction = c.Shell.OffsetDirection;
+  double value = s.Defs.Settings.OffsetValue;
+  if (!c.Dialogs.EditOffset(direction, value)) return kCommandNotDone;
+  c.Shell.OffsetDirection = direction;
+  if (!std::isfinite(value)) return kCommandNotDone;
+  s.Defs.Settings.OffsetValue = value;
+  if (value == 0) return kCommandNotDone;
+  // Built beside the workpiece, which stays when the grown grid cannot be had.
+  DexelModel offset;
+  const int result = MakeOffsetModel(s.Work.Workpiece(), direction, value, offset, s.Progress,
+                                     OffsetPasses::kSwept, HistorySlots(s.Defs.Settings));
+  if (result != kModelOk || !offset.Allocated()) {
+    FreeDexelModel(offset);
+    ShowBuildFailure(c);
+    return kCommandNotDone;
+  }
+  ForgetDifferencePainting(c);
+  FreeWorkpiece(s);
+  std::swap(s.Work.Workpiece(), offset);
+  s.Work.WorkPresent = 1;
+  // The tool is set up again on the new grid.
+  ApplyToolChange(s, s.Nc.Modal.Tools.CurrentToolNumber, s.Defs.Settings.Pitch.WorkPitch);
+  WorkpieceChanged(c);
+  return kCommandDone;
+}
+
+int64_t XyzCutWorkpiece(DocumentContext& c) {
+  if (!NeedWorkpiece(c)) return kCommandNotDone;
+  Session& s = c.S;
+  DexelModel& model = s.Work.Workpiece();
+  std::array<MaterialBox, 2> bounds;
+  ComputeMaterialBounds(model, bounds[0].Min, bounds[0].Max);
+  ComputeWorkExtents(model, s.Frame, bounds[1].Min, bounds[1].Max);
+  const bool systemsDiffer = s.Frame.FrameOffset != 0 || s.Frame.FrameRotated != 0;
+  XyzCutRange range;
+  range.RemoveInside = c.Shell.XyzCutRemoveInside;
+  int32_t system = s.Defs.Settings.InputInWork;
+  if (!c.Dialogs.EditXyzCut(range, system, bounds, systemsDiffer)) return kCommandNotDone;
+  c.Shell.XyzCutRemoveInside = range.RemoveInside;
+  s.Defs.Settings.InputInWork = system;
+  s.Shell.SetStatusText(0, Say(c, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
+  PushModelHistory(model);
+  s.Shell.SetStatusText(0, "");
+  ClipSettings clip;
+  clip.RemoveInside = range.RemoveInside;
+  clip.SlabFlags = range.SideFlags;
+  clip.ModelRotated = ClassifyModelPlacement(model);
+  clip.FrameRotated = GetRotaryOffsetFlags(s.Defs.Kinematics, s.Frame);
+  ClipWorkModel(model, range.Min, range.Max, clip, system, s.Frame);
+  ForgetDifferencePainting(c);
+  ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
+  MarkWholeGridChanged(model);
+  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
   s.Shell.RequestRedraw();
   return kCommandDone;
 }

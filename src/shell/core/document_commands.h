@@ -113,6 +113,13 @@ int64_t PeelPen(DocumentContext& context, int64_t pen);
 int64_t RotateWorkpiece(DocumentContext& context);
 int64_t MoveWorkpiece(DocumentContext& context);
 int64_t PaintDifference(DocumentContext& context);
+// Offsets the workpiece (kOffsetWork) by the offset dialog's value along its
+// direction into a grid grown to hold it; the model before the offset stays
+// in its undo ring. Nothing for a value of 0.
+int64_t OffsetWorkpiece(DocumentContext& context);
+// Clips the workpiece (kXyzCut) to the XYZ cut dialog's box, keeping or
+// removing its inside, after an undo backup.
+int64_t XyzCutWorkpiece(DocumentContext& context);
 int64_t LoadBasicModel(DocumentContext& context);
 
 }  // namespace vestan

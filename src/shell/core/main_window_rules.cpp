@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/virtual_keys.h"
+#include "shell/core/file_dialog_rules.h"
 
 namespace vestan {
 
@@ -23,10 +24,10 @@ bool IsWorkEnding(const std::string& ending, const DropFacts& facts) {
   for (const char* known : {".DME", ".DMF", ".DMEZ", ".DMFZ", ".STL"}) {
     if (ending == known) return true;
   }
+  // The user's endings are whole endings: ".ABC" matches "a.abc", not "a.xabc".
   for (const std::string& user : facts.UserModelExtensions) {
-    if (!ending.empty() && UpperEnding(user.starts_with('.') ? user : "." + user) == ending) {
-      return true;
-    }
+    const std::string whole = user.starts_with('.') ? user : "." + user;
+    if (!ending.empty() && MatchUserExtension(true, ending, whole)) return true;
   }
   return false;
 }

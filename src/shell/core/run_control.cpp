@@ -222,6 +222,9 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   s_.Frames.Maker = FrameMaker{};
   s_.Frames.Published.Publish(MakeViewFrame(s_));
   Session& s = s_;
+  s_.RunView.WindowBehind.store(0);
+  // The thread's redraw handshake is served as soon as it is asked for.
+  s_.Control.RedrawAsked = [this] { queue_.Post([this] { ServeRedraw(); }); };
   s_.Control.Records.HandOver();
   thread_.Start([&s] { return SimulationThreadProc(s); }, ThreadPriority::kBelowNormal);
   SetRunTimer();
@@ -344,7 +347,10 @@ void CuttingRunControl::StopCutTimer() {
   }
 }
 
-void CuttingRunControl::EndBusyCursor(int32_t timerId) { KillTimer(timerId); }
+void CuttingRunControl::EndBusyCursor(int32_t timerId) {
+  KillTimer(timerId);
+  if (RestoreCursor) RestoreCursor();
+}
 
 void CuttingRunControl::PauseCutting() {
   // Holds the stop while the run waits; the thread clears it when it wakes.
@@ -380,6 +386,19 @@ void CuttingRunControl::PassStop() {
   StartCutTimer();
 }
 
+bool CuttingRunControl::ServeRedraw() {
+  RunControl& control = s_.Control;
+  if (!RunTimerRunning() || control.RedrawRequest.load() == 0) return false;
+  if (shell_.Run.DisplaySuspended == 0 && !quiet_) {
+    s_.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
+    Frame();
+  } else if (OnNewFrame) {
+    OnNewFrame(false);
+  }
+  control.RedrawRequest.store(0);
+  return true;
+}
+
 void CuttingRunControl::RunTimerTick() {
   if (!RunTimerRunning()) return;
   RunControl& control = s_.Control;
@@ -407,14 +426,7 @@ void CuttingRunControl::RunTimerTick() {
                             s_.Defs.Controller.Tables.RadiusCheckStop != 0;
     if (offsetStop || control.InterferenceStopRaised.load() != 0) control.StopRequest.store(1);
   }
-  if (control.RedrawRequest.load() != 0) {
-    if (!suspended && !quiet_) {
-      s_.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
-      Frame();
-    } else if (OnNewFrame) {
-      OnNewFrame(false);
-    }
-    control.RedrawRequest.store(0);
+  if (ServeRedraw()) {
   } else if (control.Paused.load() != 0) {
     if (Unattended()) {
       PassStop();

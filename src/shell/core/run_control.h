@@ -124,11 +124,15 @@ class CuttingRunControl : public RunCommandPort {
   // The end of an aborted run: reports closed and opened, the positions and
   // modal state put back to the run's start, the length report written.
   void FinishCutting();
-  // The busy cursor ended: its timer killed.
+  // The busy cursor ended: its timer killed, the window's cursor back.
   void EndBusyCursor(int32_t timerId);
 
   // The timers' ticks: the run timer's poll and the stop blink.
   void RunTimerTick();
+  // The thread's redraw handshake answered (the frame drawn, the request
+  // cleared), from the timer's poll or at once when the thread asks; false
+  // when none was pending.
+  bool ServeRedraw();
   void BlinkTimerTick();
 
   // The run keys. Tab (Shift+Tab): mode 1 -> 2 -> 3 (3 -> 2 -> 1) while an
@@ -163,6 +167,9 @@ class CuttingRunControl : public RunCommandPort {
   std::function<void(MovieRequest)> OnRecordingRequest;
   // Called on the main thread once a run has ended and been reported.
   std::function<void()> OnEnded;
+  // Called on the main thread when the busy cursor ends: the window puts
+  // its own cursor back. Empty: no window.
+  std::function<void()> RestoreCursor;
   // With no window to show the run, one line of progress at most every
   // second: the block's line number, the share of the program read and the
   // time since the run's start ("Cut: line 120, 35.2% of the program,

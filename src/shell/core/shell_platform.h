@@ -8,13 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "definitions/settings_writer.h"
 #include "display/measuring.h"
 #include "display/view_surface.h"
 #include "platform/event_loop.h"
 #include "platform/host.h"
+#include "platform/sound_bank.h"
 #include "platform/virtual_keys.h"
 #include "shell/core/dialog_port.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/view_keys.h"
 #include "simulation/session.h"
 
 namespace vestan {
@@ -46,6 +49,20 @@ class ShellServices {
   virtual std::shared_ptr<const ViewFrame> ShownFrame() = 0;
   // The points measured on the view; none when nobody measures.
   virtual const MeasuredPointList* MeasuredPoints() const { return nullptr; }
+  // A key of the view (the Ctrl key too) carried out on the shown view;
+  // what only the window does comes back in the answer.
+  virtual ViewKeyAnswer ViewKey(const ViewKeyPress&) { return {}; }
+  // Ctrl came up.
+  virtual void ViewCtrlReleased() {}
+  // The view's key flags (the zoom box, the drag), which the window sets.
+  virtual ViewKeyFlags* ViewFlags() { return nullptr; }
+  // A press of a picking mouse mode at a client point of the view: the
+  // point picked (Shift: on the vices while measuring) and recorded in the
+  // measured points. 1 when a point was picked, 0 when nothing is near.
+  virtual int32_t PickOnView(ClientPoint, bool /*shift*/) { return 0; }
+  // The view centre moved to the workpiece point at a client point of the
+  // view, else by the point's offset from the view's middle (the zoom box).
+  virtual void CentreViewAt(ClientPoint) {}
 };
 
 // The shell a window is opened over: the records it shows, the commands it
@@ -59,6 +76,9 @@ struct ShellContext {
   ShellServices& Services;
   // The main thread's queue and its timers (the window's own timers).
   MainThreadQueue& Queue;
+  // The sounds the window plays, loaded at start and when sound is
+  // switched on.
+  const SoundBank& Sounds;
 };
 
 class ShellPlatform {
@@ -83,6 +103,13 @@ class ShellPlatform {
   // Start-up done: the window is made over the shell and shown (its first
   // paint follows). Nothing without a window.
   virtual void OpenWindow(ShellContext&) {}
+  // A window system command of the automation (minimise 61472, maximise
+  // 61488, restore 61728) on the main window; false with no window to take
+  // it. Main thread.
+  virtual bool SystemCommand(int32_t) { return false; }
+  // The main window's placement as the settings keep it; false with no
+  // window. Main thread, before CloseWindow.
+  virtual bool WindowPlacementNow(MainWindowPlacement&) { return false; }
   // Shut-down, before anything is freed: the window goes.
   virtual void CloseWindow() {}
 };

@@ -68,6 +68,14 @@ struct ShellState {
   std::string Title;
   StatusBarTexts Status;
   int32_t DifferencePaintMode = 0;
+  // What the NC data panes show of the block found at a picked point, while
+  // no run shows its own (state 0: nothing found, the program shown).
+  struct {
+    int32_t State = 0;  // an NcInfoState
+    int32_t Line = 0;   // the point's attribute: the signed line
+    std::string Text;
+    std::string Program;  // shown only while this program is selected
+  } NcPick;
   // An NC program has been selected.
   int32_t NcSelected = 0;
   // A file name is already in place for the next file command.
@@ -75,6 +83,11 @@ struct ShellState {
   // The definition file check waits for the run to end.
   int32_t DefinitionCheckDeferred = 0;
   WorkLoadOptions WorkLoad;
+  // The workpiece dialogs' choices kept for the program's run: the XYZ
+  // cut removes the inside of its box (1) or the outside (0); the offset's
+  // direction (1 normal, 2 Z, 3 horizontal).
+  int32_t XyzCutRemoveInside = 0;
+  int32_t OffsetDirection = 1;
   // The host is running (the window's first paint has happened).
   int32_t Shown = 0;
   RunPanes Run;

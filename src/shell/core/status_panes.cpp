@@ -220,6 +220,11 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
       nc.Subprogram = frame.Block.Subprogram;
       nc.BlockText = frame.Block.Text;
     }
+  } else if (shell_.NcSelected != 0 && shell_.NcPick.State != 0 &&
+             shell_.NcPick.Program == s_.Defs.Paths.NcProgram) {
+    nc.State = static_cast<NcInfoState>(shell_.NcPick.State);
+    nc.PickedLine = shell_.NcPick.Line;
+    nc.PickedText = shell_.NcPick.Text;
   } else if (shell_.NcSelected != 0) {
     nc.State = NcInfoState::kSelected;
     nc.ProgramPath = s_.Defs.Paths.NcProgram;

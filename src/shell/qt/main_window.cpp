@@ -1,17 +1,33 @@
 #include "shell/qt/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QUrl>
+#include <QWheelEvent>
 
+#include "display/view_interaction.h"
+#include "platform/shortcut_file.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/main_window_rules.h"
 #include "shell/core/run_control.h"
+#include "shell/core/view_mouse.h"
 #include "shell/qt/qt_keys.h"
+#include "shell/qt/view_popup.h"
+#include "shell/qt/window_placement.h"
 #include "shell/qt/status_panes.h"
 
 namespace vestan {
@@ -25,6 +41,20 @@ QString Text(std::string_view text) {
 // The shell's state is mirrored this often: its texts change with every
 // command and every tick of the run timer.
 constexpr int kMirrorMs = 100;
+
+constexpr TimerKey kDeferredRedrawTimer{kMainWindowTimers, kDeferredRedrawTimerId};
+
+// The status font: its height is that of the character cell, as the
+// command line and the rule give it.
+QFont MakeStatusFont(int32_t commandLineHeight) {
+  QFont font = QApplication::font();
+  font.setPixelSize(kStatusFontHeight);
+  const QFontMetrics metrics(font);
+  const int32_t leading = std::max(0, metrics.ascent() + metrics.descent() - kStatusFontHeight);
+  const int32_t cell = StatusFontHeight(commandLineHeight, leading);
+  font.setPixelSize(std::max(1, cell - leading));
+  return font;
+}
 
 }  // namespace
 
@@ -41,7 +71,8 @@ std::string_view StatusTextBody(std::string_view text) {
   return text;
 }
 
-MainWindow::MainWindow(const DisplayListTable& table) {
+MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
+    : timers_(timers), busy_(timers) {
   setWindowTitle("VESTAN9");
   setAcceptDrops(true);
   view_ = new ViewWidget(table, this);
@@ -70,14 +101,41 @@ MainWindow::MainWindow(const DisplayListTable& table) {
   resize(1024, 768);
   mirror_.setInterval(kMirrorMs);
   connect(&mirror_, &QTimer::timeout, this, [this] { Mirror(); });
+  // Alt+"?" and Alt+"/" open the version box from every window of the
+  // program.
+  for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_Question),
+                                   QKeySequence(Qt::ALT | Qt::Key_Slash)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] { RunCommand(CommandId::kVersion); });
+  }
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowViewPopup(view_->mapToGlobal(at)); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  timers_.Kill(kDeferredRedrawTimer);
+  timers_.Kill(kWheelTimer);
+}
 
 void MainWindow::Open(ShellContext& context) {
   context_ = &context;
+  Session& s = context.S;
+  const CommandLineRequest& request = s.CommandLine;
+  const bool batch = request.batchMode.load() != 0;
   view_->SetServices(&context.Services);
+  view_->SetContext(&context);
   BuildMenus();
+  // A window without a menu (-N) has its commands from the keys alone.
+  menuBar()->setVisible(request.noMenu.load() == 0);
+  statusFont_ = MakeStatusFont(request.infoFontHeight.load());
+  statusBar()->setFont(statusFont_);
+  if (!batch && popup_ == nullptr)
+    popup_ = MakeViewPopupMenu(this, [this](CommandId id) { RunCommand(id); });
+  // Long work on the main thread shows the busy cursor.
+  s.Progress.Pump.SetBusyCursor = [this] { busy_.Show(); };
+  context.Runs.RestoreCursor = [this] { busy_.End(); };
   // A pane's command goes as its menu item would, greyed or not.
   panes_ = std::make_unique<InfoPanes>(context, *this, [this](CommandId id) {
     if (QAction* action = ActionOf(id)) {
@@ -88,19 +146,38 @@ void MainWindow::Open(ShellContext& context) {
   });
   Mirror();
   mirror_.start();
-  if (context.S.CommandLine.batchMode.load() != 0)
-    showMinimized();
-  else
-    show();
+  ShowPlacedWindow(*this, PlanMainWindowPlacement(s.Defs.Settings,
+                                                  request.windowRectGiven.load() != 0, batch));
   UpdateWatched();
 }
 
 void MainWindow::Detach() {
   mirror_.stop();
+  timers_.Kill(kDeferredRedrawTimer);
+  timers_.Kill(kWheelTimer);
+  deferred_ = DeferredRedraw{};
+  busy_.End();
+  if (context_ != nullptr) {
+    context_->S.Progress.Pump.SetBusyCursor = nullptr;
+    context_->Runs.RestoreCursor = nullptr;
+  }
   panes_.reset();
+  view_->SetContext(nullptr);
   view_->SetServices(nullptr);
   context_ = nullptr;
   hide();
+}
+
+bool MainWindow::SystemCommand(int32_t command) {
+  const std::optional<WindowShow> show = WindowShowOfSystemCommand(command);
+  if (!show) return false;
+  ShowWindowAs(*this, *show);
+  return true;
+}
+
+void MainWindow::ShowViewPopup(const QPoint& globalAt) {
+  if (context_ == nullptr || popup_ == nullptr) return;
+  popup_->popup(globalAt);
 }
 
 void MainWindow::BuildMenus() {
@@ -143,6 +220,7 @@ QProgressBar* MainWindow::Progress(ProgressBar bar) const {
 
 void MainWindow::RunCommand(CommandId id) {
   if (context_ == nullptr) return;
+  if (CommandShowsBusyCursor(id)) busy_.Show();
   context_->Dispatcher.Execute(id, 0);
   context_->Services.UpdateTexts();
   Mirror();
@@ -239,12 +317,64 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     Mirror();
     return;
   }
+  if (ViewKey(key, event->modifiers())) return;
   QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::ViewKey(int32_t key, Qt::KeyboardModifiers modifiers) {
+  ViewKeyPress press{key, (modifiers & Qt::ShiftModifier) != 0,
+                     (modifiers & Qt::ControlModifier) != 0, ViewKeySource::kWindow, {}};
+  // The cursor counts while it lies in the view (edges included).
+  const QPoint at = view_->mapFromGlobal(QCursor::pos());
+  if (at.x() >= 0 && at.y() >= 0 && at.x() <= view_->width() && at.y() <= view_->height()) {
+    const double ratio = view_->devicePixelRatioF();
+    press.Cursor = ClientPoint{static_cast<int32_t>(at.x() * ratio),
+                               static_cast<int32_t>(at.y() * ratio)};
+  }
+  const ViewKeyAnswer answer = context_->Services.ViewKey(press);
+  if (!answer.Handled) return false;
+  if (answer.Window == WindowKey::kZoomBox) view_->StartZoomBox();
+  if (answer.Window == WindowKey::kSaveView) SaveViewPng();
+  if (answer.Window == WindowKey::kCopyView) CopyViewToClipboard();
+  if (answer.Redraw || answer.Command != CommandId::kNone) Mirror();
+  return true;
+}
+
+namespace {
+
+// The view as drawn now, 24-bit.
+QImage ViewPicture(ViewWidget& view) {
+  return view.grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+}
+
+}  // namespace
+
+void MainWindow::SaveViewPng() {
+  if (!isActiveWindow()) return;
+  const QImage picture = ViewPicture(*view_).mirrored();  // rows bottom first
+  if (picture.isNull()) return;
+  const std::span<const uint8_t> pixels(picture.constBits(),
+                                        static_cast<size_t>(picture.sizeInBytes()));
+  const std::string written =
+      SaveViewPngFile(context_->S.Defs.Paths.CurrentFolder, pixels,
+                      static_cast<size_t>(picture.bytesPerLine()), picture.width(),
+                      picture.height());
+  // No file could be written: nothing is said.
+  if (!written.empty()) context_->S.Shell.OpenWithDesktop(written);
+}
+
+void MainWindow::CopyViewToClipboard() {
+  if (!isActiveWindow()) return;
+  const QImage picture = ViewPicture(*view_);
+  if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {
   if (context_ != nullptr) {
-    if (const int32_t key = VirtualKeyOfQtKey(event->key()); key != 0) context_->Keys.Release(key);
+    if (const int32_t key = VirtualKeyOfQtKey(event->key()); key != 0) {
+      context_->Keys.Release(key);
+      if (key == vk::kControl) context_->Services.ViewCtrlReleased();
+    }
   }
   QMainWindow::keyReleaseEvent(event);
 }
@@ -270,6 +400,73 @@ void MainWindow::hideEvent(QHideEvent* event) {
 }
 
 bool MainWindow::event(QEvent* event) { return QMainWindow::event(event); }
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (context_ != nullptr && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  if (context_ == nullptr || !event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  std::vector<std::string> files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  DropFacts facts;
+  facts.CtrlHeld = (event->modifiers() & Qt::ControlModifier) != 0;
+  facts.WorkPresent = context_->S.Work.WorkPresent != 0;
+  facts.RunActive = context_->Runs.RunBusy() || context_->Runs.ThreadWorking();
+  const DropPlan plan = ClassifyDroppedFiles(files, facts, [](std::string& path) {
+    return ResolveShortcut(path);
+  });
+  CarryOutDrop(plan, context_->S, context_->Shell, context_->Dispatcher,
+               [this](const std::string& path) { return context_->Services.RunDroppedMacro(path); });
+  context_->Services.UpdateTexts();
+  Mirror();
+  view_->update();
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+  if (context_ == nullptr) {
+    QMainWindow::wheelEvent(event);
+    return;
+  }
+  const int16_t steps = WheelZoomSteps(event->angleDelta().y(),
+                                       context_->S.Defs.Settings.WheelZoomReverse != 0);
+  if (steps == 0) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  ZoomViewStep(view_->View().Camera, steps);
+  // A burst of notches is painted once, when the wheel has rested.
+  lastWheelMs_ = timers_.TimeSource().NowMs();
+  if (!timers_.IsSet(kWheelTimer)) {
+    timers_.Set(kWheelTimer, kWheelTickMs, [this] {
+      if (timers_.TimeSource().NowMs() - lastWheelMs_ <= static_cast<ClockMs>(kWheelIdleMs))
+        return;
+      timers_.Kill(kWheelTimer);
+      view_->update();
+    });
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (context_ == nullptr || isMinimized() || event->size() == event->oldSize()) return;
+  if (context_->S.CommandLine.batchMode.load() != 0) return;
+  if (deferred_.SizeChanged(timers_.TimeSource().NowMs()))
+    timers_.Set(kDeferredRedrawTimer, kDeferredRedrawTickMs, [this] { DeferredRedrawTick(); });
+}
+
+void MainWindow::DeferredRedrawTick() {
+  if (!deferred_.Tick(timers_.TimeSource().NowMs())) return;
+  busy_.Show();
+  timers_.Kill(kDeferredRedrawTimer);
+  view_->View().Camera.RedrawRequested = 1;
+  if (context_ != nullptr) context_->Services.UpdateTexts();
+  Mirror();
+  view_->update();
+}
 
 void MainWindow::UpdateWatched() {
   if (context_ == nullptr) return;

@@ -18,8 +18,11 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/timers.h"
 #include "shell/core/command_ids.h"
+#include "shell/core/desktop_rules.h"
 #include "shell/core/shell_platform.h"
+#include "shell/qt/busy_cursor.h"
 #include "shell/qt/view_widget.h"
 
 class QAction;
@@ -31,11 +34,13 @@ class InfoPanes;
 
 class MainWindow : public QMainWindow {
  public:
-  explicit MainWindow(const DisplayListTable& table);
+  // timers: the main thread's, which the window's own timers run on.
+  MainWindow(const DisplayListTable& table, TimerTable& timers);
   ~MainWindow() override;
 
   // The shell the window shows and drives, from start-up's end on; the
-  // window is then shown (minimised in batch mode).
+  // window is then placed and shown as the settings or the command line
+  // say (minimised in batch mode).
   void Open(ShellContext& context);
   bool IsOpen() const { return context_ != nullptr; }
   // The program's end: the window lets go of the shell and hides.
@@ -57,6 +62,19 @@ class MainWindow : public QMainWindow {
 
   // The action of a command in the menus; null when the menus have none.
   QAction* ActionOf(CommandId id) const;
+  // A window system command of the automation (minimise, maximise,
+  // restore); false for any other.
+  bool SystemCommand(int32_t command);
+  // The view's popup menu at a point of the screen; none in batch mode.
+  // The view's right button opens it.
+  void ShowViewPopup(const QPoint& globalAt);
+  QMenu* ViewPopup() const { return popup_; }
+  // The font of the status bar and of the panes the window paints.
+  const QFont& StatusFont() const { return statusFont_; }
+  BusyCursor& Busy() { return busy_; }
+  // A resize waits for its full redraw (timer 6).
+  bool DeferredRedrawPending() const { return deferred_.Pending; }
+
   // Status bar part i.
   QLabel* StatusPart(int32_t i) const { return parts_[static_cast<size_t>(i)]; }
   QProgressBar* Progress(ProgressBar bar) const;
@@ -68,6 +86,10 @@ class MainWindow : public QMainWindow {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
@@ -78,13 +100,27 @@ class MainWindow : public QMainWindow {
   void RunCommand(CommandId id);
   // Whether someone sees the run: shown and not minimised.
   void UpdateWatched();
+  void DeferredRedrawTick();
 
+  // A key of the view carried out; false when the key is not one of its.
+  bool ViewKey(int32_t key, Qt::KeyboardModifiers modifiers);
+  // Ctrl+P: the view into "tmp.png" of the current folder (else "tmp1.png"
+  // to "tmp9.png"), opened; Ctrl+C: the view onto the clipboard.
+  void SaveViewPng();
+  void CopyViewToClipboard();
   ViewWidget* view_ = nullptr;
   std::array<QLabel*, kStatusBarParts> parts_{};
   QProgressBar* mainProgress_ = nullptr;
   QProgressBar* fileProgress_ = nullptr;
   std::map<CommandId, QAction*> actions_;
   ShellContext* context_ = nullptr;
+  TimerTable& timers_;
+  // When the wheel last turned: its burst is painted once it rests.
+  ClockMs lastWheelMs_ = 0;
+  BusyCursor busy_;
+  DeferredRedraw deferred_;
+  QMenu* popup_ = nullptr;
+  QFont statusFont_;
   // The shell's state is mirrored a few times a second.
   QTimer mirror_;
   std::string shownTitle_;

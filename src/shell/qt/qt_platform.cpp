@@ -1,20 +1,20 @@
 #include "shell/qt/qt_platform.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/log_file.h"
 #include "shell/core/command_dispatcher.h"
+#include "shell/qt/file_dialogs.h"
 #include "shell/qt/main_window.h"
 #include "shell/qt/view_widget.h"
+#include "shell/qt/window_placement.h"
 
 namespace vestan {
 
@@ -44,6 +44,18 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
     case MessageIcon::kNone: break;
   }
   return QMessageBox::NoIcon;
+}
+
+// The buttons' texts in the language of the program's other texts.
+void NameButtons(QMessageBox& box, bool english) {
+  if (english) return;
+  const std::pair<QMessageBox::StandardButton, const char*> names[] = {
+      {QMessageBox::Ok, "OK"},
+      {QMessageBox::Cancel, "キャンセル"},
+      {QMessageBox::Yes, "はい(&Y)"},
+      {QMessageBox::No, "いいえ(&N)"}};
+  for (const auto& [button, name] : names)
+    if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromUtf8(name));
 }
 
 MessageAnswer AnswerOf(int button) {
@@ -118,7 +130,9 @@ void QtEventLoop::Quit(int32_t exitCode) {
 // --- The host ---------------------------------------------------------------
 
 QtHost::QtHost(MainThreadQueue& queue)
-    : queue_(queue), log_(std::string(kLogFileName), true) {}
+    : queue_(queue),
+      log_(std::string(kLogFileName), true),
+      sounds_([this](const std::string& line) { Log(line); }) {}
 
 void QtHost::OnMainThread(std::function<void()> change) {
   if (queue_.IsMainThread()) {
@@ -182,6 +196,13 @@ MessageAnswer QtHost::ShowMessage(const HostMessage& message) {
   const auto ask = [this, &message, &answer] {
     QMessageBox box(IconOf(message.Icon), Text(message.Caption), Text(message.Text),
                     ButtonsOf(message.Buttons), window_);
+    // A caption that says what happened ("The NC data does not exist.")
+    // leads the box's text too: some desktops show a dialog's title nowhere.
+    if (message.Caption != kProductCaption && !message.Caption.empty()) {
+      box.setText(Text(message.Caption));
+      box.setInformativeText(Text(message.Text));
+    }
+    NameButtons(box, englishMode_ == nullptr || *englishMode_ != 0);
     if (message.Topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     answer = AnswerOf(box.exec());
   };
@@ -194,12 +215,23 @@ MessageAnswer QtHost::ShowMessage(const HostMessage& message) {
   return answer;
 }
 
-void QtHost::PlaySound(std::string_view, SoundWait) {}
+void QtHost::PlaySound(std::string_view name, SoundWait wait) {
+  const auto play = [this, n = std::string(name), wait] { sounds_.Play(n, wait); };
+  // A caller that waits for the sound waits for the main thread to play it.
+  if (wait == SoundWait::kUntilPlayed && !queue_.IsMainThread())
+    queue_.Send(play);
+  else
+    OnMainThread(play);
+}
 
-void QtHost::StopSound() {}
+void QtHost::StopSound() {
+  OnMainThread([this] { sounds_.Stop(); });
+}
 
 bool QtHost::OpenWithDesktop(std::string_view path) {
-  const QUrl url = QUrl::fromLocalFile(Text(path));
+  // A web address as it is; a file by its path.
+  const QString text = Text(path);
+  const QUrl url = text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text);
   bool opened = false;
   const auto open = [&] { opened = QDesktopServices::openUrl(url); };
   if (queue_.IsMainThread())
@@ -232,11 +264,12 @@ bool QtDialogs::Automated() const {
 
 bool QtDialogs::SelectFile(FileDialogKind kind, bool save, std::string& path) {
   if (Automated()) return unattended_.SelectFile(kind, save, path);
-  const QString chosen =
-      save ? QFileDialog::getSaveFileName(&window_, QString(), Text(path))
-           : QFileDialog::getOpenFileName(&window_, QString(), Text(path));
-  if (chosen.isEmpty()) return false;
-  path = chosen.toStdString();
+  // No read module is loaded yet: the NC program dialog offers the user's
+  // pattern and its two fixed filters.
+  const FileDialogModel model = DescribeFileDialog(kind, save, session_, memory_, path);
+  FileDialogChoice choice;
+  if (!ShowFileDialog(&window_, model, choice)) return false;
+  TakeFileDialogChoice(kind, save, model, choice, session_, memory_, path);
   return true;
 }
 
@@ -257,6 +290,15 @@ bool QtDialogs::EditModelRead(int32_t dialog, ModelLoadSettings& load) {
 
 bool QtDialogs::EditMove(Vec3& amount) {
   return Automated() && unattended_.EditMove(amount);
+}
+
+bool QtDialogs::EditOffset(int32_t& direction, double& value) {
+  return unattended_.EditOffset(direction, value);
+}
+
+bool QtDialogs::EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
+                           const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) {
+  return unattended_.EditXyzCut(range, coordinateSystem, bounds, systemsDiffer);
 }
 
 bool QtDialogs::EditRotation(int32_t& axis, double& angle) {
@@ -295,7 +337,7 @@ QtShellPlatform::~QtShellPlatform() {
 }
 
 void QtShellPlatform::AttachSession(Session& session) {
-  window_ = std::make_unique<MainWindow>(session.Display);
+  window_ = std::make_unique<MainWindow>(session.Display, loop_->Queue().Timers());
   host_->SetWindow(window_.get());
 }
 
@@ -323,12 +365,26 @@ void QtShellPlatform::OpenWindow(ShellContext& context) {
   };
   pump.DispatchMessage = [this](const PendingMessage&) {
     // Never inside the view's own drawing: a repaint there takes its context.
-    if (window_ && window_->View().Drawing()) return;
+    if (!window_) return;
+    if (window_->View().Drawing()) return;
+    // The busy cursor stays while the work goes on.
+    const BusyCursor::Hold busy(window_->Busy());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
   };
-  host_->SetShell(&context.S.CommandLine, &context.Dispatcher);
+  host_->SetShell(&context.S.CommandLine, &context.Dispatcher, &context.S.App.EnglishMode);
+  host_->SetSounds(&context.Sounds);
   if (dialogs_ != nullptr) dialogs_->SetDispatcher(&context.Dispatcher);
   window_->Open(context);
+}
+
+bool QtShellPlatform::SystemCommand(int32_t command) {
+  return window_ != nullptr && window_->IsOpen() && window_->SystemCommand(command);
+}
+
+bool QtShellPlatform::WindowPlacementNow(MainWindowPlacement& placement) {
+  if (window_ == nullptr || !window_->IsOpen()) return false;
+  placement = WindowPlacementOf(*window_);
+  return true;
 }
 
 void QtShellPlatform::CloseWindow() {
@@ -338,7 +394,11 @@ void QtShellPlatform::CloseWindow() {
     pump.TakeMessage = nullptr;
     pump.DispatchMessage = nullptr;
   }
-  if (host_) host_->SetShell(nullptr, nullptr);
+  if (host_) {
+    host_->SetShell(nullptr, nullptr, nullptr);
+    host_->SetSounds(nullptr);
+    host_->Sounds().Stop();
+  }
   if (dialogs_ != nullptr) dialogs_->SetDispatcher(nullptr);
   if (window_) window_->Detach();
   context_ = nullptr;
@@ -346,27 +406,3 @@ void QtShellPlatform::CloseWindow() {
 
 }  // namespace vestan
 
-// The module's one entry.
-// The window goes through X (a Wayland desktop's X server too): a display
-// that does not answer leaves the program without a window instead of
-// ending it.
-extern "C" __attribute__((visibility("default"))) vestan::ShellPlatform*
-vestan9_make_window_platform(int* argc, char** argv, std::string* error) {
-  const auto fail = [error](const char* why) -> vestan::ShellPlatform* {
-    if (error != nullptr) *error = why;
-    return nullptr;
-  };
-  if (argc == nullptr) return fail("no arguments for the window system");
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return fail("no X display is named (DISPLAY)");
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
-    if (connection != nullptr) xcb_disconnect(connection);
-    return fail("the X display does not answer");
-  }
-  // Held until the window system has its own: an X server may refuse a
-  // connection made the moment another one closed.
-  vestan::ShellPlatform* platform = new vestan::QtShellPlatform(argc, argv);
-  xcb_disconnect(connection);
-  return platform;
-}

@@ -16,7 +16,9 @@
 #include "platform/event_loop.h"
 #include "platform/host.h"
 #include "shell/core/dialog_port.h"
+#include "shell/core/file_dialog_rules.h"
 #include "shell/core/shell_platform.h"
+#include "shell/qt/sounds.h"
 
 namespace vestan {
 
@@ -61,11 +63,17 @@ class QtHost : public Host {
 
   // The window, once made; operations before that go nowhere.
   void SetWindow(MainWindow* window) { window_ = window; }
-  // The shell the messages depend on, once the window is open.
-  void SetShell(const CommandLineRequest* request, const CommandDispatcher* dispatcher) {
+  // The shell the messages depend on, once the window is open: the
+  // unattended flags and the language of the boxes' buttons.
+  void SetShell(const CommandLineRequest* request, const CommandDispatcher* dispatcher,
+                const int32_t* englishMode) {
     request_ = request;
     dispatcher_ = dispatcher;
+    englishMode_ = englishMode;
   }
+  // The sounds the host plays (main thread); none: nothing plays.
+  void SetSounds(const SoundBank* bank) { sounds_.SetBank(bank); }
+  QtSoundPlayer& Sounds() { return sounds_; }
 
   void SetStatusText(int32_t part, std::string_view text) override;
   void SetWindowTitle(std::string_view title) override;
@@ -96,11 +104,15 @@ class QtHost : public Host {
   HeadlessHost log_;
   const CommandLineRequest* request_ = nullptr;
   const CommandDispatcher* dispatcher_ = nullptr;
+  const int32_t* englishMode_ = nullptr;
+  QtSoundPlayer sounds_;
 };
 
-// The dialogs with a person at the window: the file dialogs; while the
-// automation sends commands, its stored values as with no window. The
-// dialogs of the other commands are not made yet: they are cancelled.
+// The dialogs with a person at the window: the file dialogs (the shell's
+// model of each kind, remembering its filters); while the automation sends
+// commands, its stored values as with no window. The commands' own dialogs
+// are shown by the dialogs' port over this one (ModelDialogs); the rest are
+// cancelled here.
 class QtDialogs : public DialogPort {
  public:
   QtDialogs(Session& session, MainWindow& window);
@@ -112,19 +124,25 @@ class QtDialogs : public DialogPort {
   bool EditRotaryCentre(WorkLoadOptions& options) override;
   bool EditModelRead(int32_t dialog, ModelLoadSettings& load) override;
   bool EditMove(Vec3& amount) override;
+  bool EditOffset(int32_t& direction, double& value) override;
+  bool EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
+                  const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) override;
   bool EditRotation(int32_t& axis, double& angle) override;
   bool ChoosePen(int32_t& pen) override;
   bool EditDifference(DifferenceSettings& settings) override;
   bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) override;
   bool Open(CommandId command) override;
+  // The batch worker or the macro runner sends the commands, or the
+  // program runs in batch mode: nobody is asked.
+  bool Automated() const;
 
  private:
-  bool Automated() const;
 
   Session& session_;
   MainWindow& window_;
   HeadlessDialogs unattended_;
   const CommandDispatcher* dispatcher_ = nullptr;
+  FileDialogMemory memory_;
 };
 
 class QtShellPlatform : public ShellPlatform {
@@ -140,6 +158,8 @@ class QtShellPlatform : public ShellPlatform {
   ViewSurface* WindowView() override;
   bool Windowed() const override { return true; }
   void OpenWindow(ShellContext& context) override;
+  bool SystemCommand(int32_t command) override;
+  bool WindowPlacementNow(MainWindowPlacement& placement) override;
   void CloseWindow() override;
 
   MainWindow* Window() { return window_.get(); }

@@ -1,5 +1,7 @@
 #include "shell/qt/view_widget.h"
 
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QSurfaceFormat>
@@ -7,7 +9,10 @@
 
 #include <GL/gl.h>
 
+#include "display/view_interaction.h"
+#include "shell/core/command_dispatcher.h"
 #include "shell/core/shell_platform.h"
+#include "shell/core/view_mouse.h"
 
 namespace vestan {
 
@@ -69,9 +74,186 @@ ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
 }
 
 ViewWidget::~ViewWidget() {
+  EndFlick();
   // The lists go with the context.
   makeCurrent();
   doneCurrent();
+}
+
+void ViewWidget::SetContext(ShellContext* context) {
+  if (context == nullptr) EndFlick();
+  context_ = context;
+  dragging_ = false;
+}
+
+uint32_t ViewWidget::Tick() const {
+  return static_cast<uint32_t>(context_->Queue.Timers().TimeSource().NowMs());
+}
+
+int32_t ViewWidget::MouseMode() const {
+  // Until a mode is chosen a drag turns the view.
+  const int32_t mode = context_->Dispatcher.Toggles.MouseMode;
+  return mode == 0 ? kDragRotate : mode;
+}
+
+namespace {
+
+ClientPoint PixelOf(const QWidget& widget, const QPointF& at) {
+  const double ratio = widget.devicePixelRatioF();
+  return {static_cast<int32_t>(at.x() * ratio), static_cast<int32_t>(at.y() * ratio)};
+}
+
+}  // namespace
+
+ViewKeyFlags* ViewWidget::Flags() const {
+  return context_ != nullptr ? context_->Services.ViewFlags() : nullptr;
+}
+
+void ViewWidget::StartZoomBox() {
+  ViewKeyFlags* flags = Flags();
+  if (flags == nullptr) return;
+  EndFlick();
+  flags->ZoomBox = 1;
+  view_.Zoom = ZoomRectangle{};
+  setCursor(Qt::CrossCursor);
+}
+
+bool ViewWidget::ZoomBoxPress(ClientPoint at) {
+  ViewKeyFlags* flags = Flags();
+  if (flags == nullptr || flags->ZoomBox == 0) return false;
+  if (view_.Zoom.Active == 0) view_.Zoom = ZoomRectangle{1, at, at};
+  return true;
+}
+
+bool ViewWidget::ZoomBoxMove(ClientPoint at) {
+  ViewKeyFlags* flags = Flags();
+  if (flags == nullptr || flags->ZoomBox == 0 || view_.Zoom.Active == 0) return false;
+  view_.Zoom.To = at;
+  update();
+  return true;
+}
+
+bool ViewWidget::ZoomBoxRelease(ClientPoint at) {
+  ViewKeyFlags* flags = Flags();
+  if (flags == nullptr || flags->ZoomBox == 0 || view_.Zoom.Active == 0) return false;
+  view_.Zoom.To = at;
+  ViewCamera& camera = view_.Camera;
+  const int32_t factor = ZoomBoxFactor(camera.Width, camera.Height, view_.Zoom.From, at);
+  // A box of 4 pixels or less either way zooms nothing; the mode stays on.
+  if (factor == 0) return true;
+  context_->Services.CentreViewAt(
+      {(view_.Zoom.From.X + at.X) / 2, (view_.Zoom.From.Y + at.Y) / 2});
+  camera.Zoom *= factor;
+  camera.RedrawRequested = 1;
+  view_.Zoom = ZoomRectangle{};
+  flags->ZoomBox = 0;
+  unsetCursor();
+  update();
+  return true;
+}
+
+void ViewWidget::AnglesMoved() {
+  // Every view's triad follows the angles (an image's too).
+  context_->S.Display.RequestRebuild(kListOverlay);
+  update();
+}
+
+void ViewWidget::DragTo(ClientPoint at, bool ctrl, bool rightDown) {
+  const Settings& settings = context_->S.Defs.Settings;
+  dragMode_ = ChooseDragMode(dragMode_, {ctrl, rightDown, settings.MoveSwitch != 0});
+  const double azimuth = context_->S.View.Azimuth, elevation = context_->S.View.Elevation;
+  DragRotateView(context_->S.View, view_.Camera, drag_, dragMode_,
+                 context_->S.Defs.Machine.MachineOrientation, at, Tick(), view_.Fixed);
+  if (azimuth != context_->S.View.Azimuth || elevation != context_->S.View.Elevation)
+    AnglesMoved();
+  else if (view_.Camera.RedrawRequested != 0)
+    update();
+}
+
+void ViewWidget::StartFlick() {
+  context_->Queue.Timers().Set(kFlickTimer, kFlickTickMs, [this] {
+    if (context_ == nullptr) return;
+    FlickStep(context_->S.View, drag_);
+    AnglesMoved();
+  });
+  setCursor(Qt::BusyCursor);
+}
+
+void ViewWidget::EndFlick() {
+  if (context_ == nullptr || !context_->Queue.Timers().IsSet(kFlickTimer)) return;
+  context_->Queue.Timers().Kill(kFlickTimer);
+  unsetCursor();
+}
+
+void ViewWidget::mousePressEvent(QMouseEvent* event) {
+  if (context_ == nullptr) return QOpenGLWidget::mousePressEvent(event);
+  const ClientPoint at = PixelOf(*this, event->position());
+  const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+  if (event->button() == Qt::RightButton) {
+    // During a drag the right button pans (or, with "RBUTTONCLICK", swaps
+    // turning and panning); else the popup follows.
+    if (dragging_) {
+      dragMode_ = context_->S.Defs.Settings.MoveSwitch != 0 ? kDragPan
+                                                           : RightClickDragMode(dragMode_);
+      event->accept();
+    }
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  setFocus(Qt::MouseFocusReason);
+  if (ZoomBoxPress(at)) return event->accept();
+  EndFlick();
+  const int32_t mode = MouseMode();
+  if (mode >= kDragRotate && mode != MouseModeOfCommand(CommandId::kMouseMode14)) {
+    dragging_ = true;
+    dragMode_ = ChooseDragMode(mode, {ctrl, (event->buttons() & Qt::RightButton) != 0,
+                                      context_->S.Defs.Settings.MoveSwitch != 0});
+    drag_.OriginX = at.X;
+    drag_.OriginY = at.Y;
+    drag_.LastStep = 0;
+    drag_.LastTime = 0;
+    if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 1;
+  } else if (mode == kMouseModeMeasure || mode == MouseModeOfCommand(CommandId::kMouseFindBlock) ||
+             mode == MouseModeOfCommand(CommandId::kMouseSideCleared)) {
+    context_->Services.PickOnView(at, (event->modifiers() & Qt::ShiftModifier) != 0);
+  }
+  event->accept();
+}
+
+void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (context_ != nullptr && ZoomBoxMove(PixelOf(*this, event->position())))
+    return event->accept();
+  if (context_ == nullptr || !dragging_) return QOpenGLWidget::mouseMoveEvent(event);
+  if ((event->buttons() & Qt::LeftButton) == 0) {
+    dragging_ = false;
+    if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 0;
+    return;
+  }
+  DragTo(PixelOf(*this, event->position()), (event->modifiers() & Qt::ControlModifier) != 0,
+         (event->buttons() & Qt::RightButton) != 0);
+  event->accept();
+}
+
+void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (context_ != nullptr && event->button() == Qt::LeftButton &&
+      ZoomBoxRelease(PixelOf(*this, event->position())))
+    return event->accept();
+  if (context_ == nullptr || event->button() != Qt::LeftButton || !dragging_)
+    return QOpenGLWidget::mouseReleaseEvent(event);
+  dragging_ = false;
+  if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 0;
+  if (dragMode_ == kDragRotate && StartsFlick(drag_, Tick())) StartFlick();
+  dragMode_ = kDragRotate;
+  event->accept();
+}
+
+bool ViewWidget::event(QEvent* event) {
+  // The right button during a drag pans; it opens no popup.
+  if (event->type() == QEvent::ContextMenu && dragging_) {
+    event->accept();
+    return true;
+  }
+  return QOpenGLWidget::event(event);
 }
 
 bool ViewWidget::Begin(std::string* error) {

@@ -7,6 +7,7 @@
 
 #include <QOpenGLWidget>
 
+#include "display/view_camera.h"
 #include "display/view_surface.h"
 
 #include <memory>
@@ -14,6 +15,8 @@
 namespace vestan {
 
 class ShellServices;
+struct ShellContext;
+struct ViewKeyFlags;
 class FixedPipelineScope;
 
 class ViewWidget : public QOpenGLWidget, public ViewSurface {
@@ -23,6 +26,11 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
 
   // Main thread, once the shell is there: who paints the scene.
   void SetServices(ShellServices* services) { services_ = services; }
+  // Main thread, once the shell is there: the records the mouse turns,
+  // zooms, pans and picks on; null when the window is detached.
+  void SetContext(ShellContext* context);
+  // Z: the zoom box armed; the next drag draws it, its release zooms to it.
+  void StartZoomBox();
 
   SceneView& View() override { return view_; }
   bool Begin(std::string* error = nullptr) override;
@@ -41,12 +49,33 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   void initializeGL() override;
   void resizeGL(int width, int height) override;
   void paintGL() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   SceneView view_;
   OpenGlCalls gl_;
   ShellServices* services_ = nullptr;
   int64_t paints_ = 0;
+  ShellContext* context_ = nullptr;
+  // The drag under way: its mode (turn, zoom, pan) and its steps.
+  ViewDrag drag_;
+  int32_t dragMode_ = 0;
+  bool dragging_ = false;
+  uint32_t Tick() const;
+  int32_t MouseMode() const;
+  void DragTo(ClientPoint at, bool ctrl, bool rightDown);
+  void StartFlick();
+  void EndFlick();
+  // The angles changed: the overlay of every view and a repaint.
+  void AnglesMoved();
+  ViewKeyFlags* Flags() const;
+  // The zoom box's mouse: true when the box mode took the event.
+  bool ZoomBoxPress(ClientPoint at);
+  bool ZoomBoxMove(ClientPoint at);
+  bool ZoomBoxRelease(ClientPoint at);
   int32_t drawing_ = 0;
   // The window's own state put aside between Begin and End.
   std::unique_ptr<FixedPipelineScope> scope_;

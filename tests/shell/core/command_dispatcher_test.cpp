@@ -20,6 +20,7 @@
 #include "platform/profile_file.h"
 #include "support/recording_host.h"
 #include "simulation/session_files.h"
+#include "simulation/session_runs.h"
 #include "simulation/verify_report.h"
 #include "support/change_watch.h"
 #include "support/current_folder.h"
@@ -595,7 +596,7 @@ TEST(Toggles, StopOptionsAndModesAreSetAndChecked) {
        {Flip{kPerspective, [&] { return s.View.Perspective; }},
         Flip{kRotaryRealCutting, [&] { return s.Defs.Settings.RealRotation.load(); }},
         Flip{kRapidRealCutting, [&] { return s.Defs.Settings.RealRapid.load(); }},
-        Flip{kCoordinateAxes, [&] { return w.D->Toggles.CoordinateAxes; }}}) {
+        Flip{kCoordinateAxes, [&] { return s.Defs.Settings.BasicAxis; }}}) {
     const int32_t before = f.Flag();
     EXPECT_EQ(w.D->Execute(f.Id, 0), 1);
     EXPECT_EQ(f.Flag(), before != 0 ? 0 : 1) << CommandNumber(f.Id);
@@ -612,6 +613,27 @@ TEST(Toggles, StopOptionsAndModesAreSetAndChecked) {
   EXPECT_TRUE(lists.Changed(kListPath));
   EXPECT_TRUE(FindCommand(w.Shell.Menu, kPathDisplay)->Checked);
   EXPECT_EQ(w.D->Execute(CommandIdOf(12345), 0), 0);
+}
+
+// The colouring command steps the mesh mode the scene reads, 0 to 5 and
+// round; the block lists are drawn again only for the solid and outline
+// modes (the point views follow their own mode), and no workpiece block is
+// marked changed by it.
+TEST(Toggles, ColouringModeStepsTheMeshModeTheSceneReads) {
+  World w;
+  Session& s = w.S();
+  testing::MakeBoxStock(s, {0, 0, 0, 10, 10, 10}, 1.0);
+  const std::vector<uint64_t> blocks(s.Work.Workpiece().CurrentBlockChanges().begin(),
+                                     s.Work.Workpiece().CurrentBlockChanges().end());
+  ASSERT_EQ(s.Defs.Settings.MeshMode, 0);
+  for (const int32_t mode : {1, 2, 3, 4, 5, 0}) {
+    const testing::ListWatch lists(s.Display);
+    ASSERT_EQ(w.D->Execute(kColouringMode, 0), 1);
+    EXPECT_EQ(s.Defs.Settings.MeshMode, mode);
+    EXPECT_EQ(lists.Changed(kWorkpieceStyle), mode <= 1) << mode;
+  }
+  EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(),
+                         s.Work.Workpiece().CurrentBlockChanges().begin()));
 }
 
 TEST(OtherCommands, ExitImageAndDialogs) {

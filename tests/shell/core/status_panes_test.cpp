@@ -232,5 +232,26 @@ TEST(StatusPanes, NumbersComeFromTheFrame) {
   EXPECT_EQ(b.Stop, (Pane{"\tSTOP", PaneLook::kSunken})) << "no run";
 }
 
+// The block found at a picked point shows in the NC data panes in place of
+// the program's name: its line (yellow for a negative attribute) and text,
+// while that program stays selected.
+TEST(StatusPanes, TheBlockFoundAtAPickedPoint) {
+  PaneFixture f;
+  f.Shell.NcSelected = 1;
+  f.S.Defs.Paths.NcProgram = "/work/p.nc";
+  EXPECT_EQ(f.Board().NcText.Text, "/work/p.nc");
+  f.Shell.NcPick.State = static_cast<int32_t>(NcInfoState::kPicked);
+  f.Shell.NcPick.Line = -3;
+  f.Shell.NcPick.Text = "G01 X10. F300";
+  f.Shell.NcPick.Program = "/work/p.nc";
+  const PaneBoard b = f.Board();
+  EXPECT_EQ(b.NcLabel.Text, "3: ");
+  EXPECT_EQ(b.NcLabel.Colour, PaneColour::kYellow);
+  EXPECT_EQ(b.NcText.Text, "G01 X10. F300");
+  // Another program selected: its name again.
+  f.S.Defs.Paths.NcProgram = "/work/q.nc";
+  EXPECT_EQ(f.Board().NcText.Text, "/work/q.nc");
+}
+
 }  // namespace
 }  // namespace vestan

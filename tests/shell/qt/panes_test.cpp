@@ -175,6 +175,10 @@ void RunStopAndEscape(WindowProgram& p, const std::string& language) {
   steps.insert(steps.end(), {
       [&] {
         s.Defs.Settings.UndoDepth = 3;
+        // Small steps: the run, which does not wait for the window's
+        // paints, is still going when the STOP click reaches it.
+        s.Defs.Settings.Pitch.MovePitchLinked = 0;
+        s.Defs.Settings.Pitch.MovePitch = 0.01;
         framesAtStart = s.Frames.Published.Count();
         window.ActionOf(CommandId::kRealCutting)->trigger();
         backupText = window.StatusPart(0)->text().toStdString();

@@ -1,7 +1,8 @@
 // The program with its window: it opens on the shipped data with English
 // menus and the machine drawn, runs the example from its menu with the
 // progress moving and the view following the run, and ends cleanly when
-// its window is closed during a run.
+// its window is closed during a run; the collision example's run ends
+// with its message.
 #include <QAction>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -146,6 +147,54 @@ TEST(Window, ClosedDuringARunEndsCleanly) {
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(p.App->RunThread.Exists());
   EXPECT_EQ(p.App->SettingsSaved, 1);
+}
+
+// The shipped collision example cut from the menu: the run breaks off at
+// the rapid into the vice and its end message says so.
+TEST(Window, TheCollisionExampleEndsWithItsMessage) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  std::vector<std::string> messages;
+  const auto answerMessages = [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      messages.push_back(box->text().toStdString());
+      if (messages.size() == 1)
+        EXPECT_TRUE(box->grab().save(QString::fromStdString(testing::ScreenshotPath("collision-message"))));
+      box->accept();
+    }
+  };
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        s.Defs.Paths.NcProgram = p.Folder / "collision.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcProgram)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        return window.ActionOf(CommandId::kRealCutting)->isEnabled();
+      },
+      [&] {
+        messages.clear();
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        return !RunActive(*p.App) && QApplication::activeModalWidget() == nullptr;
+      },
+      [&] {
+        p.SavePicture("collision-after-run");
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("TOOLvsVICE"), std::string::npos) << messages[0];
+  EXPECT_NE(p.App->Shell.Run.LastResultCode, 0);
 }
 
 }  // namespace

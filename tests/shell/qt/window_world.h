@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "app/start_up.h"
+#include "dialogs/qt/dialog_platform.h"
 #include "shell/qt/main_window.h"
 #include "shell/qt/qt_platform.h"
 #include "support/current_folder.h"
@@ -58,7 +59,7 @@ struct WindowProgram {
   inline static int Argc = 1;
   inline static char Name[] = "vestan9";
   inline static char* Argv[] = {Name, nullptr};
-  QtShellPlatform Platform{&Argc, Argv};
+  QtDialogPlatform Platform{&Argc, Argv};
   std::unique_ptr<Application> App;
 
   explicit WindowProgram(const std::string& commandLine = "") {

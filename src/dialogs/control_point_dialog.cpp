@@ -1,0 +1,85 @@
+#include "dialogs/control_point_dialog.h"
+
+#include <cmath>
+#include <string>
+
+namespace vestan {
+
+namespace {
+
+using enum ControlKind;
+
+constexpr int32_t kWorkRadio = 1399;
+constexpr int32_t kMachineRadio = 1400;
+constexpr std::array<int32_t, 5> kLabels{1189, 1190, 1191, 1192, 1193};
+constexpr std::array<int32_t, 5> kEdits{156, 157, 158, 159, 160};
+
+}  // namespace
+
+ControlPointDialog::ControlPointDialog(const AxisPosition& program, const AxisPosition& machine,
+                                       int32_t& machineChoice, const AxisPosition& workOffset,
+                                       const std::array<char, 5>& letters, Apply apply,
+                                       bool english)
+    : machineChoice_(machineChoice),
+      offset_(workOffset),
+      apply_(std::move(apply)),
+      english_(english),
+      machine_(machineChoice != 0 ? 1 : 0) {
+  SetTitle(english ? "Control Point" : "制御点座標値の設定");
+  constexpr std::array<const char*, 5> kTemplate{"X座標値 :", "Y座標値 :", "Z座標値 :", "A軸値 :",
+                                                 "B軸値 :"};
+  for (size_t i = 0; i < 5; ++i) {
+    const int32_t row = static_cast<int32_t>(i);
+    Add(kLabels[i], kStatic, 0, row, 0, kTemplate[i], "", english);
+    // The axis letters of the definitions stand in the labels.
+    SetText(kLabels[i], std::string(1, letters[i]) + " :");
+    Add(kEdits[i], kEdit, 0, row, 1, "", "", english);
+  }
+  Add(kWorkRadio, kRadio, 0, 5, 0, "ワーク座標系", "Workpiece Coordinate", english);
+  Add(kMachineRadio, kRadio, 0, 5, 1, "機械座標系", "Machine Coordinate", english);
+  AddOkCancel(6, "&OK", "&OK", "&CANCEL", english);
+  Show(machine_ != 0 ? machine : program);
+  SetChecked(kWorkRadio, machine_ == 0);
+  SetChecked(kMachineRadio, machine_ != 0);
+}
+
+AxisPosition ControlPointDialog::Read() const {
+  AxisPosition values{};
+  for (size_t i = 0; i < 5; ++i) values[i] = ReadDialogNumber(TextOf(kEdits[i]));
+  return values;
+}
+
+void ControlPointDialog::Show(const AxisPosition& values) {
+  for (size_t i = 0; i < 5; ++i) SetText(kEdits[i], FormatDialogNumber(values[i], 9, 3));
+}
+
+int32_t ControlPointDialog::Command(int32_t id) {
+  if (id == kWorkRadio || id == kMachineRadio) {
+    const int32_t wanted = id == kMachineRadio ? 1 : 0;
+    if (wanted != machine_) {
+      AxisPosition values = Read();
+      for (size_t i = 0; i < 5; ++i) values[i] += wanted != 0 ? offset_[i] : -offset_[i];
+      machine_ = wanted;
+      Show(values);
+    }
+    SetChecked(kWorkRadio, machine_ == 0);
+    SetChecked(kMachineRadio, machine_ != 0);
+    return kDialogStays;
+  }
+  if (id == kIdOk) {
+    const AxisPosition values = Read();
+    for (double v : values) {
+      if (!std::isfinite(v)) {
+        Tell(english_ ? "Each value must be a number." : "座標値には数値を入力してください。");
+        return kDialogStays;
+      }
+    }
+    machineChoice_ = machine_;
+    // Past the stroke the position stands where it was typed, and the
+    // dialog stays for a correction.
+    return apply_(values, machine_ != 0) ? 1 : kDialogStays;
+  }
+  return id == kIdCancel ? 0 : kDialogStays;
+}
+
+}  // namespace vestan

@@ -1,0 +1,96 @@
+// What every modal dialog of this folder is to its view: a title and a list
+// of controls (by the ids the commands and the tests know), each with its
+// text, its tick and whether it is enabled; a click goes to the dialog,
+// which says whether it ends (and with what) or stays open. The view maps
+// the controls to widgets and holds no rule of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vestan {
+
+inline constexpr int32_t kIdOk = 1;
+inline constexpr int32_t kIdCancel = 2;
+// Click's answer while the dialog stays open.
+inline constexpr int32_t kDialogStays = -1;
+
+enum class ControlKind { kGroup, kStatic, kEdit, kCheckBox, kRadio, kButton };
+
+struct DialogControl {
+  int32_t Id = 0;
+  ControlKind Kind = ControlKind::kStatic;
+  // The group box it sits in (0: the dialog itself) and its cell in the
+  // group's grid; Span columns wide.
+  int32_t Group = 0;
+  int32_t Row = 0;
+  int32_t Column = 0;
+  int32_t Span = 1;
+  // The shown text: a label's, a button's, or an edit's contents.
+  std::string Text;
+  bool Enabled = true;
+  bool Checked = false;
+  // Gone from the dialog (a control a variant of the dialog lacks).
+  bool Removed = false;
+};
+
+class DialogModel {
+ public:
+  virtual ~DialogModel() = default;
+
+  const std::string& Title() const { return title_; }
+  const std::vector<DialogControl>& Controls() const { return controls_; }
+  // Null for an id the dialog lacks.
+  const DialogControl* Find(int32_t id) const;
+  std::string TextOf(int32_t id) const;
+  bool IsChecked(int32_t id) const;
+  bool IsEnabled(int32_t id) const;
+
+  // The person typed text into edit id.
+  void Edit(int32_t id, std::string_view text);
+  // A click on a button, check box or radio button: the dialog's result
+  // (1 OK, 0 Cancel) when it ends, else kDialogStays. A control that is
+  // greyed or that the dialog lacks takes no click (Cancel always can).
+  int32_t Click(int32_t id);
+
+  // A message the view shows once (a refused entry); taken by the view.
+  std::string TakeMessage();
+
+ protected:
+  // What a click on an enabled control does.
+  virtual int32_t Command(int32_t id) = 0;
+  void SetTitle(std::string title) { title_ = std::move(title); }
+  // Adds a control with its template (Japanese) text, or in English mode
+  // its English text where it has one.
+  DialogControl& Add(int32_t id, ControlKind kind, int32_t group, int32_t row, int32_t column,
+                     std::string_view japanese, std::string_view english, bool englishMode,
+                     int32_t span = 1);
+  // The OK and Cancel buttons on the last row.
+  void AddOkCancel(int32_t row, std::string_view ok, std::string_view okEnglish,
+                   std::string_view cancel, bool englishMode);
+  // Writes to an id the dialog lacks have no effect.
+  void SetText(int32_t id, std::string text);
+  void SetChecked(int32_t id, bool checked);
+  void SetEnabled(int32_t id, bool enabled);
+  void Remove(int32_t id);
+  DialogControl* FindMutable(int32_t id);
+  void Tell(std::string message) { message_ = std::move(message); }
+
+ private:
+  std::string title_;
+  std::vector<DialogControl> controls_;
+  std::string message_;
+};
+
+// A number as the dialogs show it: printf's "%<width>.<digits>f".
+std::string FormatDialogNumber(double value, int32_t width, int32_t digits);
+// An edit's number as the dialogs read it: the first 24 characters, the
+// leading number in them as C's atof takes it (0 when there is none).
+double ReadDialogNumber(std::string_view text);
+// Commas between every three digits from the right: "1234567" gives
+// "1,234,567"; "123" and "" stay as they are.
+std::string InsertThousandsSeparators(std::string_view digits);
+
+}  // namespace vestan

@@ -1,0 +1,141 @@
+#include "dialogs/model_dialogs.h"
+
+#include "dialogs/control_point_dialog.h"
+#include "dialogs/placement_dialogs.h"
+#include "dialogs/stock_dialogs.h"
+#include "dialogs/workpiece_dialogs.h"
+#include "shell/core/control_point.h"
+
+namespace vestan {
+
+ModelDialogs::ModelDialogs(Session& session, std::unique_ptr<DialogPort> base,
+                           std::unique_ptr<DialogView> view)
+    : s_(session),
+      base_(std::move(base)),
+      view_(std::move(view)),
+      moveAmount_(session.CommandLine.moveAmount),
+      rotationAxis_(session.CommandLine.rotateAxis),
+      rotationAngle_(session.CommandLine.rotateAngle) {}
+
+bool ModelDialogs::SystemsDiffer() const {
+  return s_.Frame.FrameOffset != 0 || s_.Frame.FrameRotated != 0;
+}
+
+bool ModelDialogs::EditModelRead(int32_t dialog, ModelLoadSettings& load) {
+  if (!Asking() || (dialog != 282 && dialog != 288)) return base_->EditModelRead(dialog, load);
+  Settings& settings = s_.Defs.Settings;
+  StlReadChoice choice;
+  choice.Options = dialog == 282 ? stlOptions_ : load.StlOptions;
+  choice.CoordinateSystem = load.ImportChoice;
+  choice.GridBasis = load.StlAxis;
+  StlReadDialog read(dialog, choice, SystemsDiffer(), English());
+  if (view_->Show(read) != 1) return false;
+  load.ImportChoice = settings.ImportInWork = choice.CoordinateSystem;
+  if (dialog == 282) {
+    stlOptions_ = load.StlOptions = choice.Options;
+    load.StlAxis = settings.StlAxis = choice.GridBasis;
+  }
+  return true;
+}
+
+bool ModelDialogs::EditMove(Vec3& amount) {
+  if (!Asking()) return base_->EditMove(amount);
+  MoveDialog move(moveAmount_, s_.Defs.Settings.InputInWork, s_.Frame.FrameRotated != 0,
+                  English());
+  if (view_->Show(move) != 1) return false;
+  amount = moveAmount_;
+  return true;
+}
+
+bool ModelDialogs::EditRotation(int32_t& axis, double& angle) {
+  if (!Asking()) return base_->EditRotation(axis, angle);
+  RotationChoice rotation{rotationAxis_, rotationAngle_};
+  RotateDialog rotate(rotation, s_.Defs.Settings.RotationInWork, English());
+  if (view_->Show(rotate) != 1) return false;
+  axis = rotationAxis_ = rotation.Axis;
+  angle = rotationAngle_ = rotation.Angle;
+  return true;
+}
+
+bool ModelDialogs::EditRotaryCentre(WorkLoadOptions& options) {
+  if (!Asking()) return base_->EditRotaryCentre(options);
+  RotationChoice rotation{rotationAxis_, rotationAngle_};
+  RotaryCentreDialog centre(rotation, options.RotaryCentre, English());
+  if (view_->Show(centre) != 1) return false;
+  options.RotaryAxis = rotationAxis_ = rotation.Axis;
+  options.RotaryAngle = rotationAngle_ = rotation.Angle;
+  return true;
+}
+
+bool ModelDialogs::EditReverse(WorkLoadOptions& options) {
+  if (!Asking()) return base_->EditReverse(options);
+  ReverseDialog reverse(options.ReverseDirection, options.ReverseKeep, English());
+  return view_->Show(reverse) == 1;
+}
+
+bool ModelDialogs::EditOffset(int32_t& direction, double& value) {
+  if (!Asking()) return base_->EditOffset(direction, value);
+  OffsetDialog offset(direction, value, English());
+  return view_->Show(offset) == 1;
+}
+
+bool ModelDialogs::EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
+                              const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) {
+  if (!Asking()) return base_->EditXyzCut(range, coordinateSystem, bounds, systemsDiffer);
+  XyzCutDialog cut(range, coordinateSystem, bounds, systemsDiffer, English());
+  return view_->Show(cut) == 1;
+}
+
+bool ModelDialogs::EditStock(CommandId command, StockDefinition& stock,
+                             int32_t& controlPointMode) {
+  const int32_t dialog = command == CommandId::kCylinderStock    ? 278
+                         : command == CommandId::kOriginBoxStock ? 286
+                         : command == CommandId::kTwoPointStock  ? 148
+                                                                 : 0;
+  if (!Asking() || dialog == 0) return base_->EditStock(command, stock, controlPointMode);
+  Settings& settings = s_.Defs.Settings;
+  const WorkOffsetValues& offset = s_.Memory.Offsets.ActiveWorkOffset;
+  StockEditing editing{stock, controlPointMode, settings.InputInWork, settings.Pitch,
+                       settings.SpecifiedPoint, {offset[0], offset[1], offset[2]},
+                       SystemsDiffer()};
+  StockDialog stockDialog(dialog, editing, English());
+  return view_->Show(stockDialog) == 1;
+}
+
+bool ModelDialogs::Open(CommandId command) {
+  if (!Asking()) return base_->Open(command);
+  switch (command) {
+    case CommandId::kDiscoloration: {
+      DiscolorationDialog dialog(discoloration_, nullptr, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kControlPoint: {
+      const ControllerDefinition& ctl = s_.Defs.Controller;
+      const std::array<char, 5> letters{ctl.ProgramLetters[0], ctl.ProgramLetters[1],
+                                        ctl.ProgramLetters[2], ctl.Rotary[0].Letter,
+                                        ctl.Rotary[1].Letter};
+      ControlPointDialog dialog(
+          s_.Nc.Position.ProgramPosition, s_.Nc.Position.MachinePosition,
+          s_.Defs.Settings.ControlPointMachine, s_.Memory.Offsets.ActiveWorkOffset, letters,
+          [this](const AxisPosition& values, bool machine) {
+            return MoveControlPointTo(s_, values, machine) == ControlPointOutcome::kPlaced;
+          },
+          English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kMovieSettings: {
+      Settings& settings = s_.Defs.Settings;
+      MovieChoice choice{s_.Movie, settings.VideoNameAuto, settings.LapDialog};
+      MovieSettingsDialog dialog(choice, s_.Defs.Paths.NcProgram, English());
+      if (view_->Show(dialog) != 1) return false;
+      s_.Movie = choice.Movie;
+      settings.VideoNameAuto = choice.AutoName;
+      settings.LapDialog = choice.KeepDialog;
+      return true;
+    }
+    default:
+      return base_->Open(command);
+  }
+}
+
+}  // namespace vestan

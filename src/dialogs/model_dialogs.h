@@ -1,0 +1,75 @@
+// The dialog port over this folder's dialogs: the commands' dialogs are
+// shown by a view to a person when one answers; otherwise, and for the
+// dialogs not made here, the port underneath answers (the window's file
+// dialogs, the unattended answers of the automation and of a run with no
+// window).
+#pragma once
+
+#include <memory>
+
+#include "dialogs/dialog_model.h"
+#include "dialogs/xyz_cut_dialog.h"
+#include "modelfiles/stl_slicing.h"
+#include "shell/core/dialog_port.h"
+#include "simulation/session.h"
+
+namespace vestan {
+
+// What shows a dialog to a person: the window's widgets.
+class DialogView {
+ public:
+  virtual ~DialogView() = default;
+  // A person answers now (not while the automation sends commands).
+  virtual bool PersonPresent() const = 0;
+  // Shows the dialog until it ends: 1 OK, 0 Cancel.
+  virtual int32_t Show(DialogModel& dialog) = 0;
+};
+
+class ModelDialogs : public DialogPort {
+ public:
+  // view: none where no one is asked.
+  ModelDialogs(Session& session, std::unique_ptr<DialogPort> base,
+               std::unique_ptr<DialogView> view);
+
+  bool SelectFile(FileDialogKind kind, bool save, std::string& path) override {
+    return base_->SelectFile(kind, save, path);
+  }
+  bool SelectWorkFile(std::string& path, WorkLoadOptions& options) override {
+    return base_->SelectWorkFile(path, options);
+  }
+  bool EditReverse(WorkLoadOptions& options) override;
+  bool EditRotaryCentre(WorkLoadOptions& options) override;
+  bool EditModelRead(int32_t dialog, ModelLoadSettings& load) override;
+  bool EditMove(Vec3& amount) override;
+  bool EditOffset(int32_t& direction, double& value) override;
+  bool EditXyzCut(XyzCutRange& range, int32_t& coordinateSystem,
+                  const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) override;
+  bool EditRotation(int32_t& axis, double& angle) override;
+  bool ChoosePen(int32_t& pen) override { return base_->ChoosePen(pen); }
+  bool EditDifference(DifferenceSettings& settings) override {
+    return base_->EditDifference(settings);
+  }
+  bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) override;
+  bool Open(CommandId command) override;
+
+  const DiscolorationSettings& Discoloration() const { return discoloration_; }
+
+ private:
+  bool Asking() const { return view_ != nullptr && view_->PersonPresent(); }
+  bool English() const { return s_.App.EnglishMode != 0; }
+  bool SystemsDiffer() const;
+
+  Session& s_;
+  std::unique_ptr<DialogPort> base_;
+  std::unique_ptr<DialogView> view_;
+  // The settings kept for the program's run.
+  DiscolorationSettings discoloration_;
+  StlImportOptions stlOptions_;
+  // The move amounts, and the rotation the rotate dialog and a load's
+  // rotary centre share; from the command line's at first.
+  Vec3 moveAmount_;
+  int32_t rotationAxis_;
+  double rotationAngle_;
+};
+
+}  // namespace vestan

@@ -1,0 +1,38 @@
+#include "shell/core/view_mouse.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "display/view_interaction.h"
+
+namespace vestan {
+
+int32_t ChooseDragMode(int32_t mode, const DragButtons& buttons) {
+  if (buttons.Ctrl) return kDragZoom;
+  if (buttons.RightDown && buttons.MoveOnRightDown) return kDragPan;
+  if (buttons.MoveOnRightDown || mode == kDragZoom) return kDragRotate;
+  return mode;
+}
+
+int32_t RightClickDragMode(int32_t mode) { return mode == kDragRotate ? kDragPan : kDragRotate; }
+
+bool StartsFlick(const ViewDrag& drag, uint32_t releaseTick) {
+  return drag.LastStep != 0 && drag.LastTime != 0 && releaseTick - drag.LastTime < kFlickWithinMs;
+}
+
+void FlickStep(ViewState& view, const ViewDrag& drag) {
+  const double step = drag.LastStep * kDragAngleStep;
+  if (drag.LastAxis == 1)
+    TurnViewAngle(view.Azimuth, view.Elevation > 180.0 ? -step : step);
+  else
+    TurnViewAngle(view.Elevation, step);
+  UpdateViewAngleTrig(view);
+}
+
+int32_t ZoomBoxFactor(int32_t width, int32_t height, ClientPoint a, ClientPoint b) {
+  const int32_t bw = std::abs(b.X - a.X), bh = std::abs(b.Y - a.Y);
+  if (bw <= 4 || bh <= 4) return 0;
+  return std::max(std::min(width / bw, height / bh), 1);
+}
+
+}  // namespace vestan

@@ -1,0 +1,60 @@
+// The view's mouse as data: which drag mode the buttons and Ctrl choose, the
+// flick that goes on turning after a quick drag, and the view window's
+// timers. The window feeds its events in; the mathematics of each step are
+// the display's (DragRotateView). Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "definitions/view_state.h"
+#include "display/view_camera.h"
+#include "platform/timers.h"
+
+namespace vestan {
+
+// The view window's timers: the flick's turn step and the end of a wheel
+// burst.
+inline constexpr int32_t kViewWindowTimers = 2;
+inline constexpr TimerKey kFlickTimer{kViewWindowTimers, 2};
+inline constexpr TimerKey kWheelTimer{kViewWindowTimers, 4};
+inline constexpr int32_t kFlickTickMs = 10;
+inline constexpr int32_t kWheelTickMs = 25;
+// A wheel burst ends once the wheel has been idle for longer than this.
+inline constexpr uint32_t kWheelIdleMs = 50;
+// A release within this of the last turn step flicks.
+inline constexpr uint32_t kFlickWithinMs = 75;
+
+// The drag mode a move or press goes on in: Ctrl zooms; the right button
+// pans ("MOVE SWITCH" "RBUTTONDOWN", moveOnRightDown), else a right click
+// during the drag switches between turning and panning (rightClicked).
+struct DragButtons {
+  bool Ctrl = false;
+  bool RightDown = false;
+  bool MoveOnRightDown = true;
+};
+int32_t ChooseDragMode(int32_t mode, const DragButtons& buttons);
+// A right click during a drag with "RBUTTONCLICK": turning and panning swap.
+int32_t RightClickDragMode(int32_t mode);
+
+// A release at tick: true when the drag ended quickly after a turn step, so
+// that the flick goes on (a zoom or pan drag never flicks).
+bool StartsFlick(const ViewDrag& drag, uint32_t releaseTick);
+
+// One flick tick: the last drag step x 2.5 degrees again on its axis (the
+// azimuth turning the other way when seen from below), the angle kept in
+// [0, 360).
+void FlickStep(ViewState& view, const ViewDrag& drag);
+
+// The zoom box from a to b in a view of width x height: the whole factor the
+// zoom is multiplied by (the smaller of width / box width and height / box
+// height, integer quotients, at least 1, so that a box dragged beyond the
+// view never loses the zoom), or 0 when the box is 4 pixels or less either
+// way (the box mode stays on).
+int32_t ZoomBoxFactor(int32_t width, int32_t height, ClientPoint a, ClientPoint b);
+
+// The basis-point dialog opens for a right click this near the view's
+// top-left corner (dx + dy, pixels).
+inline constexpr int32_t kBasisCornerPixels = 20;
+inline bool NearBasisCorner(ClientPoint at) { return at.X + at.Y <= kBasisCornerPixels; }
+
+}  // namespace vestan

@@ -1,0 +1,61 @@
+#include "shell/qt/file_dialogs.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+
+namespace vestan {
+
+namespace {
+
+QString Text(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QString QtNameFilter(const FileFilter& filter) {
+  QStringList patterns;
+  for (const std::string& pattern : filter.Patterns) patterns << Text(pattern);
+  // Qt reads the patterns from the last parentheses, separated by blanks;
+  // with the details hidden it shows what stands before them.
+  return Text(filter.Name) + " (" + patterns.join(' ') + ")";
+}
+
+bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogChoice& choice) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName(kFileDialogObjectName);
+  // Qt's own dialog: it takes the check box, and a test can drive it.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(model.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(model.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!model.Title.empty()) dialog.setWindowTitle(Text(model.Title));
+  QStringList filters;
+  for (const FileFilter& filter : model.Filters) filters << QtNameFilter(filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(static_cast<qsizetype>(model.Selected)));
+  }
+  if (!model.Folder.empty()) dialog.setDirectory(Text(model.Folder));
+  if (!model.FileName.empty()) dialog.selectFile(Text(model.FileName));
+  if (!model.AcceptText.empty()) dialog.setLabelText(QFileDialog::Accept, Text(model.AcceptText));
+  QCheckBox* box = nullptr;
+  if (model.CoordinateBox) {
+    box = new QCheckBox(Text(model.CoordinateText), &dialog);
+    box->setObjectName(kCoordinateBoxObjectName);
+    box->setChecked(model.CoordinateTicked);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+      grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty() || files.front().isEmpty()) return false;
+  choice.Path = files.front().toStdString();
+  const qsizetype filter = filters.indexOf(dialog.selectedNameFilter());
+  choice.Filter = filter >= 0 ? static_cast<size_t>(filter) : model.Selected;
+  choice.CoordinateTicked = box != nullptr && box->isChecked();
+  return true;
+}
+
+}  // namespace vestan

@@ -1,0 +1,29 @@
+// The file dialogs on the screen: a Qt file dialog showing the model of the
+// shell core (its title, filters, starting folder and name, the workpiece
+// coordinate check box, the accepting button's text) and handing back the
+// file, the filter it was chosen under and the box. Main thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "shell/core/file_dialog_rules.h"
+
+class QWidget;
+
+namespace vestan {
+
+// The dialog's object name, by which a test finds it.
+inline constexpr char kFileDialogObjectName[] = "vestanFileDialog";
+// The check box's.
+inline constexpr char kCoordinateBoxObjectName[] = "workpieceCoordinate";
+
+// A filter as Qt takes it: the name shown as it is, the patterns after it
+// for Qt alone (the dialog hides them).
+QString QtNameFilter(const FileFilter& filter);
+
+// Shows the dialog modally over parent; false when it was cancelled (the
+// choice then stays as it was).
+bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogChoice& choice);
+
+}  // namespace vestan

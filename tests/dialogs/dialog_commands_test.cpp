@@ -1,0 +1,321 @@
+// The workpiece commands whose dialogs this folder makes, through the
+// dispatcher as the window sends them: the dialogs' port over the headless
+// one, its view answering as a person would; the workpiece saved as a DME
+// file and read back, its columns checked against the cut they should show.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/model_dialogs.h"
+#include "model/model_flag_passes.h"
+#include "model/model_history.h"
+#include "modelfiles/dme_file.h"
+#include "shell/core/command_dispatcher.h"
+#include "simulation/session_files.h"
+#include "support/current_folder.h"
+#include "support/recording_host.h"
+#include "support/scratch_folder.h"
+
+namespace vestan {
+namespace {
+
+using enum CommandId;
+
+// Answers each dialog with Act (by default OK at once) and keeps the titles
+// shown.
+class ScriptedView final : public DialogView {
+ public:
+  std::function<int32_t(DialogModel&)> Act = [](DialogModel& d) { return d.Click(kIdOk); };
+  std::vector<std::string> Shown;
+  bool Present = true;
+  bool PersonPresent() const override { return Present; }
+  int32_t Show(DialogModel& dialog) override {
+    Shown.push_back(dialog.Title());
+    return Act(dialog);
+  }
+};
+
+struct World {
+  testing::ScratchFolder Folder;
+  testing::CurrentFolder Here{Folder.Path()};
+  RecordingHost Host;
+  std::unique_ptr<Session> Owned;
+  ShellState Shell;
+  ScriptedView* View = nullptr;
+  std::unique_ptr<ModelDialogs> Dialogs;
+  std::unique_ptr<CommandDispatcher> D;
+
+  World() {
+    std::filesystem::copy(VESTAN_DATA_DIR, Folder / "data", std::filesystem::copy_options::recursive);
+    Owned = std::make_unique<Session>(Host);
+    Session& s = *Owned;
+    ReadSettingsInto(s, {Folder.Path(), Folder / "data/vestan9", 0});
+    EXPECT_EQ(ReadToolTableInto(s).State, kFileRead);
+    EXPECT_EQ(ReadControllerInto(s).State, kFileRead);
+    EXPECT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+    s.App.EnglishMode = 1;
+    auto view = std::make_unique<ScriptedView>();
+    View = view.get();
+    Dialogs = std::make_unique<ModelDialogs>(s, std::make_unique<HeadlessDialogs>(s.CommandLine),
+                                             std::move(view));
+    D = std::make_unique<CommandDispatcher>(s, Shell, *Dialogs);
+    EnableNcMenuItems(Shell.Menu, false);
+    // A 100 x 100 x 30 box at pitch 2, then cut: a corner notch 10 deep
+    // (x > 0, y > 0 down to Z100), taken by an XYZ cut removing its inside.
+    PitchSettings& p = s.Defs.Settings.Pitch;
+    p.AutoPitch = 0;
+    p.WorkPitchSetting = p.WorkPitch = 2.0;
+    s.Defs.Settings.Stock.Box = {-50, -50, 80, 50, 50, 110};
+    s.CommandLine.stockShapeKind.store(1);
+    s.Defs.Paths.WorkLoad.clear();
+    D->Automation.store(1);
+    EXPECT_EQ(D->Execute(kLoadWork, 0), 1);
+    D->Automation.store(0);
+    EXPECT_EQ(XyzCut({0, 0, 100}, {60, 60, 120}, true), 1);
+  }
+  Session& S() { return *Owned; }
+  DexelModel& Work() { return S().Work.Workpiece(); }
+
+  // The XYZ cut of the box low..high, removing its inside or its outside.
+  int64_t XyzCut(const Vec3& low, const Vec3& high, bool removeInside) {
+    View->Act = [&](DialogModel& d) {
+      constexpr int32_t kMax[3] = {1016, 1018, 1019}, kMin[3] = {1015, 1017, 1020};
+      for (int32_t a = 0; a < 3; ++a) {
+        d.Edit(kMax[a], std::to_string(high[a]));
+        d.Edit(kMin[a], std::to_string(low[a]));
+      }
+      if (d.IsChecked(1524) != removeInside) d.Click(1524);
+      return d.Click(kIdOk);
+    };
+    return D->Execute(kXyzCut, 0);
+  }
+  // The workpiece saved by the save command and read back.
+  DexelModel SavedAndRead(const std::string& name) {
+    const std::string path = Folder / name;
+    S().Defs.Paths.WorkSave = path;
+    Shell.PathPreset = 1;
+    EXPECT_EQ(D->Execute(kSaveWork, 0), 1);
+    DexelModel read;
+    EXPECT_EQ(LoadDmeFile(read, path, 0, S().Frame), kModelOk);
+    return read;
+  }
+};
+
+// The Z column at machine (x, y) of a model placed as it is: its values.
+std::vector<double> ZColumnAt(const DexelModel& m, double x, double y) {
+  for (int32_t i = 0; i < m.CountX; ++i)
+    for (int32_t j = 0; j < m.CountY; ++j)
+      if (std::fabs(m.GridX[i] - x) < 1e-9 && std::fabs(m.GridY[j] - y) < 1e-9) {
+        const auto values = DexelColumnValues(m.ZSet(), ColumnIndexZ(m, i, j));
+        return {values.begin(), values.end()};
+      }
+  ADD_FAILURE() << "no column at " << x << ", " << y;
+  return {};
+}
+
+// Every Z column of the model against expected, but those on the stock's
+// sides and the cuts' edges, where a column on a bound follows its own rule.
+void ExpectZColumns(const DexelModel& m,
+                    const std::function<std::vector<double>(double, double)>& expected,
+                    std::vector<double> edges, const char* what) {
+  edges.insert(edges.end(), {-50.0, 50.0});
+  int32_t checked = 0;
+  for (int32_t i = 0; i < m.CountX; ++i)
+    for (int32_t j = 0; j < m.CountY; ++j) {
+      const double x = m.GridX[i], y = m.GridY[j];
+      bool onEdge = false;
+      for (double e : edges) onEdge = onEdge || std::fabs(x - e) < 1e-9 || std::fabs(y - e) < 1e-9;
+      if (onEdge) continue;
+      const auto values = DexelColumnValues(m.ZSet(), ColumnIndexZ(m, i, j));
+      const std::vector<double> want =
+          std::fabs(x) > 50 || std::fabs(y) > 50 ? std::vector<double>{} : expected(x, y);
+      EXPECT_EQ(std::vector<double>(values.begin(), values.end()), want)
+          << what << " at " << x << ", " << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, 100) << what;
+}
+
+TEST(XyzCutCommand, ClipsTheCutWorkpieceAndUndoGivesItBack) {
+  World w;
+  ASSERT_TRUE(w.Work().Allocated());
+  const std::string before = BuildDmeImage(w.Work(), 0, w.S().Frame);
+
+  // Keep the inside of a box that takes in the notch's corner.
+  ASSERT_EQ(w.XyzCut({-20, -20, 85}, {20, 20, 105}, false), 1);
+  EXPECT_EQ(w.View->Shown.back(), "XYZ cut");
+  const DexelModel read = w.SavedAndRead("cut.dme");
+  const auto expected = [](double x, double y) -> std::vector<double> {
+    if (std::fabs(x) > 20 || std::fabs(y) > 20) return {};
+    return {85.0, x > 0 && y > 0 ? 100.0 : 105.0};
+  };
+  ExpectZColumns(read, expected, {-20, 0, 20}, "kept inside");
+  EXPECT_EQ(ZColumnAt(read, 10, 10), (std::vector<double>{85.0, 100.0}));
+  EXPECT_EQ(ZColumnAt(read, -10, 10), (std::vector<double>{85.0, 105.0}));
+  EXPECT_EQ(ZColumnAt(read, 30, 0), std::vector<double>{});
+
+  PopModelHistory(w.Work());
+  EXPECT_TRUE(BuildDmeImage(w.Work(), 0, w.S().Frame) == before);
+}
+
+TEST(XyzCutCommand, CancelAndOkAtOnceLeaveTheWorkpiece) {
+  World w;
+  const std::string before = BuildDmeImage(w.Work(), 0, w.S().Frame);
+  w.View->Act = [](DialogModel& d) { return d.Click(kIdCancel); };
+  EXPECT_EQ(w.D->Execute(kXyzCut, 0), 0);
+  // The notch's cut left "remove the inside" ticked: OK at once with it
+  // off keeps everything.
+  w.View->Act = [](DialogModel& d) {
+    EXPECT_TRUE(d.IsChecked(1524));
+    d.Click(1524);
+    return d.Click(kIdOk);
+  };
+  EXPECT_EQ(w.D->Execute(kXyzCut, 0), 1);
+  EXPECT_TRUE(BuildDmeImage(w.Work(), 0, w.S().Frame) == before);
+  // Nobody at the window: the command is cancelled as before.
+  w.View->Present = false;
+  const size_t shown = w.View->Shown.size();
+  EXPECT_EQ(w.D->Execute(kXyzCut, 0), 0);
+  EXPECT_EQ(w.View->Shown.size(), shown);
+}
+
+TEST(OffsetCommand, GrowsTheCutWorkpieceAlongZAndUndoGivesItBack) {
+  World w;
+  const int32_t oldCount = w.Work().CountX;
+  Vec3 oldMin, oldMax;
+  ComputeMaterialBounds(w.Work(), oldMin, oldMax);
+  std::vector<std::vector<double>> oldColumns;
+  for (double x : {-30.0, 30.0}) oldColumns.push_back(ZColumnAt(w.Work(), x, 30.0));
+
+  w.View->Act = [](DialogModel& d) {
+    d.Click(205);  // Z
+    d.Edit(206, "4");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(kOffsetWork, 0), 1);
+  EXPECT_EQ(w.View->Shown.back(), "Offset");
+  EXPECT_EQ(w.Shell.OffsetDirection, 2);
+  EXPECT_EQ(w.S().Defs.Settings.OffsetValue, 4.0);
+  const DexelModel read = w.SavedAndRead("offset.dme");
+  // Two cells more on every side: the grid holds the growth.
+  EXPECT_EQ(read.CountX, oldCount + 4);
+  const auto expected = [](double x, double y) -> std::vector<double> {
+    return {76.0, x > 0 && y > 0 ? 104.0 : 114.0};
+  };
+  ExpectZColumns(read, expected, {0}, "grown along Z");
+  EXPECT_EQ(ZColumnAt(read, -52, 0), std::vector<double>{});
+
+  PopModelHistory(w.Work());
+  Vec3 min, max;
+  ComputeMaterialBounds(w.Work(), min, max);
+  EXPECT_EQ(min, oldMin);
+  EXPECT_EQ(max, oldMax);
+  EXPECT_EQ(ZColumnAt(w.Work(), -30, 30), oldColumns[0]);
+  EXPECT_EQ(ZColumnAt(w.Work(), 30, 30), oldColumns[1]);
+}
+
+TEST(OffsetCommand, AnEmptyValueOrCancelOffsetsNothing) {
+  World w;
+  const std::string before = BuildDmeImage(w.Work(), 0, w.S().Frame);
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(206, "");
+    return d.Click(kIdOk);
+  };
+  EXPECT_EQ(w.D->Execute(kOffsetWork, 0), 0);
+  EXPECT_EQ(w.S().Defs.Settings.OffsetValue, 0.0);
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(206, "3");
+    return d.Click(kIdCancel);
+  };
+  EXPECT_EQ(w.D->Execute(kOffsetWork, 0), 0);
+  EXPECT_EQ(w.S().Defs.Settings.OffsetValue, 0.0);
+  EXPECT_TRUE(BuildDmeImage(w.Work(), 0, w.S().Frame) == before);
+}
+
+}  // namespace
+}  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// The stock commands from their dialogs: the origin box built with both
+// margins, the reversed corners of the two-point box refused, a cylinder of
+// negative length laid from its base backwards.
+TEST(StockCommands, BuildWhatTheDialogsSay) {
+  World w;
+  w.View->Act = [](DialogModel& d) {
+    d.Click(1461);
+    d.Edit(1464, "100");
+    d.Edit(1466, "5");
+    d.Edit(1468, "5");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(kOriginBoxStock, 0), 1);
+  EXPECT_EQ(w.View->Shown.back(), "Define Work by Origin Point");
+  Vec3 min, max;
+  ComputeMaterialBounds(w.Work(), min, max);
+  const double originX = w.S().Memory.Offsets.ActiveWorkOffset[0];
+  EXPECT_NEAR(min[0] - originX, -55.0, 1e-9);
+  EXPECT_NEAR(max[0] - originX, 55.0, 1e-9);
+
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(144, "10");
+    d.Edit(147, "10");
+    return d.Click(kIdOk);
+  };
+  EXPECT_EQ(w.D->Execute(kTwoPointStock, 0), 0);
+  const std::vector<std::string> boxes = w.Host.Texts(RecordingHost::Call::kMessage);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "The maximum and the minimum of Z value are reversed.");
+}
+
+}  // namespace
+}  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// The control point typed in work coordinates: the tool stands there and
+// cuts what it meets; a position past the stroke keeps the dialog open.
+TEST(ControlPointCommand, PutsTheToolThereAndCutsItIntoTheWorkpiece) {
+  World w;
+  Session& s = w.S();
+  ASSERT_EQ(s.Memory.Offsets.ActiveWorkOffset[2], 110.0);
+  // Down 5 into the top at the box's middle (program Z 0 is the top at
+  // machine Z 110).
+  w.View->Act = [](DialogModel& d) {
+    d.Click(1399);
+    d.Edit(156, "20");
+    d.Edit(157, "20");
+    d.Edit(158, "-5");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(kControlPoint, 0), 1);
+  EXPECT_EQ(w.View->Shown.back(), "Control Point");
+  EXPECT_EQ(s.Nc.Position.ProgramPosition[2], -5.0);
+  EXPECT_EQ(s.Nc.Position.ToolTip, (Vec3{-30, -30, 105}));
+  EXPECT_GT(s.Run.PoseRemovedVolume, 0.0);
+  EXPECT_EQ(ZColumnAt(w.Work(), -30, -30), (std::vector<double>{80.0, 105.0}));
+
+  // Far past the stroke: shown, nothing cut, the dialog still open (the
+  // person then cancels).
+  int32_t oks = 0;
+  w.View->Act = [&](DialogModel& d) {
+    d.Click(1400);
+    d.Edit(156, "100000");
+    if (d.Click(kIdOk) == kDialogStays) ++oks;
+    return d.Click(kIdCancel);
+  };
+  EXPECT_EQ(w.D->Execute(kControlPoint, 0), 0);
+  EXPECT_EQ(oks, 1);
+  const std::vector<std::string> boxes = w.Host.Texts(RecordingHost::Call::kMessage);
+  ASSERT_FALSE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace vestan

@@ -1,0 +1,324 @@
+// The view's keys without a window: angles, zoom, display modes, the undo
+// backup and undo.
+#include "shell/core/view_keys.h"
+#include "shell/core/pane_texts.h"
+#include "shell/core/view_mouse.h"
+
+#include <gtest/gtest.h>
+
+#include "display/view_interaction.h"
+#include "display/view_mapping.h"
+#include "model/box_models.h"
+#include "model/model_history.h"
+#include "platform/virtual_keys.h"
+#include "simulation/session_runs.h"
+
+namespace vestan {
+namespace {
+
+struct KeyFixture : testing::FolderSession {
+  SceneView View{S.Display};
+  MachineDisplayFrame Display;
+  ViewKeyFlags Flags;
+  bool RunActive = false;
+
+  KeyFixture() {
+    S.App.EnglishMode = 1;
+    SetViewSize(View.Camera, 800, 600);
+  }
+  ViewKeyAnswer Key(int32_t key, bool shift = false) {
+    ViewKeyWorld world{S, View, S.Meshes.Vices, Display, RunActive, false};
+    return ViewKeyDown(world, Flags, ViewKeyPress{key, shift, false, ViewKeySource::kMacro, {}});
+  }
+  void Angles(double azimuth, double elevation) {
+    S.View.Azimuth = azimuth;
+    S.View.Elevation = elevation;
+    UpdateViewAngleTrig(S.View);
+  }
+};
+
+TEST(ViewKeys, AngleKeysTurnTheView) {
+  struct Case {
+    double Azimuth, Elevation;
+    int32_t Key;
+    bool Shift;
+    double WantAzimuth, WantElevation;
+  };
+  const Case cases[] = {
+      {10, 45, '5', false, 355, 45},
+      {10, 200, '5', false, 25, 200},  // seen from below the turn goes the other way
+      {350, 45, vk::Numpad(6), false, 5, 45},
+      {10, 45, '1', false, 225, 45},
+      {10, 45, '4', false, 315, 45},
+      {270, 200, '7', true, 90, 20},
+      {10, 355, 'D', false, 10, 5},
+      {10, 5, 'U', false, 10, 355},
+      {10, 45, '9', false, 270, 90},
+      {10, 45, vk::Numpad(0), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    KeyFixture f;
+    f.Angles(c.Azimuth, c.Elevation);
+    const ViewKeyAnswer answer = f.Key(c.Key, c.Shift);
+    EXPECT_TRUE(answer.Handled && answer.Redraw);
+    EXPECT_DOUBLE_EQ(f.S.View.Azimuth, c.WantAzimuth) << c.Key << " at " << c.Azimuth;
+    EXPECT_DOUBLE_EQ(f.S.View.Elevation, c.WantElevation) << c.Key << " at " << c.Elevation;
+    // The cache follows, exact at the quarter turns.
+    if (c.WantElevation == 90) EXPECT_EQ(f.S.View.ElevationCos, 0.0);
+  }
+}
+
+// Key 8 twice: the second press finds the view looking down already and
+// changes nothing (not even the overlay); with Ctrl held before it, it
+// brings the zoom home and Ctrl is then spent.
+TEST(ViewKeys, KeyEightTwiceAndWithCtrl) {
+  KeyFixture f;
+  f.View.Camera.Zoom = 3.0;
+  f.View.Camera.HomeZoom = 1.5;
+  f.Key('8');
+  EXPECT_EQ(f.S.View.Azimuth, 0.0);
+  EXPECT_EQ(f.S.View.Elevation, 90.0);
+  const uint64_t overlay = f.S.Display.Serial(kListOverlay);
+  f.Key('8');
+  EXPECT_EQ(f.S.Display.Serial(kListOverlay), overlay);
+  EXPECT_EQ(f.View.Camera.Zoom, 3.0);
+
+  f.Key(vk::kControl);
+  f.Key('8');
+  EXPECT_EQ(f.View.Camera.Zoom, 1.5);
+  EXPECT_GT(f.S.Display.Serial(kListOverlay), overlay);
+  EXPECT_EQ(f.Flags.CtrlHeld, 0);
+  f.View.Camera.Zoom = 3.0;
+  f.Key('8');
+  EXPECT_EQ(f.View.Camera.Zoom, 3.0);
+}
+
+TEST(ViewKeys, ZoomKeysAndHome) {
+  KeyFixture f;
+  f.S.Defs.Settings.ExpandRate = 5.0;
+  f.View.Camera.HomeZoom = 2.0;
+  f.Key('W');
+  EXPECT_DOUBLE_EQ(f.View.Camera.Zoom, 5.0);
+  f.Key('S');
+  f.Key('S');
+  EXPECT_DOUBLE_EQ(f.View.Camera.Zoom, 0.2);
+  f.Angles(100, 100);
+  f.Key('R');
+  EXPECT_EQ(f.View.Camera.Zoom, 2.0);
+  EXPECT_EQ(f.S.View.Azimuth, f.S.View.HomeAzimuth);
+  EXPECT_EQ(f.S.View.Elevation, f.S.View.HomeElevation);
+  // A zero rate would lose the zoom for good: the keys leave it.
+  f.S.Defs.Settings.ExpandRate = 0.0;
+  f.Key('S');
+  EXPECT_EQ(f.View.Camera.Zoom, 2.0);
+}
+
+TEST(ViewKeys, DisplayModesCycle) {
+  EXPECT_EQ(NextDisplayMode(1, 0.5, true), 0);
+  EXPECT_EQ(NextDisplayMode(0, 0.5, true), 2);
+  EXPECT_EQ(NextDisplayMode(2, 0.5, true), 1);
+  EXPECT_EQ(NextDisplayMode(0, 1.0, true), 1);
+  EXPECT_EQ(NextDisplayMode(0, 0.0, true), 0);
+  EXPECT_EQ(NextDisplayMode(0, 0.0, false), 1);
+
+  // T through the keys at alpha 0.5: 1, 0, 2, 1; the tool list is built
+  // again when it shows.
+  KeyFixture f;
+  f.S.Defs.Colors.ToolAlpha = 0.5f;
+  f.S.Defs.Settings.ToolDisplay = 1;
+  std::vector<int32_t> seen;
+  const uint64_t tool = f.S.Display.Serial(kListTool);
+  for (int i = 0; i < 3; ++i) {
+    f.Key('T');
+    seen.push_back(f.S.Defs.Settings.ToolDisplay);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 2, 1}));
+  EXPECT_EQ(f.S.Display.Serial(kListTool), tool + 2);
+  // A at 1.0 without a workpiece: nothing; Q at 1.0: 1, 0, 1.
+  f.S.Defs.Colors.MachineAlpha = 1.0f;
+  f.Key('Q');
+  f.Key('Q');
+  EXPECT_EQ(f.S.Defs.Settings.MachineDisplay, 1);
+  f.Key('A');
+  EXPECT_EQ(f.S.Defs.Settings.WorkDisplay, 1);
+}
+
+// B takes a backup, C steps back to it; undo without a backup (a fresh
+// workpiece, or once every backup is undone) changes nothing: it never
+// steps round the ring onto the newer state. Neither works during a run.
+TEST(ViewKeys, BackupAndUndo) {
+  KeyFixture f;
+  DexelModel& model = f.S.Work.Workpiece();
+  model.SlotCount = 3;
+  ASSERT_EQ(CreateBoxModel(model, {0, 0, 0, 10, 10, 10}, 1.0), kModelOk);
+  f.S.Work.WorkPresent = 1;
+  f.S.Defs.Settings.UndoDepth = 3;
+  f.Key('C');
+  EXPECT_EQ(model.CurrentSlot, 0);
+
+  f.Key('B');
+  EXPECT_EQ(model.CurrentSlot, 1);
+  f.View.Pick.IndicatorState = 1;
+  f.Key('C');
+  EXPECT_EQ(model.CurrentSlot, 0);
+  EXPECT_EQ(f.View.Pick.IndicatorState, 0);
+  f.Key('C');
+  EXPECT_EQ(model.CurrentSlot, 0) << "no backup is left";
+
+  f.RunActive = true;
+  f.Key('B');
+  EXPECT_EQ(model.CurrentSlot, 0);
+  f.RunActive = false;
+  f.Key('B');
+  f.RunActive = true;
+  f.Key('C');
+  EXPECT_EQ(model.CurrentSlot, 1);
+
+  // "UNDO" 0 (one slot): no backup is taken.
+  f.RunActive = false;
+  f.S.Defs.Settings.UndoDepth = 1;
+  f.Key('B');
+  EXPECT_EQ(model.CurrentSlot, 1);
+}
+
+TEST(ViewKeys, WindowKeysAndCommandsComeBack) {
+  KeyFixture f;
+  EXPECT_EQ(f.Key('Z').Window, WindowKey::kZoomBox);
+  EXPECT_EQ(f.Key(vk::F(2)).Window, WindowKey::kEditor);
+  EXPECT_EQ(f.Key('H').Command, CommandId::kColouringMode);
+  EXPECT_EQ(f.Key('E').Command, CommandId::kOpenInEditor);
+  EXPECT_EQ(f.Key(vk::kOemAt).Command, CommandId::kPerspective);
+  EXPECT_FALSE(f.Key('K').Handled);
+  // While a drag or the zoom box is on, every key is swallowed.
+  f.Flags.DragActive = 1;
+  f.Angles(10, 45);
+  EXPECT_TRUE(f.Key('5').Handled);
+  EXPECT_EQ(f.S.View.Azimuth, 10.0);
+}
+
+// Delete at the cursor on two boxes one pitch apart: the picked box goes
+// (with a backup that undo brings back); Shift keeps it and the other
+// goes; on one box Shift+Delete says the whole is kept and changes nothing.
+TEST(ViewKeys, DeleteSeparatesThePieceUnderTheCursor) {
+  const auto separate = [](bool twoBoxes, bool shift, auto check) {
+    KeyFixture f;
+    DexelModel& model = f.S.Work.Workpiece();
+    model.CountX = 8;
+    model.CountY = 3;
+    model.CountZ = 3;
+    model.Pitch = 1;
+    model.SlotCount = 2;
+    ASSERT_EQ(InitDexelGrids(model), kModelOk);
+    ASSERT_EQ(AllocDexelModel(model), kModelOk);
+    if (twoBoxes)
+      testing::AddBoxes(model, {{{0, 0, 0}, {3, 2, 2}}, {{4, 0, 0}, {7, 2, 2}}});
+    else
+      testing::AddBoxes(model, {{{0, 0, 0}, {7, 2, 2}}});
+    f.S.Work.WorkPresent = 1;
+    f.S.Defs.Settings.UndoDepth = 2;
+    // Looking down on the middle, the boxes filling most of the view.
+    f.Angles(0, 90);
+    f.View.Camera.Centre = {3.5 / 500, 1.0 / 500, 1.0 / 500};
+    f.View.Camera.Zoom = 50.0;
+    f.View.Camera.HomeZoom = 50.0;
+    const WindowPoint at = ModelToWindow(f.S.View, f.View.Camera, 0, Vec3{1, 1, 2});
+    ViewKeyWorld world{f.S, f.View, f.S.Meshes.Vices, f.Display, false, false};
+    ViewKeyPress press{vk::kDelete, shift, false, ViewKeySource::kWindow,
+                       ClientPoint{static_cast<int32_t>(std::lround(at.X)),
+                                   static_cast<int32_t>(std::lround(at.Y))}};
+    EXPECT_TRUE(ViewKeyDown(world, f.Flags, press).Redraw);
+    check(f, model);
+  };
+  for (const bool shift : {false, true}) {
+    separate(true, shift, [shift](KeyFixture& f, DexelModel& model) {
+      const std::vector<double> kept =
+          shift ? std::vector<double>{0, 3} : std::vector<double>{4, 7};
+      EXPECT_EQ(testing::Column(model, kDirectionX, 1, 1), kept) << shift;
+      EXPECT_EQ(model.CurrentSlot, 1) << "a backup was taken first";
+      f.Key('C');
+      EXPECT_EQ(testing::Column(model, kDirectionX, 1, 1), (std::vector<double>{0, 3, 4, 7}));
+    });
+  }
+  separate(false, true, [](KeyFixture& f, DexelModel& model) {
+    EXPECT_EQ(testing::Column(model, kDirectionX, 1, 1), (std::vector<double>{0, 7}));
+    EXPECT_EQ(model.CurrentSlot, 0);
+    const auto messages = f.Host.Texts(RecordingHost::Call::kMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("The Whole is selected for used part"), std::string::npos)
+        << messages[0];
+  });
+}
+
+// Ctrl+P's file: "tmp.png", and with that one write-protected the first
+// numbered one; a protected file keeps its bytes.
+TEST(ViewKeys, TheViewsPngFilePassesAProtectedOne) {
+  testing::ScratchFolder folder;
+  const std::vector<uint8_t> pixels(4 * 2 * 3, 200);
+  EXPECT_EQ(SaveViewPngFile(folder.Path(), pixels, 12, 4, 2), folder / "tmp.png");
+  folder.Write("tmp.png", "kept");
+  std::filesystem::permissions(folder / "tmp.png", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read);
+  EXPECT_EQ(SaveViewPngFile(folder.Path(), pixels, 12, 4, 2), folder / "tmp1.png");
+  EXPECT_EQ(testing::ScratchFolder::Read(folder / "tmp.png"), "kept");
+  EXPECT_TRUE(std::filesystem::exists(folder / "tmp1.png"));
+  EXPECT_EQ(SaveViewPngFile(folder.Path() + "/missing", pixels, 12, 4, 2), "");
+}
+
+// The block search reads the line the point's attribute names from the
+// program file (either sign; a CR of the line end dropped); a point no
+// block cut, or a face of no block, says so.
+TEST(ViewKeys, TheBlockThatCutAPickedPoint) {
+  testing::ScratchFolder folder;
+  folder.Write("p.nc", "%\nG90 G54\r\nG01 X10. F300\nM30\n");
+  const std::string program = folder / "p.nc";
+  struct Case {
+    int32_t Attribute;
+    NcInfoState State;
+    const char* Text;
+  };
+  for (const Case& c : {Case{3, NcInfoState::kPicked, "G01 X10. F300"},
+                        Case{-2, NcInfoState::kPicked, "G90 G54"},
+                        Case{9, NcInfoState::kPicked, ""},
+                        Case{0, NcInfoState::kNotCut, ""},
+                        Case{kNoBlockAttribute, NcInfoState::kDash, ""}}) {
+    ShellState shell;
+    FindPickedBlock(program, c.Attribute, shell);
+    EXPECT_EQ(shell.NcPick.State, static_cast<int32_t>(c.State)) << c.Attribute;
+    EXPECT_EQ(shell.NcPick.Text, c.Text) << c.Attribute;
+    EXPECT_EQ(shell.NcPick.Line, c.Attribute);
+  }
+}
+
+TEST(ViewMouseRules, ZoomBoxAndDragModes) {
+  struct Case {
+    ClientPoint A, B;
+    int32_t Factor;
+  };
+  for (const Case& c : {Case{{10, 10}, {14, 100}, 0},   // 4 pixels wide: ignored
+                        Case{{10, 10}, {210, 60}, 4},   // 800 / 200 beats 600 / 50
+                        Case{{300, 300}, {250, 200}, 6},  // drawn backwards: 600 / 100 beats 800 / 50
+                        Case{{-500, 0}, {900, 700}, 1}}) {  // beyond the view
+    EXPECT_EQ(ZoomBoxFactor(800, 600, c.A, c.B), c.Factor) << c.A.X << "," << c.B.X;
+  }
+  EXPECT_EQ(ChooseDragMode(kDragRotate, {true, false, true}), kDragZoom);
+  EXPECT_EQ(ChooseDragMode(kDragRotate, {false, true, true}), kDragPan);
+  EXPECT_EQ(ChooseDragMode(kDragZoom, {false, false, false}), kDragRotate);
+  EXPECT_EQ(ChooseDragMode(kDragPan, {false, false, false}), kDragPan);
+  EXPECT_EQ(RightClickDragMode(kDragRotate), kDragPan);
+
+  // A flick: only within 75 ms of a turn step; it turns the azimuth the
+  // other way when seen from below.
+  ViewDrag drag{4, 1, 1000, 0, 0};
+  EXPECT_TRUE(StartsFlick(drag, 1074));
+  EXPECT_FALSE(StartsFlick(drag, 1075));
+  ViewState view;
+  view.Azimuth = 5;
+  view.Elevation = 200;
+  FlickStep(view, drag);
+  EXPECT_DOUBLE_EQ(view.Azimuth, 355);
+  drag.LastTime = 0;  // a zoom or pan move
+  EXPECT_FALSE(StartsFlick(drag, 10));
+}
+
+}  // namespace
+}  // namespace vestan

@@ -1,0 +1,306 @@
+// The commands' dialogs on the screen: each opens with its texts, OK ends
+// it with 1 and Cancel (or Escape) with 0; pictures of each in both
+// languages go to the build folder's screenshots. And the XYZ cut driven
+// as a person drives it in the program's window.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "dialogs/qt/dialog_view.h"
+#include "dialogs/control_point_dialog.h"
+#include "dialogs/placement_dialogs.h"
+#include "dialogs/stock_dialogs.h"
+#include "dialogs/workpiece_dialogs.h"
+#include "dialogs/xyz_cut_dialog.h"
+#include "model/model_flag_passes.h"
+#include "shell/core/command_dispatcher.h"
+#include "support/avi_reader.h"
+#include "window_world.h"
+
+namespace vestan {
+namespace {
+
+using testing::ScreenshotPath;
+using testing::WindowProgram;
+
+QString TextOf(QWidget* widget) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+  return {};
+}
+
+// One dialog of each kind over its own records, in English or Japanese.
+struct Dialogs {
+  XyzCutRange Range;
+  int32_t System = 0;
+  DiscolorationSettings Discoloration;
+  int32_t Direction = 1;
+  double Value = 5.0;
+  StlReadChoice Stl;
+  MovieChoice Movie;
+  StockDefinition Stock;
+  int32_t ControlPoint = 0;
+  PitchSettings Pitch;
+  std::array<double, 3> Specified{0, 0, 100};
+  Vec3 Move{};
+  RotationChoice Rotation;
+  std::array<double, 3> Centre{};
+  int32_t ReverseDirection = 1;
+  std::array<int32_t, 3> Keep{};
+
+  // Name, the model, and (id, English text) pairs the dialog must show.
+  struct Entry {
+    std::string Name;
+    std::unique_ptr<DialogModel> Model;
+    std::vector<std::pair<int32_t, std::string>> Texts;
+  };
+  std::vector<Entry> Make(bool english) {
+    const std::array<MaterialBox, 2> bounds{MaterialBox{{-50, -50, 80}, {50, 50, 110}},
+                                            MaterialBox{{0, 0, -30}, {100, 100, 0}}};
+    std::vector<Entry> entries;
+    entries.push_back({"xyz-cut", std::make_unique<XyzCutDialog>(Range, System, bounds, true, english),
+                       {{1423, "Machine Coordinate"}, {1524, "Remove specified range"},
+                        {1016, "  50.000"}}});
+    entries.push_back({"discoloration",
+                       std::make_unique<DiscolorationDialog>(Discoloration, nullptr, english),
+                       {{1017, "Discoloration Mode"}, {1169, "from Measured Data"}}});
+    entries.push_back({"offset", std::make_unique<OffsetDialog>(Direction, Value, english),
+                       {{205, "Z(&Z)"}, {1230, "Offset Value:"}, {kIdOk, "GO(&G)"}}});
+    entries.push_back({"stl-read", std::make_unique<StlReadDialog>(282, Stl, true, english),
+                       {{1457, ""}, {1425, "X-Scale      ( Rate: "}, {1399, "+Z Directtion"}}});
+    entries.push_back({"dme-read", std::make_unique<StlReadDialog>(288, Stl, true, english),
+                       {{1424, "Workpiece Coordinate"}}});
+    entries.push_back({"movie", std::make_unique<MovieSettingsDialog>(Movie, "/nc/part.nc", english),
+                       {{1404, "Tool Change"}, {1412, "Keep Dialog"}, {1410, "VESTAN.AVI"}}});
+    const StockEditing stock{Stock, ControlPoint, System, Pitch, Specified, {}, true};
+    entries.push_back({"stock-cylinder", std::make_unique<StockDialog>(278, stock, english),
+                       {{1367, ""}, {1365, "Outer-R"}, {1242, "XY-min,Z-max(old spec)"}}});
+    entries.push_back({"stock-origin-box", std::make_unique<StockDialog>(286, stock, english),
+                       {{1479, ""}, {1460, "Left"}, {1242, "XY-min,Z-max"}}});
+    entries.push_back({"stock-two-point", std::make_unique<StockDialog>(148, stock, english),
+                       {{145, " 100.000"}, {1243, "Current Position"}}});
+    entries.push_back(
+        {"control-point",
+         std::make_unique<ControlPointDialog>(
+             AxisPosition{10, 20, 30, 0, 0}, AxisPosition{-40, -30, 140, 0, 0}, ControlPoint,
+             AxisPosition{-50, -50, 110, 0, 0}, std::array<char, 5>{'X', 'Y', 'Z', 'A', 'C'},
+             [](const AxisPosition&, bool) { return true; }, english),
+         {{1399, "Workpiece Coordinate"}, {1189, "X :"}, {156, "   10.000"}}});
+    entries.push_back({"move", std::make_unique<MoveDialog>(Move, System, true, english),
+                       {{1224, "X-Move"}, {1424, "Workpiece Coordinate"}}});
+    entries.push_back({"rotate", std::make_unique<RotateDialog>(Rotation, System, english),
+                       {{1209, ""}, {1211, "Angle(&D)"}, {kIdOk, "GO(&O)"}}});
+    entries.push_back({"rotary-centre", std::make_unique<RotaryCentreDialog>(Rotation, Centre, english),
+                       {{1210, ""}, {1213, "X :"}}});
+    entries.push_back({"reverse", std::make_unique<ReverseDialog>(ReverseDirection, Keep, english),
+                       {{161, "X(&X)"}, {1332, "Keep cut-direction"}, {kIdOk, "GO(&G)"}}});
+    return entries;
+  }
+};
+
+// The dialog shown modally; act runs once it is on the screen. Returns
+// exec's result.
+int Exec(ModelDialogWidget& dialog, std::function<void()> act) {
+  QTimer::singleShot(0, &dialog, [&dialog, act] {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    act();
+  });
+  return dialog.exec();
+}
+
+// Acts on the model dialog once it is up (looked for every 20 ms).
+void WhenUp(std::function<void(ModelDialogWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* d = dynamic_cast<ModelDialogWidget*>(QApplication::activeModalWidget());
+    if (d == nullptr || !d->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(d);
+  });
+  timer->start();
+}
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "dialogs";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+}
+
+TEST(Dialogs, EachOpensWithItsTextsOkGivesOneCancelZero) {
+  VESTAN_NEED_DISPLAY();
+  EnsureApplication();
+  for (bool english : {true, false}) {
+    Dialogs records;
+    for (Dialogs::Entry& e : records.Make(english)) {
+      ModelDialogWidget dialog(nullptr, *e.Model);
+      EXPECT_EQ(dialog.windowTitle().toStdString(), e.Model->Title()) << e.Name;
+      for (const auto& [id, text] : e.Texts) {
+        QWidget* widget = dialog.Control(id);
+        ASSERT_NE(widget, nullptr) << e.Name << " " << id;
+        if (english && !text.empty()) {
+          EXPECT_EQ(TextOf(widget).toStdString(), text) << e.Name;
+        }
+      }
+      const std::string picture = e.Name + (english ? "-english" : "-japanese");
+      const int ok = Exec(dialog, [&] {
+        EXPECT_TRUE(dialog.grab().save(QString::fromStdString(ScreenshotPath("dialog-" + picture))));
+        QTest::mouseClick(dialog.Control(kIdOk), Qt::LeftButton);
+      });
+      EXPECT_EQ(ok, 1) << picture;
+      ModelDialogWidget again(nullptr, *e.Model);
+      EXPECT_EQ(Exec(again, [&] { QTest::mouseClick(again.Control(kIdCancel), Qt::LeftButton); }), 0)
+          << picture;
+      ModelDialogWidget escaped(nullptr, *e.Model);
+      EXPECT_EQ(Exec(escaped, [&] { QTest::keyClick(&escaped, Qt::Key_Escape); }), 0) << picture;
+    }
+  }
+}
+
+// A click goes to the model and the widgets show what it then says: the
+// discoloration's second band enables its edits, a refused entry keeps
+// the dialog open.
+TEST(Dialogs, WidgetsFollowTheModel) {
+  VESTAN_NEED_DISPLAY();
+  EnsureApplication();
+  Dialogs records;
+  DiscolorationDialog discoloration(records.Discoloration, nullptr, true);
+  ModelDialogWidget dialog(nullptr, discoloration);
+  EXPECT_FALSE(dialog.Control(1019)->isEnabled());
+  EXPECT_FALSE(dialog.Control(1020)->isEnabled());
+  QTest::mouseClick(dialog.Control(1017), Qt::LeftButton);
+  EXPECT_TRUE(dialog.Control(1019)->isEnabled());
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog.Control(1017))->isChecked());
+  EXPECT_TRUE(dialog.Control(1020)->isEnabled());
+
+  OffsetDialog offset(records.Direction, records.Value, true);
+  ModelDialogWidget typed(nullptr, offset);
+  const int result = Exec(typed, [&] {
+    auto* edit = qobject_cast<QLineEdit*>(typed.Control(206));
+    edit->selectAll();
+    QTest::keyClicks(edit, "2.5");
+    QTest::mouseClick(typed.Control(207), Qt::LeftButton);
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(typed.Control(207))->isChecked());
+    EXPECT_FALSE(qobject_cast<QRadioButton*>(typed.Control(204))->isChecked());
+    QTest::mouseClick(typed.Control(kIdOk), Qt::LeftButton);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(records.Direction, 3);
+  EXPECT_EQ(records.Value, 2.5);
+}
+
+// The whole program: a box workpiece, the XYZ cut command from the menu,
+// its dialog filled and confirmed in the window; the workpiece is clipped.
+TEST(Dialogs, TheXyzCutFromTheWindowClipsTheWorkpiece) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  std::string title;
+  Vec3 min{}, max{};
+  const int code = p.Run({
+      [&] { return window.isVisible(); },
+      [&] {
+        s.Defs.Settings.Stock.Box = {-50, -50, 80, 50, 50, 110};
+        s.CommandLine.stockShapeKind.store(1);
+        s.Defs.Paths.WorkLoad.clear();
+        // As the automation sends it: no file dialog first.
+        p.App->Dispatcher->Automation.store(1);
+        EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kLoadWork, 0), 1);
+        p.App->Dispatcher->Automation.store(0);
+        return true;
+      },
+      [&] {
+        WhenUp([&](ModelDialogWidget* d) {
+          title = d->windowTitle().toStdString();
+          p.SavePicture("xyz-cut-over-window");
+          d->grab().save(QString::fromStdString(ScreenshotPath("dialog-xyz-cut-in-window")));
+          auto* zmax = qobject_cast<QLineEdit*>(d->Control(1019));
+          zmax->selectAll();
+          QTest::keyClicks(zmax, "100");
+          QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
+        });
+        window.ActionOf(CommandId::kXyzCut)->trigger();
+        return true;
+      },
+      [&] {
+        ComputeMaterialBounds(s.Work.Workpiece(), min, max);
+        p.SavePicture("xyz-cut-after");
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(title, s.App.EnglishMode != 0 ? "XYZ cut" : "XYZ値カット");
+  EXPECT_NEAR(max[2], 100.0, 1e-9);
+  EXPECT_NEAR(min[2], 80.0, 1e-9);
+}
+
+// A movie configured in its dialog at the window and recorded by a run
+// from the menu: the timing ticked and confirmed, the example cut, the
+// movie beside the program read back.
+TEST(Dialogs, TheMovieSettingsRecordARunFromTheWindow) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  const auto answerMessages = [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  };
+  std::string movieFile;
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        WhenUp([&](ModelDialogWidget* d) {
+          movieFile = TextOf(d->Control(1410)).toStdString();
+          QTest::mouseClick(d->Control(1404), Qt::LeftButton);  // a frame at each tool change
+          d->grab().save(QString::fromStdString(ScreenshotPath("dialog-movie-in-window")));
+          QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
+        });
+        window.ActionOf(CommandId::kMovieSettings)->trigger();
+        return true;
+      },
+      [&] {
+        EXPECT_EQ(s.Movie.FrameOnToolChange, 1);
+        EXPECT_EQ(s.Movie.Recording, 1);
+        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+      },
+      [&] {
+        // Frames every 50 steps: the tool changes still take theirs.
+        s.Defs.Settings.SkipView = 50;
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        return !RunActive(*p.App) && QApplication::activeModalWidget() == nullptr;
+      },
+  }, 120000);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(movieFile, "VESTAN.AVI");
+  const std::string movie = p.Folder / "VESTAN.AVI";
+  const testing::AviRead read = testing::ReadAvi(movie);
+  ASSERT_TRUE(read.Ok) << movie << ": " << read.Error;
+  // The example changes the tool twice.
+  EXPECT_GE(read.TotalFrames, 2u);
+}
+
+}  // namespace
+}  // namespace vestan

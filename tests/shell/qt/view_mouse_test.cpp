@@ -1,0 +1,244 @@
+// The view's mouse and keys in the window: a drag of half the view's height
+// turns the view 90 degrees, a quick release flicks on until the next
+// press, a wheel notch zooms one step, the view keys reach the view; in the
+// measure mode a click picks the workpiece point under it, the panes show
+// it in work coordinates, and two points show their distance.
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "app/run_display.h"
+#include "display/work_extents.h"
+#include "shell/core/command_dispatcher.h"
+#include "shell/core/view_mouse.h"
+#include "shell/qt/status_panes.h"
+#include "window_world.h"
+
+namespace vestan {
+namespace {
+
+using testing::WindowProgram;
+using enum PaneKind;
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button, buttons,
+                    modifiers);
+  QApplication::sendEvent(&widget, &event);
+}
+
+double Distance(const Vec3& a, const Vec3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(&widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(&widget, &release);
+}
+
+// Waits ms from the first call, then true.
+struct Pause {
+  int Ms;
+  std::chrono::steady_clock::time_point Since{};
+  bool operator()() {
+    const auto now = std::chrono::steady_clock::now();
+    if (Since == std::chrono::steady_clock::time_point{}) Since = now;
+    return now - Since >= std::chrono::milliseconds(Ms);
+  }
+};
+
+TEST(ViewMouse, DragTurnsWheelZoomsAndKeysTurn) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  Session& s = *p.App->S;
+  const TimerTable& timers = p.App->Queue.Timers();
+  double elevation = 0, zoom = 0;
+  QPoint middle;
+  Pause settle{150}, flickRuns{100};
+  double flickFrom = 0;
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0; },
+      [&] {
+        // Straight down, half the view's height, then held still.
+        elevation = s.View.Elevation;
+        middle = QPoint(view.width() / 2, view.height() / 4);
+        SendMouse(view, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseMove, middle + QPoint(0, view.height() / 2), Qt::NoButton,
+                  Qt::LeftButton);
+        return true;
+      },
+      [&] { return settle(); },
+      [&] {
+        SendMouse(view, QEvent::MouseButtonRelease, middle + QPoint(0, view.height() / 2),
+                  Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(timers.IsSet(kFlickTimer)) << "a slow release does not flick";
+        // Down turns the elevation back by 90 degrees.
+        EXPECT_DOUBLE_EQ(s.View.Elevation, std::fmod(elevation - 90.0 + 360.0, 360.0));
+        p.SavePicture("view-dragged");
+        // A quick sideways flick goes on turning until the next press.
+        SendMouse(view, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseMove, middle + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, middle + QPoint(40, 0), Qt::LeftButton,
+                  Qt::NoButton);
+        EXPECT_TRUE(timers.IsSet(kFlickTimer));
+        flickFrom = s.View.Azimuth;
+        return true;
+      },
+      [&] { return flickRuns(); },
+      [&] {
+        EXPECT_NE(s.View.Azimuth, flickFrom) << "the flick turns on";
+        SendMouse(view, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(timers.IsSet(kFlickTimer));
+        // One wheel notch: one zoom step. (A wheel event the view leaves
+        // goes on to the window; one sent, not made by the system, does not,
+        // so it is sent there.)
+        zoom = view.View().Camera.Zoom;
+        const QPoint over = view.mapTo(&window, middle);
+        QWheelEvent wheel(QPointF(over), window.mapToGlobal(QPointF(over)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(&window, &wheel);
+        EXPECT_DOUBLE_EQ(view.View().Camera.Zoom, zoom * 1.1);
+        // The view keys: 8 looks down, Ctrl+8 brings the zoom home too.
+        view.setFocus();
+        SendKey(window, Qt::Key_8);
+        EXPECT_EQ(s.View.Azimuth, 0.0);
+        EXPECT_EQ(s.View.Elevation, 90.0);
+        QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(&window, &ctrl);
+        SendKey(window, Qt::Key_8, Qt::ControlModifier);
+        QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(&window, &ctrlUp);
+        EXPECT_EQ(view.View().Camera.Zoom, view.View().Camera.HomeZoom);
+        // Z arms the zoom box: a box of 4 pixels zooms nothing and leaves it
+        // armed, a quarter of the view each way zooms 4 times.
+        zoom = view.View().Camera.Zoom;
+        SendKey(window, Qt::Key_Z);
+        const QPoint corner(view.width() / 4, view.height() / 4);
+        SendMouse(view, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, corner + QPoint(4, 4), Qt::LeftButton,
+                  Qt::NoButton);
+        EXPECT_EQ(view.View().Camera.Zoom, zoom);
+        SendMouse(view, QEvent::MouseMove, corner + QPoint(view.width() / 4, view.height() / 4),
+                  Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(view.View().Zoom.Active, 1);
+        SendMouse(view, QEvent::MouseButtonRelease,
+                  corner + QPoint(view.width() / 4, view.height() / 4), Qt::LeftButton,
+                  Qt::NoButton);
+        EXPECT_DOUBLE_EQ(view.View().Camera.Zoom, zoom * 4);
+        EXPECT_EQ(p.App->ViewKeys.ZoomBox, 0);
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The example's stock measured in the measure mode: two points of its top
+// picked by clicks, their work coordinates in the point cells, the distance
+// between them in the "Dis" cell.
+TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  Session& s = *p.App->S;
+  int64_t paints = 0;
+  std::array<Vec3, 2> aimed{}, picked{};
+  std::array<QPoint, 2> clicks{};
+  Pause shown{300}, shownAgain{300};
+  const auto answerMessages = [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  };
+  const auto pixelOf = [&](const Vec3& point) {
+    const ViewCamera& camera = view.View().Camera;
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, camera);
+    const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
+                                        MachineToDisplayCoordinates(display, point));
+    const double ratio = view.devicePixelRatioF();
+    return QPoint(static_cast<int>(std::lround(w.X / ratio)),
+                  static_cast<int>(std::lround(w.Y / ratio)));
+  };
+  const auto cell = [&](PaneKind kind, int32_t index) {
+    return window.Panes()->Widget({kind, index})->Shown().Text;
+  };
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0; },
+      [&] {
+        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        if (s.Work.WorkPresent == 0) return false;
+        paints = view.Paints();
+        view.update();
+        return true;
+      },
+      [&] { return view.Paints() > paints + 1; },
+      [&] {
+        EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseMeasure, 0), 1);
+        // The point cells in work coordinates (the count pane switches them).
+        window.Panes()->Core().Press({kCount});
+        window.Panes()->Core().Release();
+        EXPECT_TRUE(window.Panes()->Core().WorkCoordinates());
+        // Two grid points of the stock's top, a quarter of its width apart.
+        const DexelModel& model = s.Work.Workpiece();
+        const double top = model.Slots[model.CurrentSlot].MaxCorner[2];
+        const size_t i = model.GridX.size() / 2, j = model.GridY.size() / 2;
+        const size_t k = model.GridX.size() / 4;
+        aimed = {Vec3{model.GridX[i], model.GridY[j], top},
+                 Vec3{model.GridX[i + k], model.GridY[j], top}};
+        clicks = {pixelOf(aimed[0]), pixelOf(aimed[1])};
+        SendMouse(view, QEvent::MouseButtonPress, clicks[0], Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, clicks[0], Qt::LeftButton, Qt::NoButton);
+        picked[0] = view.View().Pick.Point;
+        EXPECT_EQ(p.App->Measured.Count, 1);
+        return true;
+      },
+      [&] { return shown(); },
+      [&] {
+        // The point in work coordinates (G54 of the shipped controller).
+        // A point of the top near the one aimed at (the pick prefers the
+        // candidates nearest the eye), shown in work coordinates (G54 of
+        // the shipped controller).
+        EXPECT_EQ(picked[0][2], aimed[0][2]);
+        EXPECT_LT(Distance(picked[0], aimed[0]), 8.0);
+        const Vec3 work = ModelToWorkCoordinates(s.Frame, picked[0]);
+        EXPECT_NE(work, picked[0]);
+        const int32_t unit = s.Defs.Controller.LengthDivisor;
+        for (int32_t axis = 0; axis < 3; ++axis)
+          EXPECT_EQ(cell(kPoint, axis), FormatUnitNumber(unit, work[axis])) << axis;
+        p.SavePicture("view-picked");
+        SendMouse(view, QEvent::MouseButtonPress, clicks[1], Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, clicks[1], Qt::LeftButton, Qt::NoButton);
+        picked[1] = view.View().Pick.Point;
+        EXPECT_EQ(picked[1][2], aimed[1][2]);
+        EXPECT_LT(Distance(picked[1], aimed[1]), 8.0);
+        return true;
+      },
+      [&] { return shownAgain(); },
+      [&] {
+        const int32_t unit = s.Defs.Controller.LengthDivisor;
+        const double distance = Distance(picked[1], picked[0]);
+        EXPECT_EQ(p.App->Measured.Count, 2);
+        EXPECT_EQ(cell(kResult, 3), FormatUnitNumber(unit, distance));
+        EXPECT_GT(distance, 15.0);
+        p.SavePicture("view-measured");
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace vestan
