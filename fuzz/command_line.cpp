@@ -7,22 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/text_encoding.h"
 #include "fuzz_support.h"
 #include "support/recording_host.h"
 
 using namespace vestan;
-
-namespace {
-
-size_t Characters(const std::string& name) {
-  if (!IsValidUtf8(name)) return name.size();
-  size_t count = 0;
-  for (char c : name) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Names the line gives are tried from a folder of the run's own.
@@ -41,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string* name :
        {&paths.SettingsFile, &paths.ColourFile, &paths.ToolTable, &paths.Controller, &paths.Machine,
         &paths.NcProgram, &paths.WorkLoad, &paths.WorkSave, &paths.BasicModel, &paths.MacroFile})
-    FUZZ_CHECK(Characters(*name) <= kMaxCommandLineName);
+    FUZZ_CHECK(fuzz::Characters(*name) <= kMaxCommandLineName);
   FUZZ_CHECK(r.runMode >= 0 && r.runMode <= 6);
   FUZZ_CHECK(r.runMode == 0 || r.ncProgramGiven != 0);
   const bool job = r.moveJob != 0 || r.rotateJob != 0 || r.paintJob != 0 || r.penJob != 0 ||

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text_encoding.h"
 #include "support/scratch_folder.h"
 
 namespace vestan::fuzz {
@@ -39,6 +40,15 @@ inline const testing::ScratchFolder& ProcessFolder() {
 // Writes bytes to a file of the process folder and returns its path.
 inline std::string WriteScratchFile(std::string_view name, std::string_view bytes) {
   return ProcessFolder().Write(name, bytes);
+}
+
+// The characters of a name: UTF-8 characters when it is valid UTF-8, else
+// its bytes (a name in another encoding).
+inline size_t Characters(std::string_view name) {
+  if (!IsValidUtf8(name)) return name.size();
+  size_t count = 0;
+  for (char c : name) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
 }
 
 // A value along an axis of n grid lines 0 .. n - 1: a line, a point between

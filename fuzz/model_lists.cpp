@@ -36,9 +36,9 @@ void Measure(const Vec3& p0, const Vec3& p1, const Vec3& p2, double& area, doubl
 // model units.
 void Draw(DexelModel& model, const WorkpieceStyle& style, double& area, double& volume) {
   WorkpieceDisplayLists lists;
-  AllocDisplayListIds(model, 1, 0, lists);
+  lists.ListBase = 1;
   testing::GlRecorder gl;
-  BuildWorkpieceLists(gl, model, lists, style);
+  BuildWorkpieceLists(gl, model, lists, style, 0);
   CallWorkpieceLists(gl, model, lists, kMeshSolid);
   FUZZ_CHECK(gl.Errors.empty());
   area = volume = 0;

@@ -29,9 +29,8 @@ int64_t AutomationLink::SendCommand(CommandId id, int64_t lParam) {
 void AutomationLink::SendKey(int32_t virtualKey, bool toView) {
   OnMainThread([&] {
     if (toView && virtualKey >= vk::F(5) && virtualKey <= vk::F(9)) {
-      FunctionKeyFacts facts;
-      facts.NcSelected = app_.Shell.NcSelected != 0;
-      if (const CommandId id = FunctionKeyCommand(virtualKey, facts); id != CommandId::kNone) {
+      if (const CommandId id = FunctionKeyCommand(virtualKey, FunctionKeyFactsOf(*app_.S, app_.Shell));
+          id != CommandId::kNone) {
         app_.Dispatcher->Execute(id, 0);
         return;
       }

@@ -156,7 +156,7 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
                const std::function<void(const SceneInputs&, PathDrawing&)>& draw) {
   Session& s = *app.S;
   SizeView(view, s.Defs.Settings);
-  CreateColourMaterials(s.Defs.Colors, {}, view.Materials);
+  CreateColourMaterials(s.Defs.Colors, ReadModulePathColours(s.Modules), view.Materials);
   view.Progress = &s.Progress;
   // The workpiece's lists read the model.
   if (kind != SceneFrameKind::kRunBusy) s.Control.Records.Check("drawing the workpiece");

@@ -55,6 +55,11 @@ void ResetStep(Application& app) {
   s.Defs.Paths.WorkLoad.clear();
 }
 
+// The modules beside the program.
+void PluginModuleStep(Application& app) {
+  LoadPluginModules(app.Plugins, FolderOf(ProgramFile()), app.S->Modules, app.Host);
+}
+
 void CommandLineStep(Application& app) {
   Session& s = *app.S;
   ParseCommandLine(app.Arguments.CommandLine,
@@ -99,6 +104,7 @@ void SettingsStep(Application& app) {
                         "colour file", s.Defs.Paths.ColourFile);
   // From here the log goes where the settings put it.
   app.Host.SetLogPath(LogFilePath(s.Defs.Paths.LogFolder));
+  HandEditorSettings(app.Plugins, s.Defs.Settings);
 }
 
 void ToolTableStep(Application& app) {
@@ -174,6 +180,10 @@ void MainWindowStep(Application& app) {
   Session& s = *app.S;
   ShellState& shell = app.Shell;
   LocalizeMenus(shell.Menu, shell.Messages, s.App.EnglishMode, shell.Labels);
+  AddPluginMenuItems(app.Plugins, s.Modules, shell.Menu, s.App.EnglishMode, app.Host);
+  shell.Editor.Plugin = app.Plugins.Editor();
+  shell.Editor.ReleasePlugin = [&app] { DisableEditorPlugin(app.Plugins); };
+  if (s.Defs.Settings.Editor.EditorKind == kEditorPlugin) shell.Editor.Kind = kEditorPlugin;
   app.Dispatcher->UpdateChecks();
   EnableRunMenuItems(shell.Menu, s.Work.WorkPresent != 0, !s.Defs.Paths.BasicModel.empty());
   EnableNcMenuItems(shell.Menu, shell.NcSelected != 0);
@@ -227,6 +237,7 @@ std::vector<StartUpStep> StartUpSteps() {
       {"message file", MessageFileStep},
       {"system version", SystemVersionStep},
       {"resets", ResetStep},
+      {"plug-in modules", PluginModuleStep},
       {"command line", CommandLineStep},
       {"processor", ProcessorStep},
       {"view zoom", ViewZoomStep},
@@ -477,6 +488,12 @@ void ShutDownApplication(Application& app) {
                                      s.App.EnglishMode) == kSettingsSaved;
   }
 
+  // The editor closes with the window when the settings say so.
+  if (s.Defs.Settings.Editor.CloseEnd != 0 && app.Shell.Editor.WindowFound != 0)
+    CloseEditor(app.Shell.Editor, app.Host);
+  // No thread calls a module any more.
+  app.Shell.Editor.Plugin = {};
+  FreePluginModules(app.Plugins, s.Modules);
   FreeReplaceTable(s.Defs.Controller.Tables);
   FreeToolTables(s.Defs.Tools);
   FreeMachineModel(s.Meshes);
@@ -495,6 +512,7 @@ void ShutDownApplication(Application& app) {
   if (s.CommandLine.stopHitsRegistered.load() != 0)
     app.ExitCode.compare_exchange_strong(done, kAutomationStopHits);
   if (app.Arguments.Trace) WriteTrace(app);
+  UnloadPluginModules(app.Plugins);
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }
 

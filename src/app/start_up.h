@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/plugin_modules.h"
 #include "display/measuring.h"
 #include "display/view_surface.h"
 #include "platform/host.h"
@@ -82,6 +83,9 @@ struct Application {
   // Every menu command, on the main thread; made with the session.
   std::unique_ptr<CommandDispatcher> Dispatcher;
 
+  // The plug-in modules, loaded before the command line is read and let go
+  // at the very end.
+  PluginTable Plugins;
   OsVersion Os;
   ProcessorInfo Processor;
   SoundBank Sounds;

@@ -1,6 +1,7 @@
 #include "automation/macro_arguments.h"
 
 #include "foundation/text_fields.h"
+#include "platform/child_process.h"
 
 namespace vestan {
 
@@ -49,7 +50,8 @@ MacroArgumentResult ReadMacroArgument(std::string_view source, size_t at,
   if (at >= source.size() || !IsBlank(source[at])) return result;
   while (at < source.size() && IsBlank(source[at])) ++at;
   std::string_view argument;
-  if (at < source.size() && source[at] == '"') {
+  result.Quoted = at < source.size() && source[at] == '"';
+  if (result.Quoted) {
     const size_t close = source.find('"', at + 1);
     const size_t end = close == std::string_view::npos ? source.size() : close;
     argument = source.substr(at + 1, end - at - 1);
@@ -58,6 +60,7 @@ MacroArgumentResult ReadMacroArgument(std::string_view source, size_t at,
     argument = source.substr(at);
     result.End = source.size();
   }
+  result.Written = argument;
   if (argument.size() > kMacroArgumentMaxLength || !ExpandPathVariables(argument, variables, target)) {
     target.clear();
     result.Status = MacroArgumentStatus::kTooLong;
@@ -65,6 +68,27 @@ MacroArgumentResult ReadMacroArgument(std::string_view source, size_t at,
   }
   result.Status = MacroArgumentStatus::kRead;
   return result;
+}
+
+MacroArgumentStatus ReadMacroCommand(std::string_view text, const PathVariables& variables,
+                                     std::vector<std::string>& arguments) {
+  arguments.clear();
+  size_t length = 0;
+  for (const std::string& part : SplitCommandArguments(text)) {
+    std::string expanded;
+    const bool expands = ExpandPathVariables(part, variables, expanded);
+    length += (arguments.empty() ? 0 : 1) + expanded.size();
+    if (!expands || length > kMacroArgumentMaxLength) {
+      arguments.clear();
+      return MacroArgumentStatus::kTooLong;
+    }
+    arguments.push_back(std::move(expanded));
+  }
+  if (arguments.empty() || arguments.front().empty()) {
+    arguments.clear();
+    return MacroArgumentStatus::kNone;
+  }
+  return MacroArgumentStatus::kRead;
 }
 
 void SetInterferenceCheckModes(std::string_view text, InterferenceCheckSettings& checks) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "definitions/settings.h"
 
@@ -44,6 +45,10 @@ struct MacroArgumentResult {
   MacroArgumentStatus Status = MacroArgumentStatus::kNone;
   // Just behind the argument (behind the closing quote when quoted).
   size_t End = 0;
+  // The argument as written, before its variables are expanded: inside the
+  // quotes when Quoted, else to the end of the line.
+  std::string_view Written;
+  bool Quoted = false;
 };
 
 // Reads the argument that starts at position `at` of source (right behind
@@ -52,6 +57,15 @@ struct MacroArgumentResult {
 // an unquoted one to the end of the line.
 MacroArgumentResult ReadMacroArgument(std::string_view source, size_t at,
                                       const PathVariables& variables, std::string& target);
+
+// The program and arguments of an EXEC line from the text behind the
+// keyword: split at blanks and tabs first (a part in double quotes keeps its
+// blanks, the quotes dropped), then each part's variables expanded, so that
+// a folder holding a blank stays one argument. kNone, arguments empty, when
+// it names no program; kTooLong, arguments empty, when the parts joined by
+// one blank would pass 255 characters.
+MacroArgumentStatus ReadMacroCommand(std::string_view text, const PathVariables& variables,
+                                     std::vector<std::string>& arguments);
 
 // The four letters (leading blanks and tabs skipped) of the interference,
 // arbor, height and chip-width checks: N no, O output, C cut, Y yes, S stop,

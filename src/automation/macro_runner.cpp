@@ -100,8 +100,16 @@ bool EndsKeyword(const KeyEntry<Keyword>& entry, std::string_view line) {
 constexpr int32_t kUndoKey = 'C';
 
 std::string_view TrimEnd(std::string_view line) {
-  while (!line.empty() && (line.back() == '\n' || IsBlank(line.back()))) line.remove_suffix(1);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || IsBlank(line.back())))
+    line.remove_suffix(1);
   return line;
+}
+
+// The keyword the line starts with, as a whole word; none when it starts
+// with none.
+const KeyEntry<Keyword>* MatchKeyword(std::string_view line) {
+  const KeyEntry<Keyword>* entry = MatchKeyTable(kKeywords, line, 0);
+  return entry != nullptr && EndsKeyword(*entry, line) ? entry : nullptr;
 }
 
 // A pitch: a finite number above 0.
@@ -164,7 +172,7 @@ class MacroRun {
       c_.Shell.Macro.Completed = 0;
     });
 
-    const std::vector<std::string> lines = SplitLines(*content);
+    const std::vector<std::string> lines = MacroLines(*content);
     bool exitSeen = false;
     for (lineNumber_ = 1; lineNumber_ <= lines.size(); ++lineNumber_) {
       if (c_.Port.Stopping()) {
@@ -172,7 +180,7 @@ class MacroRun {
         Log("The program is ending; the macro stops.");
         break;
       }
-      const std::string_view line = TrimEnd(lines[lineNumber_ - 1]);
+      const std::string_view line = lines[lineNumber_ - 1];
       if (breakPending_) {
         if (MatchesKey(line, "CONTINUE")) {
           breakPending_ = false;
@@ -189,8 +197,8 @@ class MacroRun {
         continue;
       }
       if (!silent_) c_.Port.RefreshStatusBar();
-      const KeyEntry<Keyword>* entry = MatchKeyTable(kKeywords, line, 0);
-      if (entry == nullptr || !EndsKeyword(*entry, line)) {
+      const KeyEntry<Keyword>* entry = MatchKeyword(line);
+      if (entry == nullptr) {
         // A misspelt keyword would leave out what the macro was written to
         // do; the rest would run on without it.
         const std::string_view word = line.substr(0, line.find_first_of(" \t"));
@@ -551,17 +559,21 @@ class MacroRun {
   }
 
   void Exec(std::string_view line, size_t at) {
-    if (at >= line.size() || !IsBlank(line[at])) {
+    std::vector<std::string> arguments;
+    const MacroArgumentStatus command =
+        at < line.size() && IsBlank(line[at])
+            ? ReadMacroCommand(line.substr(at), {ncFolder_, workFolder_}, arguments)
+            : MacroArgumentStatus::kNone;
+    if (command == MacroArgumentStatus::kNone) {
       Problem("no program is named; the line is skipped", kAutomationCommandFailed);
       return;
     }
-    std::string command;
-    if (!ExpandPathVariables(line.substr(at), {ncFolder_, workFolder_}, command)) {
+    if (command == MacroArgumentStatus::kTooLong) {
       Problem("the command is longer than 255 characters; the line is skipped",
               kAutomationCommandFailed);
       return;
     }
-    const ChildResult child = RunChildProcess(SplitCommandArguments(command));
+    const ChildResult child = RunChildProcess(arguments);
     if (!child.Started) {
       Problem("the program could not be started: " + child.Error, kAutomationCommandFailed);
     } else if (child.ExitStatus != 0) {
@@ -583,6 +595,18 @@ class MacroRun {
 };
 
 }  // namespace
+
+std::vector<std::string> MacroLines(std::string_view content) {
+  std::vector<std::string> lines = SplitLines(content);
+  for (std::string& line : lines) line.resize(TrimEnd(line).size());
+  return lines;
+}
+
+MacroLineHead ReadMacroLineHead(std::string_view line) {
+  const KeyEntry<Keyword>* entry = MatchKeyword(line);
+  if (entry == nullptr) return {};
+  return {entry->Text, entry->Text.size()};
+}
 
 bool WaitWhileRunBusy(AutomationContext& context) {
   while (context.Target.RunBusy()) {

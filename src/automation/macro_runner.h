@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
@@ -74,6 +75,21 @@ inline constexpr int32_t kSystemRestore = 61728;
 inline constexpr size_t kMacroLineMax = 511;
 // The run's end is polled this often.
 inline constexpr int32_t kRunPollMs = 100;
+
+// The lines of a macro file as the runner takes them: split at line feeds
+// (a CR before one dropped, a NUL ending its line), each without its
+// trailing blanks, tabs and carriage returns (a name never ends in one).
+std::vector<std::string> MacroLines(std::string_view content);
+
+// How the runner reads the start of a line: the keyword it matches as a
+// whole word, as the keyword table spells it (empty when none: a line the
+// runner does not take), and where the rest of the line, the keyword's
+// argument, starts.
+struct MacroLineHead {
+  std::string_view Keyword;
+  size_t ArgumentAt = 0;
+};
+MacroLineHead ReadMacroLineHead(std::string_view line);
 
 // Runs the macro file named in the session's paths. A work load the command
 // line asked for comes first. Returns kAutomationDone, or the first failure

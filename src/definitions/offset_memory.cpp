@@ -1,10 +1,13 @@
 #include "definitions/offset_memory.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "definitions/controller_definition.h"
@@ -211,50 +215,122 @@ bool AllZero(const WorkOffsetValues& values) {
   return std::all_of(values.begin(), values.end(), PrintsAsZero);
 }
 
-// Writes content as path + ".new", keeps the old file as ".bak" and puts
-// ".new" in its place; restores the old file when the last rename fails.
-int32_t ReplaceThroughBackup(const fs::path& path, std::string_view content, std::string* error) {
-  const auto fail = [error](int32_t code, std::string text) {
-    if (error != nullptr) *error = std::move(text);
-    return code;
-  };
-  const std::string target = path.string();
-  struct stat old {};
-  if (::stat(target.c_str(), &old) != 0)
-    return fail(kOffsetsNotRead, "the file cannot be read: " + std::string(std::strerror(errno)));
-  if ((old.st_mode & S_IWUSR) == 0) return fail(kOffsetsNotWritten, "the file is write-protected");
+int32_t Failure(std::string* error, int32_t code, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+  return code;
+}
 
+std::string Reason(std::string_view what, int why) {
+  return std::string(what) + ": " + std::strerror(why);
+}
+
+bool WriteWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The controller file held for one rewrite: open, locked against every other
+// rewrite of it (an advisory lock on the file itself, which a rewrite
+// replaces, so a writer that waited checks that it holds the file that is
+// there now), and read whole under the lock.
+class LockedControllerFile {
+ public:
+  ~LockedControllerFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int32_t Open(const fs::path& path, int32_t waitMs, std::string* error) {
+    const std::string name = path.string();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      struct stat now {};
+      if (::stat(name.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return Failure(error, kOffsetsNotRead, "the file " + name + " cannot be read");
+      if ((now.st_mode & S_IWUSR) == 0)
+        return Failure(error, kOffsetsNotWritten, "the file is write-protected");
+      mode_ = now.st_mode & 07777;
+      fd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd_ < 0) return Failure(error, kOffsetsNotWritten, Reason("cannot open " + name, errno));
+      while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+          return Failure(error, kOffsetsNotWritten, Reason("cannot lock " + name, errno));
+        if (std::chrono::steady_clock::now() >= deadline)
+          return Failure(error, kOffsetsBusy,
+                         "another program is writing " + name + "; nothing is saved");
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+      }
+      struct stat held {}, there {};
+      if (::fstat(fd_, &held) == 0 && ::stat(name.c_str(), &there) == 0 &&
+          held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+        return Read(name, error);
+      // The writer before replaced the file while this one waited.
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+  const std::string& Content() const { return content_; }
+  uint32_t Mode() const { return mode_; }
+
+ private:
+  static constexpr int32_t kLockPollMs = 20;
+
+  int32_t Read(const std::string& name, std::string* error) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Failure(error, kOffsetsNotRead, Reason("cannot read " + name, errno));
+      if (n == 0) return kOffsetsSaved;
+      content_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  int fd_ = -1;
+  uint32_t mode_ = 0;
+  std::string content_;
+};
+
+// Writes content as path + ".new", keeps the file as it is as ".bak" (a hard
+// link, else a copy) and renames ".new" over it: the file is whole at every
+// moment, the old one or the new one. The caller holds the file locked.
+int32_t ReplaceThroughBackup(const fs::path& path, const LockedControllerFile& old,
+                             std::string_view content, std::string* error) {
+  const std::string target = path.string();
   const std::string fresh = target + ".new";
   const std::string backup = target + ".bak";
-  std::FILE* out = std::fopen(fresh.c_str(), "wb");
-  if (out == nullptr)
-    return fail(kOffsetsNotWritten, "cannot create " + fresh + ": " + std::strerror(errno));
-  bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-  written = std::fflush(out) == 0 && written;
-  written = ::fsync(::fileno(out)) == 0 && written;
-  const int reason = errno;
-  written = std::fclose(out) == 0 && written;
-  if (written) written = ::chmod(fresh.c_str(), old.st_mode & 07777) == 0;
+  const int out = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) return Failure(error, kOffsetsNotWritten, Reason("cannot create " + fresh, errno));
+  bool written = WriteWhole(out, content) && ::fchmod(out, old.Mode()) == 0 && ::fsync(out) == 0;
+  const int why = errno;
+  written = ::close(out) == 0 && written;
   if (!written) {
     ::unlink(fresh.c_str());
-    return fail(kOffsetsNotWritten, "cannot write " + fresh + ": " + std::strerror(reason));
+    return Failure(error, kOffsetsNotWritten, Reason("cannot write " + fresh, why));
   }
-  if (std::rename(target.c_str(), backup.c_str()) != 0) {
-    const int why = errno;
-    ::unlink(fresh.c_str());
-    return fail(kOffsetsNotReplaced,
-                "cannot rename the file to " + backup + ": " + std::strerror(why));
-  }
-  if (std::rename(fresh.c_str(), target.c_str()) != 0) {
-    const int why = errno;
-    if (std::rename(backup.c_str(), target.c_str()) != 0) {
-      // Neither name could be put back: keep both copies and say where they are.
-      return fail(kOffsetsNotReplaced, "cannot rename " + fresh + ": " + std::strerror(why) +
-                                           "; the previous file is " + backup +
-                                           " and the new one " + fresh);
+  // The backup is the file as it stands; a link where the folder allows
+  // one, else a copy of what was read under the lock.
+  ::unlink(backup.c_str());
+  if (::link(target.c_str(), backup.c_str()) != 0) {
+    const int copy = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool copied = copy >= 0 && WriteWhole(copy, old.Content()) &&
+                        ::fchmod(copy, old.Mode()) == 0 && ::fsync(copy) == 0;
+    const int reason = errno;
+    if (copy >= 0) ::close(copy);
+    if (!copied) {
+      ::unlink(fresh.c_str());
+      return Failure(error, kOffsetsNotReplaced, Reason("cannot keep the file as " + backup, reason));
     }
+  }
+  if (::rename(fresh.c_str(), target.c_str()) != 0) {
+    const int reason = errno;
     ::unlink(fresh.c_str());
-    return fail(kOffsetsNotReplaced, "cannot rename " + fresh + ": " + std::strerror(why));
+    return Failure(error, kOffsetsNotReplaced, Reason("cannot rename " + fresh, reason));
   }
   return kOffsetsSaved;
 }
@@ -293,7 +369,7 @@ struct OffsetRewrite {
 // Reads the file, replaces or drops its lines of the rewrite's kind, adds
 // the offsets it lacks, and replaces the file.
 int32_t RewriteOffsetLines(std::string_view fileName, WatchedFile& watch, std::string* error,
-                           const OffsetRewrite& rewrite) {
+                           int32_t waitMs, const OffsetRewrite& rewrite) {
   // A value beyond any number cannot be written so that it reads back.
   for (size_t n = 0; n < static_cast<size_t>(rewrite.Count); ++n) {
     if (const std::optional<std::string> name = rewrite.Unwritable(n)) {
@@ -302,19 +378,18 @@ int32_t RewriteOffsetLines(std::string_view fileName, WatchedFile& watch, std::s
     }
   }
   const fs::path path = RewriteTarget(fileName);
-  std::error_code ec;
-  const std::optional<std::string> content =
-      fs::is_regular_file(path, ec) ? ReadFileBytes(path.string()) : std::nullopt;
-  if (!content) {
-    if (error != nullptr) *error = "the file " + path.string() + " cannot be read";
-    return kOffsetsNotRead;
-  }
-  const std::vector<RawLine> lines = SplitRawLines(*content);
+  // Read, rewritten and replaced under one lock: a second writer waits, and
+  // never mixes its lines with these.
+  LockedControllerFile file;
+  if (const int32_t opened = file.Open(path, waitMs, error); opened != kOffsetsSaved)
+    return opened;
+  const std::string& content = file.Content();
+  const std::vector<RawLine> lines = SplitRawLines(content);
   // New lines take the file's own line end.
   const std::string_view lineEnd =
       !lines.empty() && lines.front().End == "\r\n" ? std::string_view("\r\n") : "\n";
   std::string text;
-  text.reserve(content->size() + 1024);
+  text.reserve(content.size() + 1024);
   std::vector<uint8_t> seen(static_cast<size_t>(rewrite.Count), 0);
   for (const RawLine& raw : lines) {
     const std::string line = ReaderView(raw.Text);
@@ -338,7 +413,7 @@ int32_t RewriteOffsetLines(std::string_view fileName, WatchedFile& watch, std::s
     offset.Number = static_cast<int32_t>(n);
     rewrite.AppendLine(text, offset, {}, std::nullopt, lineEnd);
   }
-  const int32_t result = ReplaceThroughBackup(path, text, error);
+  const int32_t result = ReplaceThroughBackup(path, file, text, error);
   if (result == kOffsetsSaved) {
     if (const std::optional<FileTime> time = LastWriteTime(path)) watch.Time = *time;
   }
@@ -456,7 +531,7 @@ void WriteOffsetValues(std::string& out, const WorkOffsetValues& values, std::st
 
 int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
                              const OffsetMemory& memory, const ControllerDefinition& controller,
-                             WatchedFile& watch, std::string* error) {
+                             WatchedFile& watch, std::string* error, int32_t waitMs) {
   const bool radius = kind == ToolOffsetKind::kRadius;
   const std::vector<float>& geometry = radius ? memory.DGeometry : memory.HGeometry;
   const std::vector<float>& wear = radius ? memory.DWear : memory.HWear;
@@ -489,12 +564,12 @@ int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
     }
     text.append(lineEnd);
   };
-  return RewriteOffsetLines(fileName, watch, error, rewrite);
+  return RewriteOffsetLines(fileName, watch, error, waitMs, rewrite);
 }
 
 int32_t SaveWorkOffsetMemory(std::string_view fileName, const OffsetMemory& memory,
                              const ControllerDefinition& controller, WatchedFile& watch,
-                             std::string* error) {
+                             std::string* error, int32_t waitMs) {
   OffsetRewrite rewrite;
   rewrite.Form = OffsetForm::kWork;
   rewrite.Count = kWorkOffsetEntries;
@@ -521,7 +596,7 @@ int32_t SaveWorkOffsetMemory(std::string_view fileName, const OffsetMemory& memo
                           : "MEMORY WK" + std::to_string(entry) + "= ");
     WriteOffsetValues(text, memory.WorkOffsets[static_cast<size_t>(entry)], lineEnd);
   };
-  return RewriteOffsetLines(fileName, watch, error, rewrite);
+  return RewriteOffsetLines(fileName, watch, error, waitMs, rewrite);
 }
 
 }  // namespace vestan

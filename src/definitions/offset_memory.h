@@ -77,6 +77,9 @@ inline constexpr int32_t kOffsetsNotRead = -1;      // the file could not be rea
 inline constexpr int32_t kOffsetsNotWritten = -2;   // ".new" could not be written whole
 inline constexpr int32_t kOffsetsNotReplaced = -3;  // a rename failed; the file is as before
 inline constexpr int32_t kOffsetsNotFinite = -4;    // a value is no finite number; nothing written
+inline constexpr int32_t kOffsetsBusy = -5;         // another program kept writing the file
+// How long a writer waits for another one writing the same file.
+inline constexpr int32_t kOffsetWriteWaitMs = 10000;
 
 enum class ToolOffsetKind : int32_t { kRadius = 0, kLength = 1 };
 
@@ -86,16 +89,21 @@ enum class ToolOffsetKind : int32_t { kRadius = 0, kLength = 1 };
 // offset is now zero is dropped and offsets not yet in the file are added at
 // the end; an offset whose values print as 0 counts as zero. An offset that
 // is not a finite number would not read back: the writer then saves nothing
-// (kOffsetsNotFinite). The new text goes to fileName + ".new", the old file
-// becomes fileName + ".bak" and ".new" takes its place; the stored time is
-// then refreshed so the change check does not read the file again. On failure
-// the file, ".bak" and the stored time stay as they were, and error (when
-// given) says why.
+// (kOffsetsNotFinite). The file is read, rewritten and replaced under an
+// advisory lock on it: a second writer, here or in another process, waits
+// up to waitMs for the first and then works on the file the first left
+// (else kOffsetsBusy, nothing written). The new text goes to fileName +
+// ".new", the file as it was is kept as fileName + ".bak" (a hard link, else
+// a copy), and ".new" is renamed over the file, so the file is never absent
+// nor part-written; the stored time is then refreshed so the change check
+// does not read the file again. On failure the file and the stored time stay
+// as they were, and error (when given) says why.
 int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
                              const OffsetMemory& memory, const ControllerDefinition& controller,
-                             WatchedFile& watch, std::string* error = nullptr);
+                             WatchedFile& watch, std::string* error = nullptr,
+                             int32_t waitMs = kOffsetWriteWaitMs);
 int32_t SaveWorkOffsetMemory(std::string_view fileName, const OffsetMemory& memory,
                              const ControllerDefinition& controller, WatchedFile& watch,
-                             std::string* error = nullptr);
+                             std::string* error = nullptr, int32_t waitMs = kOffsetWriteWaitMs);
 
 }  // namespace vestan

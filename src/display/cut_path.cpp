@@ -20,6 +20,7 @@
 #include "simulation/move_steps.h"
 #include "simulation/detached_pass.h"
 #include "simulation/run_loop.h"
+#include "simulation/session_modules.h"
 
 namespace vestan {
 
@@ -216,6 +217,13 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
   NcContext& nc = p.Nc;
   const std::string& program = session.Defs.Paths.NcProgram;
   if (program.empty() && p.Records.ActiveReadPlugin < 0) return pen.Result;
+  // A module reads one program at a time: while a run reads through it, an
+  // opening here would start the run's reading over.
+  if (p.Records.ActiveReadPlugin >= 0 && session.Control.CuttingMode.load() != kCuttingIdle) {
+    session.Shell.Log("The path of " + program +
+                      " is not drawn during a run: its module reads it for the run.");
+    return pen.Result;
+  }
 
   p.Own.Reset();
   UpdatePosition(p);
@@ -224,10 +232,9 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
   // says it.
   LoadNcProgramText(nc, p.Records, p.Own.Pass.Reader);
   pen.Result.ProgramTime = LastWriteTime(program);
-  BeginFileProgress(session.Progress, program, "パス表示", "Draw Path",
-                    {p.Records.ActiveReadPlugin >= 0, std::nullopt, 0, 0});
+  BeginFileProgress(session.Progress, program, "パス表示", "Draw Path", ProgramSourceOf(session));
   if (session.Defs.Settings.ConstructionPoint != 0) gl.PointSize(kConstructionPointSize);
-  if (OpenNcProgram(p.Records, p.Own.Pass.Reader) != kNcProgramNotOpened) {
+  if (p.Own.Pass.OpenLoaded() != kNcProgramNotOpened) {
     PathVisitor visitor(p, pen);
     // The tool change as the run makes it, on the drawing's own tool
     // records: the new tool's length places the tips and its pen colours the

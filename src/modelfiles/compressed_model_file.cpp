@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "modelfiles/model_file_reader.h"
@@ -170,14 +171,31 @@ std::unique_ptr<uint8_t[]> Buffer(uint64_t size) {
 // How decoding or encoding ended.
 struct CodecOutcome {
   int32_t Result = kCompressOk;
-  int CodecFailure = 0;  // the codec's code for a chunk it refused
+  int CodecFailure = 0;      // the codec's code for a chunk it refused
+  bool BeyondBound = false;  // the total passes what the first bytes allow
 };
+
+// Whether the total fits what the plain data's first bytes allow.
+bool WithinBound(const PlainSizeBound& bound, uint64_t total, const uint8_t* plain, size_t length) {
+  const std::string_view head(reinterpret_cast<const char*>(plain),
+                              std::min(length, kPlainHeadBytes));
+  return total <= bound(head);
+}
+
+// A stream decodes its first bytes alone when no match runs past them; a few
+// bytes before the cut are taken as they come out, the codec's x86 filter
+// leaving the last of them as they were.
+constexpr size_t kHeadDecodeBytes = 16 * kPlainHeadBytes;
 
 // Decodes the chunks of a walked frame in order and hands each chunk's plain
 // bytes to sink (false from sink: the output failed). Memory is one stored
-// chunk and one plain chunk, whatever the total.
+// chunk and one plain chunk, whatever the total. With a bound, the first
+// bytes are checked before anything reaches sink: from a head decoded alone
+// when the first chunk is long, else from the whole first chunk, or from the
+// first short chunks held back together.
 template <typename Reader, typename Sink>
-CodecOutcome UnpackChunks(Reader& in, const FrameLayout& layout, Sink&& sink) {
+CodecOutcome UnpackChunks(Reader& in, const FrameLayout& layout, Sink&& sink,
+                          const PlainSizeBound& bound = {}) {
   const FrameHeader& header = layout.Header;
   const std::unique_ptr<uint8_t[]> packed = Buffer(layout.LargestStored);
   std::unique_ptr<uint8_t[]> plain;
@@ -188,21 +206,41 @@ CodecOutcome UnpackChunks(Reader& in, const FrameLayout& layout, Sink&& sink) {
     if (!decompressor) return {kCompressNoCodec};
   }
   if (!packed || (layout.LargestCoded > 0 && !plain)) return {kCompressSourceTooLarge};
+  bool checked = !bound;
+  std::string head;  // the first bytes of short chunks, until they make a head
   for (uint64_t i = 0; i < header.Chunks; ++i) {
-    const uint64_t length = std::min<uint64_t>(header.Chunk, header.Total - i * header.Chunk);
+    uint64_t length = std::min<uint64_t>(header.Chunk, header.Total - i * header.Chunk);
     uint32_t stored = 0;
     // The table is read again: a file that changed since its walk is damaged.
     if (!in.ReadBytes(&stored, sizeof stored) || !ChunkCanHold(stored, length) ||
         stored > layout.LargestStored || !in.ReadBytes(packed.get(), stored))
       return {kCompressBadData};
-    if (stored == length) {
-      if (!sink(packed.get(), stored)) return {kCompressFailed};
-      continue;
+    const bool raw = stored == length;
+    if (!checked && !raw && length > kHeadDecodeBytes &&
+        wimlib_decompress(packed.get(), stored, plain.get(), kHeadDecodeBytes,
+                          decompressor.get()) == 0) {
+      if (!WithinBound(bound, header.Total, plain.get(), kPlainHeadBytes))
+        return {kCompressBadData, 0, true};
+      checked = true;
     }
-    const int failure =
-        wimlib_decompress(packed.get(), stored, plain.get(), length, decompressor.get());
-    if (failure != 0) return {kCompressBadData, failure};
-    if (!sink(plain.get(), length)) return {kCompressFailed};
+    if (!raw) {
+      const int failure =
+          wimlib_decompress(packed.get(), stored, plain.get(), length, decompressor.get());
+      if (failure != 0) return {kCompressBadData, failure};
+    }
+    const uint8_t* bytes = raw ? packed.get() : plain.get();
+    if (!checked && (!head.empty() || length < kPlainHeadBytes)) {
+      // Short chunks: their bytes are held back until the head is whole.
+      head.append(reinterpret_cast<const char*>(bytes), length);
+      if (head.size() < kPlainHeadBytes && i + 1 < header.Chunks) continue;
+      bytes = reinterpret_cast<const uint8_t*>(head.data());
+      length = head.size();
+    }
+    if (!checked && !WithinBound(bound, header.Total, bytes, length))
+      return {kCompressBadData, 0, true};
+    checked = true;
+    if (!sink(bytes, length)) return {kCompressFailed};
+    head.clear();
   }
   return {};
 }
@@ -331,7 +369,7 @@ int32_t CompressFile(std::string_view sourcePath, std::string_view targetPath, s
 }
 
 int32_t DecompressFile(std::string_view sourcePath, std::string_view targetPath, std::string* error,
-                       uint64_t maxPlainBytes) {
+                       uint64_t maxPlainBytes, const PlainSizeBound& bound) {
   ModelFileReader in(sourcePath);
   if (!in.Opened())
     return Fail(kCompressSourceUnreadable, error, "cannot read the compressed file");
@@ -347,14 +385,16 @@ int32_t DecompressFile(std::string_view sourcePath, std::string_view targetPath,
   if (const int32_t opened = OpenTarget(target, targetPath, error, ReplacementSync::kNone);
       opened != kCompressOk)
     return opened;
-  const CodecOutcome outcome = UnpackChunks(in, *layout, WriteTo(target));
+  const CodecOutcome outcome = UnpackChunks(in, *layout, WriteTo(target), bound);
   switch (outcome.Result) {
     case kCompressOk:
       return CommitTarget(target, error);
     case kCompressBadData:
       if (outcome.CodecFailure != 0)
         std::printf("Cannot decompress data: %d.\n", outcome.CodecFailure);
-      return Fail(outcome.Result, error, "the compressed data is damaged");
+      return Fail(outcome.Result, error,
+                  outcome.BeyondBound ? "the plain data is larger than its own header allows"
+                                      : "the compressed data is damaged");
     case kCompressSourceTooLarge:
       return Fail(outcome.Result, error, "no memory for a chunk of the plain data");
     case kCompressNoCodec:

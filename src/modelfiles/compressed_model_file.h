@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,17 +59,28 @@ struct CompressionApiCache {
 // with the reason in error when given.
 int32_t CompressFile(std::string_view sourcePath, std::string_view targetPath,
                      std::string* error = nullptr);
+// The most plain bytes the data may hold, judged from its first bytes (up to
+// kPlainHeadBytes of them); 0 when they show it can be nothing the caller
+// takes.
+using PlainSizeBound = std::function<uint64_t(std::string_view head)>;
+inline constexpr size_t kPlainHeadBytes = 4096;
+
 // The reverse. The source's chunk table is walked first (header, check byte,
 // every chunk's size and place within the file, and that each chunk can hold
 // its share of the plain data: stored whole, or an LZMS stream of 16-bit units
 // and at least 4 bytes) before anything is allocated for the plain data,
 // whose size must not exceed maxPlainBytes (else kCompressSourceTooLarge).
-// The chunks are then decoded one at a time into the target: memory stays
-// within one stored and one plain chunk. A damaged source leaves the target as
-// it was. The target is a working copy for the loaders, renamed into place
-// without waiting for the disk.
+// With a bound, the plain data's first bytes are decoded before any is
+// written (from a short head of the first chunk where its stream allows, else
+// from the whole chunk) and a total beyond what they allow is refused
+// (kCompressBadData): a header of a few bytes claiming gigabytes costs
+// nothing. The chunks are then decoded one at a time into the target: memory
+// stays within one stored and one plain chunk. A damaged source leaves the
+// target as it was. The target is a working copy for the loaders, renamed
+// into place without waiting for the disk.
 int32_t DecompressFile(std::string_view sourcePath, std::string_view targetPath,
-                       std::string* error = nullptr, uint64_t maxPlainBytes = kLzmsMaxPlainBytes);
+                       std::string* error = nullptr, uint64_t maxPlainBytes = kLzmsMaxPlainBytes,
+                       const PlainSizeBound& bound = {});
 
 // 1 when the codec can compress and decompress, else 0; asked once, then
 // answered from cache.

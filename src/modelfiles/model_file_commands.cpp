@@ -10,6 +10,7 @@
 #include "modelfiles/dme_file.h"
 #include "modelfiles/placement_matrix_file.h"
 #include "modelfiles/stl_model_loading.h"
+#include "platform/file_open.h"
 
 namespace vestan {
 
@@ -17,15 +18,20 @@ namespace {
 
 constexpr Placement kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
+constexpr std::string_view kWorkingCopyPrefix = "vestan-model-";
+
 // A fresh, uniquely named file in the system's temporary folder, removed
-// when it goes. ending is kept at the end of the name.
+// when it goes. ending is kept at the end of the name. The name carries the
+// process's number: the working copies of a process killed while it
+// decompressed are removed by the next one made.
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::string_view ending) {
     std::error_code ec;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(ec) / "vestan-model-XXXXXX").string();
-    pattern.append(ending);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    RemoveStaleTemporaries(folder.string(), kWorkingCopyPrefix);
+    std::string pattern = (folder / kWorkingCopyPrefix).string();
+    pattern.append(std::to_string(::getpid())).append("-XXXXXX").append(ending);
     const int fd = ::mkstemps(pattern.data(), static_cast<int>(ending.size()));
     if (fd < 0) return;
     ::close(fd);
@@ -86,7 +92,12 @@ ModelFileOutcome OpenWorkModelFile(DexelModel& model, std::string_view path,
                      dmeKind ? "Compressed DME?" : "Compressed DMF?");
     temporary.emplace(dmeKind ? ".dme" : ".dmf");
     if (!temporary->Created()) return Outcome(kCompressTargetNotCreated, "Broken Data?", "Warning");
-    const int32_t unpacked = DecompressFile(path, temporary->Path(), nullptr, settings.MemoryLimit);
+    // The plain file's own header bounds what it can hold: a few bytes
+    // claiming gigabytes are refused before anything is written.
+    const ModelFileKind kind = dmeKind ? ModelFileKind::kDme : ModelFileKind::kDmf;
+    const int32_t unpacked =
+        DecompressFile(path, temporary->Path(), nullptr, settings.MemoryLimit,
+                       [kind](std::string_view head) { return PlainModelFileBound(kind, head); });
     if (unpacked == kCompressSourceTooLarge) return LoadOutcome(unpacked);
     if (unpacked != kCompressOk) return Outcome(kCompressBadData, "Broken Data?", "Warning");
     plain = temporary->Path();

@@ -334,6 +334,47 @@ int32_t LoadModelFile(DexelModel& model, std::string_view path, const Placement&
   return LoadModelFileAs(ModelFileKindOf(path), model, path, placement, settings, frame, progress);
 }
 
+uint64_t PlainModelFileBound(ModelFileKind kind, std::string_view head) {
+  const auto field = [&head]<typename T>(uint64_t at, T& value) {
+    if (at + sizeof value > head.size()) return false;
+    std::memcpy(&value, head.data() + at, sizeof value);
+    return true;
+  };
+  if (kind == ModelFileKind::kDmf) {
+    DmfLayout layout;
+    int32_t unusedCount = 0;
+    constexpr uint64_t kGridAt = kDmfHeaderBytes + sizeof(Placement);
+    if (!field(kGridAt, layout.CountX) || !field(kGridAt + 4, layout.CountY) ||
+        !field(kGridAt + 8, unusedCount) || !field(kGridAt + 12, layout.Pitch) ||
+        !field(kGridAt + 28, layout.Scale) || !field(kGridAt + 36, layout.TagLevel) ||
+        !field(kGridAt + 40, layout.Uniform) ||
+        !IsUsableGrid(layout.CountX, layout.CountY, 2, layout.Pitch))
+      return 0;
+    const uint64_t samples =
+        layout.Uniform != 0 ? 1 : static_cast<uint64_t>(layout.CountX) * layout.CountY;
+    return kDmfFirstHeight + samples * (4 + (layout.TagLevel >= 1 ? 1 : 0) +
+                                        (layout.TagLevel >= 2 ? 4 : 0)) +
+           kDmfTrailerBytes;
+  }
+  if (kind != ModelFileKind::kDme) return 0;
+  // The placement block stands behind the tag of a "V1.0" header (and of the
+  // header letters the open command reads by), not in the older layout.
+  const std::string_view tag = head.substr(0, std::min<size_t>(head.size(), 12));
+  const bool placed = (tag.size() > 4 && (tag[4] == 'M' || tag[4] == 'W' || tag[4] == 'N')) ||
+                      EqualsIgnoringAsciiCase(tag.substr(0, std::min<size_t>(tag.size(), 4)), "V1.0");
+  const uint64_t gridAt = 12 + (placed ? sizeof(Placement) : 0);
+  std::array<int32_t, 3> counts{};
+  double pitch = 0.0;
+  if (!field(gridAt, counts) || !field(gridAt + 12, pitch) ||
+      !IsUsableGrid(counts[0], counts[1], counts[2], pitch))
+    return 0;
+  const uint64_t nx = static_cast<uint64_t>(counts[0]), ny = static_cast<uint64_t>(counts[1]),
+                 nz = static_cast<uint64_t>(counts[2]);
+  const uint64_t columns = nx * ny + ny * nz + nx * nz;
+  // Each column: its count, then 13 bytes a value (value, flag, attribute).
+  return gridAt + 44 + columns * (4 + 13 * static_cast<uint64_t>(kMaxColumnValues));
+}
+
 int32_t LoadModelFileIdentity(DexelModel& model, std::string_view path,
                               const ModelLoadSettings& settings, const WorkOffsetFrame& frame,
                               ProgressState* progress) {

@@ -76,6 +76,14 @@ int32_t LoadModelFileIdentity(DexelModel& model, std::string_view path,
                               const ModelLoadSettings& settings, const WorkOffsetFrame& frame,
                               ProgressState* progress = nullptr);
 
+// The most bytes a plain DME or DMF file whose first bytes are head may hold
+// for the loaders: its header and, from the grid the header declares, every
+// column at its most values (DME) or every sample with its tag and word
+// (DMF). 0 when head already shows a file no loader takes (too short for
+// its header, an unusable grid). A compressed file whose plain size passes
+// this is refused before its plain data is written.
+uint64_t PlainModelFileBound(ModelFileKind kind, std::string_view head);
+
 // Fills the Y and X sets of model from its Z set, which holds [bottom, top]
 // per column: the profile value of a Z column is its second value (useTop >
 // 0) or its first; every derived value has flag byte 0 and attribute 0.

@@ -19,19 +19,21 @@ constexpr size_t kMatrixLineCharacters = 63;
 
 PlacementMatrixRead ReadPlacementMatrix(std::string_view fileName, Placement& placement) {
   PlacementMatrixRead read;
-  if (fileName.empty()) return read;
-  const FileStream file = OpenFileStream(fileName, "r");
+  // Only a file is read: a pipe of that name would hold the load for ever.
+  if (fileName.empty() || !CanOpenForReading(fileName)) return read;
+  const FileStream file = OpenFileStream(fileName, "rb");
   if (!file) return read;
   read.Opened = true;
-  // Only the start of a line counts; the rest of a longer one is passed over.
-  char buffer[kMatrixLineCharacters + 1];
-  while (read.Lines < static_cast<int32_t>(placement.size()) &&
-         std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
-    const std::string_view line(buffer);
-    if (!line.empty() && line.back() != '\n')
-      for (int c = std::fgetc(file.get()); c != EOF && c != '\n'; c = std::fgetc(file.get())) {
-      }
-    const double value = ConvertDouble(line.substr(0, kMatrixLineCharacters));
+  std::string line;
+  while (read.Lines < static_cast<int32_t>(placement.size())) {
+    // Only the start of a line counts; the rest of a longer one is passed
+    // over. Every byte up to the line feed belongs to the line, a NUL too.
+    line.clear();
+    int c = std::fgetc(file.get());
+    if (c == EOF) break;
+    for (; c != EOF && c != '\n'; c = std::fgetc(file.get()))
+      if (line.size() < kMatrixLineCharacters) line.push_back(static_cast<char>(c));
+    const double value = ConvertDouble(line);
     if (std::isfinite(value)) {
       placement[read.Lines] = value;
     } else if (read.Error.empty()) {

@@ -172,6 +172,7 @@ void AppendFacet(StlWriterState& state, const Vec3& n, const std::array<Vec3, 3>
     for (const Vec3& v : p) AppendTripleLine(out, "      vertex ", v);
     out += "    endloop\n";
     out += "  endfacet\n";
+    FlushStlBytes(state, kStreamChunkBytes);
     return;
   }
   const bool big = state.BinaryMode == kStlWriteSwapped;

@@ -305,6 +305,10 @@ int32_t LoadStlModel(DexelModel& model, std::string_view path, const Placement& 
   ShowCleaning(progress);
   CleanSlicedColumns(model, stlAxis, settings.StlFilter, false, progress);
   FinishLoadedModel(model, progress);
+  // Facets without area, or a surface that encloses nothing, make no
+  // workpiece: a run on it would cut nothing and report success.
+  if (!HasMaterial(model))
+    return Refuse(model, kModelBadGrid, progress, path, "the mesh encloses no material");
   ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
   return kModelOk;
 }

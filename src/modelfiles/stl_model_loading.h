@@ -29,8 +29,9 @@ inline constexpr int32_t kStlGridMargin = 5;
 // side and the cross sets derived. Every axis gets at least 2 grid points.
 // Returns kModelOk; kModelBadGrid for a file that is not a readable STL, has
 // no facets, a vertex or matrix value that is not a finite number, a
-// placement that cannot be inverted, an unusable grid or a dexel line
-// meeting more than kMaxColumnValues facets; kModelNoMemory when the grid or
+// placement that cannot be inverted, an unusable grid, a dexel line
+// meeting more than kMaxColumnValues facets, or a mesh that encloses no
+// material (only facets without area, one open facet); kModelNoMemory when the grid or
 // the slicing would take more than settings.MemoryLimit; the allocator's
 // code. On failure the model is left absent and the reason goes to the log
 // of progress's host.

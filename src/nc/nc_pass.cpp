@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "nc/nc_modal_operations.h"
+#include "nc/plugin_path.h"
 #include "nc/position_update.h"
 #include "nc/tool_length_offset.h"
 
@@ -23,10 +24,22 @@ void NcPass::Reset() {
 
 int32_t NcPass::Open() {
   LoadNcProgramText(Context, Records, Reader);
-  return OpenNcProgram(Records, Reader);
+  return OpenLoaded();
 }
 
-void NcPass::Close() { Reader.MainStream = FileStream{}; }
+int32_t NcPass::OpenLoaded() {
+  const int32_t opened = OpenNcProgram(Records, Reader);
+  if (opened == kNcProgramFromPlugin && Reader.Plugin != nullptr)
+    OpenPluginNcProgram(Context, Records, Reader);
+  return opened;
+}
+
+void NcPass::Close() {
+  Reader.MainStream = FileStream{};
+  if (Records.ActiveReadPlugin >= 0 && Reader.Plugin != nullptr &&
+      Reader.Plugin->Has(ReadPluginEntry::kClose))
+    Reader.Plugin->Close();
+}
 
 NcNext NcPass::Next(bool obeyStops) {
   NcModalState& modal = Context.Modal;

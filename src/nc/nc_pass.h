@@ -54,7 +54,13 @@ class NcPass {
   // The program loaded (when kept in memory) and opened: kNcProgramNotOpened
   // when it cannot be read (the reader has reported it).
   int32_t Open();
-  // Closes the main program stream (a read plug-in through it too).
+  // Opens the program already loaded: the NC file, or, when the reader's
+  // read plug-in reads it (Records.ActiveReadPlugin), through the plug-in
+  // ("VSREADOPEN"), which then gives its tool, length, holder and start
+  // point. OpenNcProgram's result.
+  int32_t OpenLoaded();
+  // Closes the main program stream, or the read plug-in's reading
+  // ("VSREADCLOSE").
   void Close();
 
   // The next move into the context (its record the context's move being
@@ -101,6 +107,8 @@ struct NcPassVisitor {
   bool BeforeMove() { return true; }
   // At a stop block; false ends the loop (aborted while held there).
   bool AtStopBlock() { return true; }
+  // Right after each request, its stop block obeyed.
+  void Requested() {}
   // Right after a request; true ends the loop.
   bool Aborted() const { return false; }
   // A move was handed out: before the alarm test.
@@ -128,6 +136,7 @@ void RunNcPass(NcPass& pass, Visitor& visitor, ToolChangerState& changer,
     if (!visitor.BeforeMove()) return;
     const NcNext next = pass.Next(visitor.ObeysStops());
     if (next == NcNext::kStopBlock && !visitor.AtStopBlock()) return;
+    visitor.Requested();
     if (visitor.Aborted()) return;
     if (next != NcNext::kMove) continue;
     NcMoveRecord& move = pass.Context.Running;

@@ -194,4 +194,44 @@ void RunNcCommentPlugin(NcContext& context, const NcPassRecords& records, NcRead
   if (entry.Current && reader.StorePluginTool) reader.StorePluginTool(entry);
 }
 
+bool FetchPluginToolData(CommentPlugin& plugin, std::string_view programPath, ToolTable& table) {
+  if (!table.InRange(0)) return false;
+  bool delivered = false;
+  int32_t status = 0;
+  if (plugin.Has(CommentPluginEntry::kToolFile)) {
+    PluginTool tool;
+    tool.Tool = table.Records[0];
+    if (table.Records[0].Name) tool.Name = *table.Records[0].Name;
+    plugin.DefineTool(CommentPluginSource::kFile, programPath, tool, status);
+    MapPluginToolKind(tool);
+    if (status > 0) {
+      NormalizePluginTool(tool.Tool);
+      tool.Tool.Defined = 1;
+      StoreToolEntry(table, tool);
+      table.Defined[0] = 1;
+      delivered = true;
+    }
+  }
+  if (status = 0; plugin.Has(CommentPluginEntry::kToolLengthFile)) {
+    PluginToolLength length;
+    length.Shank = table.Shanks[0];
+    length.Value = table.Lengths[0];
+    plugin.DefineToolLength(CommentPluginSource::kFile, programPath, length, status);
+    if (status > 0) {
+      table.Shanks[0] = length.Shank;
+      table.Lengths[0] = length.Value;
+      delivered = true;
+    }
+  }
+  if (status = 0; plugin.Has(CommentPluginEntry::kArborFile)) {
+    ArborRecord arbor = table.Arbors[0];
+    plugin.DefineArbor(CommentPluginSource::kFile, programPath, arbor, status);
+    if (status > 0) {
+      table.Arbors[0] = arbor;
+      delivered = true;
+    }
+  }
+  return delivered;
+}
+
 }  // namespace vestan

@@ -48,4 +48,11 @@ void NormalizePluginTool(ToolRecord& tool);
 // made current.
 void RunNcCommentPlugin(NcContext& context, const NcPassRecords& records, NcReader& reader);
 
+// The NC-comment plug-in's tool from the program file itself: "VSNCCOMTOOLF",
+// "VSNCCOMTOOLLENF" and "VSNCCOMARBORF" (each when the module has it) with
+// the program's path, into tool table entry 0 as RunNcCommentPlugin takes a
+// line's. True when any of them delivered; the caller makes the tool
+// current.
+bool FetchPluginToolData(CommentPlugin& plugin, std::string_view programPath, ToolTable& table);
+
 }  // namespace vestan

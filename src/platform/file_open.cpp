@@ -1,6 +1,8 @@
 #include "platform/file_open.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <system_error>
 
 #include "foundation/path_text.h"
@@ -44,7 +48,46 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
+// The number of the process that wrote a temporary file of this program
+// named prefix + number + "_" or "-" + ...; none for any other name.
+std::optional<pid_t> WriterOfTemporary(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  size_t at = prefix.size();
+  int64_t pid = 0;
+  while (at < name.size() && at - prefix.size() < 10 && name[at] >= '0' && name[at] <= '9')
+    pid = pid * 10 + (name[at++] - '0');
+  if (at == prefix.size() || at >= name.size() || (name[at] != '_' && name[at] != '-') ||
+      pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+    return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+std::string TemporaryPrefix(const std::string& target) {
+  return fs::path(target).filename().string() + ".tmp";
+}
+
 }  // namespace
+
+void RemoveStaleTemporaries(std::string_view folder, std::string_view prefix) {
+  const fs::path where = folder.empty() ? fs::path(".") : fs::path(ToNativePath(folder));
+  std::error_code ec;
+  fs::directory_iterator it(where, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<pid_t> writer = WriterOfTemporary(name, prefix);
+    if (!writer || *writer == ::getpid() || ProcessExists(*writer)) continue;
+    const std::string path = it->path().string();
+    // A writer elsewhere holds its file locked while it writes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
 
 FileStream OpenFileStream(std::string_view name, const char* mode) {
   if (name.empty() || mode == nullptr) return FileStream();
@@ -122,6 +165,9 @@ int32_t ReplacementFile::Open(std::string_view path, std::string* error, Replace
     if (error != nullptr) *error = "the file is write-protected";
     return kFileNotWritten;
   }
+  // What an earlier save of this file, killed half-way, left beside it.
+  const std::string prefix = TemporaryPrefix(target_);
+  RemoveStaleTemporaries(fs::path(target_).parent_path().string(), prefix);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temp_ = target_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -132,6 +178,8 @@ int32_t ReplacementFile::Open(std::string_view path, std::string* error, Replace
       *error = ErrorText("cannot create a temporary file beside the file", errno);
     return kFileTempNotCreated;
   }
+  // Held while written, so that no other machine's save takes it for stale.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   return kFileReplaced;
 }
 

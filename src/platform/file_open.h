@@ -40,6 +40,14 @@ std::optional<std::string> ReadFileBytes(std::string_view path);
 // True when path names a readable file (not a folder).
 bool CanOpenForReading(std::string_view path);
 
+// Removes what writers of this program killed half-way left in folder: the
+// files whose names begin with prefix, then the number of a process that is
+// no more, then "_" or "-" (a replacement's temporary file is
+// "<target>.tmp<process>_<n>"). A file that a process still writes (one of
+// this machine by its number, any by its lock) is left alone, and so is
+// anything that is not a plain file.
+void RemoveStaleTemporaries(std::string_view folder, std::string_view prefix);
+
 inline constexpr int32_t kFileReplaced = 1;
 inline constexpr int32_t kFileTempNotCreated = -1;
 inline constexpr int32_t kFileNotWritten = -2;
@@ -61,7 +69,9 @@ enum class ReplacementSync { kBeforeRename, kNone };
 // A file too large to build in memory, written piece by piece into a
 // temporary file beside its target and renamed into place by Commit, as
 // ReplaceFileContents does in one go. The target is untouched until then; the
-// temporary file is removed when the object goes without a successful Commit.
+// temporary file is removed when the object goes without a successful Commit,
+// and, when the process was killed first, by the next replacement of the
+// same target (RemoveStaleTemporaries), the file being locked while written.
 class ReplacementFile {
  public:
   ReplacementFile() = default;

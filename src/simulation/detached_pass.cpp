@@ -13,6 +13,12 @@ DetachedNcPass::DetachedNcPass(Session& session)
            {session.Defs, Copy.Memory,  Copy.Tools,         session.Defs.Settings.ControlPoint,
             Copy.Frame,   Flags,        Tool,               Profile,
             Control,      session.Shell}) {
+  // A program of a module's format is read through its module.
+  const ModuleLinks& modules = session.Modules;
+  if (ReadModule* module = ReadModuleOf(modules, modules.ActiveRead)) {
+    Pass.Records.ActiveReadPlugin = modules.ActiveRead;
+    Pass.Reader.Plugin = module;
+  }
   Pass.Reader.EnglishMode = session.App.EnglishMode;
   Pass.Reader.Progress = &session.Progress;
   Pass.Driver.Options.DataCheck = 1;

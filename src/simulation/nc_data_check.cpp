@@ -18,6 +18,7 @@
 #include "nc/coordinate_transforms.h"
 #include "simulation/detached_pass.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 
 namespace vestan {
 
@@ -393,15 +394,17 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   p.Control.CuttingMode.store(s.Control.CuttingMode.load());
   NcPass& pass = p.Pass;
   NcPassRecords& records = pass.Records;
+  // The NC comment module gives the program's tools as in a run.
+  pass.Reader.CommentTools = s.Modules.Comment;
+  pass.Reader.CommentPluginOn = s.Modules.Comment != nullptr ? s.Modules.CommentOn : 0;
   p.Reset();
   LoadNcProgramText(p.Nc, records, pass.Reader);
   // The reader counts the program's bytes as it reads them (a read plug-in
   // without a count of its blocks shows no progress).
-  NcProgramSource source;
-  source.ReadPluginActive = records.ActiveReadPlugin >= 0 && pass.Reader.Plugin != nullptr;
+  const NcProgramSource source = ProgramSourceOf(s);
   BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, full ? "データチェック" : "最大最小チェック",
                     full ? "Check Data" : "Check Min-Max", source);
-  const bool opened = OpenNcProgram(records, pass.Reader) != kNcProgramNotOpened;
+  const bool opened = pass.OpenLoaded() != kNcProgramNotOpened;
   CheckVisitor visitor(s, p, full, r);
   if (opened) {
     // The check starts with nothing preselected: the tool in the spindle.

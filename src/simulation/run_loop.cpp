@@ -13,6 +13,7 @@
 #include "nc/tool_length_offset.h"
 #include "simulation/move_steps.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -36,6 +37,15 @@ std::string_view SubprogramName(const NcContext& nc) {
   const SubprogramStack& stack = nc.Subprograms;
   if (stack.Depth <= 0 || stack.Depth > kMaxSubprogramLevels) return {};
   return stack.Levels[static_cast<size_t>(stack.Depth - 1)].Name;
+}
+
+// The block's text: the line read, or the move of the module that reads
+// the program (written into moduleText).
+std::string_view BlockText(const Session& s, std::string_view line, std::string& moduleText) {
+  const NcReader& reader = s.Pass->Nc.Reader;
+  if (s.Modules.ActiveRead < 0 || reader.Plugin == nullptr) return line;
+  moduleText = ModuleMoveText(reader.Record, reader.Plugin->Has(ReadPluginEntry::kPathIjk));
+  return moduleText;
 }
 
 // The block shown in the status bar: a move's, or the line held at a stop.
@@ -82,7 +92,9 @@ struct RunVisitor : NcPassVisitor {
   bool AtStopBlock() {
     // An arming in the line held counts before the run stops there.
     TakeProcessRestart(S.Nc.Snapshots, S.Run);
-    ShowBlock(S, CurrentLineNumber(S.Nc), S.Nc.Line.View(), SubprogramName(S.Nc));
+    std::string moduleText;
+    ShowBlock(S, CurrentLineNumber(S.Nc), BlockText(S, S.Nc.Line.View(), moduleText),
+              SubprogramName(S.Nc));
     if (Windowed(S)) {
       PublishRunFrame(S);
       S.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
@@ -92,6 +104,8 @@ struct RunVisitor : NcPassVisitor {
     S.Control.OneShotStop.store(0);
     return true;
   }
+  // The editor follows on the main thread.
+  void Requested() { S.Modules.EditorMoves.Push(S.Pass->Nc.Reader.Editor.CursorMoves); }
   bool Aborted() const { return S.Control.Abort.load() != 0; }
   void Read(NcMoveRecord& move) {
     TakeProcessRestart(S.Nc.Snapshots, S.Run);
@@ -99,9 +113,11 @@ struct RunVisitor : NcPassVisitor {
     // shows them from this copy.
     const BlockDisplay::Progress read{S.Nc.Subprograms.Depth, S.Progress.Counter,
                                       S.Progress.FileCounter, S.Progress.FileTotal};
-    S.ReadBlock.Show(move.Line, move.Text, &read, move.Program);
+    std::string moduleText;
+    const std::string_view text = BlockText(S, move.Text, moduleText);
+    S.ReadBlock.Show(move.Line, text, &read, move.Program);
     if (S.Control.CuttingMode.load() < kCuttingShowResult || S.Control.ShowSteps.load() != 0)
-      ShowBlock(S, move.Line, move.Text, move.Program);
+      ShowBlock(S, move.Line, text, move.Program);
   }
   void ToolChanged(ToolChangeKind) { StoreToolOfProcess(S); }
   bool Move(NcMoveRecord&) {
@@ -114,8 +130,9 @@ struct RunVisitor : NcPassVisitor {
 };
 
 void EndRun(Session& s) {
-  // The main stream is the reader's; a read plug-in closes through it too.
+  // The main stream is the reader's; a read module closes through it too.
   s.Pass->Nc.Close();
+  s.Modules.EditorMoves.Push(s.Pass->Nc.Reader.Editor.CursorMoves);
   TakeProcessRestart(s.Nc.Snapshots, s.Run);
   TakeProcessSnapshot(s);
 }

@@ -25,6 +25,13 @@ RunPass::RunPass(Session& session)
   Nc.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
     session.Defs.Settings.ControlPoint = start;
   };
+  // The modules the pass reads through, and whether the editor follows it.
+  const ModuleLinks& modules = session.Modules;
+  Nc.Reader.Plugin = ReadModuleOf(modules, modules.ActiveRead);
+  Nc.Reader.CommentTools = modules.Comment;
+  Nc.Reader.CommentPluginOn = modules.Comment != nullptr ? modules.CommentOn : 0;
+  Nc.Reader.Editor.FollowRun = modules.EditorFollowRun.load();
+  Nc.Reader.Editor.FollowSubprograms = modules.EditorFollowSubprograms.load();
 }
 
 Session::Session(Host& host) : Shell(host) {
@@ -69,6 +76,10 @@ NcPassRecords NcPassOf(Session& session) {
                         session.Control,
                         session.Shell};
   if (session.Pass) records.BlockHooks = &session.Pass->Nc.Hooks;
+  // A program of a module's format is read through it while it is there.
+  const ModuleLinks& modules = session.Modules;
+  if (ReadModuleOf(modules, modules.ActiveRead) != nullptr)
+    records.ActiveReadPlugin = modules.ActiveRead;
   return records;
 }
 

@@ -39,6 +39,7 @@
 #include "platform/host.h"
 #include "platform/progress.h"
 #include "simulation/interference_messages.h"
+#include "simulation/module_links.h"
 #include "simulation/run_reports.h"
 #include "simulation/run_loop_state.h"
 #include "simulation/step_state.h"
@@ -125,6 +126,8 @@ struct Session {
   SavedPositionState SavedPosition;
   ToolListState ToolList;
   PluginState Plugins;
+  // What the plug-in modules offer; empty without modules.
+  ModuleLinks Modules;
 
   MachinePartMeshes Meshes;
 

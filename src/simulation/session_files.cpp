@@ -3,6 +3,7 @@
 #include "machine/work_offset_frame.h"
 #include "modelfiles/imported_tool_stl.h"
 #include "nc/position_update.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -98,6 +99,7 @@ DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
   FreeMachineModel(session.Meshes);
   LoadMachinePartModels(PartSourcesOf(session), session.Meshes);
   FollowWorkOffset(session);
+  AskSyncForMachine(session);
   return result;
 }
 

@@ -1,12 +1,15 @@
 #include "simulation/verify_report.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "foundation/text_fields.h"
 #include "model/cut_statistics.h"
 #include "platform/file_open.h"
 
@@ -23,12 +26,24 @@ void FormatHhMmSs(std::string& out, int32_t seconds) {
 
 namespace {
 
-int32_t Nearest(double v) { return static_cast<int32_t>(v + 0.5); }
+// The value plus 0.5, truncated; saturated at the 32-bit range, so that a
+// length beyond it prints as the largest number rather than a negative one.
+int32_t Nearest(double v) { return TruncateToInt32(v + 0.5); }
 
+// A sum of two such values, saturated as well.
+int32_t NearestSum(double a, double b) {
+  const int64_t sum = int64_t{Nearest(a)} + Nearest(b);
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+// Appends the formatted values, whatever their length (a path included).
 void Printf(std::string& out, const char* format, auto... values) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, values...);
-  out += text;
+  const int length = std::snprintf(nullptr, 0, format, values...);
+  if (length <= 0) return;
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(length) + 1);
+  std::snprintf(out.data() + at, static_cast<size_t>(length) + 1, format, values...);
+  out.resize(at + static_cast<size_t>(length));
 }
 
 template <typename Table>
@@ -85,7 +100,7 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
   number("$LENF", "%7d", [&r] { return Nearest(r.CuttingFeedLength); });
   number("$LEN1", "%7d", [&r] { return Nearest(r.RapidLength); });
   number("$LEN2", "%7d", [&r] { return Nearest(r.FeedLength); });
-  number("$LEN", "%7d", [&r] { return Nearest(r.RapidLength) + Nearest(r.FeedLength); });
+  number("$LEN", "%7d", [&r] { return NearestSum(r.RapidLength, r.FeedLength); });
   text("$EP_INFO", [&r](std::string& o) {
     for (int32_t p = 1; p <= r.ProcessCount && p <= kMaxCheckProcesses; ++p) {
       const CheckProcess& process = r.Processes[static_cast<size_t>(p)];
@@ -98,7 +113,7 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
   number("$TIMEF", "%7d", [&r] { return Nearest(r.CuttingFeedTime); });
   number("$TIME1", "%7d", [&r] { return Nearest(r.RapidTime); });
   number("$TIME2", "%7d", [&r] { return Nearest(r.FeedTime); });
-  number("$TIME", "%7d", [&r] { return Nearest(r.RapidTime) + Nearest(r.FeedTime); });
+  number("$TIME", "%7d", [&r] { return NearestSum(r.RapidTime, r.FeedTime); });
   const auto clock = [&text](std::string name, std::function<int32_t()> v) {
     text(std::move(name), [v](std::string& o) { FormatHhMmSs(o, v()); });
   };
@@ -106,7 +121,7 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
   clock("$TIMF", [&r] { return Nearest(r.CuttingFeedTime); });
   clock("$TIM1", [&r] { return Nearest(r.RapidTime); });
   clock("$TIM2", [&r] { return Nearest(r.FeedTime); });
-  clock("$TIM", [&r] { return static_cast<int32_t>(r.RapidTime + r.FeedTime); });
+  clock("$TIM", [&r] { return TruncateToInt32(r.RapidTime + r.FeedTime); });
   const WorkOffsetValues& external = f.Offsets.WorkOffsets[0];
   for (const bool max : {true, false}) {
     for (size_t axis = 0; axis < 3; ++axis) {
@@ -122,19 +137,19 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
       extent(stem + "E", [&r, value, &external, axis] { return value(r.Machine) - external[axis]; });
       extent(stem, [&r, value] { return value(r.Machine); });
     }
-    if (max) number("$MAXS", "%8d", [&r] { return static_cast<int32_t>(r.MaxSpindleSpeed); });
+    if (max) number("$MAXS", "%8d", [&r] { return TruncateToInt32(r.MaxSpindleSpeed); });
   }
-  number("$MAXF2", "%7d", [&r] { return static_cast<int32_t>(r.MaxCuttingFeed); });
-  number("$MAXF", "%7d", [&r] { return static_cast<int32_t>(r.MaxFeed); });
-  number("$MINF", "%7d", [&r] { return static_cast<int32_t>(r.MinFeed); });
+  number("$MAXF2", "%7d", [&r] { return TruncateToInt32(r.MaxCuttingFeed); });
+  number("$MAXF", "%7d", [&r] { return TruncateToInt32(r.MaxFeed); });
+  number("$MINF", "%7d", [&r] { return TruncateToInt32(r.MinFeed); });
   text("$RAPIDFEEDRATE", [&d](std::string& o) {
     const double limit = d.Checks.RapidFeedrate;
     if (limit == 999999999.0) o += "NO";
-    else Printf(o, "%7d", static_cast<int32_t>(limit));
+    else Printf(o, "%7d", TruncateToInt32(limit));
   });
   for (size_t axis = 0; axis < 3; ++axis)
     number(std::string("$RAPIDF") + "XYZ"[axis], "%7d",
-           [&d, axis] { return static_cast<int32_t>(d.Machine.RapidRate[axis]); });
+           [&d, axis] { return TruncateToInt32(d.Machine.RapidRate[axis]); });
   text("$SIZE", [&f](std::string& o) {
     if (f.ProgramSize < (uint64_t{1} << 32)) Printf(o, "%9u", static_cast<unsigned>(f.ProgramSize));
     else Printf(o, "%" PRIu64, f.ProgramSize);
@@ -230,7 +245,7 @@ std::string FixedVerifyReport(const VerifyFacts& f, int32_t english) {
   Printf(out, english ? "Length of Feed Path:%7d\n" : "\x90\xd8\x8d\xed\x91\x97\x82\xe8\x92\xb7\x82\xb3:%7d\n",
          Nearest(r.FeedLength));
   Printf(out, english ? "Time:%7d\n" : "\x91\x53\x89\xc1\x8d\x48\x8e\x9e\x8a\xd4:%7d\n",
-         Nearest(r.RapidTime) + Nearest(r.FeedTime));
+         NearestSum(r.RapidTime, r.FeedTime));
   Printf(out, english ? "Maximum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n" : "\x8d\xc5\x91\xe5 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n",
          r.Machine.Max[0], r.Machine.Max[1], r.Machine.Max[2]);
   Printf(out, english ? "Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n" : "\x8d\xc5\x8f\xac X:%9.3f ,Y:%9.3f ,Z:%9.3f\n",

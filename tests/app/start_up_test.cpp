@@ -60,8 +60,8 @@ TEST(StartUp, StepsRunInOrderEachOnWhatTheEarlierOnesPrepared) {
   }
   StartUp(app, steps);
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "message file", "system version", "resets", "command line", "processor",
-                       "view zoom", "settings", "tool table", "controller", "status texts",
+                       "message file", "system version", "resets", "plug-in modules",
+                       "command line", "processor", "view zoom", "settings", "tool table", "controller", "status texts",
                        "machine and tool table", "sounds", "measured points", "view centre",
                        "batch worker", "main window"}));
   EXPECT_EQ(app.Shell.Menu.Bar[0].Text, "NC");

@@ -1,9 +1,6 @@
-// The built vestan9 executable, copied into a folder of its own (so that
-// folder is both its current and its program folder) and run there.
+// The built vestan9 executable run in a folder of its own.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -11,36 +8,18 @@
 #include <filesystem>
 #include <string>
 
+#include "app/program_run.h"
+#include "display/gl_test_support.h"
 #include "model/dexel_model.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/stl_file.h"
-#include "display/gl_test_support.h"
 #include "support/avi_reader.h"
-#include "support/scratch_folder.h"
 
 namespace vestan {
 namespace {
 
-struct Program {
-  testing::ScratchFolder Folder;
-  Program() {
-    std::filesystem::copy_file(VESTAN9_EXECUTABLE, Folder / "vestan9");
-  }
-  // Runs it with the arguments; returns its exit status as the shell sees
-  // it. A guard ends a program that hangs.
-  int Run(const std::string& arguments, const std::string& environment = "") {
-    // Without a display, whatever the test run has: these are the headless
-    // program's tests.
-    const std::string command = "cd '" + Folder.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                environment + " timeout 60 ./vestan9 " + arguments +
-                                " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Read(const std::string& name) const {
-    return testing::ScratchFolder::Read(Folder / name);
-  }
-};
+using testing::ExampleFolder;
+using testing::Program;
 
 TEST(Vestan9, StartsAndEndsInAnEmptyFolder) {
   Program p;
@@ -107,21 +86,6 @@ TEST(Vestan9, WorkThatLeavesTheWindowOpenEndsTheProgramWithoutAWindow) {
               arguments == "open.mac");
   }
 }
-
-// The shipped definitions and example program in a folder of their own.
-struct ExampleFolder : Program {
-  ExampleFolder() {
-    for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
-      std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
-  }
-  // Replaces a settings line of the shipped vestan.ini.
-  void Setting(const std::string& from, const std::string& to) {
-    std::string settings = Read("vestan.ini");
-    ASSERT_NE(settings.find(from), std::string::npos) << from;
-    settings.replace(settings.find(from), from.size(), to);
-    Folder.Write("vestan.ini", settings);
-  }
-};
 
 // Material volume of a model's Z columns, each cell weighted as the grid
 // point's share of the area (halved at the edges).
@@ -698,6 +662,38 @@ TEST(Vestan9, TheLogGoesToItsFolderInItsLanguage) {
   ASSERT_EQ(p.Run(kMainJob + "example.nc -X6"), 0) << p.Read("err.txt");
   const std::string log = p.Read("logs/vestan.log");
   EXPECT_NE(log.find("\x81\x46VESTAN9 ended, exit code 0"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// A read module placed beside the program: a program in its format is
+// verified and cut through it, as the same path written as G-code is.
+TEST(Vestan9, AReadModuleBesideTheProgramReadsItsFormat) {
+  ExampleFolder p;
+  std::filesystem::copy_file(std::string(VESTAN_TEST_MODULES) + "/read_plain.so",
+                             p.Folder / "vsread.so");
+  p.Folder.Write("raster.nc", "%\nG00 X0 Y0 Z50.\nG01 Z-1. F1000\nX10.\nY5.\nX0.\nG00 Z10.\n%\n");
+  p.Folder.Write("raster.vsp",
+                 "0 0 0 50\n1 0 0 -1 1000\n1 10 0 -1 1000\n1 10 5 -1 1000\n1 0 5 -1 1000\n"
+                 "0 0 5 10\n");
+  const std::string options = kMainJob + "\"-P(0.5,0.5)\" ";
+  for (const std::string name : {"raster.nc", "raster.vsp"})
+    ASSERT_EQ(p.Run(options + name + " -X6 -V -O " + name + ".dme"), 0)
+        << name << p.Read("vestan.log");
+  const std::string log = p.Read("vestan.log");
+  EXPECT_NE(log.find("vsread.so loaded."), std::string::npos) << log;
+  EXPECT_NE(p.Read("verify.txt").find("raster.vsp"), std::string::npos);
+
+  DexelModel fromNc, fromModule;
+  ASSERT_EQ(LoadDmeFile(fromNc, p.Folder / "raster.nc.dme", 0, WorkOffsetFrame{}), kModelOk);
+  ASSERT_EQ(LoadDmeFile(fromModule, p.Folder / "raster.vsp.dme", 0, WorkOffsetFrame{}), kModelOk);
+  EXPECT_GT(ZVolume(fromNc), 0.0);
+  EXPECT_LT(ZVolume(fromNc), 100.0 * 100.0 * 30.0 - 10.0) << "the program cut nothing";
+  EXPECT_EQ(p.Read("raster.nc.dme"), p.Read("raster.vsp.dme"));
 }
 
 }  // namespace

@@ -370,5 +370,47 @@ TEST(MacroRunner, ExecWaitsForTheProgramAndPassesQuotedArguments) {
   EXPECT_TRUE(u.Target.Calls.empty());
 }
 
+// Lines as the runner takes them, and the keyword it reads at their start:
+// a name never keeps a carriage return or a blank at its end.
+TEST(MacroRunner, LinesAndTheirKeywords) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(MacroLines("load_work a.dme \t\r\r\nEXIT\n\n# c\r\nx\0y\nlast"sv),
+            (std::vector<std::string>{"load_work a.dme", "EXIT", "", "# c", "x", "last"}));
+  const std::pair<const char*, const char*> heads[] = {
+      {"verify silent", "VERIFY SILENT"}, {"VERIFY", "VERIFY"}, {"set_pitch 1", "SET_PITCH"},
+      {"#LOAD_WORK", "#"},                {" EXIT", ""},        {"CUT(RESULT) SILENT", "CUT(RESULT)"},
+  };
+  for (const auto& [line, keyword] : heads) {
+    const MacroLineHead head = ReadMacroLineHead(line);
+    EXPECT_EQ(head.Keyword, keyword) << line;
+    EXPECT_EQ(head.ArgumentAt, std::string_view(keyword).size()) << line;
+  }
+}
+
+// The command is split before its variables are expanded: a folder with a
+// blank in its name stays one argument, the program's own path included.
+TEST(MacroArguments, ACommandIsSplitBeforeItsFoldersAreExpanded) {
+  const PathVariables folders{"/nc programs/", "/work/"};
+  std::vector<std::string> arguments;
+  EXPECT_EQ(ReadMacroCommand(" $(ncdir)post.sh \"a b\" $(WORKDIR)x.dme", folders, arguments),
+            MacroArgumentStatus::kRead);
+  EXPECT_EQ(arguments, (std::vector<std::string>{"/nc programs/post.sh", "a b", "/work/x.dme"}));
+  EXPECT_EQ(ReadMacroCommand(" \t ", folders, arguments), MacroArgumentStatus::kNone);
+  EXPECT_EQ(ReadMacroCommand(" \"\" x", folders, arguments), MacroArgumentStatus::kNone);
+  EXPECT_TRUE(arguments.empty());
+  // 255 characters joined by single blanks pass; one more does not.
+  const std::string a(127, 'a'), b(127, 'b');
+  EXPECT_EQ(ReadMacroCommand(a + "   " + b, folders, arguments), MacroArgumentStatus::kRead);
+  EXPECT_EQ(ReadMacroCommand(a + " " + b + "c", folders, arguments), MacroArgumentStatus::kTooLong);
+  EXPECT_TRUE(arguments.empty());
+
+  MacroWorld w;
+  w.S.Defs.Paths.NcFolder = w.Folder / "nc programs/";
+  w.Folder.Write("nc programs/mark.sh", "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/marked\"\n");
+  std::filesystem::permissions(w.Folder / "nc programs/mark.sh", std::filesystem::perms::owner_all);
+  ASSERT_EQ(w.Run("EXEC $(ncdir)mark.sh \"one arg\"\n"), kAutomationDone) << w.LogText();
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Folder / "nc programs/marked"), "one arg\n");
+}
+
 }  // namespace
 }  // namespace vestan

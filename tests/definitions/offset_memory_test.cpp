@@ -1,10 +1,15 @@
 #include "definitions/offset_memory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "definition_test_support.h"
@@ -277,6 +282,37 @@ TEST_F(OffsetMemoryTest, FailedSavesLeaveEverythingAsItWas) {
       kOffsetsNotRead);
   EXPECT_FALSE(fs::exists(folder_.Path() / "none.ctl.new"));
   EXPECT_EQ(h_.File.Time, stored);
+}
+
+// A writer that finds the file locked by another waits for it, then works on
+// the file the other left; one that waits too long saves nothing.
+TEST_F(OffsetMemoryTest, ASecondWriterWaitsForTheFirst) {
+  ReadText("UNIT=1/1000\nMEMORY D01=1\n");
+  M().DGeometry[2] = 2.0f;
+  const int held = ::open(path_.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::string error;
+  EXPECT_EQ(SaveToolOffsetMemory(ToolOffsetKind::kRadius, path_, M(), h_.Controller, h_.File,
+                                 &error, 50),
+            kOffsetsBusy);
+  EXPECT_NE(error.find("another program is writing"), std::string::npos) << error;
+  EXPECT_EQ(File(), "UNIT=1/1000\nMEMORY D01=1\n");
+
+  // The first writer replaces the file and lets go while the second waits.
+  std::thread first([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    folder_.Write("first.ctl", "UNIT=1/1000\nREMARK OF THE FIRST\n");
+    fs::rename(folder_.Path() / "first.ctl", path_);
+    ::close(held);
+  });
+  EXPECT_EQ(SaveToolOffsetMemory(ToolOffsetKind::kRadius, path_, M(), h_.Controller, h_.File,
+                                 &error, 5000),
+            kOffsetsSaved)
+      << error;
+  first.join();
+  EXPECT_EQ(File(),
+            "UNIT=1/1000\nREMARK OF THE FIRST\n"
+            "MEMORY D01= 1.000000,0.000000\nMEMORY D02= 2.000000,0.000000\n");
 }
 
 TEST_F(OffsetMemoryTest, ABackupThatCannotBeReplacedStopsBeforeTheFileMoves) {

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "modelfiles/dme_file.h"
+#include "modelfiles/model_file_loading.h"
 #include "modelfiles/model_file_support.h"
 #include "support/scratch_folder.h"
 
@@ -223,6 +225,58 @@ TEST(CompressedFile, TotalBeyondWhatTheChunksHoldIsRefusedBeforeAllocating) {
   EXPECT_EQ(ScratchFolder::Read(target), "previous");
   ASSERT_EQ(DecompressFile(six, target, nullptr, 6), kCompressOk);
   EXPECT_EQ(ScratchFolder::Read(target), "012345");
+}
+
+// With the bound of the plain file's own header, what cannot be a model file
+// of that size is refused before a byte of it is written: four streams of
+// four bytes claiming 4 GiB of a file whose head is no DME header, and a DME
+// of an empty 3 x 3 x 3 grid followed by more than its columns can hold.
+TEST(CompressedFile, APlainSizeBeyondWhatItsHeaderAllowsIsRefusedBeforeWriting) {
+  ScratchFolder scratch;
+  const std::string target = scratch.Write("target.dme", "previous");
+  const PlainSizeBound dme = [](std::string_view head) {
+    return PlainModelFileBound(ModelFileKind::kDme, head);
+  };
+  std::string frame = Header(0xFFFFFFFFull, 1u << 30);
+  for (int i = 0; i < 4; ++i) frame += Chunk(std::string(4, '\0'));
+  const std::string claim = scratch.Write("claim.DMEZ", frame);
+  ASSERT_EQ(frame.size(), 56u);
+  std::string error;
+  EXPECT_EQ(DecompressFile(claim, target, &error, kLzmsMaxPlainBytes, dme), kCompressBadData);
+  EXPECT_NE(error.find("larger than its own header allows"), std::string::npos) << error;
+  EXPECT_EQ(ScratchFolder::Read(target), "previous");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 2);
+
+  testing::FileBytes empty;
+  empty.Text("V1.0M       ");
+  for (double v : {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0}) empty.Put(v);
+  empty.Put(int32_t{3}).Put(int32_t{3}).Put(int32_t{3}).Put(1.0).Put(0.0).Put(0.0).Put(0.0);
+  for (int c = 0; c < 27; ++c) empty.Put(int32_t{0});
+  const uint64_t bound = dme(empty.Data);
+  ASSERT_EQ(bound, kDmeHeaderBytes + 27 * (4 + 13 * kMaxColumnValues));
+  for (const uint64_t tail : {uint64_t{100000}, bound}) {
+    const std::string plain = empty.Data + Repetitive(tail);
+    const std::string packed = scratch.Write("tail.DMEZ", *CompressBytes(plain));
+    const bool fits = plain.size() <= bound;
+    EXPECT_EQ(DecompressFile(packed, target, nullptr, kLzmsMaxPlainBytes, dme),
+              fits ? kCompressOk : kCompressBadData)
+        << tail;
+    EXPECT_EQ(ScratchFolder::Read(target), fits ? plain : "previous") << tail;
+    scratch.Write("target.dme", "previous");
+  }
+  // Chunks shorter than the header: the first of them are read together
+  // before anything is written.
+  std::string small = Header(empty.Data.size(), 100);
+  for (size_t at = 0; at < empty.Data.size(); at += 100) small += Chunk(empty.Data.substr(at, 100));
+  const std::string chunked = scratch.Write("small.DMEZ", small);
+  ASSERT_EQ(DecompressFile(chunked, target, nullptr, kLzmsMaxPlainBytes, dme), kCompressOk);
+  EXPECT_EQ(ScratchFolder::Read(target), empty.Data);
+  std::string none = Header(4000, 100);
+  for (int i = 0; i < 40; ++i) none += Chunk(std::string(100, 'x'));
+  EXPECT_EQ(DecompressFile(scratch.Write("none.DMEZ", none), target, nullptr, kLzmsMaxPlainBytes,
+                           dme),
+            kCompressBadData);
+  EXPECT_EQ(ScratchFolder::Read(target), empty.Data);
 }
 
 // The peak resident size of the process, in bytes.

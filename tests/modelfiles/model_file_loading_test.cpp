@@ -408,6 +408,43 @@ TEST(ModelFileLoading, DmeHeaderLayouts) {
   EXPECT_EQ(LoadDmeFile(old, scratch.Write("o.DME", older), 0, kNoFrame), kModelBadGrid);
 }
 
+// What a plain file may hold by its own header: a DMF file exactly its
+// size, a DME file its columns at their most values, in either layout; a
+// head too short for the grid fields, or an unusable grid, allows nothing.
+TEST(ModelFileLoading, PlainSizeBoundFromTheHeader) {
+  for (const int32_t tagLevel : {0, 1, 2}) {
+    Dmf dmf;
+    dmf.tagLevel = tagLevel;
+    dmf.heights = {1, 2, 3, 4, 5, 6};
+    if (tagLevel >= 1) dmf.tags.assign(6, 1);
+    if (tagLevel >= 2) dmf.attributes.assign(6, 7);
+    const std::string bytes = dmf.Bytes();
+    EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDmf, bytes), bytes.size()) << tagLevel;
+    EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDmf, bytes.substr(0, 155)), 0u) << tagLevel;
+  }
+  Dmf uniform;
+  uniform.uniform = 1;
+  uniform.heights = {4};
+  EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDmf, uniform.Bytes()), uniform.Bytes().size());
+  Dmf flat;
+  flat.ny = 1;
+  flat.heights = {1, 2, 3};
+  EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDmf, flat.Bytes()), 0u);
+
+  DexelModel saved;
+  testing::MakeSampleModel(saved, false);
+  const std::string image = BuildDmeImage(saved, 0, kNoFrame);
+  const uint64_t columns = static_cast<uint64_t>(saved.ColumnsX) + saved.ColumnsY + saved.ColumnsZ;
+  const uint64_t most = columns * (4 + 13 * kMaxColumnValues);
+  EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDme, image), kDmeHeaderBytes + most);
+  EXPECT_LE(image.size(), kDmeHeaderBytes + most);
+  const std::string older = "OLD DME FILE" + image.substr(108);
+  EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDme, older), 56 + most);
+  EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDme, image.substr(0, 127)), 0u);
+  EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDme, std::string(4096, '\0')), 0u);
+  EXPECT_EQ(PlainModelFileBound(ModelFileKind::kStl, image), 0u);
+}
+
 TEST(ModelFileLoading, UnknownEndingLeavesTheModelAlone) {
   ScratchFolder scratch;
   DexelModel model, before;

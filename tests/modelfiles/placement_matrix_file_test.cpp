@@ -3,6 +3,7 @@
 #include "modelfiles/placement_matrix_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -56,6 +57,19 @@ TEST(PlacementMatrixFile, ShortFilesKeepTheGivenValuesAndOddLinesReadAsTheyCan) 
   const PlacementMatrixRead huge =
       ReadPlacementMatrix(scratch.Write("huge.txt", "1\n1e999\n"), placement);
   EXPECT_EQ(huge.Error, "line 2 is not a finite number");
+  EXPECT_EQ(placement, kGiven);
+
+  // A NUL byte ends no line: the line after it is still the next value.
+  const PlacementMatrixRead nul = ReadPlacementMatrix(
+      scratch.Write("nul.txt", std::string("4\0junk\n5\n6", 11)), placement);
+  EXPECT_EQ(nul.Lines, 3);
+  EXPECT_EQ(placement, (Placement{4, 5, 6, 0, 1, 0, 0, 0, 1, 7, 8, 9}));
+
+  // A folder or a pipe of that name is no file: not opened, nothing waits.
+  placement = kGiven;
+  ASSERT_EQ(::mkfifo((scratch / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadPlacementMatrix(scratch / "pipe", placement).Opened);
+  EXPECT_FALSE(ReadPlacementMatrix(scratch.Path(), placement).Opened);
   EXPECT_EQ(placement, kGiven);
 }
 

@@ -295,6 +295,27 @@ TEST_F(StlFile, AsciiFacetLines) {
             "endsolid\n");
 }
 
+// An export opened on a file hands its bytes on as it goes, in every form:
+// what it holds in memory stays within a chunk whatever the file's size.
+TEST_F(StlFile, AnOpenedExportKeepsLittleInMemory) {
+  for (const int32_t mode : {kStlWriteAscii, kStlWriteBinary, kStlWriteSwapped}) {
+    StlWriterState state;
+    state.BinaryMode = mode;
+    const std::string path = (dir_ / "big.stl").string();
+    ASSERT_EQ(OpenStlExport(state, path), kFileReplaced) << mode;
+    size_t most = 0;
+    uint32_t counted = 0;
+    for (int i = 0; i < 100000; ++i) {
+      WriteStlTriangle(state, counted, {0, 0, 0}, {1.0 + i, 0, 0}, {0, 1, 0});
+      most = std::max(most, state.Bytes.capacity());
+    }
+    ASSERT_EQ(CloseStlExport(state), kFileReplaced) << mode;
+    EXPECT_GT(fs::file_size(path), 2u << 20) << mode;
+    EXPECT_LT(most, 2u << 20) << mode;
+    EXPECT_EQ(CountStlFacets(DetectStlKind(path), path), 100000) << mode;
+  }
+}
+
 TEST_F(StlFile, BinaryCountIsTheRecordsWrittenWhateverTheCallerCounted) {
   StlWriterState state;
   state.BinaryMode = kStlWriteSwapped;

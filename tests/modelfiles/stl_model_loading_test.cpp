@@ -161,12 +161,11 @@ TEST_F(StlLoading, GridAroundTheMeshStartsAtWholeNumbers) {
   EXPECT_EQ(status, (std::vector<std::string>{"", "Arranging data", ""}));
 }
 
-TEST_F(StlLoading, AFlatMeshStillGetsTwoGridPoints) {
-  ASSERT_EQ(Load(Write({{{{0, 0, 1}, {4, 0, 1}, {4, 4, 1}}}, {{{0, 0, 1}, {4, 4, 1}, {0, 4, 1}}}})),
-            kModelOk);
+TEST_F(StlLoading, AThinMeshStillGetsTwoGridPoints) {
+  ASSERT_EQ(Load(Write(BoxMesh({0, 0, 1}, {4, 4, 1.25}))), kModelOk);
   EXPECT_EQ(Model.CountZ, 2);
   EXPECT_EQ(Model.OriginZ, 1);
-  EXPECT_EQ(Read(Model, kDirectionZ, 1, 2).Values, (std::vector<double>{1, 1}));
+  EXPECT_EQ(Read(Model, kDirectionZ, 1, 2).Values, (std::vector<double>{1, 1.25}));
 }
 
 TEST_F(StlLoading, OneSideFromAboveBuriesTheUndercut) {
@@ -276,6 +275,15 @@ TEST_F(StlLoading, RefusalsLeaveNoModelAndSayWhy) {
       {"a vertex not a number", testing::BinaryStl({{{{0, 0, 0}, {1, nan, 0}, {0, 1, 1}}}}),
        "not a finite number"},
       {"a line through too many facets", testing::BinaryStl(stack), "more than 10000 facets"},
+      // Nothing enclosed: facets without area, one open facet, a flat sheet.
+      {"facets without area",
+       testing::BinaryStl({{{{0, 0, 0}, {4, 4, 4}, {2, 2, 2}}}, {{{1, 0, 0}, {1, 0, 0}, {1, 3, 3}}}}),
+       "encloses no material"},
+      {"one open facet", testing::BinaryStl({{{{0, 0, 0}, {4, 0, 1}, {0, 4, 2}}}}),
+       "encloses no material"},
+      {"a flat sheet",
+       testing::BinaryStl({{{{0, 0, 1}, {4, 0, 1}, {4, 4, 1}}}, {{{0, 0, 1}, {4, 4, 1}, {0, 4, 1}}}}),
+       "encloses no material"},
   };
   for (const Case& c : cases) {
     Host.Events.clear();

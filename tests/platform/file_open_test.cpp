@@ -1,9 +1,15 @@
 #include "platform/file_open.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/scratch_folder.h"
 
@@ -106,6 +112,43 @@ TEST(FileOpen, ReplacementFileInPieces) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(nowhere.Write("x"));
   EXPECT_EQ(nowhere.Commit(), kFileNotWritten);
+}
+
+// A process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// A save removes what saves of the same file killed half-way left beside it,
+// and nothing else: not the temporary files of live processes (of this
+// machine by number, of any by their lock), of other files, nor anything
+// that is not a plain file.
+TEST(FileOpen, ASaveRemovesTheStaleTemporaryFilesOfItsTarget) {
+  ScratchFolder scratch;
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string stale = scratch.Write("out.dme.tmp" + dead + "_0", "killed");
+  const std::vector<std::string> kept = {
+      scratch.Write("out.dme.tmp" + std::to_string(::getpid()) + "_7", "this process"),
+      scratch.Write("out.dme.tmp" + std::to_string(::getppid()) + "_0", "a live process"),
+      scratch.Write("out.dme.tmp" + dead + "_1", "locked elsewhere"),
+      scratch.Write("other.dme.tmp" + dead + "_0", "another file"),
+      scratch.Write("out.dme.tmp" + dead + "x", "no separator"),
+      scratch.Write("out.dme.tmp" + dead + "_9/inside", "a folder"),
+  };
+  std::filesystem::create_symlink(scratch / "other.dme.tmp" + dead + "_0",
+                                  scratch / "out.dme.tmp" + dead + "_5");
+  const int locked = ::open(kept[2].c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  EXPECT_EQ(ReplaceFileContents(scratch / "out.dme", "saved"), kFileReplaced);
+  ::close(locked);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  for (const std::string& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch / "out.dme.tmp" + dead + "_5"));
+  EXPECT_EQ(ScratchFolder::Read(scratch / "out.dme"), "saved");
 }
 
 TEST(FileOpen, PipesAreNotReadAsFiles) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,7 +18,9 @@
 #include "model/cut_statistics.h"
 #include "modelfiles/dme_file.h"
 #include "platform/file_open.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
+#include "support/recording_plugins.h"
 
 namespace vestan {
 namespace {
@@ -336,6 +339,39 @@ TEST(RunLoop, RadiusOffsetAlarmOfARun) {
             "INTERFERENCE IN RADIUS(5.000) OFFSET\n"
             "5:X0\n");
   EXPECT_FALSE(std::filesystem::exists(r.File("interference.txt")));
+}
+
+// A program read through a read module: opened in the module with its
+// path, each record a move cut like a line's, the module's moves shown as
+// the blocks, the reading closed at the end; its count of records is the
+// progress's total.
+TEST(RunLoop, AReadModulesProgramIsReadThroughItAndClosed) {
+  LoopRun run;
+  Session& s = run.S;
+  RecordingReadPlugin module;
+  module.Entries = {ReadPluginEntry::kOpen, ReadPluginEntry::kPath, ReadPluginEntry::kClose,
+                    ReadPluginEntry::kTotalBlock};
+  module.Total = 3;
+  const auto record = [](int32_t type, double x, double y, double z) {
+    PluginPathRecord r;
+    r.Type = type;
+    r.End = {x, y, z, 0, 0};
+    r.Feed = 500.0;
+    return r;
+  };
+  module.Path = {record(0, 10, 10, 5), record(1, 10, 10, -5), record(1, 40, 10, -5)};
+  s.Modules.Read[0] = {&module, ".ABC", "A", {}};
+  s.Modules.ActiveRead = 0;
+  s.Defs.Paths.NcProgram = run.Run.Folder.Write("p.abc", "");
+  EXPECT_EQ(ProgramSourceOf(s).PluginTotalBlocks, 3u);
+
+  EXPECT_EQ(run.RunIt(), 0);
+  EXPECT_GT(run.Removed(), 0.0);
+  ASSERT_GE(module.Calls.size(), 5u);
+  EXPECT_EQ(module.Calls[1], "VSREADOPEN " + s.Defs.Paths.NcProgram);
+  EXPECT_EQ(module.Calls.back(), "VSREADCLOSE");
+  EXPECT_EQ(std::count(module.Calls.begin(), module.Calls.end(), "VSREADPATH"), 4);
+  EXPECT_EQ(s.ReadBlock.Read().Text, "LINE:   40.000,   10.000,   -5.000 , FEED=  500.000");
 }
 
 }  // namespace

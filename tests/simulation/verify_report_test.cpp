@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -97,6 +98,22 @@ TEST(VerifyReport, TemplateKeys) {
   EXPECT_EQ(e.Expand("$GCODE|$GCODEW|$GCODE\n"), "00,01,54,90|54|00,01,90\n");
 }
 
+// Values beyond the 32-bit range print as its ends, not wrapped to another
+// number; a sum of two as well; a value that is not a number as 0.
+TEST(VerifyReport, NumbersBeyondThirtyTwoBitsSaturate) {
+  Expansion e;
+  e.R.RapidLength = 3000000000.0;
+  e.R.FeedLength = 2000000000.0;
+  e.R.RapidTime = -3e12;
+  e.R.FeedTime = std::nan("");
+  e.R.MaxFeed = 1e300;
+  EXPECT_EQ(e.Expand("$LEN1|$LEN2|$LEN|$TIME1|$TIME2|$TIME|$MAXF\n"),
+            "2147483647|2000000000|2147483647|-2147483648|      0|-2147483648|2147483647\n");
+  VerifyFacts facts{e.R, e.S.Defs, e.S.Memory.Offsets, 0, 0.0};
+  EXPECT_NE(FixedVerifyReport(facts, 1).find("Length of Rapid Path:2147483647\n"),
+            std::string::npos);
+}
+
 TEST(VerifyReport, FixedReportWithoutTemplate) {
   Expansion e;
   e.R.Machine.Max = {1, 2, 3};
@@ -109,6 +126,12 @@ TEST(VerifyReport, FixedReportWithoutTemplate) {
             "Time:   3735\n"
             "Maximum X:    1.000 ,Y:    2.000 ,Z:    3.000\n"
             "Minimum X: -260.000 ,Y: -150.000 ,Z: -305.000\n");
+  // A long path keeps the line whole, with its end.
+  const std::string path = "/" + std::string(300, 'p') + ".nc";
+  e.S.Defs.Paths.NcProgram = path;
+  const std::string report = FixedVerifyReport(facts, 1);
+  EXPECT_EQ(report.substr(0, report.find('\n') + 1),
+            "<<< \"" + path + "\" Cutting Information >>>\n");
 }
 
 // A data check of a program, then the report through a template in the

@@ -4,17 +4,21 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "nc/plugin_interfaces.h"
+#include "simulation/module_links.h"
 
 namespace vestan {
 
-class RecordingReadPlugin : public ReadPlugin {
+class RecordingReadPlugin : public ReadModule {
  public:
   std::set<ReadPluginEntry> Entries;
+  // What "VSREADTOTALBLOCK" counts.
+  std::optional<uint64_t> Total;
   std::vector<std::string> Calls;  // entry names, "VSREADOPEN path" with its argument
   PluginTool Tool;
   PluginToolLength ToolLength;
@@ -24,6 +28,10 @@ class RecordingReadPlugin : public ReadPlugin {
   std::deque<PluginPathRecord> Path;
 
   bool Has(ReadPluginEntry entry) const override { return Entries.count(entry) != 0; }
+  std::optional<uint64_t> TotalBlocks(std::string_view programPath) override {
+    Calls.push_back("VSREADTOTALBLOCK " + std::string(programPath));
+    return Total;
+  }
   void Open(std::string_view programPath) override {
     Calls.push_back("VSREADOPEN " + std::string(programPath));
   }

@@ -6,11 +6,15 @@
 #include <system_error>
 
 #include "foundation/path_text.h"
+#include "platform/file_open.h"
+#include "platform/virtual_keys.h"
 #include "model/stock.h"
 #include "modelfiles/dme_file.h"
 #include "shell/core/desktop_rules.h"
+#include "shell/core/editor_link.h"
 #include "shell/core/run_control.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -22,7 +26,7 @@ using enum CommandId;
 // The dialogs whose work is theirs alone: the dispatcher opens them and
 // redraws after OK.
 constexpr CommandId kDialogCommands[] = {
-    kColourSettings, kExpandRate, kOpenInEditor, kDiscoloration,
+    kColourSettings, kExpandRate, kDiscoloration,
     kRadiusOffsets, kLengthOffsets, kOptionalBlockSkip, kWorkCoordinates,
     kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kMovieSettings,
     kMachineInterferenceCheck, kVersion, kResizeWork, kToolParameter, kPitch, kControlPoint,
@@ -56,9 +60,19 @@ constexpr CommandId kRunDataCommands[] = {
     // menus grey them during a run, and a macro meets the same refusal.
     kColouringMode, kPitch, kWorkCoordinates, kRadiusOffsets, kLengthOffsets, kControlPoint,
     kCuttingInterferenceCheck, kOptionalBlockSkip, kInitialCondition, kToolParameter,
-    kExpandRate, kResizeWork};
+    kExpandRate, kResizeWork,
+    // The NC comment module's tool data change the tool table.
+    kPluginToolData};
 
 }  // namespace
+
+FunctionKeyFacts FunctionKeyFactsOf(const Session& session, const ShellState& shell) {
+  FunctionKeyFacts facts;
+  facts.NcSelected = shell.NcSelected != 0;
+  facts.SimPlugin1 = session.Modules.Simulation[0] != 0;
+  facts.SimPlugin2 = session.Modules.Simulation[1] != 0;
+  return facts;
+}
 
 CommandDispatcher::CommandDispatcher(Session& session, ShellState& shell, DialogPort& dialogs)
     : s_(session), shell_(shell), dialogs_(dialogs) {}
@@ -88,6 +102,8 @@ MenuCheckFacts CommandDispatcher::CheckFacts() const {
   f.StopOption = s_.Defs.Controller.StopOption;
   f.RotaryRealCutting = s_.Defs.Settings.RealRotation;
   f.RapidRealCutting = s_.Defs.Settings.RealRapid;
+  f.CommentModuleLoaded = s_.Modules.Comment != nullptr ? 1 : 0;
+  f.CommentModuleOff = s_.Modules.CommentOn == 0 ? 1 : 0;
   return f;
 }
 
@@ -120,7 +136,10 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       // one with a workpiece fitted to it does not.
       if (id == kSelectNcProgram && s_.CommandLine.batchMode.load() == 0 &&
           s_.Defs.Settings.Editor.SelectOpen != 0)
-        dialogs_.Open(kOpenInEditor);
+        OpenNcInEditor();
+      break;
+    case kOpenInEditor:
+      result = OpenNcInEditor();
       break;
     case kVerifyReport:
       NcErrorReported.store(0);
@@ -229,7 +248,14 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
         // The modifier plug-ins' items act in the plug-ins alone.
         result = kCommandNotDone;
       } else if (const int32_t slot = SimPluginSlotOfCommand(id); slot >= 0) {
-        s_.Shell.Log("No simulation plug-in takes menu item " + std::to_string(slot) + ".");
+        // The simulation modules' entries that would do the work are not
+        // called from here.
+        const bool loaded = slot < static_cast<int32_t>(kModuleSlots) &&
+                            s_.Modules.Simulation[static_cast<size_t>(slot)] != 0;
+        s_.Shell.Log(loaded ? "The simulation module's item " + std::to_string(slot) +
+                                  " runs nothing in this program."
+                            : "No simulation plug-in takes menu item " + std::to_string(slot) +
+                                  ".");
         result = kCommandNotDone;
       } else {
         result = ToggleCommand(id);
@@ -355,15 +381,7 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
       settings.RealRapid = settings.RealRapid != 0 ? 0 : 1;
       break;
     case kPluginToolData:
-      if (Toggles.PluginToolData == 0) {
-        s_.Shell.Log("No tool plug-in gives tool data.");
-        return kCommandNotDone;
-      }
-      Toggles.PluginToolData = 0;
-      ReadToolTableInto(s_);
-      shell_.PathPreset = 0;
-      s_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-      break;
+      return SwitchCommentModule();
     default:
       return kCommandUnknown;
   }
@@ -400,6 +418,93 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
       return kCommandDone;
     }
   }
+  UpdateChecks();
+  return kCommandDone;
+}
+
+int64_t CommandDispatcher::OpenNcInEditor() {
+  if (shell_.NcSelected == 0 || s_.Defs.Paths.NcProgram.empty()) {
+    s_.Shell.Log("The editor needs a selected NC program.");
+    return kCommandNotDone;
+  }
+  EditorLink& editor = shell_.Editor;
+  if (!OpenInEditor(editor, s_.Defs.Settings.Editor, s_.Shell, s_.Defs.Paths.NcProgram,
+                    shell_.Run.ShownLine))
+    return kCommandNotDone;
+  // The run moves the editor along where the editor module can follow it.
+  const EditorPluginEntries& entries = editor.Plugin;
+  const bool follows = editor.Follow != 0 && (entries.Jump != nullptr || entries.Jump2 != nullptr ||
+                                              entries.Down != nullptr || entries.Down2 != nullptr);
+  s_.Modules.EditorFollowRun.store(follows ? 1 : 0);
+  s_.Modules.EditorFollowSubprograms.store(follows ? 1 : 0);
+  return kCommandDone;
+}
+
+bool CommandDispatcher::OpenDefinitionFile(const std::string& program, const std::string& file) {
+  if (file.empty()) return false;
+  return OpenFileInProgram(s_.Shell, program, file);
+}
+
+bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
+  const EditorSettings& editor = s_.Defs.Settings.Editor;
+  const DefinitionFilePaths& paths = s_.Defs.Paths;
+  const bool batch = s_.CommandLine.batchMode.load() != 0;
+  const bool plain = !ctrl || batch;
+  const bool en = s_.App.EnglishMode != 0;
+  if (virtualKey == 'E') {
+    Execute(kOpenInEditor, 0);
+  } else if (virtualKey == vk::F(1) && plain) {
+    if (!s_.Shell.OpenWithDesktop(paths.HelpFile)) s_.Shell.Log(paths.HelpFile + ": the help could not be opened.");
+  } else if (virtualKey == vk::F(1)) {
+    HostMessage message;
+    message.Caption = en ? "Editing INI-FILE" : "初期設定ファイルの編集";
+    message.Text = en ? "Please reboot VESTAN for reflection of setting after edit"
+                      : "編集後、設定を反映するにはVESTANを再起動して下さい。";
+    message.Topmost = true;
+    s_.Shell.ShowMessage(message);
+    OpenDefinitionFile(editor.IniEditor, paths.SettingsFile);
+  } else if (virtualKey == vk::F(2) && plain) {
+    if (!paths.ArborTable.empty() && CanOpenForReading(paths.ArborTable))
+      OpenDefinitionFile(editor.TtlEditor, paths.ArborTable);
+    OpenDefinitionFile(editor.TtlEditor, paths.ToolTable);
+  } else if (virtualKey == vk::F(2)) {
+    const std::string here = paths.CurrentFolder + "verify_form.def";
+    OpenDefinitionFile(editor.DefEditor,
+                       CanOpenForReading(here) ? here : paths.ProgramFolder + "verify_form.def");
+  } else if (virtualKey == vk::F(3) && plain) {
+    OpenDefinitionFile(editor.CtlEditor, paths.Controller);
+  } else if (virtualKey == vk::F(4)) {
+    OpenDefinitionFile(editor.MtlEditor, paths.Machine);
+  } else if (virtualKey == 'X') {
+    ProgramStart start;
+    start.Program = paths.ProgramFile;
+    start.Arguments = SplitEditorArguments(editor.SelfExecOption);
+    start.WorkingFolder = paths.ProgramFolder;
+    if (!s_.Shell.StartProgram(start)) s_.Shell.Log(start.Program + ": another copy could not be started.");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int64_t CommandDispatcher::SwitchCommentModule() {
+  ModuleLinks& modules = s_.Modules;
+  if (modules.Comment == nullptr) {
+    s_.Shell.Log("No NC comment module is loaded.");
+    return kCommandNotDone;
+  }
+  if (modules.CommentOn != 0) {
+    // Off: the tools are the tool table's again.
+    modules.CommentOn = 0;
+    ReadToolTableInto(s_);
+    shell_.PathPreset = 0;
+  } else {
+    modules.CommentOn = 1;
+    if (!TakeModuleToolData(s_)) s_.Shell.Log("The NC comment module gave no tool for the program.");
+  }
+  s_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  s_.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
+  s_.Shell.RequestRedraw();
   UpdateChecks();
   return kCommandDone;
 }

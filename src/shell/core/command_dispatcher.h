@@ -30,8 +30,6 @@ struct CommandToggles {
   // The scene's display flag of the workpiece. (The axes and the mesh mode
   // are the settings' "BASIC AXIS" and "MESH MODE", which the scene reads.)
   int32_t WorkDisplayFlag = 0;
-  // The tool data come from the tool plug-in.
-  int32_t PluginToolData = 0;
   // Shift was held when the path display was switched.
   int32_t PathShift = 0;
   int32_t CommandMenuShown = 0;
@@ -40,6 +38,10 @@ struct CommandToggles {
   int32_t MouseMode = 0;
   int32_t MouseSide = 0;
 };
+
+// What the function keys look at: a selected program, the simulation
+// modules of the first two slots (F8, F9).
+FunctionKeyFacts FunctionKeyFactsOf(const Session& session, const ShellState& shell);
 
 class CommandDispatcher {
  public:
@@ -51,6 +53,12 @@ class CommandDispatcher {
   // going, the commands that change what it reads (the files, the
   // workpiece, the tool centre mode) are refused.
   int64_t Execute(CommandId id, int64_t lParam);
+  // The view's editor keys (virtual-key codes): E the NC program in the
+  // editor; F1 the help; F2 the tool (and arbor) table, F3 the controller,
+  // F4 the machine definition, each in its editor program; with Ctrl, F1 the
+  // settings file and F2 the verify template; X another copy of the
+  // program. False for any other key.
+  bool EditorKey(int32_t virtualKey, bool ctrl);
 
   // The run control; none: the run commands are refused.
   void SetRunPort(RunCommandPort* port) { run_ = port; }
@@ -103,6 +111,10 @@ class CommandDispatcher {
   Session& s_;
   ShellState& shell_;
   DialogPort& dialogs_;
+  int64_t SwitchCommentModule();
+  int64_t OpenNcInEditor();
+  bool OpenDefinitionFile(const std::string& program, const std::string& file);
+
   RunCommandPort* run_ = nullptr;
   // The NC file's time when it was selected: a run redraws the path only
   // while it is unchanged.

@@ -330,6 +330,8 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
   if (path.empty()) return kCommandNotDone;
 
   paths.NcProgram = path;
+  // A file ending a read module handles is read through that module.
+  s.Modules.ActiveRead = ChooseReadModule(s.Modules, path);
   s.Nc.Modal.MainLineCounter = 0;
   s.Display.PathDisplay.store(0);
   s.Display.PathDisplay2.store(0);

@@ -306,6 +306,8 @@ FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const Session
   if (save) return SaveFileDialog(SaveKindOf(kind), facts, memory);
   if (kind == FileDialogKind::kNcProgram) {
     facts.NcPattern = ReadNcFilePattern(PathFrom(paths.CurrentFolder, paths.SettingsFile));
+    for (const ReadModuleSlot& slot : s.Modules.Read)
+      facts.ReadModules.push_back({slot.Module != nullptr, slot.DisplayName, slot.Suffix});
     return NcFileDialog(facts, memory);
   }
   return OpenFileDialog(OpenKindOf(kind), facts, memory);

@@ -1,18 +1,12 @@
 #include "shell/core/menu_model.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+
+#include "platform/file_open.h"
 
 namespace vestan {
 
 namespace {
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 using enum CommandId;
 
@@ -100,7 +94,10 @@ MessageFile OpenMessageFile(AppState& app, std::string_view currentFolder,
   MessageFile file;
   for (std::string_view folder : {currentFolder, programFolder}) {
     std::string path = std::string(folder) + std::string(kMessageFileName);
-    if (ReadWholeFile(path, file.Text)) {
+    // Only a file is read: a folder of that name is none, and a pipe would
+    // hold the start for ever.
+    if (std::optional<std::string> text = ReadFileBytes(path)) {
+      file.Text = std::move(*text);
       file.Open = true;
       file.Path = std::move(path);
       app.EnglishMode = 1;
@@ -274,6 +271,9 @@ void EnableNcMenuItems(MenuModel& menu, bool enabled) {
   for (CommandId id : {kVerifyReport, kOpenInEditor, kRealCutting, kSkipCutting, kCutShowResult,
                        kPathDisplay, kPathWithoutRotary})
     SetEnabled(menu, id, enabled);
+  ForEachCommand(menu.Bar, [enabled](MenuItem& item) {
+    if (SimPluginSlotOfCommand(item.Id) >= 0) item.Enabled = enabled;
+  });
 }
 
 void UpdateMenuChecks(MenuModel& menu, const MenuCheckFacts& f) {

@@ -30,7 +30,8 @@ struct MessageFile {
 
 // Opens "vestan9.mes" in the current folder, else in the program's folder
 // (each ending in a separator, or empty); when either opens, EnglishMode
-// becomes 1.
+// becomes 1. Anything but a readable file (a folder, a pipe) of that name
+// counts as none.
 MessageFile OpenMessageFile(AppState& app, std::string_view currentFolder,
                             std::string_view programFolder);
 
@@ -100,7 +101,8 @@ void LocalizeMenus(MenuModel& menu, MessageFile& file, int32_t englishMode,
 void EnableRunMenuItems(MenuModel& menu, bool enabled, bool basicModelNamed);
 
 // The items that need a selected NC program (the data check, the editor,
-// the runs and the path displays), enabled or greyed.
+// the runs, the path displays and the simulation modules' items), enabled
+// or greyed.
 void EnableNcMenuItems(MenuModel& menu, bool enabled);
 
 // What the check marks show.

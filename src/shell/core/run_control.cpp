@@ -13,6 +13,7 @@
 #include "simulation/run_loop.h"
 #include "simulation/run_reports.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/verify_report.h"
 
 namespace vestan {
@@ -134,8 +135,8 @@ void CuttingRunControl::SetRunTimer() {
   queue_.Timers().Set(Key(kRunTimerId), RunTimerInterval(s_.Control), [this] { RunTimerTick(); });
 }
 
-// Nobody watches a batch or silent run, nor the unattended run modes: a
-// stop there would hold the run for ever.
+// Nobody watches a batch or silent run, nor the unattended run modes, nor a
+// run with no window: a stop there would hold the run for ever.
 bool CuttingRunControl::Unattended() const {
   return Unwatched || quiet_ || s_.CommandLine.batchMode.load() != 0 || s_.CommandLine.silentMode.load() != 0;
 }
@@ -200,7 +201,7 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   shell_.Run.Escape = PaneLook::kRaised;
   shell_.Run.StopBlinkOn = 0;
   DisableMenusWhileRunning(shell_.Menu);
-  BeginFileProgress(s_.Progress, s_.Defs.Paths.NcProgram, "切削", "Cut", NcProgramSource{});
+  BeginFileProgress(s_.Progress, s_.Defs.Paths.NcProgram, "切削", "Cut", ProgramSourceOf(s_));
   shownProgress_ = s_.Progress;
   runStart_ = lastProgressLine_ = std::chrono::steady_clock::now();
   // The last run's block and progress are not this run's, even before the
@@ -386,6 +387,15 @@ void CuttingRunControl::PassStop() {
   StartCutTimer();
 }
 
+void CuttingRunControl::FollowInEditor() {
+  for (const EditorCursorMove& move : s_.Modules.EditorMoves.Take()) {
+    if (move.Move == EditorCursorMove::kJump)
+      JumpEditorToLine(shell_.Editor, s_.Shell, move.Line, 0);
+    else
+      StepEditorCursor(shell_.Editor, s_.Shell, move.Line, move.Line);
+  }
+}
+
 bool CuttingRunControl::ServeRedraw() {
   RunControl& control = s_.Control;
   if (!RunTimerRunning() || control.RedrawRequest.load() == 0) return false;
@@ -407,6 +417,7 @@ void CuttingRunControl::RunTimerTick() {
   if (queue_.Timers().IntervalMs(Key(kRunTimerId)) != wanted) SetRunTimer();
 
   const BlockDisplay::Snapshot block = s_.ReadBlock.Read();
+  FollowInEditor();
   ShowProgress(block.Read);
   GiveProgressLine(block, false);
   if (control.CuttingMode.load() == kCuttingShowResult) {

@@ -129,6 +129,8 @@ class CuttingRunControl : public RunCommandPort {
 
   // The timers' ticks: the run timer's poll and the stop blink.
   void RunTimerTick();
+  // The editor moved along with the lines the run read.
+  void FollowInEditor();
   // The thread's redraw handshake answered (the frame drawn, the request
   // cleared), from the timer's poll or at once when the thread asks; false
   // when none was pending.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/core/editor_link.h"
 #include "shell/core/menu_model.h"
 #include "shell/core/window_texts.h"
 
@@ -62,6 +63,8 @@ struct WorkLoadOptions {
 // the Qt window mirrors them.
 struct ShellState {
   MenuModel Menu = MainMenu();
+  // The external editor the NC program was opened in.
+  EditorLink Editor;
   LocalizedLabels Labels;
   MessageFile Messages;
   MacroStatus Macro;

@@ -9,6 +9,8 @@
 #include "machine/rotary_angles.h"
 #include "simulation/interference_messages.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
+#include "shell/core/editor_link.h"
 
 namespace vestan {
 
@@ -271,6 +273,11 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   InfoPaneFacts info;
   info.EnglishMode = en;
   info.WorkPitch = s_.Defs.Settings.Pitch.WorkPitch;
+  // GET and PUT while the sync module serves the machine and has them.
+  const ModuleLinks& modules = s_.Modules;
+  const bool serves = modules.Sync != nullptr && modules.SyncServes != 0;
+  info.SyncGet = serves && modules.Sync->Has(SyncEntry::kGet) ? 1 : 0;
+  info.SyncPut = serves && modules.Sync->Has(SyncEntry::kPut) ? 1 : 0;
   const InfoPaneLabels infoLabels = DrawInfoPane(info);
   b.WorkLabel = Raised(infoLabels.WorkLine);
   b.Pitch = Raised(infoLabels.Pitch);
@@ -303,7 +310,6 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   b.HValue = Sunken(OffsetCell('H', offsets.HNumber, offsets.HValue, unit));
   b.Workpiece = Raised(infoLabels.Workpiece);
   b.WorkpieceValue = Sunken("\t" + WorkOffsetName(modal.SelectedWorkOffset, ctl.productCode));
-  // The sync module's buttons: none answers yet.
   b.Get = Raised(infoLabels.Get);
   b.Put = Raised(infoLabels.Put);
   b.Get.Shown = !infoLabels.Get.empty();
@@ -365,6 +371,19 @@ PaneAction StatusPanes::Press(PaneKey key) {
       break;
     case PaneActionKind::kJog:
       StartJog(action.Axis, action.Direction);
+      break;
+    case PaneActionKind::kEditController:
+      OpenFileInProgram(s_.Shell, s_.Defs.Settings.Editor.CtlEditor, s_.Defs.Paths.Controller);
+      break;
+    case PaneActionKind::kSyncGet:
+    case PaneActionKind::kSyncPut:
+      if (running) {
+        s_.Shell.Log("GET and PUT are refused during a run: it reads the offsets.");
+      } else if (action.Kind == PaneActionKind::kSyncGet) {
+        SyncGetOffsets(s_);
+      } else {
+        SyncPutOffsets(s_);
+      }
       break;
     default:
       if ((key.Kind == kJogMinus || key.Kind == kJogPlus) && running)

@@ -99,7 +99,7 @@ enum class PaneActionKind {
   kEscape,
   kJog,
   // The controller definition in the external editor, and the sync module's
-  // GET and PUT: their links are not there yet.
+  // GET and PUT (refused during a run: they change the offsets it reads).
   kEditController,
   kSyncGet,
   kSyncPut,

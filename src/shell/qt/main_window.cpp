@@ -307,9 +307,13 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   context_->Keys.Press(key);
   const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
   if (key >= vk::F(5) && key <= vk::F(9)) {
-    FunctionKeyFacts facts;
-    facts.NcSelected = context_->Shell.NcSelected != 0;
-    if (const CommandId id = FunctionKeyCommand(key, facts); id != CommandId::kNone) RunCommand(id);
+    if (const CommandId id = FunctionKeyCommand(key, FunctionKeyFactsOf(context_->S, context_->Shell));
+        id != CommandId::kNone)
+      RunCommand(id);
+    return;
+  }
+  if (context_->Dispatcher.EditorKey(key, (event->modifiers() & Qt::ControlModifier) != 0)) {
+    Mirror();
     return;
   }
   if (context_->Runs.KeyDown(key, shift)) {

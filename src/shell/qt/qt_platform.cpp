@@ -264,8 +264,6 @@ bool QtDialogs::Automated() const {
 
 bool QtDialogs::SelectFile(FileDialogKind kind, bool save, std::string& path) {
   if (Automated()) return unattended_.SelectFile(kind, save, path);
-  // No read module is loaded yet: the NC program dialog offers the user's
-  // pattern and its two fixed filters.
   const FileDialogModel model = DescribeFileDialog(kind, save, session_, memory_, path);
   FileDialogChoice choice;
   if (!ShowFileDialog(&window_, model, choice)) return false;

@@ -18,7 +18,10 @@
 #include "model/model_flag_passes.h"
 #include "modelfiles/dme_file.h"
 #include "platform/profile_file.h"
+#include "platform/virtual_keys.h"
+#include "shell/core/file_dialog_rules.h"
 #include "support/recording_host.h"
+#include "support/recording_plugins.h"
 #include "simulation/session_files.h"
 #include "simulation/session_runs.h"
 #include "simulation/verify_report.h"
@@ -159,6 +162,14 @@ struct World {
     return {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
   }
 };
+
+// The NC comment module's item, as the loader puts it at the top of the
+// definition files menu.
+void InsertCommentItem(MenuModel& menu) {
+  MenuItem item;
+  item.Id = kPluginToolData;
+  menu.Bar[3].Items.insert(menu.Bar[3].Items.begin(), item);
+}
 
 void ExpectBox(const std::array<double, 6>& actual, const std::array<double, 6>& expected,
                double tolerance, const char* what) {
@@ -689,10 +700,9 @@ TEST(SelectNcProgram, OnlyAProgramSelectedAloneOpensInTheEditor) {
     w.S().Defs.Settings.Editor.SelectOpen = 1;
     w.S().CommandLine.batchMode.store(c.Batch);
     ASSERT_EQ(w.Select(kPocketProgram, c.Id), 1) << CommandNumber(c.Id);
-    const std::vector<int32_t>& opened = w.Dialogs->Opened;
-    EXPECT_EQ(std::count(opened.begin(), opened.end(), CommandNumber(kOpenInEditor)),
-              c.Opens ? 1 : 0)
-        << CommandNumber(c.Id) << c.Batch;
+    const std::vector<std::string> started = w.Host.Texts(RecordingHost::Call::kStartProgram);
+    EXPECT_EQ(started.size(), c.Opens ? 1u : 0u) << CommandNumber(c.Id) << c.Batch;
+    if (c.Opens) EXPECT_EQ(started[0], "notepad " + w.S().Defs.Paths.NcProgram);
   }
 }
 
@@ -835,6 +845,133 @@ TEST(WorkFiles, TheLoadsDialogsFollowTheTicksAndTheFileKind) {
         c.Dialog == 0 ? std::vector<int32_t>{load} : std::vector<int32_t>{load, c.Dialog};
     EXPECT_EQ(dialogs.Opened, expected) << c.File << " " << c.StlSelect << c.DmeSelect << c.Shifted;
   }
+}
+
+// The NC comment module's item: ticked while the module is off; switching
+// it off reads the tool table again, on takes the module's tool from the
+// program file and makes it current. Without the module it is refused.
+TEST(Modules, TheCommentModulesItemSwitchesItsToolsOffAndOn) {
+  World w;
+  Session& s = w.S();
+  EXPECT_EQ(w.D->Execute(kPluginToolData, 0), 0);
+  RecordingCommentPlugin module;
+  module.Entries = {CommentPluginEntry::kTool, CommentPluginEntry::kToolFile};
+  module.Tool.Tool.Kind = kToolBall;
+  module.Tool.Tool.Diameter = 8.0f;
+  module.Tool.Name = "BALL 8";
+  s.Modules.Comment = &module;
+  s.Modules.CommentOn = 1;
+  ASSERT_EQ(w.Select(kPocketProgram), 1);
+  InsertCommentItem(w.Shell.Menu);
+
+  EXPECT_EQ(w.D->Execute(kPluginToolData, 0), 1);
+  EXPECT_EQ(s.Modules.CommentOn, 0);
+  EXPECT_TRUE(FindCommand(w.Shell.Menu, kPluginToolData)->Checked);
+  EXPECT_TRUE(module.Calls.empty());
+  EXPECT_EQ(s.Nc.Modal.Tools.CurrentToolNumber, 1);  // the table's start tool
+
+  EXPECT_EQ(w.D->Execute(kPluginToolData, 0), 1);
+  EXPECT_EQ(s.Modules.CommentOn, 1);
+  EXPECT_FALSE(FindCommand(w.Shell.Menu, kPluginToolData)->Checked);
+  ASSERT_EQ(module.Calls.size(), 1u);
+  EXPECT_EQ(module.Calls[0].Entry, CommentPluginEntry::kToolFile);
+  EXPECT_EQ(module.Calls[0].Text, s.Defs.Paths.NcProgram);
+  EXPECT_EQ(s.Nc.Modal.Tools.CurrentToolNumber, 0);
+  EXPECT_EQ(s.Tool.Tool.Kind, kToolBall);
+  EXPECT_FLOAT_EQ(s.Tool.Tool.Diameter, 8.0f);
+  EXPECT_EQ(s.Defs.Tools.Records[0].Name.value_or(""), "BALL 8");
+  EXPECT_EQ(s.Plugins.ToolFromPlugin, 1);
+}
+
+// A program whose ending a read module handles is read through it; any
+// other, and one whose module is gone, as text. The simulation modules'
+// items come with the program's commands and F8 and F9 send the first two.
+TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
+  World w;
+  Session& s = w.S();
+  RecordingReadPlugin first, second;
+  s.Modules.Read[0] = {&first, ".ABC", "A", {}};
+  s.Modules.Read[2] = {&second, ".XY;.vsp", "B", {}};
+  struct Case {
+    std::string Name;
+    int32_t Slot;
+  };
+  for (const Case& c : {Case{"p.abc", 0}, Case{"p.VSP", 2}, Case{"p.xy", 2}, Case{"p.nc", -1},
+                        Case{"abc", -1}}) {
+    EXPECT_EQ(w.WithFile(kSelectNcProgram, s.Defs.Paths.NcProgram, w.Folder.Write(c.Name, "G0X0\n")),
+              1);
+    EXPECT_EQ(s.Modules.ActiveRead, c.Slot) << c.Name;
+    EXPECT_EQ(NcPassOf(s).ActiveReadPlugin, c.Slot) << c.Name;
+  }
+  s.Modules.ActiveRead = 1;  // an empty slot
+  EXPECT_EQ(NcPassOf(s).ActiveReadPlugin, -1);
+  // The NC dialog lists the loaded modules' formats after its own filters.
+  const FileDialogModel dialog =
+      DescribeFileDialog(FileDialogKind::kNcProgram, false, s, FileDialogMemory{}, "");
+  ASSERT_GE(dialog.Filters.size(), 2u);
+  EXPECT_EQ(dialog.Filters[dialog.Filters.size() - 2], (FileFilter{"A", {"*.ABC"}}));
+  EXPECT_EQ(dialog.Filters.back(), (FileFilter{"B", {"*.XY", "*.vsp"}}));
+
+  MenuItem item;
+  item.Id = SimPluginCommand(1);
+  item.Enabled = false;
+  w.Shell.Menu.Bar[2].Items.insert(w.Shell.Menu.Bar[2].Items.begin() + 6, item);
+  EnableNcMenuItems(w.Shell.Menu, true);
+  EXPECT_TRUE(FindCommand(w.Shell.Menu, SimPluginCommand(1))->Enabled);
+  s.Modules.Simulation = {0, 1, 0};
+  w.Shell.NcSelected = 1;
+  const FunctionKeyFacts keys = FunctionKeyFactsOf(s, w.Shell);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(8), keys), kNone);
+  EXPECT_EQ(FunctionKeyCommand(vk::F(9), keys), SimPluginCommand(1));
+  EXPECT_EQ(w.D->Execute(SimPluginCommand(1), 0), 0);
+  EXPECT_TRUE(w.Logged("The simulation module's item 1 runs nothing in this program."));
+}
+
+// The view's editor keys open the definition files in their editor
+// programs, E the NC program, X another copy of the program; Ctrl+F1 says
+// first that an edited settings file takes effect at the next start.
+TEST(Modules, TheEditorKeysOpenTheFilesInTheirPrograms) {
+  World w;
+  Session& s = w.S();
+  DefinitionFilePaths& paths = s.Defs.Paths;
+  EditorSettings& editor = s.Defs.Settings.Editor;
+  editor.TtlEditor = "ttled";
+  editor.CtlEditor = "ctled";
+  editor.MtlEditor = "mtled";
+  editor.IniEditor = "inied";
+  editor.DefEditor = "defed";
+  editor.SelfExecOption = "-X2 \"my prog.nc\"";
+  paths.ToolTable = "/d/atc.ttl";
+  paths.ArborTable = w.Folder.Write("bt40.atl", "");
+  paths.Controller = "/d/hanuc.ctl";
+  paths.Machine = "/d/oguma.mtl";
+  paths.SettingsFile = "/d/vestan.ini";
+  paths.ProgramFolder = "/p/";
+  paths.CurrentFolder = "/nowhere/";
+  paths.ProgramFile = "/p/vestan9";
+  ASSERT_EQ(w.Select(kPocketProgram), 1);
+  struct Case {
+    int32_t Key;
+    bool Ctrl;
+    std::vector<std::string> Started;
+  };
+  const Case cases[] = {
+      {vk::F(2), false, {"ttled " + paths.ArborTable, "ttled /d/atc.ttl"}},
+      {vk::F(3), false, {"ctled /d/hanuc.ctl"}},
+      {vk::F(4), true, {"mtled /d/oguma.mtl"}},
+      {vk::F(1), true, {"inied /d/vestan.ini"}},
+      {vk::F(2), true, {"defed /p/verify_form.def"}},
+      {'E', false, {"notepad " + paths.NcProgram}},
+      {'X', false, {"/p/vestan9 -X2 my prog.nc"}},
+  };
+  for (const Case& c : cases) {
+    w.Host.Events.clear();
+    EXPECT_TRUE(w.D->EditorKey(c.Key, c.Ctrl)) << c.Key;
+    EXPECT_EQ(w.Host.Texts(RecordingHost::Call::kStartProgram), c.Started) << c.Key << c.Ctrl;
+  }
+  ASSERT_FALSE(w.Host.Messages.empty());
+  EXPECT_EQ(w.Host.Messages.back().Caption, "Editing INI-FILE");
+  EXPECT_FALSE(w.D->EditorKey('Q', false));
 }
 
 }  // namespace

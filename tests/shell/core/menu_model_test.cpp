@@ -1,5 +1,6 @@
 // The message file, the menus it localises, and the menu states of a run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -59,6 +60,22 @@ TEST(MessageFile, FoundInTheCurrentOrTheProgramFolderSetsEnglish) {
 
   current.Write("vestan9.mes", "[C]\n");
   EXPECT_EQ(OpenMessageFile(app, current.Path(), program.Path()).Path, current / "vestan9.mes");
+}
+
+// A folder or a pipe of that name is no message file: the one beside the
+// program is taken, and a pipe is never opened (it would wait for a writer).
+TEST(MessageFile, AFolderOrAPipeOfItsNameIsPassedOver) {
+  for (const bool pipe : {false, true}) {
+    testing::ScratchFolder current, program;
+    const std::string name = current / "vestan9.mes";
+    ASSERT_EQ(pipe ? ::mkfifo(name.c_str(), 0600) : ::mkdir(name.c_str(), 0700), 0);
+    AppState app;
+    EXPECT_FALSE(OpenMessageFile(app, current.Path(), "").Open) << pipe;
+    EXPECT_EQ(app.EnglishMode, 0) << pipe;
+    program.Write("vestan9.mes", "[P]\n");
+    EXPECT_EQ(OpenMessageFile(app, current.Path(), program.Path()).Path, program / "vestan9.mes")
+        << pipe;
+  }
 }
 
 // The shipped file holds exactly one entry for every title and item of the

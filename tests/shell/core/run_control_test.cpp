@@ -526,17 +526,23 @@ TEST(RunControl, StopKeyHeldHoldsTheRunAtTheNextBlock) {
   ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }));
 }
 
-// Unattended runs never hold at a stop: each stop is logged and passed.
+// Unattended runs never hold at a stop: each stop is logged and passed, in
+// batch mode and wherever no one could resume it.
 TEST(RunControl, UnattendedRunPassesStopsAndLogsThem) {
-  RunFixture f;
-  f.S.CommandLine.batchMode.store(1);
-  f.S.Defs.Controller.StopOption = 1;
-  f.Program("stop.nc", std::string("M00\n") + kSlot);
-  f.Run.RunCommand(kCuttingReal);
-  ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }));
-  EXPECT_GT(f.Removed(), 0.0);
-  EXPECT_TRUE(f.Contains(f.Host.Logs(), "passed (unattended run): M00"));
-  EXPECT_FALSE(f.Run.BlinkTimerRunning());
+  for (const bool batch : {true, false}) {
+    RunFixture f;
+    if (batch)
+      f.S.CommandLine.batchMode.store(1);
+    else
+      f.Run.Unwatched = true;
+    f.S.Defs.Controller.StopOption = 1;
+    f.Program("stop.nc", std::string("M00\n") + kSlot);
+    f.Run.RunCommand(kCuttingReal);
+    ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); })) << batch;
+    EXPECT_GT(f.Removed(), 0.0) << batch;
+    EXPECT_TRUE(f.Contains(f.Host.Logs(), "passed (unattended run): M00")) << batch;
+    EXPECT_FALSE(f.Run.BlinkTimerRunning()) << batch;
+  }
 }
 
 // An abort in an unattended run mode fails the exit code; the run is

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
 
 namespace vestan {
@@ -251,6 +256,85 @@ TEST(StatusPanes, TheBlockFoundAtAPickedPoint) {
   // Another program selected: its name again.
   f.S.Defs.Paths.NcProgram = "/work/q.nc";
   EXPECT_EQ(f.Board().NcText.Text, "/work/q.nc");
+}
+
+// A sync module that serves the machine when told to and gives D1 5.5 and
+// G54 (10, 20, -30).
+class FakeSync final : public SyncModule {
+ public:
+  int32_t Serves = 1;
+  int32_t Result = 1;
+  std::vector<std::string> Calls;
+  bool Has(SyncEntry) const override { return true; }
+  int32_t AskName(std::string_view machine) override {
+    Calls.push_back("name " + std::string(machine));
+    return Serves;
+  }
+  std::optional<int32_t> Get(OffsetMemory& offsets) override {
+    Calls.push_back("get");
+    offsets.DGeometry[1] = 5.5f;
+    offsets.WorkOffsets[1] = {10, 20, -30, 0, 0};
+    return Result;
+  }
+  int32_t Put(const OffsetMemory& offsets) override {
+    Calls.push_back("put " + std::to_string(offsets.DGeometry[1]));
+    return 1;
+  }
+};
+
+// GET and PUT show while the sync module serves the machine read last. GET
+// takes its offsets (G54 in force moves) and, when it reports success,
+// writes them into the controller definition; PUT hands them over. Both
+// wait while a run reads the offsets.
+TEST(StatusPanes, TheSyncModulesGetAndPut) {
+  PaneFixture f;
+  Session& s = f.S;
+  const std::string controller = f.Folder.Write(
+      "hanuc.ctl", testing::ScratchFolder::Read(std::string(VESTAN_DATA_DIR) + "/hanuc.ctl"));
+  s.Defs.Paths.Controller = controller;
+  ASSERT_EQ(ReadControllerInto(s).State, kFileRead);
+  EXPECT_FALSE(f.Board().Get.Shown || f.Board().Put.Shown);
+
+  FakeSync sync;
+  s.Modules.Sync = &sync;
+  sync.Serves = 0;
+  ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+  EXPECT_EQ(sync.Calls, std::vector<std::string>{"name " + s.Defs.Machine.Name});
+  EXPECT_FALSE(f.Board().Get.Shown);
+  sync.Serves = 1;
+  ReadMachineInto(s, 1);
+  EXPECT_EQ(f.Board().Get, (Pane{"\tGET", PaneLook::kRaised}));
+  EXPECT_EQ(f.Board().Put.Text, "\tPUT");
+
+  s.Control.CuttingMode.store(kCuttingReal);
+  f.Panes.Press({kGet});
+  f.Panes.Release();
+  s.Control.CuttingMode.store(kCuttingIdle);
+  EXPECT_EQ(sync.Calls.size(), 2u) << "refused during a run";
+
+  sync.Result = 0;
+  f.Panes.Press({kGet});
+  f.Panes.Release();
+  EXPECT_FLOAT_EQ(s.Memory.Offsets.DGeometry[1], 5.5f);
+  EXPECT_DOUBLE_EQ(s.Memory.Offsets.ActiveWorkOffset[0], 10.0);
+  ASSERT_EQ(ReadControllerInto(s).State, kFileRead);
+  EXPECT_FLOAT_EQ(s.Memory.Offsets.DGeometry[1], 5.0f) << "not written without success";
+
+  sync.Result = 1;
+  f.Panes.Press({kGet});
+  f.Panes.Release();
+  ASSERT_EQ(ReadControllerInto(s).State, kFileRead);
+  EXPECT_FLOAT_EQ(s.Memory.Offsets.DGeometry[1], 5.5f);
+  EXPECT_DOUBLE_EQ(s.Memory.Offsets.WorkOffsets[1][2], -30.0);
+
+  f.Panes.Press({kPut});
+  f.Panes.Release();
+  EXPECT_EQ(sync.Calls.back(), "put 5.500000");
+  ASSERT_FALSE(f.Host.Events.empty());
+  bool slept = false;
+  for (const RecordingHost::Event& e : f.Host.Events)
+    slept = slept || (e.Kind == RecordingHost::Call::kSleep && e.Value == kSyncPutSettleMs);
+  EXPECT_TRUE(slept);
 }
 
 }  // namespace

@@ -49,6 +49,28 @@ TEST(Program, AJobWithADisplayWritesWhatItWritesWithout) {
   EXPECT_NE(window.Read("vestan.log").find("VESTAN9 ended, exit code 0"), std::string::npos);
 }
 
+// A read module beside the program: with the window as without, a program
+// in its format is verified and cut through it, to the same model.
+TEST(Program, AReadModulesProgramIsCutWithTheWindowAsWithout) {
+  VESTAN_NEED_DISPLAY();
+  const std::string job =
+      "-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma.mtl \"-D(-50,-50,80,50,50,110)\" "
+      "\"-P(0.5,0.5)\" raster.vsp -X6 -V -O cut.dme";
+  ProgramFolder window, headless;
+  for (ProgramFolder* p : {&window, &headless}) {
+    std::filesystem::copy_file(std::string(VESTAN_TEST_MODULES) + "/read_plain.so",
+                               p->Folder / "vsread.so");
+    p->Folder.Write("raster.vsp", "0 0 0 50\n1 0 0 -1 1000\n1 10 0 -1 1000\n1 10 5 -1 1000\n");
+  }
+  EXPECT_EQ(window.Run(job, true), 0) << window.Read("vestan.log");
+  EXPECT_EQ(headless.Run(job, false), 0) << headless.Read("vestan.log");
+  EXPECT_EQ(window.Read("err.txt").find("no window"), std::string::npos) << window.Read("err.txt");
+  EXPECT_NE(window.Read("vestan.log").find("vsread.so loaded."), std::string::npos);
+  EXPECT_NE(window.Read("verify.txt").find("raster.vsp"), std::string::npos);
+  EXPECT_GT(window.Read("cut.dme").size(), 1000u);
+  EXPECT_TRUE(window.Read("cut.dme") == headless.Read("cut.dme"));
+}
+
 // A display that does not answer leaves the program without a window, not
 // without a job.
 TEST(Program, ADisplayThatDoesNotAnswerRunsTheJobWithoutAWindow) {

@@ -1,0 +1,229 @@
+#include "shell/core/editor_link.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/text_fields.h"
+#include "platform/file_open.h"
+#include "vestan9_module.h"
+
+namespace vestan {
+
+namespace {
+
+// The program name without a trailing ".exe" (any case).
+std::string_view WithoutExe(std::string_view program) {
+  if (program.size() >= 4) {
+    std::string tail(program.substr(program.size() - 4));
+    for (char& c : tail) c = ToUpperAscii(c);
+    if (tail == ".EXE") program.remove_suffix(4);
+  }
+  return program;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  const std::string_view tail = text.substr(text.size() - end.size());
+  return std::equal(tail.begin(), tail.end(), end.begin(),
+                    [](char a, char b) { return ToUpperAscii(a) == ToUpperAscii(b); });
+}
+
+// Window messages to Hidemaru, TeraPad and K2Editor have nothing to reach
+// here: said once, then quietly nothing.
+void NoWindowMessages(EditorLink& link, Host& host) {
+  if (link.MessagesLogged) return;
+  link.MessagesLogged = true;
+  host.Log("The editor cannot be moved to a line or closed from here: its window messages have "
+           "no counterpart on this system.");
+}
+
+bool DrivenByMessages(const EditorLink& link) {
+  return link.Kind == kEditorHidemaru || link.Kind == kEditorTeraPad || link.Kind == kEditorK2;
+}
+
+}  // namespace
+
+int32_t GetEditorMacroCommandId(int32_t macroNumber, int32_t current) {
+  if (macroNumber == -1) return 283;
+  if (macroNumber < 16) return macroNumber + 145;
+  if (macroNumber <= 30) return macroNumber + 189;
+  if (macroNumber <= 80) return macroNumber + 203;
+  return current;
+}
+
+EditorRecognition RecogniseEditor(std::string_view program) {
+  const std::string_view name = WithoutExe(program);
+  EditorRecognition r;
+  if (EndsWithNoCase(name, "maruo") || EndsWithNoCase(name, "hidemaru")) {
+    r.Kind = kEditorHidemaru;
+    r.ReleasesPlugin = true;
+    r.HidemaruMacro = true;
+    r.ShortPattern = "/j%2 %1";
+  } else if (EndsWithNoCase(name, "terapad")) {
+    r.Kind = kEditorTeraPad;
+    r.ReleasesPlugin = true;
+    r.ShortPattern = "/j=%2 %1";
+  } else if (EndsWithNoCase(name, "K2editor")) {
+    r.Kind = kEditorK2;
+    r.ReleasesPlugin = true;
+    r.ShortPattern = "/j%2 %1";
+  } else if (EndsWithNoCase(name, "MIW")) {
+    r.WzEditor = true;
+  } else if (EndsWithNoCase(name, "notepad")) {
+    r.Kind = kEditorOther;
+    r.ReleasesPlugin = true;
+  }
+  return r;
+}
+
+std::string BuildEditorArguments(std::string_view pattern, std::string_view ncPath, int32_t line,
+                                 bool wzEditor) {
+  const bool quote = ncPath.find(' ') != std::string_view::npos;
+  bool closeAtEnd = false;
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '1') {
+      if (quote) out += '"';
+      out += ncPath;
+      if (quote && wzEditor)
+        closeAtEnd = true;
+      else if (quote)
+        out += '"';
+      ++i;
+    } else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '2') {
+      out += std::to_string(std::max<int64_t>(1, std::llabs(static_cast<int64_t>(line))));
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  if (closeAtEnd) out += '"';
+  return out;
+}
+
+std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
+  std::vector<std::string> list;
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : arguments) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) list.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) list.push_back(current);
+  return list;
+}
+
+std::string EditorMacroPath(std::string_view macroName, std::string_view program) {
+  if (macroName.find('/') != std::string_view::npos ||
+      macroName.find('\\') != std::string_view::npos)
+    return std::string(macroName);
+  std::string_view folder = WithoutExe(program);
+  for (std::string_view end : {"hidemaru", "maruo"}) {
+    if (EndsWithNoCase(folder, end)) {
+      folder.remove_suffix(end.size());
+      break;
+    }
+  }
+  return std::string(folder) + std::string(macroName);
+}
+
+bool WriteEditorJumpMacro(const std::string& path, int32_t line) {
+  const int32_t target = line <= 0 ? 0 : line - 1;
+  return ReplaceFileContents(path, "moveto 0," + std::to_string(target) + ";\n") ==
+         kFileReplaced;
+}
+
+bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
+                  const std::string& ncPath, int32_t line) {
+  const EditorRecognition r = RecogniseEditor(settings.ExecProgram);
+  if (r.Kind >= 0) link.Kind = r.Kind;
+  if (r.WzEditor) link.WzEditor = 1;
+  if (r.ReleasesPlugin && link.Plugin.Loaded()) {
+    link.Plugin = {};
+    if (link.ReleasePlugin) link.ReleasePlugin();
+  }
+  std::string pattern = settings.ExecOption;
+  if (!r.ShortPattern.empty() && pattern.size() == 2) pattern = r.ShortPattern;
+  if (r.HidemaruMacro) {
+    link.MacroCommandId = GetEditorMacroCommandId(settings.MacroNumber, link.MacroCommandId);
+    const std::string macro = EditorMacroPath(settings.MacroName, settings.ExecProgram);
+    if (!WriteEditorJumpMacro(macro, 1)) host.Log(macro + ": the editor's jump macro was not written.");
+  }
+  ProgramStart start;
+  start.Program = settings.ExecProgram;
+  start.Arguments =
+      SplitEditorArguments(BuildEditorArguments(pattern, ncPath, line, link.WzEditor != 0));
+  if (!host.StartProgram(start)) {
+    host.Log(settings.ExecProgram + ": the editor could not be started.");
+    return false;
+  }
+  link.ShownPath = ncPath;
+  link.Follow = 1;
+  link.WindowFound = 0;
+  if (link.Plugin.FindWindow != nullptr) {
+    int32_t found = 0;
+    reinterpret_cast<VsEditorFindWindow>(link.Plugin.FindWindow)(ncPath.c_str(), &found);
+    link.WindowFound = found != 0 ? 1 : 0;
+  } else if (DrivenByMessages(link)) {
+    NoWindowMessages(link, host);
+  }
+  return true;
+}
+
+void JumpEditorToLine(EditorLink& link, Host& host, int32_t line, int32_t extra) {
+  if (link.Plugin.Jump2 != nullptr) {
+    int32_t value = extra;
+    reinterpret_cast<VsEditorJump2>(link.Plugin.Jump2)(&value, line, extra);
+  } else if (link.Plugin.Jump != nullptr) {
+    int32_t value = line;
+    reinterpret_cast<VsEditorJump>(link.Plugin.Jump)(&value, line, extra);
+  } else if (DrivenByMessages(link)) {
+    NoWindowMessages(link, host);
+  }
+}
+
+void StepEditorCursor(EditorLink& link, Host& host, int32_t line, int64_t linesRead) {
+  if (link.Plugin.Loaded()) {
+    if (line == 1 && link.Plugin.Top != nullptr) {
+      reinterpret_cast<VsEditorTop>(link.Plugin.Top)(link.Kind, line);
+    } else if (link.Plugin.Down2 != nullptr) {
+      int64_t read = linesRead;
+      reinterpret_cast<VsEditorDown2>(link.Plugin.Down2)(&read, line);
+    } else if (link.Plugin.Down != nullptr) {
+      int32_t value = line;
+      reinterpret_cast<VsEditorDown>(link.Plugin.Down)(&value, line);
+    }
+  } else if (DrivenByMessages(link)) {
+    NoWindowMessages(link, host);
+  }
+}
+
+void CloseEditor(EditorLink& link, Host& host) {
+  if (link.Plugin.Loaded()) {
+    if (link.Plugin.Exit != nullptr) reinterpret_cast<VsEditorExit>(link.Plugin.Exit)(link.Kind);
+  } else if (DrivenByMessages(link)) {
+    NoWindowMessages(link, host);
+  }
+  link.WindowFound = 0;
+}
+
+bool OpenFileInProgram(Host& host, const std::string& program, const std::string& file) {
+  ProgramStart start;
+  start.Program = program;
+  start.Arguments = {file};
+  if (host.StartProgram(start)) return true;
+  host.Log(program + ": it could not be started to open " + file + ".");
+  return false;
+}
+
+}  // namespace vestan

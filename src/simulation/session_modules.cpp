@@ -1,0 +1,121 @@
+#include "simulation/session_modules.h"
+
+#include <cstdio>
+
+#include "machine/work_offset_frame.h"
+#include "nc/plugin_path.h"
+#include "simulation/session_files.h"
+#include "simulation/session_tools.h"
+
+namespace vestan {
+
+NcProgramSource ProgramSourceOf(Session& session) {
+  NcProgramSource source;
+  ReadModule* module = ReadModuleOf(session.Modules, session.Modules.ActiveRead);
+  if (module == nullptr) return source;
+  source.ReadPluginActive = true;
+  if (module->Has(ReadPluginEntry::kTotalBlock))
+    source.PluginTotalBlocks = module->TotalBlocks(session.Defs.Paths.NcProgram);
+  return source;
+}
+
+std::string ModuleMoveText(const PluginPathRecord& record, bool ijkModule) {
+  const AxisPosition& end = record.End;
+  const Vec3& axis = record.ToolAxis;
+  char text[256];
+  if (ijkModule && record.Type == 0) {
+    std::snprintf(text, sizeof text, "RAPID:%9.3f,%9.3f,%9.3f IJK:%.3f,%.3f,%.3f", end[0], end[1],
+                  end[2], axis[0], axis[1], axis[2]);
+  } else if (ijkModule && record.Type == 1) {
+    std::snprintf(text, sizeof text, "LINE:%9.3f,%9.3f,%9.3f IJK:%.3f,%.3f,%.3f FEED=%9.3f",
+                  end[0], end[1], end[2], axis[0], axis[1], axis[2], record.Feed);
+  } else if (record.Type == 0) {
+    std::snprintf(text, sizeof text, "RAPID:%9.3f,%9.3f,%9.3f", end[0], end[1], end[2]);
+  } else {
+    const char* motion = record.Type == 1   ? "LINE"
+                         : record.Type == 2 ? "ARC(CW)"
+                         : record.Type == 3 ? "ARC(CCW)"
+                                            : "OTHER";
+    std::snprintf(text, sizeof text, "%s:%9.3f,%9.3f,%9.3f , FEED=%9.3f", motion, end[0], end[1],
+                  end[2], record.Feed);
+  }
+  return text;
+}
+
+bool TakeModuleToolData(Session& session) {
+  CommentPlugin* module = session.Modules.Comment;
+  if (module == nullptr || !FetchPluginToolData(*module, session.Defs.Paths.NcProgram,
+                                                session.Defs.Tools))
+    return false;
+  // Tool 0 is the module's now: a reset keeps it until a table tool comes.
+  NcModalState& modal = session.Nc.Modal;
+  modal.Length.PluginTool = 1;
+  modal.Tools.CurrentToolNumber = 0;
+  session.Plugins.ToolFromPlugin = 1;
+  ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
+  return true;
+}
+
+void AskSyncForMachine(Session& session) {
+  SyncModule* sync = session.Modules.Sync;
+  if (sync == nullptr || !sync->Has(SyncEntry::kGetName)) return;
+  session.Modules.SyncServes = sync->AskName(session.Defs.Machine.Name) != 0 ? 1 : 0;
+}
+
+namespace {
+
+SyncModule* OfferedSync(Session& session, SyncEntry entry) {
+  SyncModule* sync = session.Modules.Sync;
+  if (sync == nullptr || session.Modules.SyncServes == 0 || !sync->Has(entry)) return nullptr;
+  return sync;
+}
+
+}  // namespace
+
+int32_t SyncGetOffsets(Session& session) {
+  SyncModule* sync = OfferedSync(session, SyncEntry::kGet);
+  if (sync == nullptr) return kSyncNotOffered;
+  OffsetMemory& offsets = session.Memory.Offsets;
+  const std::optional<int32_t> result = sync->Get(offsets);
+  if (!result) return kSyncFailed;
+  // The work offsets it gave are the ones in force from now on.
+  UpdateWorkOffsetFrame(ComposeWorkOffset(offsets), session.Defs.Kinematics,
+                        session.Defs.Controller, session.Frame, session.Display);
+  UpdateSessionPosition(session);
+  session.Shell.RequestShellUpdate(ShellUpdate::kInfoPane);
+  session.Shell.RequestRedraw();
+  if (*result == 0) {
+    session.Shell.Log("The sync module's GET reported no success: the controller definition is "
+                      "not written.");
+    return kSyncFailed;
+  }
+  Definitions& defs = session.Defs;
+  const std::string& file = defs.Paths.Controller;
+  std::string error;
+  const bool saved =
+      SaveToolOffsetMemory(ToolOffsetKind::kRadius, file, offsets, defs.Controller,
+                           defs.ControllerFile, &error) == kOffsetsSaved &&
+      SaveToolOffsetMemory(ToolOffsetKind::kLength, file, offsets, defs.Controller,
+                           defs.ControllerFile, &error) == kOffsetsSaved &&
+      SaveWorkOffsetMemory(file, offsets, defs.Controller, defs.ControllerFile, &error) ==
+          kOffsetsSaved;
+  if (!saved) {
+    session.Shell.Log("The offsets the sync module gave were not written into " + file + ": " +
+                      error);
+    return kSyncNotSaved;
+  }
+  return kSyncDone;
+}
+
+int32_t SyncPutOffsets(Session& session) {
+  SyncModule* sync = OfferedSync(session, SyncEntry::kPut);
+  if (sync == nullptr) return kSyncNotOffered;
+  const int32_t result = sync->Put(session.Memory.Offsets);
+  // The machine takes a moment over what it was handed before the view
+  // shows the state again.
+  session.Shell.Sleep(kSyncPutSettleMs);
+  session.Shell.RequestRedraw();
+  return result != 0 ? kSyncDone : kSyncFailed;
+}
+
+}  // namespace vestan

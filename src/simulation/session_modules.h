@@ -1,0 +1,50 @@
+// The session's work with the plug-in modules: the progress a program read
+// through a read module counts, the text of a module's move, the NC comment
+// module's tool data, and the sync module's machine, GET and PUT. A pass's
+// program is opened and closed through its read module by NcPass.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "nc/line_reader.h"
+#include "nc/nc_context.h"
+#include "platform/progress.h"
+#include "simulation/session.h"
+
+namespace vestan {
+
+// How the selected program is read, for its progress: a module's count of
+// records ("VSREADTOTALBLOCK", at least 1; none without the entry).
+NcProgramSource ProgramSourceOf(Session& session);
+
+// The NC information pane's text for a module's record: its motion, end
+// point and feed (with the tool axis for a module with "VSREADPATHIJK").
+std::string ModuleMoveText(const PluginPathRecord& record, bool ijkModule);
+
+// The NC comment module's tool data from the NC program ("VSNCCOMTOOLF"
+// and the other file entries) made the current tool (tool 0). False when
+// the module delivered nothing (or there is none).
+bool TakeModuleToolData(Session& session);
+
+// The machine definition's name to the sync module ("VSSYNCGETNAME"); its
+// answer says whether GET and PUT are offered. Nothing without the entry.
+void AskSyncForMachine(Session& session);
+
+// Results of SyncGetOffsets and SyncPutOffsets.
+inline constexpr int32_t kSyncDone = 1;
+inline constexpr int32_t kSyncNotOffered = 0;  // no module, or it does not serve the machine
+inline constexpr int32_t kSyncFailed = -1;     // the module reported failure or was refused
+inline constexpr int32_t kSyncNotSaved = -2;   // taken, but the controller file not written
+
+// GET: the module's offsets taken into the offset memory (the work offset
+// and its frame follow); when it reports success they are written into the
+// controller definition.
+int32_t SyncGetOffsets(Session& session);
+inline constexpr int32_t kSyncPutSettleMs = 100;
+
+// PUT: the offset memory handed to the module, then a wait of
+// kSyncPutSettleMs before the redraw.
+int32_t SyncPutOffsets(Session& session);
+
+}  // namespace vestan
