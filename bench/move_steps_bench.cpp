@@ -93,7 +93,7 @@ class CountingCutter final : public CuttingSeam {
 
   const ToolSetUp& MountTool(int32_t, double) override { return setUp_; }
   void UnmountTool() override {}
-  void CutPose(const Vec3&, const Vec3&) override { ++Poses; }
+  void CutPose(const Vec3&, const Vec3&, const CutMode&) override { ++Poses; }
   void StartAfresh() override {}
   CutOutputs Outputs() const override { return {}; }
 
@@ -142,8 +142,8 @@ std::unique_ptr<Session> ReadySession(Host& host, const Case& c, const std::stri
   PushModelHistory(model);
   s.Defs.Paths.NcProgram = path;
   StartRunPass(s);
-  LoadNcProgramText(s.Nc, NcPassOf(s), s.Pass->Reader);
-  OpenNcProgram(NcPassOf(s), s.Pass->Reader);
+  LoadNcProgramText(s.Nc, s.Pass->Nc.Records, s.Pass->Nc.Reader);
+  OpenNcProgram(s.Pass->Nc.Records, s.Pass->Nc.Reader);
   return session;
 }
 
@@ -152,7 +152,7 @@ int64_t RunMoves(Session& s) {
   int64_t steps = 0;
   NcModalState& modal = s.Nc.Modal;
   while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-    NextNcMove(s.Nc, NcPassOf(s), s.Pass->Reader, s.Pass->Driver);
+    NextNcMove(s.Nc, s.Pass->Nc.Records, s.Pass->Nc.Reader, s.Pass->Nc.Driver);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     // A block that moves nothing leaves the last move's count.
     s.Pass->Steps.Steps = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "definitions/definitions.h"
+#include "definitions/tool_table.h"
 #include "nc/block_end.h"
 #include "nc/block_interpreter.h"
 #include "nc/line_reader.h"
@@ -92,7 +93,8 @@ Program MakeProgram(bool compensatedHalf = false) {
   return program;
 }
 
-// One pass's records, out of a session.
+// One pass's records, out of a session, with the tools the program calls
+// defined (a T word naming no defined tool is refused).
 struct PassWorld {
   RecordingHost Host;
   Session S{Host};
@@ -100,6 +102,12 @@ struct PassWorld {
   ControllerMemory& Memory = S.Memory;
   NcContext& Context = S.Nc;
   NcPassRecords Records = NcPassOf(S);
+
+  PassWorld() {
+    AllocToolTables(Defs.Tools);
+    for (int32_t tool = 1; tool <= kBlocks / kToolChangeEvery; ++tool)
+      Defs.Tools.Defined[static_cast<size_t>(tool)] = 1;
+  }
 };
 
 void BM_InterpretProgram(benchmark::State& state) {

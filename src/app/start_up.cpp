@@ -508,7 +508,8 @@ void ShutDownApplication(Application& app) {
   app.Measured.Flags.shrink_to_fit();
   app.Measured.Count = 0;
   FreeSounds(app.Sounds);
-  FreeControllerTables(s.Defs.Controller.Tables, s.Nc.Subprograms);
+  FreeControllerTables(s.Defs.Controller.Tables);
+  ClearSubprogramStack(s.Nc.Subprograms);
 
   // An unattended run that was aborted or stopped by a check fails the job.
   if (s.CommandLine.exitCodeFlag.load() < 0) app.ExitCode.store(-1);

@@ -233,10 +233,10 @@ constexpr auto kLengthUnits = std::to_array<WordCode>({{"1/10000", 10000},
 
 class ControllerReader {
  public:
-  ControllerReader(std::string_view fileName, const ControllerReadRecords& records)
+  ControllerReader(std::string_view fileName, ControllerReadRecords records)
       : fileName_(fileName), r_(records), c_(records.Controller) {}
 
-  DefinitionReadResult Read();
+  ControllerReadResult Read();
 
  private:
   void Reset();
@@ -308,9 +308,9 @@ class ControllerReader {
   void ReadEor(size_t keyEnd);
 
   std::string_view fileName_;
-  const ControllerReadRecords& r_;
+  ControllerReadRecords r_;
   ControllerDefinition& c_;
-  DefinitionReadResult result_;
+  ControllerReadResult result_;
   std::string_view line_;
   int32_t lineNumber_ = 0;
   std::vector<std::string> refused_;
@@ -318,14 +318,11 @@ class ControllerReader {
   std::set<std::string> noted_;
 };
 
-DefinitionReadResult ControllerReader::Read() {
+ControllerReadResult ControllerReader::Read() {
   Reset();
   const std::optional<std::vector<std::string>> lines = ReadWatchedDefinition(fileName_, r_.File);
   result_.State = r_.File.State;
   if (!lines) return std::move(result_);
-  // The plane is chosen anew from this file's initial plane: a machine plane
-  // that an earlier mapping left is no program plane.
-  r_.Plane.PlaneCode = c_.initialPlane;
   for (const std::string& line : *lines) {
     ++lineNumber_;
     line_ = line;
@@ -340,7 +337,7 @@ DefinitionReadResult ControllerReader::Read() {
 
 void ControllerReader::Reset() {
   FreeReplaceTable(c_.Tables);
-  FreeControllerTables(c_.Tables, r_.Subprograms);
+  FreeControllerTables(c_.Tables);
   c_ = ControllerDefinition{};
   ClearOffsetMemoryForRead(r_.Offsets);
 }
@@ -484,7 +481,6 @@ void ControllerReader::ApplyKey(const KeyTarget& key, size_t keyEnd, std::string
     case Key::kInitialPlane:
       SetByWord(c_.initialPlane, keyEnd,
                 {{"XY", 17}, {"G17", 17}, {"ZX", 18}, {"G18", 18}, {"YZ", 19}, {"G19", 19}});
-      r_.Plane.PlaneCode = c_.initialPlane;
       return;
     case Key::kReturnLevel:
       SetByWord(c_.ReturnLevel, keyEnd, {{"R", 0}, {"G99", 0}, {"INITIAL", 1}, {"G98", 1}});
@@ -647,7 +643,6 @@ void ControllerReader::ApplyKey(const KeyTarget& key, size_t keyEnd, std::string
       } else if (Is(cursor, "LATHE")) {
         c_.Lathe = {1, 1};
         c_.initialPlane = 18;
-        r_.Plane.PlaneCode = 18;
       }
       return;
     }
@@ -726,7 +721,7 @@ void ControllerReader::ApplyKey(const KeyTarget& key, size_t keyEnd, std::string
 
 void ControllerReader::Finish() {
   DeleteWaitFiles(c_.Tables);
-  StatusAxisLabels& labels = r_.AxisLabels;
+  StatusAxisLabels& labels = result_.AxisLabels.emplace();
   for (size_t axis = 0; axis < 3; ++axis) labels.Set(axis, c_.ProgramLetters[axis]);
   for (size_t rotary = 0; rotary < 2; ++rotary) {
     RotaryAxisRules& rules = c_.Rotary[rotary];
@@ -736,9 +731,7 @@ void ControllerReader::Finish() {
       rules.Reverse = c_.LetterReverseAbc[static_cast<size_t>(letter - 'A')];
   }
   FinishControllerDefinition(c_);
-  SelectPlaneAxes(c_.Planes, r_.Plane);
   ComposeWorkOffset(r_.Offsets);
-  SelectToolLengthAxis(c_, r_.Plane);
   if (c_.isHeidenhain != 0) {
     c_.EndOfRecordLetter = ' ';
     c_.DecimalPointMode = 3;
@@ -763,15 +756,9 @@ PlaneCase PlaneOf(char first, char second, const std::array<char, 3>& p) {
 
 }  // namespace
 
-DefinitionReadResult ReadControllerDefinition(std::string_view fileName,
-                                              const ControllerReadRecords& records) {
+ControllerReadResult ReadControllerDefinition(std::string_view fileName,
+                                              ControllerReadRecords records) {
   return ControllerReader(fileName, records).Read();
-}
-
-void SelectToolLengthAxis(const ControllerDefinition& controller, NcPlaneState& plane) {
-  constexpr int32_t kFanucB = 1;
-  plane.ToolLengthAxis = controller.LengthOffsetType == kFanucB ? plane.PlaneAxes[2]
-                                                                : controller.Planes.ProgramAxes[2];
 }
 
 void FinishControllerDefinition(ControllerDefinition& controller) {

@@ -5,13 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "definitions/controller_tables.h"
 #include "definitions/definition_file.h"
 #include "definitions/display_list_table.h"
-#include "definitions/nc_modal_state.h"
 #include "definitions/offset_memory.h"
 #include "foundation/shared_value.h"
 
@@ -50,6 +50,17 @@ enum IncrementalLetter : size_t {
   kIncI,
   kIncJ,
   kIncK,
+};
+
+// The controller's mapping of the program planes onto the machine: the
+// signed machine plane code of G17, G18 and G19 (negative: one axis
+// reversed), and the machine axes of program X and Y (in cyclic order) and of
+// program Z.
+struct PlaneMapping {
+  std::array<int32_t, 3> Codes{17, 18, 19};
+  std::array<int32_t, 3> ProgramAxes{0, 1, 2};
+
+  friend bool operator==(const PlaneMapping&, const PlaneMapping&) = default;
 };
 
 struct ControllerDefinition {
@@ -161,30 +172,29 @@ struct ControllerReadRecords {
   ControllerDefinition& Controller;
   OffsetMemory& Offsets;
   WatchedFile& File;
-  NcPlaneState& Plane;
-  SubprogramStack& Subprograms;
-  StatusAxisLabels& AxisLabels;
   DisplayListTable& Display;
+};
+
+// What a read found besides its notes: the status bar's axis labels from the
+// definition's letters, once a file was read.
+struct ControllerReadResult : DefinitionReadResult {
+  std::optional<StatusAxisLabels> AxisLabels;
 };
 
 // Reads the controller definition file fileName from the defaults (its
 // tables, the D and H offsets and the work offsets cleared; the F table
 // kept). A missing file leaves the defaults with the state -1 and derives
 // nothing. Otherwise every key is read, the wait files are deleted, the axis
-// labels, rotary reverse flags, plane mapping, plane, tool-length axis and
-// active work offset follow from it; the caller then brings the work offset
-// frame up to date. Refused values are noted; unknown lines and words are
-// ignored.
-DefinitionReadResult ReadControllerDefinition(std::string_view fileName,
-                                              const ControllerReadRecords& records);
+// labels, rotary reverse flags, plane mapping and active work offset follow
+// from it; the caller then brings the work offset frame up to date, takes
+// the labels and chooses the plane anew (its initial plane). Refused values
+// are noted; unknown lines and words are ignored.
+ControllerReadResult ReadControllerDefinition(std::string_view fileName,
+                                              ControllerReadRecords records);
 
 // Derives the plane mapping from the address letters, program letters and
 // program reverse flags.
 void FinishControllerDefinition(ControllerDefinition& controller);
-
-// The tool-length axis by the length offset type: FANUC-B the plane's normal
-// axis, the others the machine axis of program Z.
-void SelectToolLengthAxis(const ControllerDefinition& controller, NcPlaneState& plane);
 
 // The dialect by the product code or the dialect key.
 inline bool IsOspDialect(const ControllerDefinition& controller) {

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "definitions/definition_file.h"
-#include "definitions/nc_modal_state.h"
 #include "foundation/text_fields.h"
 #include "platform/file_open.h"
 
@@ -54,10 +53,9 @@ bool StoreCode(std::string_view token, std::string& code, std::string_view what,
 
 void FreeReplaceTable(ControllerTables& tables) { tables.Replace = {}; }
 
-void FreeControllerTables(ControllerTables& tables, SubprogramStack& subprograms) {
+void FreeControllerTables(ControllerTables& tables) {
   for (std::vector<uint8_t>& table : tables.MemoryRunTables) table = {};
   tables.MemoryRunCounters = {};
-  ClearSubprogramStack(subprograms);
 }
 
 void ReadReplaceLine(std::string_view line, size_t cursor, ControllerTables& tables,

@@ -98,9 +98,8 @@ struct ControllerTables {
 
 // Empties the REPLACE table.
 void FreeReplaceTable(ControllerTables& tables);
-// Releases the memory-run tables with their counters and clears the NC
-// reader's subprogram levels.
-void FreeControllerTables(ControllerTables& tables, SubprogramStack& subprograms);
+// Releases the memory-run tables with their counters.
+void FreeControllerTables(ControllerTables& tables);
 
 // The list keys. Each reads the line from `cursor` (just behind its key)
 // and appends to refused a message for each part it had to refuse: an entry

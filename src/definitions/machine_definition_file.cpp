@@ -225,7 +225,7 @@ void AnnounceUnreadable(std::string_view fileName, Host& host, int32_t englishMo
 
 class MachineReader {
  public:
-  MachineReader(std::string_view fileName, int32_t clearFlag, const MachineReadRecords& records,
+  MachineReader(std::string_view fileName, int32_t clearFlag, MachineReadRecords records,
                 Host& host)
       : fileName_(fileName),
         clearFlag_(clearFlag),
@@ -234,7 +234,7 @@ class MachineReader {
         m_(records.Machine),
         k_(records.Kinematics) {}
 
-  DefinitionReadResult Read();
+  MachineReadResult Read();
 
  private:
   void ResetRecords();
@@ -314,25 +314,23 @@ class MachineReader {
 
   std::string_view fileName_;
   int32_t clearFlag_;
-  const MachineReadRecords& r_;
+  MachineReadRecords r_;
   Host& host_;
   MachineDefinition& m_;
   MachineKinematics& k_;
-  DefinitionReadResult result_;
+  MachineReadResult result_;
   std::string_view line_;
   int32_t lineNumber_ = 0;
   std::vector<PendingStroke> pendingStrokes_;
   std::set<std::string> noted_;
 };
 
-DefinitionReadResult MachineReader::Read() {
+MachineReadResult MachineReader::Read() {
   m_.AtcType = kAtcDirect;
   m_.AtcSubType = 0;
   m_.ToolChangePositionGiven = 0;
   m_.ToolChangePosition[3] = m_.ToolChangePosition[4] = 0.0;
   m_.ViewCentreGiven = 0;
-  r_.PendingEnds.Count = 0;
-  r_.PendingEnds.ReadIndex = 0;
   const std::optional<std::vector<std::string>> lines = ReadWatchedDefinition(fileName_, r_.File);
   result_.State = r_.File.State;
   if (!lines) return std::move(result_);
@@ -447,7 +445,7 @@ void MachineReader::ReadRotaryAxis(size_t rotary, size_t keyEnd) {
     if (letter == ' ') letter = kChoices[choice].DefaultLetter;
   }
   axis.Vector[static_cast<size_t>(axis.Axis)] = 1.0;
-  r_.AxisLabels.Set(3 + rotary, letter);
+  result_.RotaryLabels[rotary] = letter;
 }
 
 void MachineReader::ReadAngleHead(size_t keyEnd) {
@@ -763,9 +761,8 @@ void MachineReader::Finish() {
 
 }  // namespace
 
-DefinitionReadResult ReadMachineDefinition(std::string_view fileName, int32_t clearFlag,
-                                           const MachineReadRecords& records,
-                                           Host& host) {
+MachineReadResult ReadMachineDefinition(std::string_view fileName, int32_t clearFlag,
+                                        MachineReadRecords records, Host& host) {
   return MachineReader(fileName, clearFlag, records, host).Read();
 }
 

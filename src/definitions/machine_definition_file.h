@@ -4,7 +4,9 @@
 // the tool change route.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,6 @@
 #include "definitions/definition_file.h"
 #include "definitions/display_list_table.h"
 #include "definitions/machine_definition.h"
-#include "definitions/nc_modal_state.h"
 #include "definitions/offset_memory.h"
 #include "definitions/settings.h"
 
@@ -32,12 +33,15 @@ struct MachineReadRecords {
   ControllerDefinition& Controller;
   // The tool base point follows the rotary type unless the settings gave it.
   Settings& AppSettings;
-  // A new machine drops the queued ends of moves.
-  PendingMoveEnds& PendingEnds;
-  StatusAxisLabels& AxisLabels;
   DisplayListTable& Display;
   // The language of the message for a model file that cannot be read.
   int32_t EnglishMode = 0;
+};
+
+// What a read found besides its notes: the letter each rotary axis named
+// by a ROTARY AXIS line shows in the status bar's axis labels.
+struct MachineReadResult : DefinitionReadResult {
+  std::array<std::optional<char>, 2> RotaryLabels;
 };
 
 // Reads the machine definition file fileName. A missing file sets the state
@@ -51,8 +55,8 @@ struct MachineReadRecords {
 // When the file was read the caller loads the part meshes anew from the
 // names and offsets (the machine model lies above this folder) and brings
 // the work offset frame up to date: it turns with the new rotary axes.
-DefinitionReadResult ReadMachineDefinition(std::string_view fileName, int32_t clearFlag,
-                                           const MachineReadRecords& records, Host& host);
+MachineReadResult ReadMachineDefinition(std::string_view fileName, int32_t clearFlag,
+                                        MachineReadRecords records, Host& host);
 
 // 1 when the file can be opened for reading; otherwise shows its name in a
 // topmost message box and returns 0.

@@ -11,12 +11,14 @@
 #include "nc/block_end.h"
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
+#include "nc/nc_pass.h"
 #include "nc/nc_modal_operations.h"
 #include "nc/nurbs.h"
 #include "nc/position_update.h"
 #include "nc/tool_length_offset.h"
 #include "platform/progress.h"
 #include "simulation/move_steps.h"
+#include "simulation/detached_pass.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_modules.h"
 
@@ -24,55 +26,24 @@ namespace vestan {
 
 namespace {
 
-// The records of one drawing. Its reader gets a run control of its own, so
-// that it never takes a line the run holds at a stop nor clears the run's
-// one-shot stop, and display flags of its own, so that the offsets and
-// tools the program sets rebuild no list of the view.
+// The records of one drawing: a pass that leaves the session as it was.
 struct PathPass {
   explicit PathPass(Session& session)
       : S(session),
-        Copy(CopyForPass(session)),
-        Nc(Run),
-        Reader(session.Program),
-        Hooks(MakeNcReaderHooks(Reader)),
-        Tool(session.Tool),
-        Profile(session.Profile),
+        Own(session),
+        Nc(Own.Nc),
+        Tool(Own.Tool),
         Changer(session.Changer),
-        Records{session.Defs, Copy.Memory,  Copy.Tools,         session.Defs.Settings.ControlPoint,
-                Copy.Frame,   Flags,        Tool,               Profile,
-                Control,      session.Shell} {
-    Records.BlockHooks = &Hooks;
-    // A program of a module's format is drawn through its module.
-    const ModuleLinks& modules = session.Modules;
-    if (ReadModule* module = ReadModuleOf(modules, modules.ActiveRead)) {
-      Records.ActiveReadPlugin = modules.ActiveRead;
-      Reader.Plugin = module;
-    }
-    Reader.EnglishMode = session.App.EnglishMode;
-    Reader.Progress = &session.Progress;
-    Driver.Options.DataCheck = 1;
-    // The pass starts as a run would: the tool in the spindle, its length
-    // compensation and where the machine stands.
-    Nc.Position = session.Nc.Position;
-    Nc.Modal.Tools = session.Nc.Modal.Tools;
-    Nc.Modal.Length = session.Nc.Modal.Length;
-  }
+        Records(Own.Pass.Records) {}
 
   Session& S;
-  NcPassCopy Copy;
-  RunState Run;
-  NcContext Nc;
-  NcReader Reader;
-  BlockInterpreterHooks Hooks;
-  MotionDriver Driver;
-  RunControl Control;
-  DisplayListTable Flags;
-  CurrentTool Tool;
-  ToolProfile Profile;
+  DetachedNcPass Own;
+  NcContext& Nc;
+  const CurrentTool& Tool;
   // The tool waiting in the changer and the layout shift, as the run would
   // take them up.
   ToolChangerState Changer;
-  NcPassRecords Records;
+  NcPassRecords& Records;
   MoveStepState Steps;
 };
 
@@ -94,26 +65,6 @@ void UpdatePosition(PathPass& p) {
 Vec3 DisplayPoint(const PathPass& p, const PathPen& pen) {
   const Vec3& tip = p.Nc.Position.ToolTip;
   return {tip[0] / pen.Scale, tip[1] / pen.Scale, tip[2] / pen.Scale};
-}
-
-// The tool change as the run makes it, on the drawing's own tool records:
-// the new tool's length places the tips and its pen colours the path.
-void LoadTool(PathPass& p, int32_t tool) {
-  Definitions& defs = p.S.Defs;
-  p.Nc.Modal.Tools.CurrentToolNumber = tool;
-  ToolChangeRecords change{p.Copy.Tools,    p.Tool,          p.Profile,
-                           p.Nc.Position,   p.Nc.Modal.Length, p.Flags,
-                           defs.Machine,    defs.Kinematics, defs.Controller,
-                           defs.Checks,     defs.Settings.Pitch};
-  // No pitch: only the tool's lengths and pen are needed, not its profile.
-  SetCurrentTool(tool, 0.0, change);
-}
-
-void ChangeTool(PathPass& p) {
-  const std::function<void(int32_t)> load = [&p](int32_t tool) { LoadTool(p, tool); };
-  const std::function<void()> preselected;
-  ChangeToolByAtcType({p.Nc, p.Records, p.Changer, PlacementOf(p.S.Work.Workpiece()), load,
-                       preselected});
 }
 
 // The line strip of one move: its colour, whether its vertices show, and
@@ -184,7 +135,7 @@ bool DrawMove(PathPass& p, PathPen& pen) {
   }
   if (plan.Count < 0) return false;
   // The second path draws a linear move as one chord.
-  const bool linear = plan.Rapid || nc.Run.MotionMode == kMotionLinear;
+  const bool linear = plan.Rapid || nc.Running.MotionMode == kMotionLinear;
   SetMoveStepCount(plan, nc, p.Records,
                    pen.Switches.WithoutRotary != 0 && linear ? 1 : plan.Count);
 
@@ -227,10 +178,33 @@ bool DrawNurbsMove(PathPass& p, PathPen& pen) {
         [&](const NurbsStep&) { return p.S.Control.Abort.load() == 0; });
   }
   p.Steps.MachineStart = nc.Position.MachinePosition;
-  nc.Modal.MotionMode = kMotionRapid;
-  nc.Run.MotionMode = kMotionRapid;
+  EndNurbsMotion(nc);
   return end == NurbsStepEnd::kDone || end == NurbsStepEnd::kStopped;
 }
+
+}  // namespace
+
+namespace {
+
+// The drawing as a visitor of its pass: each move that remains after the
+// special blocks drawn; the shell's abort ends the drawing after a move.
+struct PathVisitor : NcPassVisitor {
+  PathVisitor(PathPass& pass, PathPen& pen) : P(pass), Pen(pen) {}
+  PathPass& P;
+  PathPen& Pen;
+
+  bool Move(NcMoveRecord& move) {
+    UpdateFileProgress(P.S.Progress, 0);
+    if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps, PlacementOf(P.S.Work.Workpiece()),
+                            P.Changer, nullptr})) {
+      const bool on = move.MotionMode == kMotionNurbs ? DrawNurbsMove(P, Pen) : DrawMove(P, Pen);
+      if (!on) return false;
+    }
+    if (P.S.Control.Abort.load() == 0) return true;
+    Pen.Result.Aborted = true;
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -241,7 +215,6 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
   auto pass = std::make_unique<PathPass>(session);
   PathPass& p = *pass;
   NcContext& nc = p.Nc;
-  NcModalState& modal = nc.Modal;
   const std::string& program = session.Defs.Paths.NcProgram;
   if (program.empty() && p.Records.ActiveReadPlugin < 0) return pen.Result;
   // A module reads one program at a time: while a run reads through it, an
@@ -252,36 +225,29 @@ CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& 
     return pen.Result;
   }
 
-  ResetNcModalState(nc, p.Records);
+  p.Own.Reset();
   UpdatePosition(p);
   p.Steps.MachineStart = nc.Position.MachinePosition;
   // A program that cannot be read is said so by the open below, as a run
   // says it.
-  LoadNcProgramText(nc, p.Records, p.Reader);
+  LoadNcProgramText(nc, p.Records, p.Own.Pass.Reader);
   pen.Result.ProgramTime = LastWriteTime(program);
   BeginFileProgress(session.Progress, program, "パス表示", "Draw Path", ProgramSourceOf(session));
   if (session.Defs.Settings.ConstructionPoint != 0) gl.PointSize(kConstructionPointSize);
-  if (OpenPassProgram(nc, p.Records, p.Reader) != kNcProgramNotOpened) {
-    while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(nc, p.Records, p.Reader, p.Driver);
-      if (modal.AlarmCode != kAlarmNone) break;
-      if (modal.ProgramStarted == 0) continue;
-      if (modal.EndState == kEndHandled && modal.MoveExists == 0) continue;
-      ChangeTool(p);
-      UpdateFileProgress(session.Progress, 0);
-      if (HandleSpecialBlock({nc, p.Records, p.Steps, PlacementOf(session.Work.Workpiece()),
-                              p.Changer, nullptr})) {
-        const bool on = nc.Run.MotionMode == kMotionNurbs ? DrawNurbsMove(p, pen) : DrawMove(p, pen);
-        if (!on) break;
-      }
-      if (session.Control.Abort.load() != 0) {
-        pen.Result.Aborted = true;
-        break;
-      }
-    }
+  if (p.Own.Pass.OpenLoaded() != kNcProgramNotOpened) {
+    PathVisitor visitor(p, pen);
+    // The tool change as the run makes it, on the drawing's own tool
+    // records: the new tool's length places the tips and its pen colours the
+    // path.
+    const std::function<void(int32_t)> load = [&p](int32_t tool) {
+      p.Own.LoadTool(p.S.Defs, tool);
+    };
+    const std::function<void()> preselected;
+    RunNcPass(p.Own.Pass, visitor, p.Changer, PlacementOf(session.Work.Workpiece()),
+              {load, preselected});
   }
   gl.Disable(GlCapability::kLineStipple);
-  ClosePassProgram(p.Records, p.Reader);
+  p.Own.Pass.Close();
   EndFileProgress(session.Progress);
   return pen.Result;
 }

@@ -58,7 +58,7 @@ MultiToolPassRecord PassOneTool(MultiToolPassRecords& r, const AxisPosition& pro
   record.BlockCounter = counters.Block;
   record.LineCounter = counters.Line;
   record.Machine = machine;
-  r.Cutting.CutPose(position.ToolTip, position.ToolAxis);
+  r.Cutting.CutPose(position.ToolTip, position.ToolAxis, counters.Mode);
   const CutOutputs cut = r.Cutting.Outputs();
   record.CutChecks = {cut.BodyHitFlag, cut.ArborHitFlag, cut.HeightHitFlag, cut.ChipWidthHitFlag};
 

@@ -76,10 +76,12 @@ struct MultiToolPassRecords {
   const std::atomic<int32_t>* Abort = nullptr;
 };
 
-// The interpreter's counters the records keep.
+// The move the pass is at: the interpreter's counters the records keep, and
+// how its poses are cut.
 struct PassCounters {
   int32_t Block = 0;
   uint32_t Line = 0;
+  CutMode Mode;
 };
 
 // Waits while the view draws (giving up when aborted), then passes over every

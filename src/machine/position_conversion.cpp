@@ -22,7 +22,7 @@ bool RotaryOffsetsKeptOut(const PositionModalInputs& inputs, const WorkOffsetVal
 
 // Whether the work point turns with the table: TABLE when either machine
 // angle differs from the program's, MIX when the second does.
-bool TableTurnsWorkPoint(const PositionConverter& c, const PositionModalInputs& inputs,
+bool TableTurnsWorkPoint(PositionConverter& c, const PositionModalInputs& inputs,
                          const AxisPosition& program, const AxisPosition& machine) {
   if (RotaryOffsetsKeptOut(inputs, c.WorkOffset)) return false;
   if (c.Kinematics.RotaryType == kRotaryTable)
@@ -42,8 +42,7 @@ void AddToolLength(const MachineKinematics& k, double length, AxisPosition& mach
 }
 
 // Reference point: the machine position is given.
-DerivedProgramPosition FromReferencePoint(const PositionConverter& c,
-                                          const PositionModalInputs& inputs,
+DerivedProgramPosition FromReferencePoint(PositionConverter& c, const PositionModalInputs& inputs,
                                           MachinePositionState& state, const AxisPosition& machine,
                                           Vec3& tip, Vec3& axis) {
   ComputeToolTipAndAxis(c.Kinematics, c.Controller, state.ReferenceLength, machine, tip, axis);
@@ -69,7 +68,7 @@ DerivedProgramPosition FromReferencePoint(const PositionConverter& c,
 }
 
 // Tool-tip control: the program position is the tool tip.
-void FromToolTip(const PositionConverter& c, const PositionModalInputs& inputs,
+void FromToolTip(PositionConverter& c, const PositionModalInputs& inputs,
                  const MachinePositionState& state, const AxisPosition& program,
                  AxisPosition& machine, Vec3& tip, Vec3& axis) {
   const MachineKinematics& k = c.Kinematics;
@@ -93,7 +92,7 @@ void FromToolTip(const PositionConverter& c, const PositionModalInputs& inputs,
 }
 
 // A plain block outside the tilted plane: the program position is given.
-void FromProgramPosition(const PositionConverter& c, const PositionModalInputs& inputs,
+void FromProgramPosition(PositionConverter& c, const PositionModalInputs& inputs,
                          const MachinePositionState& state, const AxisPosition& program,
                          AxisPosition& machine, Vec3& tip, Vec3& axis) {
   if (inputs.Polar != 0) {
@@ -118,7 +117,7 @@ void FromProgramPosition(const PositionConverter& c, const PositionModalInputs& 
 
 // A plain block in the tilted plane with tool-vector output: the program
 // position lies in the plane.
-void FromTiltedPlane(const PositionConverter& c, const PositionModalInputs& inputs,
+void FromTiltedPlane(PositionConverter& c, const PositionModalInputs& inputs,
                      const MachinePositionState& state, const AxisPosition& program,
                      AxisPosition& machine, Vec3& tip, Vec3& axis) {
   const MachineKinematics& k = c.Kinematics;
@@ -131,7 +130,7 @@ void FromTiltedPlane(const PositionConverter& c, const PositionModalInputs& inpu
     if (inputs.TiltedPlaneMode == 2) {
       angles = inputs.TiltedPlaneAngles;
     } else {
-      const RotarySolver solver{k, c.Controller, inputs.Rotary, c.Solve, c.Warn};
+      RotarySolver solver{k, c.Controller, inputs.Rotary, c.Solve, c.Warn};
       angles = ChooseRotaryAnglesForToolAxis(solver, axis, state.PreviousRotaryAngles,
                                              MachineRotaryRanges(c.Limits));
     }
@@ -150,8 +149,7 @@ void FromTiltedPlane(const PositionConverter& c, const PositionModalInputs& inpu
 }
 
 // G53 or G53.1: the machine position is given.
-DerivedProgramPosition FromMachinePosition(const PositionConverter& c,
-                                           const PositionModalInputs& inputs,
+DerivedProgramPosition FromMachinePosition(PositionConverter& c, const PositionModalInputs& inputs,
                                            MachinePositionState& state, const AxisPosition& machine,
                                            bool withTiltedPlane, Vec3& tip, Vec3& axis) {
   ComputeToolTipAndAxis(c.Kinematics, c.Controller, state.ReferenceLength, machine, tip, axis);
@@ -180,7 +178,7 @@ DerivedProgramPosition FromMachinePosition(const PositionConverter& c,
   return derived;
 }
 
-DerivedProgramPosition Convert(const PositionConverter& c, const PositionModalInputs& inputs,
+DerivedProgramPosition Convert(PositionConverter& c, const PositionModalInputs& inputs,
                                MachinePositionState& state, const AxisPosition& program,
                                AxisPosition& machine, Vec3& tip, Vec3& axis, bool withTiltedPlane) {
   if (inputs.ReferenceReturnStage == kReferencePointReached)
@@ -214,7 +212,7 @@ WorkpiecePlacement PlacementOf(const DexelModel& model) {
   return placement;
 }
 
-DerivedProgramPosition UpdateMachinePosition(const PositionConverter& converter,
+DerivedProgramPosition UpdateMachinePosition(PositionConverter& converter,
                                              const PositionModalInputs& inputs,
                                              MachinePositionState& state) {
   const AxisPosition program = state.ProgramPosition;
@@ -232,7 +230,7 @@ void RefreshRotaryState(const MachineKinematics& kinematics, const ControllerDef
   state.ToolFrame = ComputeToolFrame(kinematics, state.RotarySinCos, machine);
 }
 
-DerivedProgramPosition ConvertProgramToMachine(const PositionConverter& converter,
+DerivedProgramPosition ConvertProgramToMachine(PositionConverter& converter,
                                                const PositionModalInputs& inputs,
                                                MachinePositionState& state,
                                                const AxisPosition& program, AxisPosition& machine,
@@ -241,7 +239,7 @@ DerivedProgramPosition ConvertProgramToMachine(const PositionConverter& converte
   return Convert(converter, inputs, state, given, machine, tip, axis, true);
 }
 
-DerivedProgramPosition ConvertProgramToMachine2(const PositionConverter& converter,
+DerivedProgramPosition ConvertProgramToMachine2(PositionConverter& converter,
                                                 const PositionModalInputs& inputs,
                                                 MachinePositionState& state,
                                                 const AxisPosition& program, AxisPosition& machine,
@@ -250,7 +248,7 @@ DerivedProgramPosition ConvertProgramToMachine2(const PositionConverter& convert
   return Convert(converter, inputs, state, given, machine, tip, axis, false);
 }
 
-void AdjustPositionOffsets(const PositionConverter& converter, const PositionModalInputs& inputs,
+void AdjustPositionOffsets(PositionConverter& converter, const PositionModalInputs& inputs,
                            MachinePositionState& state, const Vec3& point, const Vec3& axis) {
   const MachineKinematics& k = converter.Kinematics;
   const double value = static_cast<double>(state.ToolLength);

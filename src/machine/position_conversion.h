@@ -81,7 +81,8 @@ struct PositionModalInputs {
   RotaryModalInputs Rotary;
 };
 
-// The machine and the records a conversion reads besides the inputs.
+// The machine and the records a conversion reads besides the inputs, and
+// the rotary solution's count it keeps: taken non-const.
 struct PositionConverter {
   const MachineKinematics& Kinematics;
   const ControllerDefinition& Controller;
@@ -117,7 +118,7 @@ void RefreshRotaryState(const MachineKinematics& kinematics, const ControllerDef
 // cylindrical or tilted-plane forms); for G53 and G53.1 the machine
 // position. Then the tool tip, the tool axis, the rotary sines and the
 // tool's frame follow.
-DerivedProgramPosition UpdateMachinePosition(const PositionConverter& converter,
+DerivedProgramPosition UpdateMachinePosition(PositionConverter& converter,
                                              const PositionModalInputs& inputs,
                                              MachinePositionState& state);
 
@@ -127,12 +128,12 @@ DerivedProgramPosition UpdateMachinePosition(const PositionConverter& converter,
 // is derived it is written into the state as UpdateMachinePosition does.
 // The second form derives it without the tilted plane: it always takes the
 // work offset off.
-DerivedProgramPosition ConvertProgramToMachine(const PositionConverter& converter,
+DerivedProgramPosition ConvertProgramToMachine(PositionConverter& converter,
                                                const PositionModalInputs& inputs,
                                                MachinePositionState& state,
                                                const AxisPosition& program, AxisPosition& machine,
                                                Vec3& tip, Vec3& axis);
-DerivedProgramPosition ConvertProgramToMachine2(const PositionConverter& converter,
+DerivedProgramPosition ConvertProgramToMachine2(PositionConverter& converter,
                                                 const PositionModalInputs& inputs,
                                                 MachinePositionState& state,
                                                 const AxisPosition& program, AxisPosition& machine,
@@ -143,7 +144,7 @@ DerivedProgramPosition ConvertProgramToMachine2(const PositionConverter& convert
 // turn undone, the tool-length effect and the work offset taken off; the
 // rotary values from the machine position less the rotary work offsets and
 // base angles.
-void AdjustPositionOffsets(const PositionConverter& converter, const PositionModalInputs& inputs,
+void AdjustPositionOffsets(PositionConverter& converter, const PositionModalInputs& inputs,
                            MachinePositionState& state, const Vec3& point, const Vec3& axis);
 
 // A machine point into the tilted plane's coordinates (through the

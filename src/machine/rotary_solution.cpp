@@ -268,7 +268,7 @@ bool Differ(double a, double b) { return std::fabs(a - b) > kTieTolerance; }
 double ReducedSize(double a) { return std::fabs(a - std::trunc(a / 360.0) * 360.0); }
 
 // Of two accepted pairs (degrees), the one the decision order prefers.
-const RotaryAngles& ChooseBetween(const RotarySolver& solver, const RotaryAngles& previous,
+const RotaryAngles& ChooseBetween(RotarySolver& solver, const RotaryAngles& previous,
                                   const std::array<RotaryAngles, 2>& pairs) {
   const ControllerDefinition& controller = solver.Controller;
   const bool mix = solver.Kinematics.RotaryType == kRotaryMix;
@@ -292,7 +292,7 @@ const RotaryAngles& ChooseBetween(const RotarySolver& solver, const RotaryAngles
 
 // Filters, places, warns and chooses. cuttingModeTest: the warning also
 // needs a running cut (the plain solver's rule).
-RotaryAngles FinishSolution(const RotarySolver& solver, const Candidates& candidates,
+RotaryAngles FinishSolution(RotarySolver& solver, const Candidates& candidates,
                             const RotaryAngles& previous, const RotaryRanges& ranges,
                             bool cuttingModeTest) {
   const RotaryModalInputs& modal = solver.Modal;
@@ -348,7 +348,7 @@ RotaryRanges ControllerRotaryRanges(const ControllerDefinition& controller) {
   return ranges;
 }
 
-RotaryAngles ChooseRotaryAnglesForToolAxis(const RotarySolver& solver, const Vec3& axis,
+RotaryAngles ChooseRotaryAnglesForToolAxis(RotarySolver& solver, const Vec3& axis,
                                            const RotaryAngles& previous,
                                            const RotaryRanges& ranges) {
   if (AnyRotaryAxisInclined(solver.Kinematics))
@@ -358,7 +358,7 @@ RotaryAngles ChooseRotaryAnglesForToolAxis(const RotarySolver& solver, const Vec
                         ranges, true);
 }
 
-RotaryAngles SolveRotaryAnglesWithCheck(const RotarySolver& solver, const Vec3& axis,
+RotaryAngles SolveRotaryAnglesWithCheck(RotarySolver& solver, const Vec3& axis,
                                         const RotaryAngles& previous, const RotaryRanges& ranges) {
   const Layout layout(solver.Kinematics, solver.Controller);
   return FinishSolution(solver, GenerateCandidates(layout, axis, &previous, solver.Modal), previous,

@@ -54,14 +54,14 @@ struct RotarySolver {
 // inner axis about Z are solved on the machine's rotations; inclined axes
 // are handed to SolveRotaryAnglesWithCheck. Along the outer axis the outer
 // angle stays as it was (under a tilted plane: the plane's angle).
-RotaryAngles ChooseRotaryAnglesForToolAxis(const RotarySolver& solver, const Vec3& axis,
+RotaryAngles ChooseRotaryAnglesForToolAxis(RotarySolver& solver, const Vec3& axis,
                                            const RotaryAngles& previous,
                                            const RotaryRanges& ranges);
 
 // The same for machines with an inclined rotary axis: a head about Z
 // carrying an axis tilted toward Z in closed form, any other layout on the
 // machine's rotations. An axis out of reach gives (0, 0), no solution.
-RotaryAngles SolveRotaryAnglesWithCheck(const RotarySolver& solver, const Vec3& axis,
+RotaryAngles SolveRotaryAnglesWithCheck(RotarySolver& solver, const Vec3& axis,
                                         const RotaryAngles& previous, const RotaryRanges& ranges);
 
 // The interpreter's solution without previous angles: of the solutions the

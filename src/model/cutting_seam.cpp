@@ -33,8 +33,13 @@ void KernelCutting::StartAfresh() {
   mountedLengths_ = ToolLengthChecks{};
 }
 
-void KernelCutting::CutPose(const Vec3& tip, const Vec3& axis) {
-  CutToolPoseIntoModel(useMounted_ ? *mountedCut_ : cut_, document_.Workpiece(), tip, axis);
+void KernelCutting::CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) {
+  CutContext& cut = useMounted_ ? *mountedCut_ : cut_;
+  RunState& run = cut.Records.Run;
+  run.MotionMode = mode.MotionMode;
+  run.CuttingEnabled = mode.CuttingEnabled;
+  run.CycleFeedFlag = mode.CycleMotion;
+  CutToolPoseIntoModel(cut, document_.Workpiece(), tip, axis);
 }
 
 CutOutputs KernelCutting::Outputs() const {

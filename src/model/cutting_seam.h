@@ -45,8 +45,9 @@ class CuttingSeam {
   // The following cuts use the current tool again.
   virtual void UnmountTool() = 0;
   // Cuts the tool in use with its tip at tip and its axis along axis (work
-  // coordinates) into the workpiece.
-  virtual void CutPose(const Vec3& tip, const Vec3& axis) = 0;
+  // coordinates) into the workpiece, as mode says (a rapid, a feed, with the
+  // NC cutting switch, a cycle motion).
+  virtual void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) = 0;
   virtual CutOutputs Outputs() const = 0;
   // Before each step of the layout tools' pass: the seam goes on as a new
   // one would (the current tool cutting, the next mount set up afresh). A
@@ -68,7 +69,7 @@ class KernelCutting final : public CuttingSeam {
 
   const ToolSetUp& MountTool(int32_t tool, double pitch) override;
   void UnmountTool() override;
-  void CutPose(const Vec3& tip, const Vec3& axis) override;
+  void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) override;
   CutOutputs Outputs() const override;
   // The next mount starts from what a new seam's would (a default set-up,
   // fresh length checks); the mounted tool's cut context, its worker

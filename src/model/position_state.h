@@ -5,14 +5,26 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
-#include "definitions/reader_links.h"
 #include "foundation/vector_math.h"
 
 namespace vestan {
 
 // X, Y, Z, rotary 1, rotary 2; the rotary values in degrees.
 using AxisPosition = std::array<double, 5>;
+
+// The position saved for a later restore, in the order it is copied.
+struct SavedPositionState {
+  // Tool of the saved position; -1 after a tool table read, so that a restore
+  // never refers to a tool of the previous table.
+  int32_t ToolNumber = -1;
+  std::array<double, 5> ProgramPosition{};
+  std::array<double, 5> MachinePosition{};
+  std::array<double, 5> ActiveWorkOffset{};
+  std::array<double, 3> ToolTip{};
+  std::array<double, 3> ToolAxis{};
+};
 
 struct MachinePositionState {
   // Length of the current tool, used for length compensation

@@ -25,10 +25,18 @@ inline constexpr bool IsArcMotion(int32_t mode) {
   return mode == kMotionClockwise || mode == kMotionCounterClockwise;
 }
 
+// How a pose is cut, as the run tells the cut with it: the motion mode of its
+// move (0 G00, 1-3 G01-G03, 0x84 NURBS), the NC cutting switch (the
+// controller's OFF/ON CODE M codes) and whether the move is a motion of a
+// canned cycle.
+struct CutMode {
+  int32_t MotionMode = kMotionRapid;
+  int32_t CuttingEnabled = 1;
+  int32_t CycleMotion = 0;
+};
+
 struct RunState {
-  // The motion mode of the move being cut (0 G00, 1-3 G01-G03, 0x84 NURBS)
-  // and its NC cutting switch (the controller's OFF/ON CODE M codes), as
-  // the move carries them.
+  // How the pose being cut is cut (CutMode), as the cut was told.
   int32_t MotionMode = kMotionRapid;
   int32_t CuttingEnabled = 1;
   // 1 for moves inside an active canned cycle.

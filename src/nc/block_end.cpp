@@ -24,7 +24,7 @@ size_t LengthAxis(const NcModalState& modal) {
 }
 
 // The tool length or the extra offset on a position, by the mode in force.
-void AddLength(std::span<double> p, const NcContext& context, const NcPassRecords& records) {
+void AddLength(std::span<double> p, const NcContext& context, NcPassRecords& records) {
   const NcModalState& modal = context.Modal;
   if (modal.Length.BAxisLength != 0)
     AddToolLengthVector(p, context, records);
@@ -45,11 +45,11 @@ void TurnArcVectors(NcMove& move, BlockEndState& state, const std::array<int32_t
   state.ArcNormal = VectorCross(move.StartRadial, move.EndRadial);
 }
 
-void ApplyOspRotation(NcContext& context, const NcPassRecords& records, bool arc) {
+void ApplyOspRotation(NcContext& context, NcPassRecords& records, bool arc) {
   BlockEndState& state = context.BlockEnd;
   OspWorkOffsetRotation& rot = state.OspRotation;
   NcMove& move = context.Move;
-  const size_t entry = static_cast<size_t>(records.Memory.Offsets.SelectedWorkOffset);
+  const size_t entry = static_cast<size_t>(records.Memory().Offsets.SelectedWorkOffset);
   std::vector<WorkOffsetValues>& table = context.Modal.WorkOffsetTransforms;
   if (entry >= table.size()) return;
   const Vec3 offset{table[entry][0], table[entry][1], table[entry][2]};
@@ -100,7 +100,7 @@ void ApplyCoordinateRotation(NcContext& context, bool arc) {
   }
 }
 
-void ApplyAngleCorrection(NcContext& context, const NcPassRecords& records, bool arc) {
+void ApplyAngleCorrection(NcContext& context, NcPassRecords& records, bool arc) {
   BlockEndState& state = context.BlockEnd;
   NcMove& move = context.Move;
   Vec3& vector = context.Modal.Length.ToolLengthVector;
@@ -150,7 +150,7 @@ void ApplyMirrorImage(NcContext& context, bool arc) {
 // The block that ends a coordinate rotation takes the axes it does not give
 // from where the tool is. True when it gives any of X, Y, Z: it then moves
 // there unturned.
-bool EndCoordinateRotation(NcContext& context, const NcPassRecords& records, int32_t words) {
+bool EndCoordinateRotation(NcContext& context, NcPassRecords& records, int32_t words) {
   BlockEndState& state = context.BlockEnd;
   NcModalState& modal = context.Modal;
   NcMove& move = context.Move;
@@ -187,7 +187,7 @@ bool EndCoordinateRotation(NcContext& context, const NcPassRecords& records, int
 
 }  // namespace
 
-void FinishMove(NcContext& context, const NcPassRecords& records) {
+void FinishMove(NcContext& context, NcPassRecords& records) {
   BlockEndState& state = context.BlockEnd;
   NcModalState& modal = context.Modal;
   NcMove& move = context.Move;
@@ -314,12 +314,12 @@ bool OpenWarningReport(BlockEndState& state, std::string_view ncProgram, Host& h
   return true;
 }
 
-void CheckLongRotaryMove(NcContext& context, const NcPassRecords& records, double before1,
-                         double before2, double after1, double after2) {
+void CheckLongRotaryMove(NcContext& context, NcPassRecords& records, double before1, double before2,
+                         double after1, double after2) {
   BlockEndState& state = context.BlockEnd;
   if (state.WarningOption < 1) return;
   if (!state.WarningStream &&
-      !OpenWarningReport(state, records.Defs.Paths.NcProgram, records.Shell))
+      !OpenWarningReport(state, records.Defs.Paths.NcProgram, records.Shell()))
     return;
   std::FILE* out = state.WarningStream.get();
   const SubprogramStack& stack = context.Subprograms;
@@ -336,7 +336,7 @@ void CheckLongRotaryMove(NcContext& context, const NcPassRecords& records, doubl
   ++state.WarningCount;
 }
 
-LongRotaryMoveWarning RotaryWarningReport(NcContext& context, const NcPassRecords& records) {
+LongRotaryMoveWarning RotaryWarningReport(NcContext& context, NcPassRecords& records) {
   return [&context, &records](double before1, double before2, double after1, double after2) {
     CheckLongRotaryMove(context, records, before1, before2, after1, after2);
   };

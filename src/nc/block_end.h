@@ -25,7 +25,7 @@ inline constexpr double kNearZero = 1e-6;
 // (not on the G68 block itself) and the mirror image are applied, to the arc
 // centre and radial vectors too. The block that ends a rotation takes the
 // plane axes it does not give from the current position instead.
-void FinishMove(NcContext& context, const NcPassRecords& records);
+void FinishMove(NcContext& context, NcPassRecords& records);
 
 // Whether the block end left the tool somewhere else than the commanded
 // end: a coordinate rotation in force (past the block that starts it), a
@@ -64,11 +64,11 @@ bool OpenWarningReport(BlockEndState& state, std::string_view ncProgram, Host& h
 
 // With the warning option on: the block and the rotary angles before and
 // after a long rotary movement into the report (opened on the first).
-void CheckLongRotaryMove(NcContext& context, const NcPassRecords& records, double before1,
-                         double before2, double after1, double after2);
+void CheckLongRotaryMove(NcContext& context, NcPassRecords& records, double before1, double before2,
+                         double after1, double after2);
 
 // The rotary solutions' long-movement hook, writing into the pass's report.
-LongRotaryMoveWarning RotaryWarningReport(NcContext& context, const NcPassRecords& records);
+LongRotaryMoveWarning RotaryWarningReport(NcContext& context, NcPassRecords& records);
 
 // What the tool-length report line reads besides the results.
 struct ToolLengthReportInputs {

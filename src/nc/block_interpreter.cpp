@@ -211,14 +211,14 @@ struct BlockCodes {
 
 class BlockScan {
  public:
-  BlockScan(NcContext& context, const NcPassRecords& records)
+  BlockScan(NcContext& context, NcPassRecords& records)
       : c_(context),
         r_(records),
         modal_(context.Modal),
         in_(context.Modal.Interp),
         move_(context.Move),
         ctl_(records.Defs.Controller),
-        offsets_(records.Memory.Offsets),
+        offsets_(records.Memory().Offsets),
         line_(context.Line.View()) {
     dialect_ = IsHeidenhainDialect(ctl_) ? Dialect::kHeidenhain
                : IsOspDialect(ctl_)      ? Dialect::kOsp
@@ -239,7 +239,7 @@ class BlockScan {
   bool At(std::string_view text) const { return line_.substr(p_).starts_with(text); }
   char Peek(size_t ahead) const { return p_ + ahead < end_ ? line_[p_ + ahead] : '\0'; }
   void EndBlock() { ended_ = true; }
-  void Log(const std::string& text) { r_.Shell.Log(text); }
+  void Log(const std::string& text) { r_.Shell().Log(text); }
 
   void StartBlock();
   bool UserCodes();
@@ -297,7 +297,7 @@ class BlockScan {
   const BlockInterpreterHooks* Hooks() const { return r_.BlockHooks; }
 
   NcContext& c_;
-  const NcPassRecords& r_;
+  NcPassRecords& r_;
   NcModalState& modal_;
   InterpreterState& in_;
   NcMove& move_;
@@ -377,8 +377,8 @@ void BlockScan::StartBlock() {
     const size_t semicolon = line_.find(';');
     if (semicolon != std::string_view::npos && semicolon < end_) end_ = semicolon;
     if (const std::optional<std::string_view> text = SemicolonCommentText(line_))
-      ParseCommentCommand(
-          *text, {c_.Snapshots, c_.Run, modal_.Tools.CurrentToolNumber, r_.Defs.Paths.NcProgram});
+      ParseCommentCommand(*text, {modal_.Tools.CurrentToolNumber, r_.Defs.Paths.NcProgram},
+                          c_.Snapshots);
   }
 }
 
@@ -602,8 +602,8 @@ void BlockScan::Comment() {
   const std::string_view text = line_.substr(p_, stop - p_);
   if (r_.ActiveReadPlugin < 0 && Hooks() != nullptr && Hooks()->SeeComment)
     Hooks()->SeeComment(c_, r_, text);
-  ParseCommentCommand(
-      text, {c_.Snapshots, c_.Run, modal_.Tools.CurrentToolNumber, r_.Defs.Paths.NcProgram});
+  ParseCommentCommand(text, {modal_.Tools.CurrentToolNumber, r_.Defs.Paths.NcProgram},
+                      c_.Snapshots);
   p_ = stop < end_ ? stop + 1 : end_;
 }
 
@@ -762,8 +762,8 @@ bool BlockScan::SiemensOrientation() {
   const size_t k = static_cast<size_t>(letter - 'A');
   const int32_t kind = form == '2' ? 1 : 2;
   if (kind == 2 && ctl_.ProgramReverse[k] != 0) value = -value;
-  if (in_.OrientationForm != kind && r_.Control.CuttingMode.load() > kCuttingIdle)
-    r_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  if (in_.OrientationForm != kind && r_.Control().CuttingMode.load() > kCuttingIdle)
+    r_.Shell().RequestShellUpdate(ShellUpdate::kStatusBar);
   if (in_.OrientationForm != kind) in_.OrientationValues = {};
   in_.OrientationForm = kind;
   in_.OrientationValues[k] = value;
@@ -901,8 +901,8 @@ void BlockScan::SelectWorkOffsetEntry(int32_t entry) {
   const WorkOffsetValues before = offsets_.ActiveWorkOffset;
   if (!SelectWorkOffset(entry, c_, r_)) return;
   NoteOffsetChange(before);
-  if (r_.Control.CuttingMode.load() > kCuttingIdle)
-    r_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  if (r_.Control().CuttingMode.load() > kCuttingIdle)
+    r_.Shell().RequestShellUpdate(ShellUpdate::kStatusBar);
 }
 
 // A changed entry or shift of the offset in force (G10 L2, G52): the tool
@@ -1193,7 +1193,7 @@ void BlockScan::MWord() {
       if (ctl_.Tables.MemoryRun != 0) {
         modal_.EndState = modal_.CycleMoveCount > 0 ? kEndReached : kEndHandled;
         if (Heidenhain() && modal_.EndState == kEndHandled)
-          ClearRotaryWrapFlags(0, ctl_, r_.Defs.Limits, r_.Memory.ShortestRoute);
+          ClearRotaryWrapFlags(0, ctl_, r_.Defs.Limits, r_.Memory().ShortestRoute);
         EndBlock();
       }
       return;
@@ -1245,8 +1245,7 @@ void BlockScan::MWord() {
     case 126:
     case 127:
       if (Heidenhain())
-        ClearRotaryWrapFlags(code == 126 ? 1 : 0, ctl_, r_.Defs.Limits,
-                             r_.Memory.ShortestRoute);
+        ClearRotaryWrapFlags(code == 126 ? 1 : 0, ctl_, r_.Defs.Limits, r_.Memory().ShortestRoute);
       return;
     case 128:
       if (Heidenhain()) StartToolCentre();
@@ -1736,7 +1735,7 @@ void BlockScan::SWord() {
 
 void BlockScan::PointToolAlong(const Vec3& axis) {
   const RotaryModalInputs inputs = MakeRotaryModalInputs(c_, r_);
-  const RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve, {}};
+  RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve, {}};
   // The interpreter solves within the controller's own rotary ranges
   // (ROTARY1/2 RANGE); the run checks the result against the machine's.
   RotaryAngles angles = ChooseRotaryAnglesForToolAxis(
@@ -1812,8 +1811,8 @@ void BlockScan::CompleteCoordinateSetting() {
     move_.Start = values;
     move_.End = values;
     const Definitions& defs = r_.Defs;
-    UpdateWorkOffsetFrame(offsets_.ActiveWorkOffset, defs.Kinematics, defs.Controller, r_.Frame,
-                          r_.Display);
+    UpdateWorkOffsetFrame(offsets_.ActiveWorkOffset, defs.Kinematics, defs.Controller, r_.Frame(),
+                          r_.Display());
   } else {
     move_.End = values;
   }
@@ -2012,7 +2011,7 @@ void BlockScan::CheckZeroFeed() {
 
 }  // namespace
 
-void InterpretNcBlock(NcContext& context, const NcPassRecords& records) {
+void InterpretNcBlock(NcContext& context, NcPassRecords& records) {
   const BlockInterpreterHooks* hooks = records.BlockHooks;
   if (records.ActiveReadPlugin >= 0) {
     context.Move.Start = context.Move.End;
@@ -2027,7 +2026,7 @@ void InterpretNcBlock(NcContext& context, const NcPassRecords& records) {
 }
 
 void ApplyPluginPathRecord(const PluginPathRecord& record, NcContext& context,
-                           const NcPassRecords& records) {
+                           NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   if (record.Type >= kPluginToolChangeType) {
     const int32_t tool = record.Type - kPluginToolChangeType;
@@ -2057,8 +2056,8 @@ void ApplyPluginPathRecord(const PluginPathRecord& record, NcContext& context,
     modal.ToolAxisMode = kToolAxisVector;
     modal.Length.LengthCompensationActive = 1;
     modal.Length.PreviousToolLength = context.Position.ToolLength;
-    if (records.Control.CuttingMode.load() > kCuttingIdle)
-      records.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+    if (records.Control().CuttingMode.load() > kCuttingIdle)
+      records.Shell().RequestShellUpdate(ShellUpdate::kStatusBar);
   }
   if (IsArcMotion(record.Type)) {
     if (ComputeArcSweep(move, modal.Plane.PlaneAxes, records.Defs.Controller.RTolerance))

@@ -13,12 +13,12 @@ namespace vestan {
 // calls and returns, NURBS blocks, comments for the comment plug-in and the
 // read plug-in's records go through records.BlockHooks; with no hook they
 // are ignored. Unknown letters and codes are ignored.
-void InterpretNcBlock(NcContext& context, const NcPassRecords& records);
+void InterpretNcBlock(NcContext& context, NcPassRecords& records);
 
 // A read plug-in's record as the live move: a tool change for kinds of 1000
 // and above, else the end, motion, centre and feed with the rotary angles
 // solved from the tool axis and, for arcs, the arc's sweep.
 void ApplyPluginPathRecord(const PluginPathRecord& record, NcContext& context,
-                           const NcPassRecords& records);
+                           NcPassRecords& records);
 
 }  // namespace vestan

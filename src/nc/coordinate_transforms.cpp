@@ -195,7 +195,7 @@ int32_t BuildTiltedPlaneMatrix(TiltedPlaneState& plane, const TiltedPlaneParams&
   return params.Move;
 }
 
-bool ApplyTiltedPlaneForm(NcContext& context, const NcPassRecords& records) {
+bool ApplyTiltedPlaneForm(NcContext& context, NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   TiltedPlaneState& plane = modal.TiltedPlane;
   const ControllerDefinition& controller = records.Defs.Controller;
@@ -204,7 +204,7 @@ bool ApplyTiltedPlaneForm(NcContext& context, const NcPassRecords& records) {
     case kTiltedRotatedOffset: {
       const Vec3& origin = plane.Frame.Origin;
       ComputeRotatedWorkOffsetFromPlane(
-          context, records, records.Memory.Offsets.SelectedWorkOffset + kWorkOffsetCodeBase,
+          context, records, records.Memory().Offsets.SelectedWorkOffset + kWorkOffsetCodeBase,
           origin[0], origin[1], origin[2], plane.Angles[0], plane.Angles[1], plane.Code);
       plane.State = 0;
       plane.Active = 0;
@@ -237,8 +237,8 @@ bool ApplyTiltedPlaneForm(NcContext& context, const NcPassRecords& records) {
       plane.State = 1;
       modal.Length.LengthCompensationActive = 1;
       ApplyToolLengthOffset(modal, records);
-      if (records.Control.CuttingMode.load() > kCuttingIdle)
-        records.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+      if (records.Control().CuttingMode.load() > kCuttingIdle)
+        records.Shell().RequestShellUpdate(ShellUpdate::kStatusBar);
       break;
     default: {
       if (controller.isOsp != 0 && plane.Code != kEulerZxz && plane.Code != kEulerZyz) return false;
@@ -255,9 +255,9 @@ bool ApplyTiltedPlaneForm(NcContext& context, const NcPassRecords& records) {
   return false;
 }
 
-bool ComputeRotatedWorkOffset(NcContext& context, const NcPassRecords& records,
+bool ComputeRotatedWorkOffset(NcContext& context, NcPassRecords& records,
                               const AxisPosition& programmed, int32_t targetCode) {
-  OffsetMemory& offsets = records.Memory.Offsets;
+  OffsetMemory& offsets = records.Memory().Offsets;
   const int32_t selected = offsets.SelectedWorkOffset;
   WorkOffsetValues* target = OspTarget(offsets, targetCode);
   if (target == nullptr || selected < 0 || selected >= kWorkOffsetEntries) return false;
@@ -274,10 +274,10 @@ bool ComputeRotatedWorkOffset(NcContext& context, const NcPassRecords& records,
   return true;
 }
 
-bool ComputeRotatedWorkOffsetFromPlane(NcContext& context, const NcPassRecords& records,
+bool ComputeRotatedWorkOffsetFromPlane(NcContext& context, NcPassRecords& records,
                                        int32_t sourceCode, double x, double y, double z,
                                        double firstAngle, double secondAngle, int32_t targetCode) {
-  OffsetMemory& offsets = records.Memory.Offsets;
+  OffsetMemory& offsets = records.Memory().Offsets;
   const WorkOffsetValues* sourceEntry = EntryOfCode(offsets, sourceCode);
   WorkOffsetValues* target = EntryOfCode(offsets, targetCode);
   if (sourceEntry == nullptr || target == nullptr) return false;
@@ -309,10 +309,10 @@ AxisPosition ProgramPositionAtMachine(const NcContext& context, const NcPassReco
       machine[2] -= d;
     }
   }
-  return SubtractWorkOffset(machine, records.Memory.Offsets.ActiveWorkOffset);
+  return SubtractWorkOffset(machine, records.Memory().Offsets.ActiveWorkOffset);
 }
 
-void ResyncProgramPosition(NcContext& context, const NcPassRecords& records) {
+void ResyncProgramPosition(NcContext& context, NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   const ControllerDefinition& controller = records.Defs.Controller;
   const bool siemensOrHeidenhain = controller.isSiemens != 0 || controller.isHeidenhain != 0;
@@ -381,7 +381,7 @@ void ParseToolCallExtras(std::string_view text, NcModalState& modal) {
   modal.SpindleSpeed = ParseNcWordInt(text, position);  // a whole number
 }
 
-bool StartToolChangeRoute(NcContext& context, const NcPassRecords& records, ToolChangeWord word) {
+bool StartToolChangeRoute(NcContext& context, NcPassRecords& records, ToolChangeWord word) {
   NcModalState& modal = context.Modal;
   const MachineDefinition& machine = records.Defs.Machine;
   PendingMoveEnds& queue = modal.PendingEnds;

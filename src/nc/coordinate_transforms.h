@@ -64,7 +64,7 @@ int32_t BuildTiltedPlaneMatrix(TiltedPlaneState& plane, const TiltedPlaneParams&
 // takes the three angles as Z-X-Z Euler angles (OSP only with convention
 // 313, or 323 for Z-Y-Z). Returns true when the block ends as a macro call
 // does.
-bool ApplyTiltedPlaneForm(NcContext& context, const NcPassRecords& records);
+bool ApplyTiltedPlaneForm(NcContext& context, NcPassRecords& records);
 
 // OSP CALL OO88: writes the work offset of targetCode (55-59 the entries 2
 // to 6, 1-48 the entries 7 to 54): the offset in force plus the programmed
@@ -73,14 +73,14 @@ bool ApplyTiltedPlaneForm(NcContext& context, const NcPassRecords& records);
 // 1 by the machine's rotary 1 plus the programmed fourth value, each through
 // its table centre; the rotary values are the offset in force's. Returns
 // false, writing nothing, for another code or no offset in force.
-bool ComputeRotatedWorkOffset(NcContext& context, const NcPassRecords& records,
+bool ComputeRotatedWorkOffset(NcContext& context, NcPassRecords& records,
                               const AxisPosition& programmed, int32_t targetCode);
 
 // G68.2 writing a rotated work offset: target = the source offset's point
 // (x, y, z) turned about the rotary centres by the source's fourth value
 // and the two angles (codes are G numbers: entry = code - 53). Returns
 // false, writing nothing, when either entry lies outside the table.
-bool ComputeRotatedWorkOffsetFromPlane(NcContext& context, const NcPassRecords& records,
+bool ComputeRotatedWorkOffsetFromPlane(NcContext& context, NcPassRecords& records,
                                        int32_t sourceCode, double x, double y, double z,
                                        double firstAngle, double secondAngle, int32_t targetCode);
 
@@ -95,7 +95,7 @@ AxisPosition ProgramPositionAtMachine(const NcContext& context, const NcPassReco
 // position again from the machine position, without the tool-length effect
 // (SIEMENS and HEIDENHAIN: the length axis less the length in force), into
 // the move's start and end and every program-position copy.
-void ResyncProgramPosition(NcContext& context, const NcPassRecords& records);
+void ResyncProgramPosition(NcContext& context, NcPassRecords& records);
 
 // Orientation conventions of ToolVectorFromAngles.
 inline constexpr int32_t kOrientEuler = 0;  // ORIEULER
@@ -126,7 +126,7 @@ enum class ToolChangeWord { kT, kM06 };
 // steps are queued as ends of moves at the tool change position and the
 // length offset is off; otherwise the queue is emptied. Returns true when
 // the route was queued.
-bool StartToolChangeRoute(NcContext& context, const NcPassRecords& records, ToolChangeWord word);
+bool StartToolChangeRoute(NcContext& context, NcPassRecords& records, ToolChangeWord word);
 
 // What the arc length of a tilted tool depends on: the tool's length, the
 // tilt angle at the start and end of the move (radians), the arc's motion

@@ -24,10 +24,10 @@ void SkipBlanks(std::string_view line, size_t& position) {
 
 bool InWorkOffsetTable(int32_t entry) { return entry >= 0 && entry < kWorkOffsetEntries; }
 
-void RefreshFrame(const NcPassRecords& records) {
+void RefreshFrame(NcPassRecords& records) {
   const Definitions& defs = records.Defs;
-  UpdateWorkOffsetFrame(records.Memory.Offsets.ActiveWorkOffset, defs.Kinematics, defs.Controller,
-                        records.Frame, records.Display);
+  UpdateWorkOffsetFrame(records.Memory().Offsets.ActiveWorkOffset, defs.Kinematics, defs.Controller,
+                        records.Frame(), records.Display());
 }
 
 // Integer at an int cursor of the text-field parsers.
@@ -66,8 +66,8 @@ std::string NumberNote(std::string_view before, int64_t n, std::string_view afte
   return note;
 }
 
-void RecomposeWorkOffset(NcContext& context, const NcPassRecords& records) {
-  OffsetMemory& offsets = records.Memory.Offsets;
+void RecomposeWorkOffset(NcContext& context, NcPassRecords& records) {
+  OffsetMemory& offsets = records.Memory().Offsets;
   const WorkOffsetValues before = offsets.ActiveWorkOffset;
   ComposeWorkOffset(offsets);
   const InterpreterState& interp = context.Modal.Interp;
@@ -78,12 +78,12 @@ void RecomposeWorkOffset(NcContext& context, const NcPassRecords& records) {
   RefreshFrame(records);
 }
 
-bool SelectWorkOffset(int32_t entry, NcContext& context, const NcPassRecords& records) {
+bool SelectWorkOffset(int32_t entry, NcContext& context, NcPassRecords& records) {
   if (!InWorkOffsetTable(entry)) {
-    records.Shell.Log(NumberNote("work offset ", entry, " is outside the table; ignored"));
+    records.Shell().Log(NumberNote("work offset ", entry, " is outside the table; ignored"));
     return false;
   }
-  records.Memory.Offsets.SelectedWorkOffset = entry;
+  records.Memory().Offsets.SelectedWorkOffset = entry;
   RecomposeWorkOffset(context, records);
   return true;
 }
@@ -147,8 +147,8 @@ void StoreHeidenhainCycleParameter(size_t position, std::string_view line,
 }
 
 void ParseHeidenhainCycleDef(size_t& position, std::string_view line, NcContext& context,
-                             const NcPassRecords& records) {
-  OffsetMemory& offsets = records.Memory.Offsets;
+                             NcPassRecords& records) {
+  OffsetMemory& offsets = records.Memory().Offsets;
   SkipBlanks(line, position);
   if (At(line, position, "7.0")) {
     position += 3;
@@ -198,14 +198,14 @@ void ParseHeidenhainCycleDef(size_t& position, std::string_view line, NcContext&
 }
 
 void ParsePlaneSpatial(size_t& position, std::string_view line, NcContext& context,
-                       const NcPassRecords& records) {
+                       NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   TiltedPlaneState& plane = modal.TiltedPlane;
   if (At(line, position, "RESET")) {
     position += 5;
     modal.LastGCode = 69;
     plane.Angles = {};
-    OffsetMemory& offsets = records.Memory.Offsets;
+    OffsetMemory& offsets = records.Memory().Offsets;
     for (size_t i = 0; i < 3; ++i) offsets.ActiveWorkOffset[i] = offsets.WorkOffsets[0][i];
     plane.Form = 0;
     // The plane ends here, as with G69.
@@ -280,8 +280,8 @@ int32_t ParseCycle800(size_t& position, std::string_view line, Cycle800Record& r
 }
 
 void ParseOspCallArgs(size_t& position, std::string_view line, NcContext& context,
-                      const NcPassRecords& records) {
-  OffsetMemory& offsets = records.Memory.Offsets;
+                      NcPassRecords& records) {
+  OffsetMemory& offsets = records.Memory().Offsets;
   OspCallArgs args;
   args.Target = offsets.SelectedWorkOffset;
   int32_t cursor = CursorOf(position);
@@ -334,7 +334,7 @@ void ParseOspCallArgs(size_t& position, std::string_view line, NcContext& contex
   context.Modal.Interp.OspCall = args;
   if (!InWorkOffsetTable(args.Source) || !InWorkOffsetTable(args.Target)) {
     const int32_t bad = InWorkOffsetTable(args.Source) ? args.Target : args.Source;
-    records.Shell.Log(NumberNote("OO88: work offset ", bad, " is outside the table; ignored"));
+    records.Shell().Log(NumberNote("OO88: work offset ", bad, " is outside the table; ignored"));
     return;
   }
   const WorkOffsetValues& source = offsets.WorkOffsets[static_cast<size_t>(args.Source)];
@@ -351,8 +351,8 @@ void ParseOspCallArgs(size_t& position, std::string_view line, NcContext& contex
   }
   offsets.WorkOffsets[static_cast<size_t>(args.Target)] = target;
   SelectWorkOffset(args.Target, context, records);
-  if (records.Control.CuttingMode.load() > kCuttingIdle)
-    records.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  if (records.Control().CuttingMode.load() > kCuttingIdle)
+    records.Shell().RequestShellUpdate(ShellUpdate::kStatusBar);
 }
 
 }  // namespace vestan

@@ -30,12 +30,12 @@ void StoreHeidenhainCycleParameter(size_t position, std::string_view line,
 // "7.1 #n"), the datum setting 247 with Q339, or the cycle number 200-209.
 // A datum number outside the work-offset table changes nothing.
 void ParseHeidenhainCycleDef(size_t& position, std::string_view line, NcContext& context,
-                             const NcPassRecords& records);
+                             NcPassRecords& records);
 
 // The text after PLANE and its blank: RESET or SPATIAL with SPA, SPB, SPC
 // and an optional SEQ sign.
 void ParsePlaneSpatial(size_t& position, std::string_view line, NcContext& context,
-                       const NcPassRecords& records);
+                       NcPassRecords& records);
 
 // The argument list after "CYCLE800(". Returns 1 when a full parameter set
 // was read (mode not 0), else 0.
@@ -47,18 +47,18 @@ int32_t ParseCycle800(size_t& position, std::string_view line, Cycle800Record& r
 // where it was. Source or target outside the work-offset table: nothing is
 // written (logged).
 void ParseOspCallArgs(size_t& position, std::string_view line, NcContext& context,
-                      const NcPassRecords& records);
+                      NcPassRecords& records);
 
 // Recomposes the work offset in force: the external offset, the selected
 // entry, the G92 shift and the G52 local shift. The program positions
 // (interpreter, live start and end) shift by the change, so that the machine
 // stays where it is: a changed offset moves the coordinates, never the tool.
 // The frame is refreshed.
-void RecomposeWorkOffset(NcContext& context, const NcPassRecords& records);
+void RecomposeWorkOffset(NcContext& context, NcPassRecords& records);
 
 // Makes work-offset entry `entry` the one in force and recomposes. An entry
 // outside the table changes nothing and returns false.
-bool SelectWorkOffset(int32_t entry, NcContext& context, const NcPassRecords& records);
+bool SelectWorkOffset(int32_t entry, NcContext& context, NcPassRecords& records);
 
 // before + n + after, for the log's notes on refused numbers.
 std::string NumberNote(std::string_view before, int64_t n, std::string_view after);

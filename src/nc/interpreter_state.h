@@ -224,17 +224,16 @@ struct SubprogramCall {
 struct BlockInterpreterHooks {
   // Pushes a level; the interpreter has checked that fewer than the
   // maximum are open.
-  std::function<void(NcContext&, const NcPassRecords&, const SubprogramCall&)> CallSubprogram;
+  std::function<void(NcContext&, NcPassRecords&, const SubprogramCall&)> CallSubprogram;
   // Leaves the innermost level; called only at a depth above 0.
-  std::function<void(NcContext&, const NcPassRecords&)> ReturnFromSubprogram;
+  std::function<void(NcContext&, NcPassRecords&)> ReturnFromSubprogram;
   // The active read plug-in's next path record; false when none came.
   std::function<bool(NcContext&, PluginPathRecord&)> NextPluginRecord;
   // G6.2 and G132: the NURBS blocks from offset in the current line (where
   // the words after the G code begin) on.
-  std::function<void(NcContext&, const NcPassRecords&, size_t offset, char knotLetter)>
-      ReadNurbsBlocks;
+  std::function<void(NcContext&, NcPassRecords&, size_t offset, char knotLetter)> ReadNurbsBlocks;
   // The NC-comment plug-in's view of a comment.
-  std::function<void(NcContext&, const NcPassRecords&, std::string_view comment)> SeeComment;
+  std::function<void(NcContext&, NcPassRecords&, std::string_view comment)> SeeComment;
 };
 
 }  // namespace vestan

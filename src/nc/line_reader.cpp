@@ -41,8 +41,8 @@ void NormaliseLineEnd(std::string& line) {
   if (line.empty() || line.back() != '\n') line.push_back('\n');
 }
 
-bool FollowsRun(const NcPassRecords& records, const NcReader& reader) {
-  return records.Control.CuttingMode.load() >= kCuttingReal && reader.Editor.FollowRun != 0;
+bool FollowsRun(NcPassRecords& records, const NcReader& reader) {
+  return records.Control().CuttingMode.load() >= kCuttingReal && reader.Editor.FollowRun != 0;
 }
 
 bool PluginActive(const NcPassRecords& records) { return records.ActiveReadPlugin >= 0; }
@@ -51,14 +51,14 @@ void CountBlockLine(NcModalState& modal, const NcReader& reader) {
   if (reader.ReplayingCyclePoints == 0) ++modal.BlockLine;
 }
 
-int32_t EndOfProgram(NcContext& context, const NcPassRecords& records) {
+int32_t EndOfProgram(NcContext& context, NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   modal.EndState = kEndReached;
   if (modal.CycleMoveCount > 0) return 0;
   modal.EndState = kEndHandled;
   if (IsHeidenhainDialect(records.Defs.Controller))
     ClearRotaryWrapFlags(0, records.Defs.Controller, records.Defs.Limits,
-                         records.Memory.ShortestRoute);
+                         records.Memory().ShortestRoute);
   return 0;
 }
 
@@ -74,7 +74,7 @@ LineSource PopLevel(SubprogramStack& stack, NcReader& reader) {
 }
 
 // Step 4 of the reader: one raw line from the innermost level.
-LineSource ReadRawLine(NcContext& context, const NcPassRecords& records, NcReader& reader,
+LineSource ReadRawLine(NcContext& context, NcPassRecords& records, NcReader& reader,
                        std::string& line) {
   NcModalState& modal = context.Modal;
   SubprogramStack& stack = context.Subprograms;
@@ -128,7 +128,7 @@ LineSource ReadRawLine(NcContext& context, const NcPassRecords& records, NcReade
 
 // A line that does not fit the line buffer is cut at its capacity and
 // refused with the character alarm at the first character left out.
-bool CutOverlongLine(std::string& line, NcContext& context, const NcPassRecords& records,
+bool CutOverlongLine(std::string& line, NcContext& context, NcPassRecords& records,
                      NcReader& reader) {
   if (line.size() <= kNcLineCapacity) return false;
   const size_t kept = kNcLineCapacity - 1;
@@ -138,14 +138,15 @@ bool CutOverlongLine(std::string& line, NcContext& context, const NcPassRecords&
   const std::string& file = stack.Depth > 0 && stack.Depth <= kMaxSubprogramLevels
                                 ? stack.Levels[static_cast<size_t>(stack.Depth - 1)].Name
                                 : records.Defs.Paths.NcProgram;
-  records.Shell.Log(file + ":" + std::to_string(CurrentLineNumber(context)) + ": NC line longer than " +
-                    std::to_string(kept) + " characters; it is cut there");
+  records.Shell().Log(file + ":" + std::to_string(CurrentLineNumber(context)) +
+                      ": NC line longer than " + std::to_string(kept) +
+                      " characters; it is cut there");
   line.resize(kept);
   line.push_back('\n');
   return true;
 }
 
-int32_t ReadPluginLine(NcContext& context, const NcPassRecords& records, NcReader& reader) {
+int32_t ReadPluginLine(NcContext& context, NcPassRecords& records, NcReader& reader) {
   NcModalState& modal = context.Modal;
   int32_t delivered = 0;
   FetchPluginPathRecord(reader, delivered);
@@ -171,7 +172,7 @@ FileStream OpenNcFile(const std::string& path) {
   return CanOpenForReading(path) ? OpenFileStream(path, "rb") : FileStream{};
 }
 
-int32_t OpenNcProgram(const NcPassRecords& records, NcReader& reader) {
+int32_t OpenNcProgram(NcPassRecords& records, NcReader& reader) {
   reader.MainStream.reset();
   if (PluginActive(records)) return kNcProgramFromPlugin;
   const std::string& name = records.Defs.Paths.NcProgram;
@@ -183,13 +184,13 @@ int32_t OpenNcProgram(const NcPassRecords& records, NcReader& reader) {
       name;
   message.Icon = MessageIcon::kError;
   message.Topmost = true;
-  records.Shell.Log("cannot open the NC program \"" + name + "\"");
-  records.Shell.ShowMessage(message);
+  records.Shell().Log("cannot open the NC program \"" + name + "\"");
+  records.Shell().ShowMessage(message);
   return kNcProgramNotOpened;
 }
 
-int32_t ReadNcLine(NcContext& context, const NcPassRecords& records, NcReader& reader) {
-  if (records.Control.LinePendingAtStop.exchange(0) != 0) return 1;
+int32_t ReadNcLine(NcContext& context, NcPassRecords& records, NcReader& reader) {
+  if (records.Control().LinePendingAtStop.exchange(0) != 0) return 1;
   if (PluginActive(records)) return ReadPluginLine(context, records, reader);
   const ControllerDefinition& controller = records.Defs.Controller;
   const ControllerTables& tables = controller.Tables;
@@ -296,9 +297,9 @@ void ApplyReplaceTable(std::string& line, const std::vector<ReplaceEntry>& table
   line = std::move(out);
 }
 
-int32_t IsStopBlock(std::string_view line, NcContext& context, const NcPassRecords& records,
+int32_t IsStopBlock(std::string_view line, NcContext& context, NcPassRecords& records,
                     NcReader& reader) {
-  RunControl& control = records.Control;
+  RunControl& control = records.Control();
   if (control.OneShotStop.load() != 0 || control.StopRequest.load() != 0) {
     control.OneShotStop.store(0);
     return 1;
@@ -318,9 +319,8 @@ int32_t IsStopBlock(std::string_view line, NcContext& context, const NcPassRecor
   if (line.find(option == 1 ? "M0" : "M") == std::string_view::npos) return 0;
   const bool heidenhain = IsHeidenhainDialect(controller);
   const bool semicolonComments = heidenhain || controller.isSiemens != 0;
-  const CommentCommandRecords commands{context.Snapshots, context.Run,
-                                       context.Modal.Tools.CurrentToolNumber,
-                                       records.Defs.Paths.NcProgram};
+  const CommentCommandInputs commands{context.Modal.Tools.CurrentToolNumber,
+                                      records.Defs.Paths.NcProgram};
   const size_t end = line.empty() ? 0 : line.size() - 1;
   int32_t last = -1;  // none
   size_t i = 0;
@@ -339,10 +339,10 @@ int32_t IsStopBlock(std::string_view line, NcContext& context, const NcPassRecor
       if (!plugin) RunNcCommentPlugin(context, records, reader);
       const size_t close = line.find(')', i + 1);
       const size_t textEnd = close == std::string_view::npos ? line.size() : close;
-      ParseCommentCommand(line.substr(i + 1, textEnd - i - 1), commands);
+      ParseCommentCommand(line.substr(i + 1, textEnd - i - 1), commands, context.Snapshots);
       i = close == std::string_view::npos ? end : close + 1;
     } else if (ch == ';' && semicolonComments) {
-      ParseCommentCommand(line.substr(i + 1), commands);
+      ParseCommentCommand(line.substr(i + 1), commands, context.Snapshots);
       break;
     } else {
       ++i;
@@ -351,7 +351,7 @@ int32_t IsStopBlock(std::string_view line, NcContext& context, const NcPassRecor
   return last == 0 || (option == 2 && last == 1) ? 1 : 0;
 }
 
-void SkipNonMotionBlocks(NcContext& context, const NcPassRecords& records, NcReader& reader) {
+void SkipNonMotionBlocks(NcContext& context, NcPassRecords& records, NcReader& reader) {
   while (ReadNcLine(context, records, reader) == 1) {
     InterpretNcBlock(context, records);
     if (context.Modal.AlarmCode != kAlarmNone) return;

@@ -94,8 +94,11 @@ struct NcReader {
   // The last path record fetched for the interpreter, and the view's preview.
   PluginPathRecord Record;
   PluginPathRecord Preview;
-  // Makes tool entry 0 the current tool after a plug-in delivered it.
-  std::function<void()> MakePluginToolCurrent;
+  // A plug-in's tool 0 and start point, handed to whoever owns the pass's
+  // tool table and start position (the session for a run): none, nothing is
+  // kept.
+  std::function<void(const PluginToolEntry&)> StorePluginTool;
+  std::function<void(const AxisPosition&)> TakePluginStartPoint;
   ProgressState* Progress = nullptr;  // none: nothing is counted
   NcEditorLink Editor;
   // The motion driver replays canned-cycle points: the block line stays.
@@ -117,7 +120,7 @@ FileStream OpenNcFile(const std::string& path);
 // untranslated. A file that cannot be opened is reported through the host
 // with its path and gives kNcProgramNotOpened; with a read plug-in active
 // nothing is opened.
-int32_t OpenNcProgram(const NcPassRecords& records, NcReader& reader);
+int32_t OpenNcProgram(NcPassRecords& records, NcReader& reader);
 
 // The next line into context.Line: 1 when one is there; 0 at the end of the
 // program (end state 1, or 2 when no cycle points are pending), at the end
@@ -125,7 +128,7 @@ int32_t OpenNcProgram(const NcPassRecords& records, NcReader& reader);
 // a character alarm (alarm code 4 or 5 with reader.Fault), or when the read
 // plug-in delivered no record. A line is read whole; one that does not fit
 // kNcLineCapacity, after REPLACE, is cut there and raises alarm 4.
-int32_t ReadNcLine(NcContext& context, const NcPassRecords& records, NcReader& reader);
+int32_t ReadNcLine(NcContext& context, NcPassRecords& records, NcReader& reader);
 
 // 1 when the line breaks the character check: a character outside
 // checkChar (when it is not empty) and not a digit, alarm 4; a second
@@ -152,18 +155,18 @@ void ApplyReplaceTable(std::string& line, const std::vector<ReplaceEntry>& table
 // and dialect, and gives the subprogram levels the program's folder.
 // kNcProgramNotOpened (reported through the host) when the file cannot be
 // read; the text is then dropped.
-int32_t LoadNcProgramText(NcContext& context, const NcPassRecords& records, NcReader& reader);
+int32_t LoadNcProgramText(NcContext& context, NcPassRecords& records, NcReader& reader);
 
 // The entry of the program number in the index, or -1.
 int32_t FindProgramInIndex(const LoadedNcProgram& program, int32_t number);
 
 // 1 when the run stops before this line, by the one-shot stop, the stop
 // request or the controller's stop option.
-int32_t IsStopBlock(std::string_view line, NcContext& context, const NcPassRecords& records,
+int32_t IsStopBlock(std::string_view line, NcContext& context, NcPassRecords& records,
                     NcReader& reader);
 
 // Reads and interprets lines until one moves (or none comes).
-void SkipNonMotionBlocks(NcContext& context, const NcPassRecords& records, NcReader& reader);
+void SkipNonMotionBlocks(NcContext& context, NcPassRecords& records, NcReader& reader);
 
 // The interpreter's hooks for subprogram calls and returns, the read
 // plug-in's records and the NC-comment plug-in, served by the reader. The
@@ -174,10 +177,10 @@ BlockInterpreterHooks MakeNcReaderHooks(NcReader& reader);
 // NC program's folder (looked up case-insensitively when not found as
 // written), or a program held in memory. A call that finds nothing is
 // ignored.
-void PushSubprogram(NcContext& context, const NcPassRecords& records, NcReader& reader,
+void PushSubprogram(NcContext& context, NcPassRecords& records, NcReader& reader,
                     const SubprogramCall& call);
 
 // Leaves the innermost level (M99, OSP RTS, HEIDENHAIN END PGM).
-void ReturnFromSubprogram(NcContext& context, const NcPassRecords& records, NcReader& reader);
+void ReturnFromSubprogram(NcContext& context, NcPassRecords& records, NcReader& reader);
 
 }  // namespace vestan

@@ -58,7 +58,7 @@ void TakeRapidSubMove(NcContext& context, MotionDriver& driver) {
 
 // Splits the live rapid move when the controller's kind asks for it and no
 // coordinate transformation is in force; the first sub-move is taken now.
-void DecomposeLiveRapid(NcContext& context, const NcPassRecords& records, MotionDriver& driver) {
+void DecomposeLiveRapid(NcContext& context, NcPassRecords& records, MotionDriver& driver) {
   const NcModalState& modal = context.Modal;
   if (modal.TransformState != 0 || modal.Rotation.State == kRotationActive) return;
   driver.Rapid = DecomposeRapidMove(records.Defs.Controller.G00Mode, context.Move.Start,
@@ -68,7 +68,7 @@ void DecomposeLiveRapid(NcContext& context, const NcPassRecords& records, Motion
   TakeRapidSubMove(context, driver);
 }
 
-void TakeQueuedPoint(NcContext& context, const NcPassRecords& records, MotionDriver& driver) {
+void TakeQueuedPoint(NcContext& context, NcPassRecords& records, MotionDriver& driver) {
   NcMove& move = context.Move;
   const size_t index = static_cast<size_t>(driver.PointIndex);
   const QueuedPoint& point = driver.Points[index];
@@ -90,7 +90,7 @@ void TakeQueuedPoint(NcContext& context, const NcPassRecords& records, MotionDri
     const size_t n = Axis(context.Modal, 2);
     const bool rises = move.End[n] > move.Start[n];
     const bool falls = move.End[n] < move.Start[n] && index >= 2;
-    context.Run.CycleFeedFlag = rises || falls ? 1 : 0;
+    driver.CycleMotion = rises || falls ? 1 : 0;
   }
   if (++driver.PointIndex >= static_cast<int32_t>(driver.Points.size())) {
     driver.Points.clear();
@@ -100,7 +100,7 @@ void TakeQueuedPoint(NcContext& context, const NcPassRecords& records, MotionDri
 }
 
 // Expands the block's canned cycle into the point queue and takes the first.
-void QueueCannedCycle(NcContext& context, const NcPassRecords& records, MotionDriver& driver) {
+void QueueCannedCycle(NcContext& context, NcPassRecords& records, MotionDriver& driver) {
   NcModalState& modal = context.Modal;
   const InterpreterState& in = modal.Interp;
   const ControllerDefinition& ctl = records.Defs.Controller;
@@ -132,13 +132,13 @@ void QueueCannedCycle(NcContext& context, const NcPassRecords& records, MotionDr
   settings.Clearance = ctl.CycleClearance;
   settings.ChipBreakReturn = ctl.G73D;
   settings.PeckReturn = ctl.G83D;
-  settings.CuttingMode = records.Control.CuttingMode.load();
+  settings.CuttingMode = records.Control().CuttingMode.load();
   std::vector<CyclePoint> points;
-  const int32_t count = ExpandDrillingCycle(false, cycle, settings, 0, points, records.Shell);
+  const int32_t count = ExpandDrillingCycle(false, cycle, settings, 0, points, records.Shell());
   const size_t capacity =
       std::max(kCyclePointCapacity,
                std::min(static_cast<size_t>(std::max(count, 0)) + 10, kMaxCyclePointCapacity));
-  ExpandDrillingCycle(true, cycle, settings, capacity, points, records.Shell);
+  ExpandDrillingCycle(true, cycle, settings, capacity, points, records.Shell());
   ShiftLookAheadMoves(context);
   move.End = move.Start;
   if (points.empty()) {
@@ -171,11 +171,11 @@ void StartReferenceReturn(NcContext& context) {
 
 // The move after the intermediate point: on to the target point, to the
 // reference point, or to the start position when the point is not defined.
-void FinishReferenceReturn(NcContext& context, const NcPassRecords& records) {
+void FinishReferenceReturn(NcContext& context, NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   InterpreterState& in = modal.Interp;
   NcMove& move = context.Move;
-  const OffsetMemory& offsets = records.Memory.Offsets;
+  const OffsetMemory& offsets = records.Memory().Offsets;
   move.Start = move.End;
   move.MotionMode = kMotionRapid;
   const int32_t number = in.ReferencePointNumber;
@@ -204,8 +204,7 @@ void FinishReferenceReturn(NcContext& context, const NcPassRecords& records) {
 
 // The program-start character (alone or after blanks) opens and closes the
 // program. True when the line was one.
-bool ProgramStartLine(NcContext& context, const NcPassRecords& records,
-                      const MotionDriver& driver) {
+bool ProgramStartLine(NcContext& context, NcPassRecords& records, const MotionDriver& driver) {
   if (!IsProgramStartMark(context.Line.View(), records.Defs.Controller.EndOfRecordLetter))
     return false;
   NcModalState& modal = context.Modal;
@@ -253,18 +252,18 @@ void ResetMotionDriver(MotionDriver& driver) {
 
 namespace {
 
-void ProduceNextMove(NcContext& context, const NcPassRecords& records, NcReader& reader,
+void ProduceNextMove(NcContext& context, NcPassRecords& records, NcReader& reader,
                      MotionDriver& driver) {
   NcModalState& modal = context.Modal;
   NcMove& move = context.Move;
   if (modal.PendingEnds.Count > 0) {
-    EndMotionRecord(context, records.Memory.Offsets);
+    EndMotionRecord(context, records.Memory().Offsets);
     return;
   }
   move.ArcAngle = 0.0;
   move.Length = 0.0;
   modal.Interp.RepeatCount = 1;
-  context.Run.CycleFeedFlag = 0;
+  driver.CycleMotion = 0;
   modal.SubprogramEnd = 0;
   modal.BlockTool = 0;
   modal.MoveExists = 0;
@@ -290,7 +289,7 @@ void ProduceNextMove(NcContext& context, const NcPassRecords& records, NcReader&
     modal.EndState = kEndHandled;
     const ControllerDefinition& ctl = records.Defs.Controller;
     if (ctl.isHeidenhain != 0)
-      ClearRotaryWrapFlags(0, ctl, records.Defs.Limits, records.Memory.ShortestRoute);
+      ClearRotaryWrapFlags(0, ctl, records.Defs.Limits, records.Memory().ShortestRoute);
     return;
   }
   // No queued move took the change that ended the look-ahead: the next block
@@ -336,13 +335,9 @@ bool IsProgramStartMark(std::string_view line, char mark) {
   return first != std::string_view::npos && line[first] == mark;
 }
 
-void NextNcMove(NcContext& context, const NcPassRecords& records, NcReader& reader,
-                MotionDriver& driver) {
+const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
+                               MotionDriver& driver) {
   ProduceNextMove(context, records, reader, driver);
-  // The move is cut with its own mode and cutting switch: under compensation
-  // the interpreter's are already those of the block read ahead.
-  context.Run.MotionMode = context.Move.MotionMode;
-  context.Run.CuttingEnabled = context.Move.CuttingEnabled;
   // The program's end was read while moves are still queued (read ahead by
   // compensation, split rapids, cycle or corner points): they run first.
   if (context.Modal.EndState == kEndHandled && MovesQueued(context, driver))
@@ -350,6 +345,95 @@ void NextNcMove(NcContext& context, const NcPassRecords& records, NcReader& read
   // Each arc may be reversed once by a mirror image at its block end.
   if (context.Modal.MoveExists != 0 && IsArcMotion(context.Move.MotionMode))
     context.BlockEnd.Mirror.ReverseArc = 1;
+  // The move is run with its own mode and values: under compensation the
+  // interpreter's are already those of the block read ahead.
+  RecordMove(context, driver, context.Running);
+  return context.Running;
+}
+
+namespace {
+
+// 1 when the mode was switched on since it was seen last, 2 when off, else 0.
+int32_t Switched(int32_t now, int32_t& seen) {
+  const int32_t was = seen;
+  seen = now;
+  if ((now != 0) == (was != 0)) return 0;
+  return now != 0 ? 1 : 2;
+}
+
+}  // namespace
+
+void RecordMove(NcContext& context, const MotionDriver& driver, NcMoveRecord& r) {
+  const NcModalState& modal = context.Modal;
+  const InterpreterState& in = modal.Interp;
+  const NcMove& move = context.Move;
+  r.Moves = modal.MoveExists;
+  r.MotionMode = move.MotionMode;
+  r.CuttingEnabled = move.CuttingEnabled;
+  r.Feed = move.Feed;
+  r.CycleMotion = driver.CycleMotion;
+  r.SourceLine = move.SourceLine;
+  r.Line = CurrentLineNumber(context);
+  r.MainLine = modal.MainLineCounter;
+  r.Text = context.Line.View();
+  r.Program = CurrentProgramName(context);
+  r.AnyAxisGiven = in.AnyAxisGiven;
+  r.AxisGiven = in.AxisGiven;
+
+  NcMoveEvents& e = r.Events;
+  e.GCode = modal.LastGCode;
+  e.PendingTool = modal.PendingEnds.Count == 0 ? modal.Tools.NextToolNumber : kNoTool;
+  e.ChangeCode = modal.LastMCode == 6 ? 1 : 0;
+  e.BlockTool = modal.BlockTool;
+  e.Polar = Switched(modal.Polar.On, context.PolarSeen);
+  e.Cylindrical = Switched(modal.Cylindrical.On, context.CylindricalSeen);
+  if (modal.Cylindrical.On != 0) context.CylinderDivisorSeen = modal.Cylindrical.Divisor;
+  e.CylinderDivisor = context.CylinderDivisorSeen;
+  e.ToolCentre = Switched(modal.ToolAxisMode, context.ToolAxisModeSeen);
+  e.WorkOffsetShift = in.WorkOffsetShiftState;
+  e.WorkOffsetShiftAmount = in.WorkOffsetShiftAmount;
+  e.ReferenceReturn = in.ReferenceReturnMode;
+  e.Dwell = in.DwellFlag;
+  e.DwellTime = in.DwellTime;
+  if ((modal.LastGCode == 682 || modal.LastGCode == 254) && modal.TiltedPlane.Active != 0)
+    e.PlaneFrame = modal.TiltedPlane.Frame;
+  else
+    e.PlaneFrame.reset();
+
+  NcMoveModes& m = r.Modes;
+  m.MachineCoordinates = modal.MachineCoordinates;
+  m.ToolAxisMode = modal.ToolAxisMode;
+  m.CannedCycle = modal.CannedCycle;
+  m.ReferenceStage = modal.ReferenceReturnStage;
+  m.RotationState = modal.Rotation.State;
+  m.QueuedEnd = modal.PendingEnds.Count != 0 ? 1 : 0;
+  m.PlaneAxes = modal.Plane.PlaneAxes;
+  m.ToolLengthAxis = modal.Plane.ToolLengthAxis;
+  m.ToolTipLength = modal.ToolTipLength;
+  m.LatheModes = in.LatheModes;
+  m.RotaryLocked = in.RotaryLocked;
+  m.SpindleState = modal.SpindleState;
+  m.SpindleSpeed = modal.SpindleSpeed;
+  m.RadiusOffsetNumber = in.RadiusOffsetNumber;
+  m.TiltedPlaneState = modal.TiltedPlane.State;
+  m.TiltedPlaneActive = modal.TiltedPlane.Active;
+  m.PlaneSolution = modal.TiltedPlane.RotarySolution;
+  m.Polar = modal.Polar.On;
+  m.PolarAngleOffset = modal.Polar.AngleOffset;
+  m.Cylindrical = modal.Cylindrical.On;
+  m.CylinderSourceAxis = modal.Cylindrical.SourceAxis;
+  m.CylinderDivisor = modal.Cylindrical.Divisor;
+  TakeToolOfMove(context, r);
+}
+
+void TakeToolOfMove(const NcContext& context, NcMoveRecord& move) {
+  const NcModalState& modal = context.Modal;
+  move.Tool = modal.Tools.CurrentToolNumber;
+  NcMoveModes& m = move.Modes;
+  m.LengthOffsetNumber = modal.LengthOffsetNumber;
+  m.ToolLength = modal.Length.PreviousToolLength;
+  m.ToolLengthVector = modal.Length.ToolLengthVector;
+  m.LengthVectorInUse = modal.Length.BAxisLength;
 }
 
 bool MotionDriverHoldsMoves(const NcContext& context, const MotionDriver& driver) {

@@ -80,6 +80,10 @@ struct MotionDriver {
   Vec3 ArcCentre{};
   int32_t CyclePoints = 0;  // the queue holds a canned cycle's points
 
+  // The point taken last is a motion of a canned cycle (a rise, or a fall
+  // from the third point on).
+  int32_t CycleMotion = 0;
+
   RapidSubMoves Rapid;
   // Moves of the normal axis alone: the value and the motion mode.
   std::vector<std::pair<double, int32_t>> NormalMoves;
@@ -96,11 +100,20 @@ void ResetMotionDriver(MotionDriver& driver);
 // first); a blank character means the controller has none.
 bool IsProgramStartMark(std::string_view line, char mark);
 
-// Leaves the next move in context.Move (context.Modal.MoveExists tells
-// whether it moves), its motion mode and cutting switch in context.Run, or,
-// at the end of the program, end state 1 or 2.
-void NextNcMove(NcContext& context, const NcPassRecords& records, NcReader& reader,
-                MotionDriver& driver);
+// The next move: its path in context.Move and what the run reads of it in
+// the record returned, which is the context's move being run (Moves tells
+// whether it moves); at the end of the program end state 1 or 2 and a move
+// that stands still.
+const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
+                               MotionDriver& driver);
+
+// What the run reads of the move the context holds now, as NextNcMove hands
+// it out (the events of switched modes counted since the move before).
+void RecordMove(NcContext& context, const MotionDriver& driver, NcMoveRecord& record);
+
+// The tool in the spindle and the length in force as a tool change left
+// them, into the move.
+void TakeToolOfMove(const NcContext& context, NcMoveRecord& move);
 
 // Whether moves are still queued for the driver to hand out before it reads
 // another line: pending move ends, split rapids, cycle, corner and normal-axis

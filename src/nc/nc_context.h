@@ -9,15 +9,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "definitions/definitions.h"
 #include "definitions/display_list_table.h"
-#include "definitions/nc_modal_state.h"
 #include "definitions/offset_memory.h"
-#include "definitions/reader_links.h"
 #include "definitions/work_offset_frame.h"
 #include "foundation/vector_math.h"
 #include "machine/rotary_solution.h"
@@ -28,6 +27,7 @@
 #include "model/tool_profile.h"
 #include "nc/block_end_state.h"
 #include "nc/interpreter_state.h"
+#include "nc/nc_records.h"
 #include "nc/nurbs_curve.h"
 #include "nc/run_control.h"
 #include "nc/transform_state.h"
@@ -299,15 +299,111 @@ struct NcModalState {
   InterpreterState Interp;
 };
 
+// What a move's block asks of the run besides moving, as the pass hands it
+// out: events of the block rather than differences of modal state.
+struct NcMoveEvents {
+  // The block's last G code (92, 68, 69, 126 and 127 of OSP, 254, 255, 354,
+  // 682, 17 to 19, 531 the run acts on).
+  int32_t GCode = 0;
+  // The tool change: the tool commanded and not yet loaded (kNoTool none,
+  // and none while move ends are pending), M6 in the block, the block's own
+  // tool number.
+  int32_t PendingTool = kNoTool;
+  int32_t ChangeCode = 0;
+  int32_t BlockTool = 0;
+  // Polar and cylindrical interpolation and tool-centre-point control: 1
+  // switched on, 2 switched off since the move handed out before.
+  int32_t Polar = 0;
+  int32_t Cylindrical = 0;
+  int32_t ToolCentre = 0;
+  // The cylinder's divisor while cylindrical interpolation was on: the block
+  // that ends it has cleared the interpreter's.
+  double CylinderDivisor = 0.0;
+  // The work-offset shift: 1 while the run is to take the program position
+  // anew from the machine position, 2 once it is over; with its amount.
+  int32_t WorkOffsetShift = 0;
+  double WorkOffsetShiftAmount = 0.0;
+  // A reference return of the block (G27, G28, G30); kReferenceNone none.
+  int32_t ReferenceReturn = 0;
+  // A dwell (G04) and its time, seconds.
+  int32_t Dwell = 0;
+  double DwellTime = 0.0;
+  // A tilted working plane set or cancelled (G68.2, G254) while one is in
+  // force: the plane's frame.
+  std::optional<TiltedPlaneFrame> PlaneFrame;
+};
+
+// The modal values a move runs under, as they stood when the pass handed it
+// out (the tool and the length in force as its tool change left them).
+struct NcMoveModes {
+  int32_t MachineCoordinates = 0;  // a G53 block, or M91/M92 of HEIDENHAIN
+  int32_t ToolAxisMode = 0;
+  int32_t CannedCycle = kNoCannedCycle;  // the cycle's G code
+  int32_t ReferenceStage = 0;
+  int32_t RotationState = 0;  // of the coordinate rotation (G68)
+  // The move is a queued end of move (a tool-change route).
+  int32_t QueuedEnd = 0;
+  std::array<int32_t, 3> PlaneAxes{0, 1, 2};
+  int32_t ToolLengthAxis = 2;
+  int32_t ToolTipLength = 0;
+  std::array<int32_t, 2> LatheModes{};
+  std::array<int32_t, 2> RotaryLocked{};
+  int32_t SpindleState = 0;
+  double SpindleSpeed = 0.0;
+  // The D and H numbers in force.
+  int32_t RadiusOffsetNumber = 0;
+  int32_t LengthOffsetNumber = 0;
+  // The tilted working plane: its state (1 on, -1 being cancelled), whether
+  // its matrix is in force, and the rotary solution the run found for it.
+  int32_t TiltedPlaneState = 0;
+  int32_t TiltedPlaneActive = 0;
+  std::array<double, 2> PlaneSolution{};
+  int32_t Polar = 0;
+  double PolarAngleOffset = 0.0;
+  int32_t Cylindrical = 0;
+  int32_t CylinderSourceAxis = 0;
+  double CylinderDivisor = 0.0;
+  // The length in force, and the tool-length vector with its switch.
+  double ToolLength = 0.0;
+  Vec3 ToolLengthVector{};
+  int32_t LengthVectorInUse = 0;
+};
+
+// A move as the pass hands it out: everything the run, the special blocks
+// and the cut read of it besides its path, which is the pass's live move
+// (NcContext::Move) that the block end completes and the steps leave where
+// the next block starts from. Taken when the move is handed out, it stays
+// the move's while the interpreter reads ahead. The texts are the pass's:
+// valid until its next move.
+struct NcMoveRecord {
+  int32_t Moves = 0;  // the block moves an axis
+  int32_t MotionMode = kMotionRapid;
+  int32_t CuttingEnabled = 1;
+  double Feed = 0.0;
+  // Inside a canned cycle: the driver counts this point as a cycle motion.
+  int32_t CycleMotion = 0;
+  int32_t SourceLine = 0;
+  // The line number shown (the innermost level's), the main line counter,
+  // the line as read and the program it is read from (empty: the main one).
+  int32_t Line = 0;
+  uint32_t MainLine = 0;
+  std::string_view Text;
+  std::string_view Program;
+  // The tool in the spindle for the move.
+  int32_t Tool = 0;
+  int32_t AnyAxisGiven = 0;
+  std::array<int32_t, 5> AxisGiven{};
+  NcMoveEvents Events;
+  NcMoveModes Modes;
+};
+
 // One pass's NC state. The run, the data check and the path drawing each
-// build their own; Run is the cutting state of the move the pass handed out
-// last.
+// work on their own.
 struct NcContext {
-  explicit NcContext(RunState& run) : Run(run) {}
+  NcContext() = default;
   NcContext(const NcContext&) = delete;
   NcContext& operator=(const NcContext&) = delete;
 
-  RunState& Run;
   NcLineBuffer Line;
   SubprogramStack Subprograms;
   NcModalState Modal;
@@ -322,36 +418,82 @@ struct NcContext {
   BlockEndState BlockEnd;
   // The curve of the last G6.2 block.
   NurbsCurve Nurbs;
+  // The move being run: the record of the move the pass handed out last,
+  // as the run runs it (a layout shift runs it as a rapid, the end of a
+  // NURBS curve leaves it rapid). A conversion places it.
+  NcMoveRecord Running;
+  // What the move handed out before saw of the modes whose switching is an
+  // event: polar and cylindrical interpolation, the tool-axis mode, and the
+  // cylinder's divisor while cylindrical interpolation is on.
+  int32_t PolarSeen = 0;
+  int32_t CylindricalSeen = 0;
+  int32_t ToolAxisModeSeen = 0;
+  double CylinderDivisorSeen = 0.0;
 };
 
-// What a pass reads and writes besides its context.
-struct NcPassRecords {
-  // Settings (start position, tool length mode), controller, tools,
-  // machine: read only.
+// What a pass reads and writes besides its context. What it only reads is
+// open; what it writes (the controller memory, the work offset frame, the
+// display flags, the run control, the host) is reached through a non-const
+// bundle: a const one gives read access only, and a stage that writes takes
+// the bundle as a non-const parameter.
+class NcPassRecords {
+ public:
+  NcPassRecords(const Definitions& defs, ControllerMemory& memory, const ToolTable& tools,
+                const AxisPosition& startPosition, WorkOffsetFrame& frame,
+                DisplayListTable& display, const CurrentTool& tool, const ToolProfile& profile,
+                RunControl& control, Host& shell)
+      : Defs(defs),
+        Tools(tools),
+        StartPosition(startPosition),
+        Tool(tool),
+        Profile(profile),
+        memory_(&memory),
+        frame_(&frame),
+        display_(&display),
+        control_(&control),
+        shell_(&shell) {}
+  // A copy may write what its source may: none is made of a const bundle.
+  NcPassRecords(NcPassRecords&) = default;
+  NcPassRecords(const NcPassRecords&) = delete;
+  NcPassRecords(NcPassRecords&&) = default;
+  NcPassRecords& operator=(const NcPassRecords&) = delete;
+
+  // Settings, controller, tools, machine.
   const Definitions& Defs;
-  // The offset memory and the rotary route switches the program changes:
-  // the application's own for a run, a copy for a pass that must leave them
-  // as they are.
-  ControllerMemory& Memory;
-  // The tool table's no-tool entry (tool 0), which a reset clears and a
-  // read or NC-comment plug-in fills, and the start position a read plug-in
-  // gives: the application's own in every pass (the same records as Defs').
-  ToolTable& Tools;
-  AxisPosition& StartPosition;
-  // The frame of the composed work offset; model files are loaded into and
-  // saved in it.
-  WorkOffsetFrame& Frame;
-  DisplayListTable& Display;
+  // The pass's tool table (the application's for a run, a copy for a pass
+  // that leaves it as it is) and the start position; a plug-in's tool and
+  // start point go to their owner through the reader (NcReader).
+  const ToolTable& Tools;
+  const AxisPosition& StartPosition;
   const CurrentTool& Tool;
   const ToolProfile& Profile;
-  // The reader takes back the line held at a stop and clears the one-shot
-  // stop.
-  RunControl& Control;
-  Host& Shell;
   // The read plug-in that supplies the program (0 to 2); -1 none.
   int32_t ActiveReadPlugin = -1;
   // Subprogram calls, plug-in records, NURBS and comments; none when null.
   const BlockInterpreterHooks* BlockHooks = nullptr;
+
+  // The offset memory and the rotary route switches the program changes:
+  // the application's own for a run, a copy for a pass that must leave them
+  // as they are.
+  ControllerMemory& Memory() { return *memory_; }
+  const ControllerMemory& Memory() const { return *memory_; }
+  // The frame of the composed work offset (model files are loaded into and
+  // saved in it) and the display flags that follow it.
+  WorkOffsetFrame& Frame() { return *frame_; }
+  DisplayListTable& Display() { return *display_; }
+  // The reader takes back the line held at a stop and clears the one-shot
+  // stop; the cutting mode is read.
+  RunControl& Control() { return *control_; }
+  const RunControl& Control() const { return *control_; }
+  // Logs, messages and requests to the shell.
+  Host& Shell() { return *shell_; }
+
+ private:
+  ControllerMemory* memory_;
+  WorkOffsetFrame* frame_;
+  DisplayListTable* display_;
+  RunControl* control_;
+  Host* shell_;
 };
 
 // Number of the line being read: the innermost subprogram level's counter,

@@ -4,6 +4,7 @@
 
 #include "foundation/text_fields.h"
 #include "machine/work_offset_frame.h"
+#include "nc/motion_driver.h"
 #include "nc/nc_words.h"
 #include "nc/tool_length_offset.h"
 
@@ -18,14 +19,6 @@ constexpr double kFullTurn = 360.0;
 void CloseSubprogramLevels(SubprogramStack& stack) {
   for (SubprogramLevel& level : stack.Levels) level = SubprogramLevel{};
   stack.Depth = 0;
-}
-
-// The no-tool entry as no plug-in filled it.
-void ClearNoToolEntry(ToolTable& table) {
-  if (!table.InRange(0)) return;
-  table.Records[0].Kind = -1;
-  table.Records[0].Name.reset();
-  table.Arbors[0] = ArborRecord{};
 }
 
 // The start position in machine coordinates: plus the composed work offset,
@@ -126,11 +119,10 @@ std::string NcPlaceText(int32_t line, std::string_view program) {
   return text;
 }
 
-void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
+void ResetNcModalState(NcContext& context, NcPassRecords& records) {
   NcModalState& modal = context.Modal;
   const Definitions& defs = records.Defs;
   const ControllerDefinition& controller = defs.Controller;
-  RunState& run = context.Run;
 
   modal.CommentPlugin = {};
   modal.Plane.PlaneCode = controller.initialPlane;
@@ -138,7 +130,7 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   CloseSubprogramLevels(context.Subprograms);
   modal.LastGCode = 0;
   if (controller.isHeidenhain != 0)
-    ClearRotaryWrapFlags(0, controller, defs.Limits, records.Memory.ShortestRoute);
+    ClearRotaryWrapFlags(0, controller, defs.Limits, records.Memory().ShortestRoute);
   SelectPlaneAxes(controller.Planes, modal.Plane);
 
   modal.ToolAxisMode = controller.ToolCenterControl[0];
@@ -147,8 +139,10 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   modal.MotionMode = kMotionRapid;
   context.Move.CuttingEnabled = modal.CuttingEnabled;
   context.Move.MotionMode = kMotionRapid;
-  run.CuttingEnabled = modal.CuttingEnabled;
-  run.MotionMode = kMotionRapid;
+  context.PolarSeen = 0;
+  context.CylindricalSeen = 0;
+  context.ToolAxisModeSeen = 0;
+  context.CylinderDivisorSeen = 0.0;
   modal.MoveExists = 0;
   modal.CycleMoveCount = 0;
   modal.OffsetMoveCount = 0;
@@ -185,14 +179,13 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
   modal.Tools.NextToolNumber = kNoTool;
   modal.ToolChangeState = -1;
 
-  OffsetMemory& offsets = records.Memory.Offsets;
-  UpdateWorkOffsetFrame(ComposeWorkOffset(offsets), defs.Kinematics, controller, records.Frame,
-                        records.Display);
+  OffsetMemory& offsets = records.Memory().Offsets;
+  UpdateWorkOffsetFrame(ComposeWorkOffset(offsets), defs.Kinematics, controller, records.Frame(),
+                        records.Display());
   modal.SelectedWorkOffsetAtStart = offsets.SelectedWorkOffset;
   modal.WorkOffsetsAtStart = offsets.WorkOffsets;
   modal.WorkOffsetAtStart = offsets.ActiveWorkOffset;
 
-  if (modal.Length.PluginTool == 0) ClearNoToolEntry(records.Tools);
   modal.CannedCycle = kNoCannedCycle;
   modal.HeidenhainCycle = kNoCannedCycle;
   modal.DecimalPointMode = controller.DecimalPointMode;
@@ -251,8 +244,13 @@ void ResetNcModalState(NcContext& context, const NcPassRecords& records) {
     modal.CyclePointValues.assign(kCyclePointCapacity, 0.0);
   }
   context.Snapshots = ProcessSnapshotTable{};
-  if (records.Control.CuttingMode.load() > kCuttingIdle)
-    records.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  // No move is being run: the tool in the spindle, rapid, the cutting
+  // switch the program starts with.
+  context.Running = NcMoveRecord{};
+  context.Running.CuttingEnabled = modal.CuttingEnabled;
+  TakeToolOfMove(context, context.Running);
+  if (records.Control().CuttingMode.load() > kCuttingIdle)
+    records.Shell().RequestShellUpdate(ShellUpdate::kStatusBar);
 }
 
 void ClearRotaryWrapFlags(uint8_t value, const ControllerDefinition& controller,
@@ -270,7 +268,6 @@ int32_t EndMotionRecord(NcContext& context, const OffsetMemory& offsets) {
   PendingMoveEnds& queue = context.Modal.PendingEnds;
   context.Modal.MotionMode = kMotionRapid;
   move.MotionMode = kMotionRapid;
-  context.Run.MotionMode = kMotionRapid;
   move.Start = move.End;
   context.Modal.MoveExists = 0;
   const int32_t held = static_cast<int32_t>(
@@ -289,6 +286,46 @@ int32_t EndMotionRecord(NcContext& context, const OffsetMemory& offsets) {
   ++queue.ReadIndex;
   return 1;
 }
+
+void ClearNoToolEntry(ToolTable& table, const NcContext& context) {
+  if (context.Modal.Length.PluginTool != 0 || !table.InRange(0)) return;
+  table.Records[0].Kind = -1;
+  table.Records[0].Name.reset();
+  table.Arbors[0] = ArborRecord{};
+}
+
+int32_t ToolInSpindle(const NcContext& context) { return context.Modal.Tools.CurrentToolNumber; }
+
+void PutToolInSpindle(NcContext& context, int32_t tool) {
+  context.Modal.Tools.CurrentToolNumber = tool;
+}
+
+void EndWorkOffsetShift(NcContext& context) { context.Modal.Interp.WorkOffsetShiftState = 0; }
+
+void ForgetWorkOffsetShiftAmount(NcContext& context) {
+  context.Modal.Interp.WorkOffsetShiftAmount = 0.0;
+}
+
+void LeaveTiltedPlane(NcContext& context) { context.Modal.TiltedPlane.Active = 0; }
+
+void SetTiltedPlaneSolution(NcContext& context, const std::array<double, 2>& angles) {
+  context.Modal.TiltedPlane.RotarySolution = angles;
+}
+
+void SetRotaryProgrammedDirectly(NcContext& context, int32_t direct) {
+  context.Modal.TiltedPlane.RotaryProgrammedDirectly = direct;
+}
+
+void ZeroProgrammedRotary(NcContext& context, size_t rotary) {
+  if (rotary < 2) context.Modal.ProgramPosition[3 + rotary] = 0.0;
+}
+
+void EndNurbsMotion(NcContext& context) {
+  context.Modal.MotionMode = kMotionRapid;
+  context.Running.MotionMode = kMotionRapid;
+}
+
+void RaiseRunAlarm(NcContext& context, int32_t code) { context.Modal.AlarmCode = code; }
 
 void ShiftLookAheadMoves(NcContext& context) {
   LookAheadMoves& ahead = context.LookAhead;

@@ -21,8 +21,7 @@ namespace vestan {
 // program folder stays), plane, tool-axis mode, cutting switch, return level
 // and decimal-point mode from the controller definition, every accumulator,
 // flag, counter and alarm zeroed, no next tool, the work offset composed (its
-// frames with it) and copied as the start-of-run offsets, the no-tool entry of the tool table
-// cleared (unless a plug-in delivered the tool), no cycle, no coordinate
+// frames with it) and copied as the start-of-run offsets, no cycle, no coordinate
 // rotation or tilted plane, positions at the settings' start position (the
 // machine position with the work offset and the tool's reach added, the
 // previous rotary angles its angles, no rotary base angles), the length
@@ -30,7 +29,12 @@ namespace vestan {
 // vector taken when the controller asks, the tool-length axis chosen, the
 // cycle point arrays made, no process snapshots; and, while a run is going,
 // the status bar refreshed.
-void ResetNcModalState(NcContext& context, const NcPassRecords& records);
+void ResetNcModalState(NcContext& context, NcPassRecords& records);
+
+// The tool table's no-tool entry (tool 0) as no plug-in filled it, unless a
+// plug-in delivered the pass's tool 0: what the pass's owner does before a
+// reset.
+void ClearNoToolEntry(ToolTable& table, const NcContext& context);
 
 // Raises the pass's alarm code, unless one is raised already (the first
 // stands), recording the line being read (in its own program) and the word
@@ -62,6 +66,32 @@ void ClearRotaryWrapFlags(uint8_t value, const ControllerDefinition& controller,
 // machine position less the composed work offset. Returns 1 while an entry was taken; when none is
 // left the queue is emptied and 0 returned (the live move then stands still).
 int32_t EndMotionRecord(NcContext& context, const OffsetMemory& offsets);
+
+// The tool in the spindle, and the tool changer putting one in.
+int32_t ToolInSpindle(const NcContext& context);
+void PutToolInSpindle(NcContext& context, int32_t tool);
+
+// What the run settles in the interpreter's state as it runs a move.
+// The work-offset shift is over (state 0); its amount forgotten.
+void EndWorkOffsetShift(NcContext& context);
+void ForgetWorkOffsetShiftAmount(NcContext& context);
+// The tilted plane's matrix is no longer in force.
+void LeaveTiltedPlane(NcContext& context);
+// The rotary angles that point the tool along the tilted plane's axis, as
+// the run solved them; and whether the machine takes the program's rotary
+// angles instead (HEIDENHAIN: the rotary axes programmed apart from the
+// plane, or still to turn to its solution).
+void SetTiltedPlaneSolution(NcContext& context, const std::array<double, 2>& angles);
+void SetRotaryProgrammedDirectly(NcContext& context, int32_t direct);
+// A table's turn taken into the work frame: the programmed rotary value
+// (axis 0 or 1) on which later words build is 0.
+void ZeroProgrammedRotary(NcContext& context, size_t rotary);
+// A NURBS curve has been run: rapid is in force for the blocks after it and
+// for the move being run.
+void EndNurbsMotion(NcContext& context);
+// An alarm the run raises at a move (rotary lock, step count, NURBS data):
+// the code set, its place unrecorded (the run's messages name the line).
+void RaiseRunAlarm(NcContext& context, int32_t code);
 
 // Advances both look-ahead streams by one move and stores the live move as
 // the current programmed move.

@@ -12,10 +12,10 @@ namespace vestan {
 
 namespace {
 
-void RefuseCurve(NcContext& context, const NcPassRecords& records, const std::string& why) {
+void RefuseCurve(NcContext& context, NcPassRecords& records, const std::string& why) {
   context.Modal.AlarmCode = kAlarmNurbsData;
-  records.Shell.Log("NURBS curve refused at line " + std::to_string(CurrentLineNumber(context)) +
-                    ": " + why);
+  records.Shell().Log("NURBS curve refused at line " + std::to_string(CurrentLineNumber(context)) +
+                      ": " + why);
 }
 
 // The words of one line of the curve.
@@ -46,8 +46,8 @@ void FreeNurbsBuffers(NurbsCurve& curve) {
   curve = NurbsCurve{};
 }
 
-int32_t ReadNurbsBlocks(NcContext& context, const NcPassRecords& records, NcReader& reader,
-                        size_t offset, char knotLetter) {
+int32_t ReadNurbsBlocks(NcContext& context, NcPassRecords& records, NcReader& reader, size_t offset,
+                        char knotLetter) {
   NurbsCurve& curve = context.Nurbs;
   NcModalState& modal = context.Modal;
   const ControllerDefinition& controller = records.Defs.Controller;
@@ -125,7 +125,7 @@ int32_t ReadNurbsBlocks(NcContext& context, const NcPassRecords& records, NcRead
       }
       if (first && c == 'F') {
         ++p;
-        const double feed = ReadFeedWord(controller, records.Memory.Offsets, line, p);
+        const double feed = ReadFeedWord(controller, records.Memory().Offsets, line, p);
         // Modal, as every F word: the blocks after the curve feed at it.
         modal.Interp.FeedCopy = feed;
         modal.Feed = feed;

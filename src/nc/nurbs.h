@@ -30,8 +30,8 @@ void FreeNurbsBuffers(NurbsCurve& curve);
 // and the program position. Returns 1 when the knot list is complete, 0
 // when the program ended first or the curve was refused (alarm
 // kAlarmNurbsData, with a log line naming the line).
-int32_t ReadNurbsBlocks(NcContext& context, const NcPassRecords& records, NcReader& reader,
-                        size_t offset, char knotLetter);
+int32_t ReadNurbsBlocks(NcContext& context, NcPassRecords& records, NcReader& reader, size_t offset,
+                        char knotLetter);
 
 // The order basis functions non-zero on span (knots span and span + 1) at
 // t, for the control points span - order + 1 .. span, by the Cox-de Boor

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,18 @@ struct PluginToolLength {
   ToolShankRecord Shank;
   float Value = 0.0f;
   std::array<float, 2> Extra{};
+};
+
+// What a plug-in gave as tool 0, for the owner of the pass's tool table to
+// put into its entry 0 (StorePluginToolEntry): the tool, its shank and
+// length, its holder, each when given; whether entry 0 then counts as a
+// defined tool, and whether tool 0 is to be made current.
+struct PluginToolEntry {
+  std::optional<PluginTool> Tool;
+  std::optional<PluginToolLength> Length;
+  std::optional<ArborRecord> Arbor;
+  bool Defines = false;
+  bool Current = false;
 };
 
 class ReadPlugin {

@@ -95,48 +95,59 @@ void NormalizePluginTool(ToolRecord& tool) {
   }
 }
 
-void OpenPluginNcProgram(NcContext& context, const NcPassRecords& records, NcReader& reader) {
+void OpenPluginNcProgram(NcContext& context, NcPassRecords& records, NcReader& reader) {
   ReadPlugin* plugin = reader.Plugin;
   if (plugin == nullptr) return;
   NcModalState& modal = context.Modal;
   if (plugin->Has(ReadPluginEntry::kOpen)) plugin->Open(records.Defs.Paths.NcProgram);
-  if (plugin->Has(ReadPluginEntry::kTool) && records.Tools.InRange(0)) {
-    ToolTable& table = records.Tools;
-    table.Records[0].Kind = kToolDrill;
-    table.Records[0].Name.reset();
-    PluginTool tool;
+  const ToolTable& table = records.Tools;
+  if (plugin->Has(ReadPluginEntry::kTool) && table.InRange(0)) {
+    PluginToolEntry entry;
+    PluginTool& tool = entry.Tool.emplace();
     tool.Tool = table.Records[0];
+    tool.Tool.Kind = kToolDrill;
+    tool.Tool.Name.reset();
     plugin->ReadTool(tool);
     MapPluginToolKind(tool);
     if (tool.Tool.Kind >= 0) NormalizePluginTool(tool.Tool);
     tool.Tool.Defined = 1;
-    StoreToolEntry(table, tool);
-    table.Defined[0] = 1;
     modal.Tools.CurrentToolNumber = 0;
     modal.LengthOffsetNumber = 0;
     modal.Interp.RadiusOffsetNumber = 0;
     modal.Length.PluginTool = 1;
     if (plugin->Has(ReadPluginEntry::kToolLength)) {
-      PluginToolLength length;
+      PluginToolLength& length = entry.Length.emplace();
       length.Shank = table.Shanks[0];
       plugin->ReadToolLength(length);
-      table.Shanks[0] = length.Shank;
-      table.Lengths[0] = length.Value;
     }
-    if (plugin->Has(ReadPluginEntry::kArbor)) plugin->ReadArbor(table.Arbors[0]);
-    if (reader.MakePluginToolCurrent) reader.MakePluginToolCurrent();
-    records.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
+    if (plugin->Has(ReadPluginEntry::kArbor))
+      plugin->ReadArbor(entry.Arbor.emplace(table.Arbors[0]));
+    entry.Defines = true;
+    entry.Current = true;
+    if (reader.StorePluginTool) reader.StorePluginTool(entry);
+    records.Shell().RequestShellUpdate(ShellUpdate::kSecondView);
   }
   if (plugin->Has(ReadPluginEntry::kStartPoint)) {
     AxisPosition start = records.StartPosition;
     plugin->ReadStartPoint(start);
-    records.StartPosition = start;
+    if (reader.TakePluginStartPoint) reader.TakePluginStartPoint(start);
     modal.ProgramPosition = start;
     modal.DrawPosition = start;
     context.Position.ProgramPosition = start;
     context.Move.Start = start;
     context.Move.End = start;
   }
+}
+
+void StorePluginToolEntry(ToolTable& table, const PluginToolEntry& entry) {
+  if (!table.InRange(0)) return;
+  if (entry.Tool) StoreToolEntry(table, *entry.Tool);
+  if (entry.Defines) table.Defined[0] = 1;
+  if (entry.Length) {
+    table.Shanks[0] = entry.Length->Shank;
+    table.Lengths[0] = entry.Length->Value;
+  }
+  if (entry.Arbor) table.Arbors[0] = *entry.Arbor;
 }
 
 int32_t FetchPluginPathRecord(NcReader& reader, int32_t& delivered) {
@@ -151,11 +162,11 @@ void RunNcCommentPlugin(NcContext& context, const NcPassRecords& records, NcRead
   CommentPlugin* plugin = reader.CommentTools;
   if (plugin == nullptr || reader.CommentPluginOn == 0 || !plugin->Has(CommentPluginEntry::kTool))
     return;
-  ToolTable& table = records.Tools;
+  const ToolTable& table = records.Tools;
   if (!table.InRange(0)) return;
   CommentPluginStatus& status = context.Modal.CommentPlugin;
   const std::string_view line = context.Line.View();
-  bool delivered = false;
+  PluginToolEntry entry;
   if (status.Tool != kCommentPluginDone) {
     PluginTool tool;
     tool.Tool = table.Records[0];
@@ -164,8 +175,7 @@ void RunNcCommentPlugin(NcContext& context, const NcPassRecords& records, NcRead
     MapPluginToolKind(tool);
     if (status.Tool > 0) {
       NormalizePluginTool(tool.Tool);
-      StoreToolEntry(table, tool);
-      delivered = true;
+      entry.Tool = std::move(tool);
     }
   }
   if (status.ToolLength != kCommentPluginDone && plugin->Has(CommentPluginEntry::kToolLength)) {
@@ -173,21 +183,15 @@ void RunNcCommentPlugin(NcContext& context, const NcPassRecords& records, NcRead
     length.Shank = table.Shanks[0];
     length.Value = table.Lengths[0];
     plugin->DefineToolLength(CommentPluginSource::kLine, line, length, status.ToolLength);
-    if (status.ToolLength > 0) {
-      table.Shanks[0] = length.Shank;
-      table.Lengths[0] = length.Value;
-      delivered = true;
-    }
+    if (status.ToolLength > 0) entry.Length = length;
   }
   if (status.Arbor != kCommentPluginDone && plugin->Has(CommentPluginEntry::kArbor)) {
     ArborRecord arbor = table.Arbors[0];
     plugin->DefineArbor(CommentPluginSource::kLine, line, arbor, status.Arbor);
-    if (status.Arbor > 0) {
-      table.Arbors[0] = arbor;
-      delivered = true;
-    }
+    if (status.Arbor > 0) entry.Arbor = arbor;
   }
-  if (delivered && reader.MakePluginToolCurrent) reader.MakePluginToolCurrent();
+  entry.Current = entry.Tool || entry.Length || entry.Arbor;
+  if (entry.Current && reader.StorePluginTool) reader.StorePluginTool(entry);
 }
 
 bool FetchPluginToolData(CommentPlugin& plugin, std::string_view programPath, ToolTable& table) {

@@ -13,10 +13,14 @@
 namespace vestan {
 
 // Opens the program in the read plug-in and takes what the module gives
-// before the path: the tool into tool table entry 0 (made current through
-// reader.MakePluginToolCurrent), its length and holder, and the start
-// position. Missing entries are skipped.
-void OpenPluginNcProgram(NcContext& context, const NcPassRecords& records, NcReader& reader);
+// before the path: the tool as tool 0 with its length and holder (handed to
+// reader.StorePluginTool, to be made current), and the start position
+// (handed to reader.TakePluginStartPoint; the pass starts there). Missing
+// entries are skipped.
+void OpenPluginNcProgram(NcContext& context, NcPassRecords& records, NcReader& reader);
+
+// Puts what a plug-in gave as tool 0 into the table's entry 0.
+void StorePluginToolEntry(ToolTable& table, const PluginToolEntry& entry);
 
 // The next path record into reader.Record ("VSREADPATH", else the IJK form,
 // whose records take kind 17); delivered is non-zero when one came. Returns
@@ -38,9 +42,10 @@ void MapPluginToolKind(PluginTool& tool);
 void NormalizePluginTool(ToolRecord& tool);
 
 // Offers the current line to the NC-comment plug-in (when it is switched on
-// and has "VSNCCOMTOOL"): tool, length and holder into tool table entry 0,
-// each kind unless the plug-in asked not to be called again; the tool is
-// made current when any of them delivered.
+// and has "VSNCCOMTOOL"): tool, length and holder as tool 0, each kind
+// unless the plug-in asked not to be called again, from what the table's
+// entry 0 holds; what it delivered goes to reader.StorePluginTool, to be
+// made current.
 void RunNcCommentPlugin(NcContext& context, const NcPassRecords& records, NcReader& reader);
 
 // The NC-comment plug-in's tool from the program file itself: "VSNCCOMTOOLF",

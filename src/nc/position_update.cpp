@@ -18,8 +18,8 @@ RotaryModalInputs MakeRotaryModalInputs(const NcContext& context, const NcPassRe
   rotary.ToolAxisMode = modal.ToolAxisMode;
   rotary.MotionMode = context.Modal.MotionMode;
   rotary.Incremental = modal.PositioningMode;
-  rotary.CuttingMode = records.Control.CuttingMode.load();
-  rotary.ShortestRoute = records.Memory.ShortestRoute;
+  rotary.CuttingMode = records.Control().CuttingMode.load();
+  rotary.ShortestRoute = records.Memory().ShortestRoute;
   return rotary;
 }
 
@@ -53,24 +53,29 @@ PositionModalInputs MakePositionInputs(const NcContext& context, const NcPassRec
       controller.isSiemens != 0 || controller.isHeidenhain != 0 || controller.isOsp != 0 ? 1 : 0;
   in.Rotary = MakeRotaryModalInputs(context, records);
   // A conversion places the move being executed.
-  in.Rotary.MotionMode = context.Run.MotionMode;
+  in.Rotary.MotionMode = context.Running.MotionMode;
   return in;
 }
 
 namespace {
 
-PositionConverter ConverterOf(NcContext& context, const NcPassRecords& records,
+PositionConverter ConverterOf(NcContext& context, NcPassRecords& records,
                               const WorkpiecePlacement& placement) {
   const Definitions& defs = records.Defs;
-  return {defs.Kinematics, defs.Controller,     defs.Limits, records.Memory.Offsets.ActiveWorkOffset,
-          placement,       context.RotarySolve, RotaryWarningReport(context, records)};
+  return {defs.Kinematics,
+          defs.Controller,
+          defs.Limits,
+          records.Memory().Offsets.ActiveWorkOffset,
+          placement,
+          context.RotarySolve,
+          RotaryWarningReport(context, records)};
 }
 
 }  // namespace
 
-void UpdateMachinePosition(NcContext& context, const NcPassRecords& records,
+void UpdateMachinePosition(NcContext& context, NcPassRecords& records,
                            const WorkpiecePlacement& placement) {
-  const PositionConverter converter = ConverterOf(context, records, placement);
+  PositionConverter converter = ConverterOf(context, records, placement);
   const DerivedProgramPosition derived =
       UpdateMachinePosition(converter, MakePositionInputs(context, records), context.Position);
   if (!derived.Derived) return;
@@ -78,9 +83,9 @@ void UpdateMachinePosition(NcContext& context, const NcPassRecords& records,
   context.Modal.ProgramPosition = derived.Commanded;
 }
 
-void AdjustProgramPositionToTool(NcContext& context, const NcPassRecords& records,
+void AdjustProgramPositionToTool(NcContext& context, NcPassRecords& records,
                                  const WorkpiecePlacement& placement) {
-  const PositionConverter converter = ConverterOf(context, records, placement);
+  PositionConverter converter = ConverterOf(context, records, placement);
   MachinePositionState& position = context.Position;
   AdjustPositionOffsets(converter, MakePositionInputs(context, records), position,
                         position.ToolTip, position.ToolAxis);

@@ -20,13 +20,13 @@ PositionModalInputs MakePositionInputs(const NcContext& context, const NcPassRec
 // UpdateMachinePosition on the pass's position with the composed work
 // offset and the workpiece's placement; a derived program position becomes
 // the live move's end and the interpreter's program position.
-void UpdateMachinePosition(NcContext& context, const NcPassRecords& records,
+void UpdateMachinePosition(NcContext& context, NcPassRecords& records,
                            const WorkpiecePlacement& placement);
 
 // The program position at which the tool, standing where it stands, is
 // where tool-tip control puts it (AdjustPositionOffsets on the pass's tool
 // tip and axis).
-void AdjustProgramPositionToTool(NcContext& context, const NcPassRecords& records,
+void AdjustProgramPositionToTool(NcContext& context, NcPassRecords& records,
                                  const WorkpiecePlacement& placement);
 
 }  // namespace vestan

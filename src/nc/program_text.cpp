@@ -91,7 +91,7 @@ class ProgramIndexer {
 
 }  // namespace
 
-int32_t LoadNcProgramText(NcContext& context, const NcPassRecords& records, NcReader& reader) {
+int32_t LoadNcProgramText(NcContext& context, NcPassRecords& records, NcReader& reader) {
   if (records.ActiveReadPlugin >= 0) return kNcProgramFromPlugin;
   LoadedNcProgram& program = reader.Program;
   const std::string& name = records.Defs.Paths.NcProgram;
@@ -108,7 +108,7 @@ int32_t LoadNcProgramText(NcContext& context, const NcPassRecords& records, NcRe
   program = LoadedNcProgram{};
   const std::optional<std::string> bytes = time ? ReadFileBytes(path) : std::nullopt;
   if (!bytes) {
-    records.Shell.Log("cannot read the NC program \"" + name + "\"");
+    records.Shell().Log("cannot read the NC program \"" + name + "\"");
     return kNcProgramNotOpened;
   }
   program.Path = path;

@@ -61,8 +61,8 @@ enum class Collected {
 
 // Queues the blocks that do not move in the plane (their normal-axis moves
 // and tool-axis changes) until one does, or one changes the work offset.
-Collected CollectNonPlaneBlocks(NcContext& context, const NcPassRecords& records,
-                                NcReader& reader, MotionDriver& driver, bool readFirst) {
+Collected CollectNonPlaneBlocks(NcContext& context, NcPassRecords& records, NcReader& reader,
+                                MotionDriver& driver, bool readFirst) {
   NcModalState& modal = context.Modal;
   const PlaneAxes p = Axes(modal);
   for (bool read = readFirst;; read = true) {
@@ -123,8 +123,8 @@ void LeaveFromPreviousOffsetEnd(NcContext& context, const PlaneAxes& p) {
 
 // A work-offset change ended the look-ahead at the live block: the previous
 // offset move is the result, without a corner and under the old offset.
-void EndAtOffsetChange(NcContext& context, const NcPassRecords& records,
-                       const MotionDriver& driver, const PlaneAxes& p) {
+void EndAtOffsetChange(NcContext& context, NcPassRecords& records, const MotionDriver& driver,
+                       const PlaneAxes& p) {
   ComputeOffsetCorner(context, records, driver.Phase);
   ShiftLookAheadMoves(context);
   LeaveFromPreviousOffsetEnd(context, p);
@@ -160,7 +160,7 @@ void CutArc(NcMove& move, double t, bool keepStart) {
   move.Length *= kept;
 }
 
-void TrimInnerCorner(NcContext& context, const NcPassRecords& records, MotionDriver& driver,
+void TrimInnerCorner(NcContext& context, NcPassRecords& records, MotionDriver& driver,
                      const PlaneAxes& p) {
   LookAheadMoves& ahead = context.LookAhead;
   NcMove& previous = ahead.OffsetPrevious;
@@ -212,7 +212,7 @@ void TrimInnerCorner(NcContext& context, const NcPassRecords& records, MotionDri
 
 }  // namespace
 
-void ComputeOffsetCorner(NcContext& context, const NcPassRecords& records, int32_t mode) {
+void ComputeOffsetCorner(NcContext& context, NcPassRecords& records, int32_t mode) {
   const NcModalState& modal = context.Modal;
   const ControllerDefinition& ctl = records.Defs.Controller;
   const PlaneAxes p = Axes(modal);
@@ -314,13 +314,13 @@ void ComputeOuterCornerPoints(int32_t direction, const Vec3& p1, const Vec3& p2,
   points.push_back({kMotionLinear, p2});
 }
 
-AxisPosition ApplyWorkOffsetChange(NcContext& context, const NcPassRecords& records,
+AxisPosition ApplyWorkOffsetChange(NcContext& context, NcPassRecords& records,
                                    OffsetChangeUse use) {
   CompensatedOffsetChange& change = context.Modal.Interp.OffsetChange;
   AxisPosition shift{};
   if (change.Pending == 0) return shift;
   const Definitions& defs = records.Defs;
-  WorkOffsetValues& active = records.Memory.Offsets.ActiveWorkOffset;
+  WorkOffsetValues& active = records.Memory().Offsets.ActiveWorkOffset;
   const WorkOffsetValues before = active;
   active = use == OffsetChangeUse::kOld ? change.Old : change.New;
   if (use == OffsetChangeUse::kNew) {
@@ -329,12 +329,12 @@ AxisPosition ApplyWorkOffsetChange(NcContext& context, const NcPassRecords& reco
   }
   if (use != OffsetChangeUse::kOld) change.Pending = 0;
   if (active != before)
-    UpdateWorkOffsetFrame(active, defs.Kinematics, defs.Controller, records.Frame,
-                          records.Display);
+    UpdateWorkOffsetFrame(active, defs.Kinematics, defs.Controller, records.Frame(),
+                          records.Display());
   return shift;
 }
 
-bool TakeCollectedMove(NcContext& context, const NcPassRecords& records, MotionDriver& driver) {
+bool TakeCollectedMove(NcContext& context, NcPassRecords& records, MotionDriver& driver) {
   NcMove& move = context.Move;
   const size_t normal = static_cast<size_t>(context.Modal.Plane.PlaneAxes[2]);
   if (driver.NormalIndex < static_cast<int32_t>(driver.NormalMoves.size())) {
@@ -368,7 +368,7 @@ bool TakeCollectedMove(NcContext& context, const NcPassRecords& records, MotionD
   return false;
 }
 
-void StartCompensation(NcContext& context, const NcPassRecords& records, NcReader& reader,
+void StartCompensation(NcContext& context, NcPassRecords& records, NcReader& reader,
                        MotionDriver& driver) {
   const PlaneAxes p = Axes(context.Modal);
   driver.Phase = kCompensationOn;
@@ -409,7 +409,7 @@ void StartCompensation(NcContext& context, const NcPassRecords& records, NcReade
   context.Modal.MoveExists = 1;
 }
 
-void ContinueCompensation(NcContext& context, const NcPassRecords& records, NcReader& reader,
+void ContinueCompensation(NcContext& context, NcPassRecords& records, NcReader& reader,
                           MotionDriver& driver) {
   NcModalState& modal = context.Modal;
   const PlaneAxes p = Axes(modal);

@@ -20,7 +20,7 @@ inline constexpr int32_t kOffsetEnd = 2;  // cancel: from the last offset end to
 // The live move displaced by the radius offset into the offset stream's next
 // record. An offset arc whose radius turns negative raises alarm 6 while the
 // check is on.
-void ComputeOffsetCorner(NcContext& context, const NcPassRecords& records, int32_t mode);
+void ComputeOffsetCorner(NcContext& context, NcPassRecords& records, int32_t mode);
 
 // 1 when the corner between the previous and the current programmed move
 // turns away from the offset side (the offset paths part there), else 0.
@@ -37,7 +37,7 @@ void ComputeOuterCornerPoints(int32_t direction, const Vec3& p1, const Vec3& p2,
 // The next collected normal-axis move or tool-axis change as the live move;
 // false when none is pending. With a work-offset change pending the moves run
 // under the old offset, and the last one takes the new one.
-bool TakeCollectedMove(NcContext& context, const NcPassRecords& records, MotionDriver& driver);
+bool TakeCollectedMove(NcContext& context, NcPassRecords& records, MotionDriver& driver);
 
 // How a move uses a pending work-offset change.
 enum class OffsetChangeUse {
@@ -49,17 +49,16 @@ enum class OffsetChangeUse {
 // Puts the composed work offset the move runs under in force; kNew and
 // kNewInPlace clear the change. Returns what the live end moved by (old -
 // new), zero when it did not move.
-AxisPosition ApplyWorkOffsetChange(NcContext& context, const NcPassRecords& records,
-                                   OffsetChangeUse use);
+AxisPosition ApplyWorkOffsetChange(NcContext& context, NcPassRecords& records, OffsetChangeUse use);
 
 // The block just interpreted switched compensation on: reads ahead to the
 // next block that moves in the plane and leaves the start-up move.
-void StartCompensation(NcContext& context, const NcPassRecords& records, NcReader& reader,
+void StartCompensation(NcContext& context, NcPassRecords& records, NcReader& reader,
                        MotionDriver& driver);
 
 // With compensation on or being cancelled: the previous offset move, its
 // corner queued behind it, or the cancel move.
-void ContinueCompensation(NcContext& context, const NcPassRecords& records, NcReader& reader,
+void ContinueCompensation(NcContext& context, NcPassRecords& records, NcReader& reader,
                           MotionDriver& driver);
 
 }  // namespace vestan

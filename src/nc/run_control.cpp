@@ -114,15 +114,21 @@ std::string SnapshotBaseName(std::string_view ncProgram) {
   return std::string(ncProgram.substr(0, cut));
 }
 
-void ArmProcessSnapshots(ProcessSnapshotTable& table, RunState& run, int32_t currentTool,
+void ArmProcessSnapshots(ProcessSnapshotTable& table, int32_t currentTool,
                          std::string_view ncProgram) {
-  run.CurrentProcess = 0;
-  std::fill(run.ProcessCutFlags.begin(), run.ProcessCutFlags.end(), 0);
   table.ProcessTools.fill(0);
   table.ProcessTools[0] = currentTool;
   table.SaveEachProcess = 1;
   table.Overflowed = 0;
   table.BaseName = SnapshotBaseName(ncProgram);
+  table.ProcessesRestart = 1;
+}
+
+void TakeProcessRestart(ProcessSnapshotTable& table, RunState& run) {
+  if (table.ProcessesRestart == 0) return;
+  table.ProcessesRestart = 0;
+  run.CurrentProcess = 0;
+  std::fill(run.ProcessCutFlags.begin(), run.ProcessCutFlags.end(), 0);
 }
 
 bool StoreProcessTool(ProcessSnapshotTable& table, const RunState& run, int32_t tool, Host& host) {

@@ -161,13 +161,19 @@ struct ProcessSnapshotTable {
   std::string BaseName;
   // Set once a process beyond the table was met; snapshots then stop.
   int32_t Overflowed = 0;
+  // Armed since the run last looked: its processes start anew.
+  int32_t ProcessesRestart = 0;
 };
 
-// Arms the snapshots: no process counted yet, both per-process tables
-// cleared, the current tool as process 0's tool, and the base name taken
-// from the NC program's path.
-void ArmProcessSnapshots(ProcessSnapshotTable& table, RunState& run, int32_t currentTool,
+// Arms the snapshots: the tools of the processes cleared, the current tool
+// as process 0's tool, the base name taken from the NC program's path, and
+// the run's processes to start anew (TakeProcessRestart).
+void ArmProcessSnapshots(ProcessSnapshotTable& table, int32_t currentTool,
                          std::string_view ncProgram);
+
+// The run takes up an arming: no process counted yet, no process's cut flag
+// set.
+void TakeProcessRestart(ProcessSnapshotTable& table, RunState& run);
 
 // The NC program's path without its extension: cut at the last "." when no
 // folder separator ("\" or "/") comes after it; a path without one keeps

@@ -42,14 +42,14 @@ std::string ProgramName(const char* format, int32_t number) {
 // A call whose program is not found is skipped: the log says so once per
 // call, with its line and program and the file looked for (shown), and the
 // pass keeps it for the verify report.
-void NoteMissingSubprogram(NcContext& context, const NcPassRecords& records, std::string name,
+void NoteMissingSubprogram(NcContext& context, NcPassRecords& records, std::string name,
                            std::string_view shown) {
   MissingSubprogram missing{CurrentLineNumber(context), std::string(CurrentProgramName(context)),
                             std::move(name)};
   std::vector<MissingSubprogram>& list = context.Modal.MissingSubprograms;
   if (std::find(list.begin(), list.end(), missing) != list.end()) return;
-  records.Shell.Log(NcPlaceText(missing.Line, missing.Caller) + ": subprogram \"" +
-                    std::string(shown) + "\" not found; the call is skipped");
+  records.Shell().Log(NcPlaceText(missing.Line, missing.Caller) + ": subprogram \"" +
+                      std::string(shown) + "\" not found; the call is skipped");
   list.push_back(std::move(missing));
 }
 
@@ -83,7 +83,7 @@ void PushMemoryLevel(NcContext& context, NcReader& reader, int32_t number, int32
 
 }  // namespace
 
-void PushSubprogram(NcContext& context, const NcPassRecords& records, NcReader& reader,
+void PushSubprogram(NcContext& context, NcPassRecords& records, NcReader& reader,
                     const SubprogramCall& call) {
   SubprogramStack& stack = context.Subprograms;
   if (stack.Depth < 0 || stack.Depth >= kMaxSubprogramLevels) return;
@@ -129,7 +129,7 @@ void PushSubprogram(NcContext& context, const NcPassRecords& records, NcReader& 
   }
 }
 
-void ReturnFromSubprogram(NcContext& context, const NcPassRecords& records, NcReader& reader) {
+void ReturnFromSubprogram(NcContext& context, NcPassRecords& records, NcReader& reader) {
   SubprogramStack& stack = context.Subprograms;
   if (stack.Depth <= 0 || stack.Depth > kMaxSubprogramLevels) return;
   const int32_t depth = --stack.Depth;
@@ -142,7 +142,7 @@ void ReturnFromSubprogram(NcContext& context, const NcPassRecords& records, NcRe
   const ControllerDefinition& controller = records.Defs.Controller;
   const bool heidenhain = IsHeidenhainDialect(controller);
   if (!heidenhain && (depth == 0 || callerInMemory) &&
-      records.Control.CuttingMode.load() >= kCuttingReal && reader.Editor.FollowRun != 0 &&
+      records.Control().CuttingMode.load() >= kCuttingReal && reader.Editor.FollowRun != 0 &&
       reader.Editor.FollowSubprograms != 0)
     reader.Editor.CursorMoves.push_back({EditorCursorMove::kJump, context.Modal.ShownLine});
   stack.Levels[static_cast<size_t>(depth)] = SubprogramLevel{};
@@ -151,11 +151,11 @@ void ReturnFromSubprogram(NcContext& context, const NcPassRecords& records, NcRe
 
 BlockInterpreterHooks MakeNcReaderHooks(NcReader& reader) {
   BlockInterpreterHooks hooks;
-  hooks.CallSubprogram = [&reader](NcContext& context, const NcPassRecords& records,
+  hooks.CallSubprogram = [&reader](NcContext& context, NcPassRecords& records,
                                    const SubprogramCall& call) {
     PushSubprogram(context, records, reader, call);
   };
-  hooks.ReturnFromSubprogram = [&reader](NcContext& context, const NcPassRecords& records) {
+  hooks.ReturnFromSubprogram = [&reader](NcContext& context, NcPassRecords& records) {
     ReturnFromSubprogram(context, records, reader);
   };
   hooks.NextPluginRecord = [&reader](NcContext&, PluginPathRecord& record) {
@@ -163,11 +163,11 @@ BlockInterpreterHooks MakeNcReaderHooks(NcReader& reader) {
     record = reader.Record;
     return true;
   };
-  hooks.ReadNurbsBlocks = [&reader](NcContext& context, const NcPassRecords& records,
-                                    size_t offset, char knotLetter) {
+  hooks.ReadNurbsBlocks = [&reader](NcContext& context, NcPassRecords& records, size_t offset,
+                                    char knotLetter) {
     ReadNurbsBlocks(context, records, reader, offset, knotLetter);
   };
-  hooks.SeeComment = [&reader](NcContext& context, const NcPassRecords& records, std::string_view) {
+  hooks.SeeComment = [&reader](NcContext& context, NcPassRecords& records, std::string_view) {
     RunNcCommentPlugin(context, records, reader);
   };
   return hooks;

@@ -43,12 +43,12 @@ void ComputeToolLengthVector(double angle, const ToolLengthVectorContext& contex
   state.ToolLengthVector = {length * std::sin(a), 0.0, length * std::cos(a)};
 }
 
-int32_t ApplyToolLengthOffset(NcModalState& modal, const NcPassRecords& records) {
+int32_t ApplyToolLengthOffset(NcModalState& modal, NcPassRecords& records) {
   const int32_t tool = modal.Tools.CurrentToolNumber;
   const int32_t mode = records.Defs.Settings.ToolBasePoint;
   const double holderOffset = records.Defs.Kinematics.ToolHolderOffset;
   const CurrentTool& current = records.Tool;
-  OffsetMemory& memory = records.Memory.Offsets;
+  OffsetMemory& memory = records.Memory().Offsets;
   modal.LengthOffsetNumber = tool;
   LengthOffsetBooking booking = StoreToolLengthOffset(tool, current, records.Profile.ProfileHeight,
                                                       mode, holderOffset, memory, modal.Length);

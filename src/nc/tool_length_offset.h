@@ -63,7 +63,7 @@ void ComputeToolLengthVector(double angle, const ToolLengthVectorContext& contex
 // The length in force and its copy become geometry + wear (+ the holder
 // offset for ARBOR-TOP); the length-offset number in force becomes the tool
 // number. Returns the mode used.
-int32_t ApplyToolLengthOffset(NcModalState& modal, const NcPassRecords& records);
+int32_t ApplyToolLengthOffset(NcModalState& modal, NcPassRecords& records);
 
 // What the tool-length vector depends on, taken from a pass: the dialect,
 // the machine, the modal state, the live move's rotary end positions (with

@@ -63,31 +63,33 @@ bool IsBasicPair(size_t pair) {
 
 // The cutting, rapid and spindle kinds are looked at only when the step cut
 // a workpiece that may be cut.
-bool CountsCuttingKinds(const NcContext& nc, const WorkDocument& work) {
-  return work.MayCut() && nc.Run.Hits.ContactFlag != 0;
+bool CountsCuttingKinds(const RunState& run, const WorkDocument& work) {
+  return work.MayCut() && run.Hits.ContactFlag != 0;
 }
 
 }  // namespace
 
 RapidCondition RapidConditionOf(const NcContext& nc, const InterferenceCheckSettings& checks) {
-  if (nc.Run.MotionMode <= kMotionRapid) return RapidCondition::kRapidMove;
-  if (nc.Move.Feed >= checks.RapidFeedrate) return RapidCondition::kTooFast;
+  if (nc.Running.MotionMode <= kMotionRapid) return RapidCondition::kRapidMove;
+  if (nc.Running.Feed >= checks.RapidFeedrate) return RapidCondition::kTooFast;
   return RapidCondition::kNone;
 }
 
 SpindleCondition SpindleConditionOf(const NcContext& nc, const InterferenceCheckSettings& checks) {
-  const int32_t state = nc.Modal.SpindleState;
+  const NcMoveModes& modes = nc.Running.Modes;
+  const int32_t state = modes.SpindleState;
   if (state == 0) return SpindleCondition::kStopped;
   if (checks.SpindleLimitsGiven == 0 || state != 1) return SpindleCondition::kNone;
-  if (nc.Modal.SpindleSpeed < checks.SpindleLimits[0]) return SpindleCondition::kBelowRange;
-  if (nc.Modal.SpindleSpeed > checks.SpindleLimits[1]) return SpindleCondition::kAboveRange;
+  if (modes.SpindleSpeed < checks.SpindleLimits[0]) return SpindleCondition::kBelowRange;
+  if (modes.SpindleSpeed > checks.SpindleLimits[1]) return SpindleCondition::kAboveRange;
   return SpindleCondition::kNone;
 }
 
-int32_t HasReportableInterference(const NcContext& nc, const InterferenceCheckSettings& checks,
+int32_t HasReportableInterference(const NcContext& nc, const RunState& run,
+                                  const InterferenceCheckSettings& checks,
                                   const WorkDocument& work) {
-  const InterferenceHits& hits = nc.Run.Hits;
-  if (CountsCuttingKinds(nc, work)) {
+  const InterferenceHits& hits = run.Hits;
+  if (CountsCuttingKinds(run, work)) {
     if (checks.Interference == kCheckBreak && RapidConditionOf(nc, checks) != RapidCondition::kNone)
       return 1;
     if (checks.ArborCheck == kArborCheckBreak &&
@@ -105,17 +107,18 @@ int32_t HasReportableInterference(const NcContext& nc, const InterferenceCheckSe
   return 0;
 }
 
-int32_t CheckStopOnInterference(const NcContext& nc, const InterferenceCheckSettings& checks,
-                                const WorkDocument& work, InterferenceStopState& stops) {
+int32_t CheckStopOnInterference(const NcContext& nc, const RunState& run,
+                                const InterferenceCheckSettings& checks, const WorkDocument& work,
+                                InterferenceStopState& stops) {
   if (checks.MachineCheckStops == 0) return 1;
-  const InterferenceHits& hits = nc.Run.Hits;
+  const InterferenceHits& hits = run.Hits;
   bool registered = false;
   const auto enter = [&](size_t kind) {
     stops.Flags[kind] = 1;
     registered = true;
     if (stops.ReportState == kReportNothingPending) stops.ReportState = kReportPending;
   };
-  if (CountsCuttingKinds(nc, work)) {
+  if (CountsCuttingKinds(run, work)) {
     if (checks.ArborCheck == kArborCheckStop) {
       // One of the three at most: the taper before the attachment before the arbor.
       if (hits.BodyHitFlag != 0)
@@ -160,7 +163,7 @@ int32_t CheckStopOnInterference(const NcContext& nc, const InterferenceCheckSett
     if (checks.Pairs[pair] == kCheckStop && hits.Pairs[pair] != 0)
       enter(StopKindOfPair(static_cast<InterferencePair>(pair)));
   }
-  if (HasReportableInterference(nc, checks, work) != 0) return 1;
+  if (HasReportableInterference(nc, run, checks, work) != 0) return 1;
   return registered ? 0 : 1;
 }
 

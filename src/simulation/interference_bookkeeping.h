@@ -63,29 +63,32 @@ inline constexpr int32_t kArborCheckStop = 4;
 inline constexpr int32_t kLimitCheckBreak = 2;  // height and chip width
 inline constexpr int32_t kLimitCheckStop = 3;
 
-// The step's rapid-feed condition (with contact): the move being cut is a
+// The step's rapid-feed condition (with contact): the move being run is a
 // G00 move, else its feed is at or above the rapid feed limit.
 enum class RapidCondition { kNone, kRapidMove, kTooFast };
 RapidCondition RapidConditionOf(const NcContext& nc, const InterferenceCheckSettings& checks);
 
-// The step's spindle condition (with contact): stopped, or with a range
-// given and the spindle turning forward (M03), below or above it. Never
-// raised while the spindle turns backwards (M04).
+// The step's spindle condition (with contact), as the move being run has the
+// spindle: stopped, or with a range given and the spindle turning forward
+// (M03), below or above it. Never raised while the spindle turns backwards
+// (M04).
 enum class SpindleCondition { kNone, kStopped, kBelowRange, kAboveRange };
 SpindleCondition SpindleConditionOf(const NcContext& nc, const InterferenceCheckSettings& checks);
 
 // 1 when the step holds a break-class hit, else 0. The cutting, rapid and
 // spindle kinds count only with a workpiece that may be cut and the contact
 // flag set; of the pairs only the twenty that are not BASIC pairs.
-int32_t HasReportableInterference(const NcContext& nc, const InterferenceCheckSettings& checks,
+int32_t HasReportableInterference(const NcContext& nc, const RunState& run,
+                                  const InterferenceCheckSettings& checks,
                                   const WorkDocument& work);
 
 // Registers the step's stop-class hits in stops (raising its report state
 // from nothing pending to pending). Returns 1 to break the run off (a
 // break-class hit, nothing registered, or no check set to stop), 0 to pause
 // at this step and go on.
-int32_t CheckStopOnInterference(const NcContext& nc, const InterferenceCheckSettings& checks,
-                                const WorkDocument& work, InterferenceStopState& stops);
+int32_t CheckStopOnInterference(const NcContext& nc, const RunState& run,
+                                const InterferenceCheckSettings& checks, const WorkDocument& work,
+                                InterferenceStopState& stops);
 
 // Writes the name of the first registered stop-class kind into the status
 // text, followed by " Collide" (English) or "干渉" except for the length,

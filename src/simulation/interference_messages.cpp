@@ -13,18 +13,18 @@ namespace {
 
 using Id = InterferenceTextId;
 
-int32_t MainLine(const InterferenceMessageLinks& links) {
+int32_t MainLine(InterferenceMessageLinks& links) {
   return static_cast<int32_t>(links.Nc.Modal.MainLineCounter);
 }
 
-int32_t ToolInSpindle(const InterferenceMessageLinks& links) {
+int32_t ToolInSpindle(InterferenceMessageLinks& links) {
   return links.Nc.Modal.Tools.CurrentToolNumber;
 }
 
 // The line a message is about: an interpreter alarm's own (which the
 // look-ahead or a reset has left behind the main line counter), else the
 // main line counter.
-int32_t MessageLine(const InterferenceMessageLinks& links, int32_t code) {
+int32_t MessageLine(InterferenceMessageLinks& links, int32_t code) {
   const NcModalState& modal = links.Nc.Modal;
   if (code == 100 + modal.AlarmCode && modal.AlarmPlace.Line > 0) return modal.AlarmPlace.Line;
   return MainLine(links);
@@ -33,8 +33,7 @@ int32_t MessageLine(const InterferenceMessageLinks& links, int32_t code) {
 // "(line) - message". The message is an argument, never the format: an NC
 // character "%" in it stays as it is. The host ends the line itself, so a
 // message's own last line feed is dropped.
-std::string LogLine(const InterferenceMessageLinks& links, std::string_view message,
-                    int32_t code = 0) {
+std::string LogLine(InterferenceMessageLinks& links, std::string_view message, int32_t code = 0) {
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   std::string line = "(";
   line += std::to_string(MessageLine(links, code));
@@ -43,8 +42,7 @@ std::string LogLine(const InterferenceMessageLinks& links, std::string_view mess
   return line;
 }
 
-void ShowBox(const InterferenceMessageLinks& links, std::string_view caption,
-             std::string_view text) {
+void ShowBox(InterferenceMessageLinks& links, std::string_view caption, std::string_view text) {
   HostMessage box;
   box.Caption = std::string(caption);
   box.Text = std::string(text);
@@ -54,7 +52,7 @@ void ShowBox(const InterferenceMessageLinks& links, std::string_view caption,
   links.Shell.ShowMessage(box);
 }
 
-void Deliver(const InterferenceMessageLinks& links, int32_t toLog, std::string_view text,
+void Deliver(InterferenceMessageLinks& links, int32_t toLog, std::string_view text,
              std::string_view message, int32_t code = 0) {
   if (toLog != 0)
     links.Shell.Log(LogLine(links, message, code));
@@ -63,7 +61,7 @@ void Deliver(const InterferenceMessageLinks& links, int32_t toLog, std::string_v
 }
 
 // Code 1: a rapid move cut material.
-std::string RapidCutMessage(const InterferenceMessageLinks& links, int32_t toLog) {
+std::string RapidCutMessage(InterferenceMessageLinks& links, int32_t toLog) {
   const int32_t english = links.EnglishMode;
   if (links.CuttingMode <= 0) return InterferenceText(Id::kRapidOutsideRun).In(english);
   const bool noRapidPath = links.Defs.Controller.G00Mode == 9;
@@ -96,8 +94,7 @@ std::optional<Id> ToolChangeText(int32_t code) {
 
 // A block refused as written (112 to 117): what, the word as written and
 // where; none for other codes.
-std::optional<std::string> RefusedBlockMessage(const InterferenceMessageLinks& links,
-                                               int32_t code) {
+std::optional<std::string> RefusedBlockMessage(InterferenceMessageLinks& links, int32_t code) {
   static constexpr std::array<Id, 6> kRefused{Id::kNoNumber,     Id::kNoWord,
                                               Id::kNumberRange,  Id::kUnknownGCode,
                                               Id::kUndefinedTool, Id::kOffsetNumber};
@@ -119,7 +116,7 @@ std::optional<std::string> RefusedBlockMessage(const InterferenceMessageLinks& l
 }
 
 // The formatted alarms (91, 103 to 109, 112 to 117); none for other codes.
-std::optional<std::string> AlarmMessage(const InterferenceMessageLinks& links, int32_t toLog,
+std::optional<std::string> AlarmMessage(InterferenceMessageLinks& links, int32_t toLog,
                                         int32_t code) {
   const int32_t english = links.EnglishMode;
   const RunMessageFacts& facts = links.Facts;
@@ -152,7 +149,7 @@ std::optional<std::string> AlarmMessage(const InterferenceMessageLinks& links, i
   }
 }
 
-bool HandledByGangTools(const InterferenceMessageLinks& links, int32_t code) {
+bool HandledByGangTools(InterferenceMessageLinks& links, int32_t code) {
   if (code != 8 && (code < 11 || code > 14)) return false;
   if (links.Facts.MultiToolPassRunning != 0) return false;
   const GangToolList& gang = links.Defs.Tools.Gang;
@@ -162,13 +159,13 @@ bool HandledByGangTools(const InterferenceMessageLinks& links, int32_t code) {
 
 }  // namespace
 
-void ShowMessageOrLog(const InterferenceMessageLinks& links, int32_t toLog, std::string_view text,
+void ShowMessageOrLog(InterferenceMessageLinks links, int32_t toLog, std::string_view text,
                       std::string_view english, std::string_view japanese) {
   Deliver(links, toLog, text, links.EnglishMode != 0 ? english : japanese);
 }
 
-void ShowInterferenceMessage(const InterferenceMessageLinks& links, int32_t toLog,
-                             std::string_view text, int32_t code) {
+void ShowInterferenceMessage(InterferenceMessageLinks links, int32_t toLog, std::string_view text,
+                             int32_t code) {
   if (HandledByGangTools(links, code)) {
     ShowToolChangeInterference(links, toLog, code);
     return;
@@ -201,9 +198,9 @@ void ShowInterferenceMessage(const InterferenceMessageLinks& links, int32_t toLo
   }
 }
 
-void ShowFirstInterferenceMessage(const InterferenceMessageLinks& links) {
+void ShowFirstInterferenceMessage(InterferenceMessageLinks links) {
   int32_t code = 1;
-  const InterferenceHits& hits = links.Nc.Run.Hits;
+  const InterferenceHits& hits = links.Run.Hits;
   for (size_t pair = 0; pair < kNamedPairCount; ++pair) {
     if (hits.Pairs[pair] != 0) {
       code = CodeOfPair(static_cast<InterferencePair>(pair));
@@ -213,8 +210,7 @@ void ShowFirstInterferenceMessage(const InterferenceMessageLinks& links) {
   ShowInterferenceMessage(links, 0, links.Defs.Paths.NcProgram, code);
 }
 
-void ShowToolChangeInterference(const InterferenceMessageLinks& links, int32_t toLog,
-                                int32_t code) {
+void ShowToolChangeInterference(InterferenceMessageLinks links, int32_t toLog, int32_t code) {
   const GangTool* hit = nullptr;
   for (const GangTool& gang : links.Defs.Tools.Gang.Tools) {
     if (gang.Hit.HitFlag != 0) {

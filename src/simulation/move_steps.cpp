@@ -17,6 +17,7 @@
 #include "machine/rotary_solution.h"
 #include "machine/structure_interference.h"
 #include "nc/block_end.h"
+#include "nc/nc_modal_operations.h"
 #include "nc/nurbs.h"
 #include "nc/position_update.h"
 #include "platform/clock.h"
@@ -36,6 +37,8 @@ struct StepWork {
       : S(session),
         Nc(session.Nc),
         Move(session.Nc.Move),
+        Running(session.Nc.Running),
+        Run(session.Run),
         Position(session.Nc.Position),
         Pass(*session.Pass),
         St(session.Pass->Steps),
@@ -48,6 +51,9 @@ struct StepWork {
   Session& S;
   NcContext& Nc;
   NcMove& Move;
+  // What the run reads of the move: its record.
+  NcMoveRecord& Running;
+  RunState& Run;
   MachinePositionState& Position;
   RunPass& Pass;
   MoveStepState& St;
@@ -55,13 +61,17 @@ struct StepWork {
   const InterferenceCheckSettings& Checks;
   RunControl& Control;
   const RunViewHooks& View;
-  const NcPassRecords Records;
+  NcPassRecords Records;
 
-  bool Rapid() const { return Nc.Run.MotionMode <= kMotionRapid; }
+  bool Rapid() const { return Running.MotionMode <= kMotionRapid; }
   bool Window() const { return View.Window.load() != 0; }
   // A rapid of a canned cycle counts as removing nothing.
   bool CycleRapid() const {
-    return Nc.Modal.CannedCycle != kNoCannedCycle && Nc.Run.CycleFeedFlag != 0;
+    return Running.Modes.CannedCycle != kNoCannedCycle && Running.CycleMotion != 0;
+  }
+  // How the step's poses are cut: the move's mode and cutting switch.
+  CutMode PoseMode() const {
+    return {Running.MotionMode, Running.CuttingEnabled, Running.CycleMotion};
   }
 };
 
@@ -88,7 +98,7 @@ ReportPose PoseOf(const StepWork& w) {
 }
 
 void RaiseAlarm(StepWork& w, int32_t code, const std::string& why) {
-  w.Nc.Modal.AlarmCode = code;
+  RaiseRunAlarm(w.Nc, code);
   w.S.Shell.Log("Line " + std::to_string(CurrentLineNumber(w.Nc)) + ": " + why);
 }
 
@@ -136,7 +146,7 @@ void SetStepStatus(StepWork& w, int32_t status) {
 void SetIdleStatus(StepWork& w) { SetStepStatus(w, w.Rapid() ? kStepRapid : kStepFeed); }
 
 void SaveStepPosition(StepWork& w) {
-  SavePositionState(w.Position, w.Nc.Modal.Tools.CurrentToolNumber,
+  SavePositionState(w.Position, w.Running.Tool,
                     w.S.Memory.Offsets.ActiveWorkOffset);
 }
 
@@ -144,9 +154,9 @@ void SaveStepPosition(StepWork& w) {
 // no cycle rapid, bit 0; the move's source line.
 void SetCutAttributes(StepWork& w) {
   uint8_t flag = w.S.Tool.PenTag;
-  if (w.Rapid() && w.Nc.Run.CycleFeedFlag == 0) flag |= 1;
-  w.Nc.Run.CutFaceFlags = {flag, flag};
-  w.Nc.Run.CutFaceAttributes = {w.Move.SourceLine, w.Move.SourceLine};
+  if (w.Rapid() && w.Running.CycleMotion == 0) flag |= 1;
+  w.Run.CutFaceFlags = {flag, flag};
+  w.Run.CutFaceAttributes = {w.Running.SourceLine, w.Running.SourceLine};
 }
 
 // Over-stroke at the machine position: false (axis kept) when one is passed.
@@ -166,7 +176,7 @@ bool WithinStroke(StepWork& w) {
 
 bool TurningSetUp(const StepWork& w) {
   const MachineKinematics& k = w.Defs.Kinematics;
-  const std::array<int32_t, 2>& lathe = w.Nc.Modal.Interp.LatheModes;
+  const std::array<int32_t, 2>& lathe = w.Running.Modes.LatheModes;
   return k.TableType == kTableLathe || k.SecondTableType == kTableLathe || lathe[0] != 0 ||
          lathe[1] != 0;
 }
@@ -175,7 +185,7 @@ bool TurningSetUp(const StepWork& w) {
 // axis in steps of at most the move pitch at the tool point's radius.
 bool CutTurningRevolution(StepWork& w, double pitch) {
   const MachineKinematics& k = w.Defs.Kinematics;
-  const std::array<int32_t, 2>& lathe = w.Nc.Modal.Interp.LatheModes;
+  const std::array<int32_t, 2>& lathe = w.Running.Modes.LatheModes;
   size_t axis = 1;
   if (k.RotaryType != kRotaryMix && (k.TableType == kTableLathe || lathe[0] != 0)) axis = 0;
   const std::array<double, 2> radii = ComputeRotaryRadii(
@@ -193,10 +203,10 @@ bool CutTurningRevolution(StepWork& w, double pitch) {
     w.Position.MachinePosition[3 + axis] = angle;
     ComputeToolTipAndAxis(k, w.Defs.Controller, w.Position.ReferenceLength,
                           w.Position.MachinePosition, w.Position.ToolTip, w.Position.ToolAxis);
-    w.Pass.Cutter->CutPose(w.Position.ToolTip, w.Position.ToolAxis);
-    removed += w.Nc.Run.PoseRemovedVolume;
+    w.Pass.Cutter->CutPose(w.Position.ToolTip, w.Position.ToolAxis, w.PoseMode());
+    removed += w.Run.PoseRemovedVolume;
   }
-  w.Nc.Run.PoseRemovedVolume = removed;
+  w.Run.PoseRemovedVolume = removed;
   w.Position.ProgramPosition[3 + axis] = program;
   UpdateSessionPosition(w.S);
   return true;
@@ -225,7 +235,7 @@ void RunStructureChecks(StepWork& w) {
 
 bool LayoutToolInUse(const StepWork& w) {
   const ToolLayout& layout = w.Defs.Tools.Layout;
-  const int32_t tool = w.Nc.Modal.Tools.CurrentToolNumber;
+  const int32_t tool = w.Running.Tool;
   if (tool == 0) return layout.Count >= 2;
   return tool > 0 && tool < kLayoutEntries && layout.Placed[static_cast<size_t>(tool)] != 0;
 }
@@ -240,12 +250,12 @@ bool CutStep(StepWork& w, double pitch) {
     // join its worker threads, step after step.
     w.Pass.Cutter->StartAfresh();
     MultiToolPassRecords records = MultiToolPassOf(w.S, *w.Pass.Cutter);
-    const PassCounters counters{w.Move.SourceLine, w.Nc.Modal.MainLineCounter};
-    RunMultiToolPass(records, w.Nc.Modal.Tools.CurrentToolNumber, counters, w.Pass.MultiTool);
+    const PassCounters counters{w.Running.SourceLine, w.Running.MainLine, w.PoseMode()};
+    RunMultiToolPass(records, w.Running.Tool, counters, w.Pass.MultiTool);
   } else {
-    w.Pass.Cutter->CutPose(w.Position.ToolTip, w.Position.ToolAxis);
+    w.Pass.Cutter->CutPose(w.Position.ToolTip, w.Position.ToolAxis, w.PoseMode());
   }
-  if (w.Nc.Run.PoseRemovedVolume > 0.0 && !w.CycleRapid()) w.Nc.Run.MarkProcessCut();
+  if (w.Run.PoseRemovedVolume > 0.0 && !w.CycleRapid()) w.Run.MarkProcessCut();
   if (!LayoutToolInUse(w)) RunStructureChecks(w);
   return true;
 }
@@ -264,7 +274,7 @@ bool SpindleAlarm(const StepWork& w, bool removed) {
 // material: kinds 1 and 2 raise the alarm, the others write a limit line.
 // writeLines: the NURBS curve writes none.
 bool CheckCuttingLoad(StepWork& w, double removed, double stepLength, bool writeLines) {
-  const int32_t tool = w.Nc.Modal.Tools.CurrentToolNumber;
+  const int32_t tool = w.Running.Tool;
   const std::vector<ToolLimitRecord>& limits = w.Defs.Tools.Limits;
   if (w.Rapid() || tool < 0 || static_cast<size_t>(tool) >= limits.size()) return false;
   const ToolLimitRecord& limit = limits[static_cast<size_t>(tool)];
@@ -272,11 +282,11 @@ bool CheckCuttingLoad(StepWork& w, double removed, double stepLength, bool write
   if (limit.Kind == 0 || !(value > 0.0) || !(stepLength > 0.0)) return false;
   const double section = removed / stepLength;
   const bool bySection = limit.Kind == 1 || limit.Kind == 11;
-  const double measured = bySection ? section : w.Move.Feed * section / 60.0;
+  const double measured = bySection ? section : w.Running.Feed * section / 60.0;
   if (!(value < measured)) return false;
   if (limit.Kind == 1 || limit.Kind == 2) {
     w.St.CuttingLoadAlarm = 1;
-    w.Nc.Run.Hits.StepAlarmFlag = 1;
+    w.Run.Hits.StepAlarmFlag = 1;
     SaveStepPosition(w);
     return true;
   }
@@ -289,7 +299,7 @@ bool CheckCuttingLoad(StepWork& w, double removed, double stepLength, bool write
 
 // The status of a step from what it removed and raised.
 int32_t DecideStepStatus(StepWork& w, bool removed, bool armed, bool raised) {
-  const InterferenceHits& h = w.Nc.Run.Hits;
+  const InterferenceHits& h = w.Run.Hits;
   if (!removed && h.RemovalPendingFlag == 0) {
     if (AnyInterferenceFlag(h) != 0) return kStepAlarm;
     return w.Rapid() ? kStepRapid : kStepFeed;
@@ -339,7 +349,7 @@ MoveEnd AfterMove(StepWork& w) {
 // A move not interpolated: the end taken at once, nothing cut.
 MoveEnd Jump(StepWork& w, const AxisPosition& end) {
   ShowStep(w, 0);
-  w.Nc.Run.PoseRemovedVolume = 0.0;
+  w.Run.PoseRemovedVolume = 0.0;
   SetIdleStatus(w);
   w.Position.ProgramPosition = end;
   UpdateSessionPosition(w.S);
@@ -352,14 +362,14 @@ MoveEnd Jump(StepWork& w, const AxisPosition& end) {
 // (G53 moves: the block's end with the work offset and the tool put back).
 AxisPosition MachineEndOf(const NcContext& nc, const NcPassRecords& records,
                           const AxisPosition& end) {
-  AxisPosition machine = AddWorkOffset(end, records.Memory.Offsets.ActiveWorkOffset);
-  machine[static_cast<size_t>(nc.Modal.Plane.ToolLengthAxis)] += ToolLengthEffect(nc.Position);
+  AxisPosition machine = AddWorkOffset(end, records.Memory().Offsets.ActiveWorkOffset);
+  machine[static_cast<size_t>(nc.Running.Modes.ToolLengthAxis)] += ToolLengthEffect(nc.Position);
   return machine;
 }
 
 // The tool axis at a program position's rotary angles.
 Vec3 ToolAxisAt(const NcPassRecords& records, const AxisPosition& program) {
-  const AxisPosition machine = AddWorkOffset(program, records.Memory.Offsets.ActiveWorkOffset);
+  const AxisPosition machine = AddWorkOffset(program, records.Memory().Offsets.ActiveWorkOffset);
   return RotatePointThroughRotaryAxes2(records.Defs.Kinematics, records.Defs.Controller,
                                        {machine[3], machine[4]});
 }
@@ -368,17 +378,18 @@ ToolVectorMove PrepareToolVectorMove(const NcContext& nc, const NcPassRecords& r
                                      const AxisPosition& start, const AxisPosition& end,
                                      int64_t n) {
   ToolVectorMove v;
-  if (nc.Modal.ToolAxisMode != kToolAxisVector) return v;
+  const NcMoveRecord& running = nc.Running;
+  if (running.Modes.ToolAxisMode != kToolAxisVector) return v;
   const Vec3 from = ToolAxisAt(records, start), to = ToolAxisAt(records, end);
   if (from == to) return v;
   v.On = true;
   v.Steps.StartVector = from;
   for (size_t k = 0; k < 3; ++k) v.Steps.VectorStep[k] = (to[k] - from[k]) / static_cast<double>(n);
   v.Steps.ArcCentre = nc.Move.Centre;
-  v.Steps.PlaneAxes = nc.Modal.Plane.PlaneAxes;
+  v.Steps.PlaneAxes = running.Modes.PlaneAxes;
   const Vec3 d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
   const double length = VectorLength(d);
-  if (!IsArcMotion(nc.Run.MotionMode) && (d[0] != 0.0 || d[1] != 0.0) && length > 0.0)
+  if (!IsArcMotion(running.MotionMode) && (d[0] != 0.0 || d[1] != 0.0) && length > 0.0)
     v.Tangent = {d[0] / length, d[1] / length, d[2] / length};
   const AxisPosition& machine = nc.Position.MachinePosition;
   v.Previous = {machine[3], machine[4]};
@@ -387,7 +398,7 @@ ToolVectorMove PrepareToolVectorMove(const NcContext& nc, const NcPassRecords& r
 
 // The rotary angles of step i: the machine angles that point the tool along
 // the interpolated axis, less the rotary work offsets.
-void PointToolAtStep(NcContext& nc, const NcPassRecords& records, const RotaryModalInputs& inputs,
+void PointToolAtStep(NcContext& nc, NcPassRecords& records, const RotaryModalInputs& inputs,
                      ToolVectorMove& v, int64_t i, AxisPosition& at) {
   const Definitions& defs = records.Defs;
   Vec3 axis{};
@@ -396,11 +407,11 @@ void PointToolAtStep(NcContext& nc, const NcPassRecords& records, const RotaryMo
   const double length = VectorLength(axis);
   if (!(length > 0.0)) return;
   for (double& c : axis) c /= length;
-  const RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve, {}};
+  RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve, {}};
   const RotaryAngles angles =
       ChooseRotaryAnglesForToolAxis(solver, axis, v.Previous, MachineRotaryRanges(defs.Limits));
   v.Previous = angles;
-  const WorkOffsetValues& offset = records.Memory.Offsets.ActiveWorkOffset;
+  const WorkOffsetValues& offset = records.Memory().Offsets.ActiveWorkOffset;
   for (size_t r = 0; r < 2; ++r) at[3 + r] = angles[r] - offset[3 + r];
 }
 
@@ -420,18 +431,19 @@ double RotaryLengthFactor(double startRadius, double endRadius) {
 void WrapShortestRouteRotaries(const NcPassRecords& records, AxisPosition& at) {
   const StrokeLimits& limits = records.Defs.Limits;
   for (size_t r = 0; r < 2; ++r) {
-    if (records.Memory.ShortestRoute[r] == 0 || limits.Enabled[3 + r] == 0) continue;
+    if (records.Memory().ShortestRoute[r] == 0 || limits.Enabled[3 + r] == 0) continue;
     WrapAngle360(at[3 + r], limits.Minimum[3 + r], limits.Maximum[3 + r]);
   }
 }
 
-MoveStepPlan PlanMoveSteps(NcContext& nc, const NcPassRecords& records, MoveStepState& st) {
+MoveStepPlan PlanMoveSteps(NcContext& nc, NcPassRecords& records, MoveStepState& st) {
   MoveStepPlan plan;
   const Definitions& defs = records.Defs;
   const ControllerDefinition& ctl = defs.Controller;
-  const NcModalState& modal = nc.Modal;
+  const NcMoveRecord& running = nc.Running;
+  const NcMoveModes& modes = running.Modes;
   const NcMove& move = nc.Move;
-  const WorkOffsetValues& offset = records.Memory.Offsets.ActiveWorkOffset;
+  const WorkOffsetValues& offset = records.Memory().Offsets.ActiveWorkOffset;
   plan.RotaryInputs = MakeRotaryModalInputs(nc, records);
 
   // Radii, deltas and length factors.
@@ -443,7 +455,7 @@ MoveStepPlan PlanMoveSteps(NcContext& nc, const NcPassRecords& records, MoveStep
   std::array<double, 5>& delta = plan.Delta;
   for (size_t a = 0; a < 3; ++a) delta[a] = end[a] - start[a];
   for (size_t r = 0; r < 2; ++r) {
-    delta[3 + r] = records.Memory.ShortestRoute[r] != 0
+    delta[3 + r] = records.Memory().ShortestRoute[r] != 0
                        ? GetRotaryAngleDelta(plan.RotaryInputs, start[3 + r], end[3 + r])
                        : end[3 + r] - start[3 + r];
     end[3 + r] = start[3 + r] + delta[3 + r];
@@ -454,9 +466,9 @@ MoveStepPlan PlanMoveSteps(NcContext& nc, const NcPassRecords& records, MoveStep
   st.StartRadii = st.EndRadii;
 
   // The length and the step count.
-  plan.Rapid = nc.Run.MotionMode <= kMotionRapid;
-  plan.Arc = IsArcMotion(nc.Run.MotionMode);
-  for (size_t k = 0; k < 3; ++k) plan.PlaneAxes[k] = static_cast<size_t>(modal.Plane.PlaneAxes[k]);
+  plan.Rapid = running.MotionMode <= kMotionRapid;
+  plan.Arc = IsArcMotion(running.MotionMode);
+  for (size_t k = 0; k < 3; ++k) plan.PlaneAxes[k] = static_cast<size_t>(modes.PlaneAxes[k]);
   if (plan.Arc) {
     plan.Length = std::hypot(move.Length, delta[plan.PlaneAxes[2]]);
   } else {
@@ -464,11 +476,12 @@ MoveStepPlan PlanMoveSteps(NcContext& nc, const NcPassRecords& records, MoveStep
     plan.Length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2] +
                             ra * ra + rb * rb);
   }
-  plan.MachineMove = modal.MachineCoordinates != 0 || modal.LastGCode == kToolAxisDirectionCode ||
-                     modal.ReferenceReturnStage == kReferencePointReached;
-  const bool vectorChange = modal.ToolAxisMode == kToolAxisVector && !plan.MachineMove &&
+  plan.MachineMove = modes.MachineCoordinates != 0 ||
+                     running.Events.GCode == kToolAxisDirectionCode ||
+                     modes.ReferenceStage == kReferencePointReached;
+  const bool vectorChange = modes.ToolAxisMode == kToolAxisVector && !plan.MachineMove &&
                             ToolAxisAt(records, start) != ToolAxisAt(records, end);
-  plan.Forced = modal.TiltedPlane.Active != 0 || plan.MachineMove || vectorChange;
+  plan.Forced = modes.TiltedPlaneActive != 0 || plan.MachineMove || vectorChange;
 
   const double pitch = defs.Settings.Pitch.MovePitch;
   plan.Count = InterpolationStepCount(plan.Length, pitch);
@@ -500,7 +513,7 @@ void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcPassRecor
                                  : PrepareToolVectorMove(nc, records, plan.Start, plan.End, n);
 }
 
-void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, const NcPassRecords& records, int64_t i) {
+void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, int64_t i) {
   const int64_t n = plan.Count;
   const double di = static_cast<double>(i);
   if (plan.MachineMove) {
@@ -547,7 +560,7 @@ MoveEnd InterpolateMove(Session& session) {
   StepWork w(session);
   NcMove& move = w.Move;
   const ControllerDefinition& ctl = w.Defs.Controller;
-  const NcModalState& modal = w.Nc.Modal;
+  const NcMoveModes& modes = w.Running.Modes;
   MoveStepState& st = w.St;
   st.OverStrokeAxis = -1;
   st.CuttingLoadAlarm = 0;
@@ -557,18 +570,19 @@ MoveEnd InterpolateMove(Session& session) {
   const std::array<double, 5>& delta = plan.Delta;
 
   // A locked rotary axis may not turn: the run ends before anything is cut.
-  if (modal.PendingEnds.Count == 0) {
-    if (delta[3] != 0.0 && modal.Interp.RotaryLocked[0] != 0) {
+  if (modes.QueuedEnd == 0) {
+    if (delta[3] != 0.0 && modes.RotaryLocked[0] != 0) {
       RaiseAlarm(w, kAlarmRotaryLock, "rotary axis 1 turns while it is locked");
       return st.End = MoveEnd::kAlarm;
     }
-    if (delta[4] != 0.0 && modal.Interp.RotaryLocked[1] != 0) {
+    if (delta[4] != 0.0 && modes.RotaryLocked[1] != 0) {
       RaiseAlarm(w, kAlarmRotaryUnlock, "rotary axis 2 turns while it is locked");
       return st.End = MoveEnd::kAlarm;
     }
   }
   const bool rapid = plan.Rapid;
-  const bool armed = w.Checks.Interference != 0 && (rapid || move.Feed >= w.Checks.RapidFeedrate);
+  const bool armed =
+      w.Checks.Interference != 0 && (rapid || w.Running.Feed >= w.Checks.RapidFeedrate);
   if (w.Defs.Settings.IgnoreG00 != 0 && rapid) return Jump(w, plan.End);
   if (plan.Length < ctl.Tolerance && !plan.Forced) return Jump(w, plan.End);
 
@@ -583,7 +597,7 @@ MoveEnd InterpolateMove(Session& session) {
   st.Steps = n;
   const bool showSteps =
       (w.Defs.Settings.RealRotation != 0 && (delta[3] != 0.0 || delta[4] != 0.0)) ||
-      (w.Defs.Settings.RealRapid != 0 && rapid && modal.CannedCycle == kNoCannedCycle);
+      (w.Defs.Settings.RealRapid != 0 && rapid && modes.CannedCycle == kNoCannedCycle);
   w.Control.ShowSteps.store(showSteps ? 1 : 0);
   const double stepLength = plan.Length / static_cast<double>(n);
   SetMoveStepCount(plan, w.Nc, w.Records, n);
@@ -600,15 +614,15 @@ MoveEnd InterpolateMove(Session& session) {
       return false;
     }
     // 5., 6. The cut and the structure checks.
-    ResetInterferenceFlags(w.Nc.Run.Hits);
-    w.Nc.Run.PoseRemovedVolume = 0.0;
+    ResetInterferenceFlags(w.Run.Hits);
+    w.Run.PoseRemovedVolume = 0.0;
     if (!CutStep(w, pitch)) {
       alarm = true;
       return false;
     }
-    const double removedVolume = w.CycleRapid() ? 0.0 : w.Nc.Run.PoseRemovedVolume;
+    const double removedVolume = w.CycleRapid() ? 0.0 : w.Run.PoseRemovedVolume;
     const bool removed = removedVolume > 0.0;
-    InterferenceHits& hits = w.Nc.Run.Hits;
+    InterferenceHits& hits = w.Run.Hits;
     hits.ContactFlag = removed ? 1 : 0;
     // 7. Cutting-load limits.
     if (removed) CheckCuttingLoad(w, removedVolume, stepLength, true);
@@ -636,7 +650,7 @@ MoveEnd InterpolateMove(Session& session) {
         WriteInterferenceStepLine(reports, static_cast<int32_t>(std::min<int64_t>(i, INT32_MAX)),
                                   static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)), PoseOf(w));
       }
-      if (CheckStopOnInterference(w.Nc, w.Checks, session.Work, reports.Stops) != 0) {
+      if (CheckStopOnInterference(w.Nc, w.Run, w.Checks, session.Work, reports.Stops) != 0) {
         st.End = MoveEnd::kStopHit;
         return false;
       }
@@ -669,7 +683,7 @@ MoveEnd InterpolateNurbsMove(Session& session) {
   w.Control.LinePendingAtStop.store(0);
   const double pitch = w.Defs.Settings.Pitch.MovePitch;
   const bool armed =
-      w.Checks.Interference != 0 && (w.Rapid() || w.Move.Feed >= w.Checks.RapidFeedrate);
+      w.Checks.Interference != 0 && (w.Rapid() || w.Running.Feed >= w.Checks.RapidFeedrate);
   bool stopHit = false;
   // Ends that leave the machine's start as it was.
   bool endedAtOnce = false;
@@ -678,27 +692,28 @@ MoveEnd InterpolateNurbsMove(Session& session) {
     SetCutAttributes(w);
     UpdateSessionPosition(session);
     if (!WithinStroke(w)) {
-      w.Nc.Run.Hits.StepAlarmFlag = 1;
+      w.Run.Hits.StepAlarmFlag = 1;
       SaveStepPosition(w);
       st.End = MoveEnd::kOverStroke;
       return false;
     }
-    ResetInterferenceFlags(w.Nc.Run.Hits);
-    w.Nc.Run.PoseRemovedVolume = 0.0;
-    w.Pass.Cutter->CutPose(w.Position.ToolTip, w.Position.ToolAxis);
-    const bool removed = w.Nc.Run.PoseRemovedVolume > 0.0;
-    if (removed) w.Nc.Run.MarkProcessCut();
-    InterferenceHits& hits = w.Nc.Run.Hits;
+    ResetInterferenceFlags(w.Run.Hits);
+    w.Run.PoseRemovedVolume = 0.0;
+    w.Pass.Cutter->CutPose(w.Position.ToolTip, w.Position.ToolAxis, w.PoseMode());
+    const bool removed = w.Run.PoseRemovedVolume > 0.0;
+    if (removed) w.Run.MarkProcessCut();
+    InterferenceHits& hits = w.Run.Hits;
     hits.ContactFlag = removed ? 1 : 0;
     const bool load =
-        removed && CheckCuttingLoad(w, w.Nc.Run.PoseRemovedVolume, step.StepLength, false);
+        removed && CheckCuttingLoad(w, w.Run.PoseRemovedVolume, step.StepLength, false);
     const bool raised = SpindleAlarm(w, removed) || KernelAlarm(hits) || load;
     const int32_t status = DecideStepStatus(w, removed, armed, raised);
     SetStepStatus(w, status);
     TracePose(w, status);
     if (status == kStepAlarm) {
       st.BlockAlarm = 1;
-      stopHit = CheckStopOnInterference(w.Nc, w.Checks, session.Work, w.Pass.Reports.Stops) != 0;
+      stopHit = CheckStopOnInterference(w.Nc, w.Run, w.Checks, session.Work,
+                                        w.Pass.Reports.Stops) != 0;
       return false;
     }
     if (step.Index == step.Count && step.Span == step.Last) w.Control.RunEndedByCheck.store(0);
@@ -740,14 +755,13 @@ MoveEnd InterpolateNurbsMove(Session& session) {
   }
   if (ctl.StopOption == 3 && w.Window() && !Redraw(w)) return st.End = MoveEnd::kAbort;
   const MoveEnd end = AfterMove(w);
-  w.Nc.Modal.MotionMode = kMotionRapid;
-  w.Nc.Run.MotionMode = kMotionRapid;
+  EndNurbsMotion(w.Nc);
   return end;
 }
 
 MoveEnd SimulateMove(Session& session) {
   if (!HandleSpecialBlock(session)) return session.Pass->Steps.End = MoveEnd::kNone;
-  if (session.Nc.Run.MotionMode == kMotionNurbs) return InterpolateNurbsMove(session);
+  if (session.Nc.Running.MotionMode == kMotionNurbs) return InterpolateNurbsMove(session);
   return InterpolateMove(session);
 }
 

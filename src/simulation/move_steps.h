@@ -74,7 +74,7 @@ struct MoveStepPlan {
 
 // The move of the context worked out for stepping at the move pitch; the
 // rotary radii move on in st (the end radii become the next start radii).
-MoveStepPlan PlanMoveSteps(NcContext& nc, const NcPassRecords& records, MoveStepState& st);
+MoveStepPlan PlanMoveSteps(NcContext& nc, NcPassRecords& records, MoveStepState& st);
 
 // Divides the plan into n steps (n >= 1).
 void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcPassRecords& records,
@@ -83,12 +83,12 @@ void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcPassRecor
 // Sets the position of step i (1..Count): the machine position of a
 // machine-coordinate move, else the program position. The machine position
 // of a program position is the caller's to update.
-void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, const NcPassRecords& records, int64_t i);
+void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, int64_t i);
 
 // Steps through the plan; atStep(i) does the step's work once its position
 // is set and returns false to stop the move there.
 template <class AtStep>
-void StepMove(MoveStepPlan& plan, NcContext& nc, const NcPassRecords& records, AtStep&& atStep) {
+void StepMove(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, AtStep&& atStep) {
   for (int64_t i = 1; i <= plan.Count; ++i) {
     PlaceMoveStep(plan, nc, records, i);
     if (!atStep(i)) break;
@@ -120,8 +120,8 @@ struct NurbsStep {
 // step's work, false ending the span; afterSpan(step) after each span,
 // false ending the curve (kStopped). st.Steps is the span's count.
 template <class AtStep, class AfterSpan>
-NurbsStepEnd StepNurbsCurve(NcContext& nc, const NcPassRecords& records, MoveStepState& st,
-                            double pitch, AtStep&& atStep, AfterSpan&& afterSpan) {
+NurbsStepEnd StepNurbsCurve(NcContext& nc, NcPassRecords& records, MoveStepState& st, double pitch,
+                            AtStep&& atStep, AfterSpan&& afterSpan) {
   NurbsCurve& curve = nc.Nurbs;
   const ControllerDefinition& ctl = records.Defs.Controller;
   NurbsStep step;
@@ -160,19 +160,23 @@ NurbsStepEnd StepNurbsCurve(NcContext& nc, const NcPassRecords& records, MoveSte
 MoveEnd SimulateMove(Session& session);
 
 // What the coordinate-state blocks work on.
+// (All written but the placement.)
 struct SpecialBlockRecords {
   NcContext& Nc;
-  const NcPassRecords& Records;
+  // The move being run (the context's): a layout shift makes it a rapid.
+  NcMoveRecord& Move;
+  NcPassRecords& Records;
   MoveStepState& Steps;
   WorkpiecePlacement Placement;
   // The layout tools' shift the tool change left.
   ToolChangerState& Changer;
-  // The run's status panes; none for a pass that shows nothing.
-  const RunViewHooks* View = nullptr;
+  // The session whose run shows its state in frames (while a window
+  // watches); none for a pass that shows nothing.
+  Session* Shows = nullptr;
 };
 
 // The coordinate-state blocks: true when the move is to be interpolated.
-bool HandleSpecialBlock(const SpecialBlockRecords& blocks);
+bool HandleSpecialBlock(SpecialBlockRecords blocks);
 bool HandleSpecialBlock(Session& session);
 
 // Part of SimulateMove: an ordinary move, and a NURBS curve.

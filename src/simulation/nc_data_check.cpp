@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
 
 #include "machine/position_conversion.h"
 #include "nc/block_end.h"
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
+#include "nc/nc_pass.h"
 #include "nc/nc_modal_operations.h"
 #include "nc/position_update.h"
 #include "nc/nurbs.h"
 #include "nc/tool_length_offset.h"
 #include "nc/coordinate_transforms.h"
+#include "simulation/detached_pass.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 
@@ -166,31 +170,206 @@ namespace {
 
 Vec3 Xyz(const AxisPosition& p) { return {p[0], p[1], p[2]}; }
 
-// The tool change of the check, by the machine's ATC type; true when a tool
-// went into the spindle.
-bool CheckToolChange(Session& s, const NcPassRecords& records, int32_t& preselected) {
-  NcModalState& modal = s.Nc.Modal;
-  const int32_t pending = modal.Tools.NextToolNumber;
-  if (pending < 0 || modal.PendingEnds.Count != 0) return false;
-  const ControllerDefinition& ctl = s.Defs.Controller;
-  const int32_t atc = IsHeidenhainDialect(ctl) ? kAtcDirect : s.Defs.Machine.AtcType;
-  const bool m6 = modal.LastMCode == 6;
-  int32_t tool = 0;
-  if (atc == kAtcWait2 && m6) {
-    tool = preselected;
-    preselected = pending;
-  } else if (atc == kAtcDirect || m6) {
-    tool = pending;
-    preselected = pending;
-    modal.Tools.NextToolNumber = kNoTool;
-  } else {
-    if (records.ActiveReadPlugin < 0) preselected = pending;
-    return false;
+// The check as a visitor of its pass: the spindle speeds of every block, the
+// time of each tool change, then each move's lengths, times, codes and
+// extents.
+class CheckVisitor : public NcPassVisitor {
+ public:
+  CheckVisitor(Session& session, DetachedNcPass& pass, bool full, NcCheckResults& results)
+      : s_(session), p_(pass), nc_(pass.Nc), modal_(pass.Nc.Modal), full_(full), r_(results) {
+    model_.RapidFeedLimit = session.Defs.Checks.RapidFeedrate;
+    model_.SmoothAngle = session.Defs.Controller.SmoothAngle;
+    const MachineDefinition& machine = session.Defs.Machine;
+    for (size_t i = 0; i < 3; ++i) model_.CuttingAcceleration[i] = machine.CuttingAcceleration[i];
   }
-  modal.Tools.CurrentToolNumber = tool;
-  ToolChangeRecords change = ToolChangeOf(s, records.Tools);
-  SetCurrentTool(tool, 0.0, change);
-  if (IsHeidenhainDialect(ctl) || ctl.isSiemens != 0) ApplyToolLengthOffset(modal, records);
+
+  const TimeModel& Model() const { return model_; }
+  int32_t StartMet() const { return startMet_; }
+
+  void Read(NcMoveRecord& move) {
+    if (full_) r_.MaxSpindleSpeed = std::max(r_.MaxSpindleSpeed, move.Modes.SpindleSpeed);
+    if (modal_.ProgramStarted != 0) startMet_ = 1;
+  }
+  void ToolChanged(ToolChangeKind kind) {
+    if (kind == ToolChangeKind::kLoaded && full_) {
+      const double change = s_.Defs.Machine.ToolChangeTime;
+      r_.RapidTime += change;
+      r_.RapidSpeedTime += change;
+      // Rapids of the tool that was in the spindle before the program's first
+      // change (the way to the change position) are no process of their own.
+      if (CurrentProcess(r_).Time > 0.0 && (r_.ProcessCount > 1 || startProcessFed_)) {
+        if (r_.ProcessCount < kMaxCheckProcesses) {
+          ++r_.ProcessCount;
+        } else if (r_.ProcessOverflowNoted == 0) {
+          r_.ProcessOverflowNoted = 1;
+          s_.Shell.Log("the data check counts at most 200 processes; the rest are booked to the last");
+        }
+      }
+    }
+  }
+  bool Move(NcMoveRecord& record);
+
+ private:
+  Session& s_;
+  DetachedNcPass& p_;
+  NcContext& nc_;
+  NcModalState& modal_;
+  const bool full_;
+  NcCheckResults& r_;
+  TimeModel model_;
+  int32_t startMet_ = 0;
+  bool startProcessFed_ = false;
+};
+
+bool CheckVisitor::Move(NcMoveRecord& record) {
+  NcCheckResults& r = r_;
+  const TimeModel& model = model_;
+  const MachineDefinition& machine = s_.Defs.Machine;
+  NcPassRecords& records = p_.Pass.Records;
+  const bool full = full_;
+  NcContext& nc = nc_;
+  const NcMoveEvents& events = record.Events;
+  const NcMoveModes& modes = record.Modes;
+  if (full) CurrentProcess(r).Tool = record.Tool;
+  if (events.GCode == 92) return true;
+  const NcMove& move = nc.Move;
+  FinishMove(nc, records);
+  const Vec3 startTip = nc.Position.ToolTip;
+  const int32_t motion = move.MotionMode;
+  const bool nurbs = motion == kMotionNurbs && nc.Nurbs.Allocated != 0;
+  if (nurbs) UnwindTransformStack(nc);
+  UpdateFileProgress(s_.Progress, 0);
+  // Under a rotation or a mirror image the tool goes to the turned place,
+  // as in the run.
+  const bool transformed = BlockEndTransformed(nc);
+  const AxisPosition& place = transformed ? nc.BlockEnd.Current : move.End;
+  nc.Position.ProgramPosition = place;
+  UpdateMachinePosition(nc, records, WorkPlacementOf(s_));
+  if (modal_.AlarmCode != kAlarmNone) return false;
+
+  const Vec3 tip = nc.Position.ToolTip;
+  const AxisPosition& offset = p_.Copy.Memory.Offsets.ActiveWorkOffset;
+  // Program coordinates to machine ones at this block: work offset and
+  // tool length together, as the tip shows them.
+  const Vec3 shift{tip[0] - place[0], tip[1] - place[1], tip[2] - place[2]};
+  const Vec3 toWork{offset[0], offset[1], offset[2]};
+  const bool cutting = motion >= kMotionLinear && move.Feed < model.RapidFeedLimit;
+  // A NURBS block moves along its curve whatever its end; like the run,
+  // the check goes on in rapid mode after it, so the next block is no
+  // curve again.
+  const bool moves = record.Moves != 0 || nurbs;
+  if (nurbs) EndNurbsMotion(nc);
+  auto addExtents = [&](const Vec3& machinePoint, bool all) {
+    const Vec3 work{machinePoint[0] - toWork[0], machinePoint[1] - toWork[1],
+                    machinePoint[2] - toWork[2]};
+    if (all && full) {
+      r.Work.Add(work);
+      r.Machine.Add(machinePoint);
+    }
+    if (cutting) {
+      r.CuttingWork.Add(work);
+      r.CuttingMachine.Add(machinePoint);
+      r.CuttingSpan.Add(machinePoint);
+    }
+  };
+  const double dwell = events.DwellTime;
+  if (events.Dwell != 0 || (moves && motion != kMotionRapid)) startProcessFed_ = true;
+
+  if (full) {
+    if (events.Dwell != 0) {
+      FlushMoveTime(r, model);
+      if (motion == kMotionRapid) {
+        r.RapidTime += dwell;
+        r.RapidSpeedTime += dwell;
+      } else {
+        r.FeedTime += dwell;
+        r.CuttingFeedTime += dwell;
+      }
+      CurrentProcess(r).Time += dwell;
+    }
+    const int32_t d = modes.RadiusOffsetNumber, h = modes.LengthOffsetNumber;
+    if (d > 0 && d < kCheckCodes) r.DCodes[static_cast<size_t>(d)] = 1;
+    if (h > 0 && h < kCheckCodes) r.HCodes[static_cast<size_t>(h)] = 1;
+    const int32_t t = record.Tool;
+    if (t >= 0 && static_cast<size_t>(t) < r.ToolCodes.size()) r.ToolCodes[static_cast<size_t>(t)] = 1;
+    if (moves) {
+      const Vec3 d3{move.End[0] - move.Start[0], move.End[1] - move.Start[1],
+                    move.End[2] - move.Start[2]};
+      if (motion == kMotionRapid) {
+        FlushMoveTime(r, model);
+        std::array<double, 2> rot{};
+        for (size_t a = 0; a < 2; ++a) {
+          double delta = move.End[3 + a] - move.Start[3 + a];
+          if (records.Memory().ShortestRoute[a] != 0) delta = std::remainder(delta, 360.0);
+          rot[a] = delta * std::numbers::pi / 180.0;  // at radius 1
+        }
+        const double length = std::sqrt(d3[0] * d3[0] + d3[1] * d3[1] + d3[2] * d3[2] +
+                                        rot[0] * rot[0] + rot[1] * rot[1]);
+        if (length > 0.0) {
+          r.RapidLength += length;
+          r.RapidSpeedLength += length;
+          const double ax = std::fabs(d3[0]), ay = std::fabs(d3[1]), az = std::fabs(d3[2]);
+          const size_t axis = ax > ay && ax > az ? 0 : (ay > ax && ay > az ? 1 : 2);
+          const double time = ComputeAccelMoveTime(std::fabs(d3[axis]), 0.0,
+                                                   machine.RapidRate[axis] / 60.0, 0.0,
+                                                   machine.RapidAcceleration[axis]);
+          r.RapidTime += time;
+          r.RapidSpeedTime += time;
+          CurrentProcess(r).Time += time;
+        }
+      } else if (motion == kMotionLinear) {
+        const double length = VectorLength(d3);
+        if (length > 0.0)
+          ComputeMoveTime(r, model, motion, length, move.Feed, Xyz(move.Start), Xyz(move.End), d3);
+      } else if (IsArcMotion(motion) || motion == kMotionNurbs) {
+        double length = 0.0;
+        if (motion == kMotionNurbs) {
+          length = GetNurbsCurveLength(nc.Nurbs, s_.Defs.Controller);
+        } else {
+          const size_t normal = static_cast<size_t>(modes.PlaneAxes[2]);
+          length = std::hypot(move.End[normal] - move.Start[normal], move.Length);
+        }
+        if (length > 0.0)
+          ComputeMoveTime(r, model, motion, length, move.Feed, Xyz(move.Start), Xyz(move.End),
+                          Vec3{});
+      }
+      if (move.Feed > 0.0) {
+        r.MaxFeed = std::max(r.MaxFeed, move.Feed);
+        if (move.Feed < model.RapidFeedLimit) r.MaxCuttingFeed = std::max(r.MaxCuttingFeed, move.Feed);
+        r.MinFeed = std::min(r.MinFeed, move.Feed);
+      }
+      const int32_t cycle = modes.CannedCycle;
+      if (motion == kMotionLinear && move.Start[2] > move.End[2] &&
+          (cycle == 76 || cycle == 82 || cycle == 88 || cycle == 89)) {
+        r.FeedTime += dwell;
+        r.CuttingFeedTime += dwell;
+        CurrentProcess(r).Time += dwell;
+      }
+    }
+  }
+  if (!moves) return true;
+  if (IsArcMotion(motion) && move.Length > 0.0) {
+    const std::array<int32_t, 3>& axes = modes.PlaneAxes;
+    Vec3 lo, hi;
+    // The turned arc: its start and end places and its centre with the
+    // same treatment. The motion mode is the direction the box takes (2
+    // clockwise).
+    const BlockEndState& turned = nc.BlockEnd;
+    ComputeArcBoundingBox(axes[0], axes[1], axes[2], motion,
+                          Xyz(transformed ? turned.Previous : move.Start), Xyz(place),
+                          transformed ? turned.CentreCopy : move.Centre, move.StartRadius,
+                          move.ArcAngle, lo, hi);
+    addExtents(Vec3{lo[0] + shift[0], lo[1] + shift[1], lo[2] + shift[2]}, true);
+    addExtents(Vec3{hi[0] + shift[0], hi[1] + shift[1], hi[2] + shift[2]}, true);
+  } else if (nurbs) {
+    const NurbsCurve& curve = nc.Nurbs;
+    const size_t count = ControlPointCount(curve);
+    for (size_t i = 0; i < count; ++i)
+      addExtents(Vec3{curve.X[i] + shift[0], curve.Y[i] + shift[1], curve.Z[i] + shift[2]}, true);
+  } else {
+    if (cutting) r.CuttingSpan.Add(startTip);
+    addExtents(tip, true);
+  }
   return true;
 }
 
@@ -198,232 +377,59 @@ bool CheckToolChange(Session& s, const NcPassRecords& records, int32_t& preselec
 
 int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   const bool full = mode == kCheckData;
-  const MachinePositionState savedPosition = s.Nc.Position;
-  const NcToolNumbers savedTools = s.Nc.Modal.Tools;
-  NcPassCopy copy = CopyForPass(s);
-
+  const int32_t startTool = s.Nc.Modal.Tools.CurrentToolNumber;
   if (full) {
     r = NcCheckResults{};
     r.ToolCodes.assign(static_cast<size_t>(std::max(0, s.Defs.Tools.MaxToolNumber)) + 1, 0);
-    r.Processes[1].Tool = savedTools.CurrentToolNumber;
+    r.Processes[1].Tool = startTool;
   } else {
     r.Work = r.Machine = r.CuttingWork = r.CuttingMachine = r.CuttingSpan = CheckExtents{};
   }
   r.ProgramRead = 0;
-  TimeModel model;
-  model.RapidFeedLimit = s.Defs.Checks.RapidFeedrate;
-  model.SmoothAngle = s.Defs.Controller.SmoothAngle;
-  const MachineDefinition& machine = s.Defs.Machine;
-  for (size_t i = 0; i < 3; ++i) model.CuttingAcceleration[i] = machine.CuttingAcceleration[i];
 
-  StartRunPass(s, copy.Tools);
-  RunPass& pass = *s.Pass;
-  pass.Driver.Options.DataCheck = 1;
-  // A line held at a stop of an aborted run would be read in place of the
-  // program's first.
-  s.Control.LinePendingAtStop.store(0);
-  const NcPassRecords records = NcPassOf(s, copy);
-  NcContext& nc = s.Nc;
-  NcModalState& modal = nc.Modal;
-  const WorkpiecePlacement placement = WorkPlacementOf(s);
-  LoadNcProgramText(nc, records, pass.Reader);
+  // The check's alarm is the only trace it leaves in the session; it
+  // checks in the session's cutting mode.
+  auto owned = std::make_unique<DetachedNcPass>(s);
+  DetachedNcPass& p = *owned;
+  p.Control.CuttingMode.store(s.Control.CuttingMode.load());
+  NcPass& pass = p.Pass;
+  NcPassRecords& records = pass.Records;
+  // The NC comment module gives the program's tools as in a run.
+  pass.Reader.CommentTools = s.Modules.Comment;
+  pass.Reader.CommentPluginOn = s.Modules.Comment != nullptr ? s.Modules.CommentOn : 0;
+  p.Reset();
+  LoadNcProgramText(p.Nc, records, pass.Reader);
   // The reader counts the program's bytes as it reads them (a read plug-in
   // without a count of its blocks shows no progress).
   const NcProgramSource source = ProgramSourceOf(s);
   BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, full ? "データチェック" : "最大最小チェック",
                     full ? "Check Data" : "Check Min-Max", source);
-  const bool opened = OpenPassProgram(nc, records, pass.Reader) != kNcProgramNotOpened;
-  int32_t preselected = savedTools.CurrentToolNumber;
-  int32_t startMet = 0;
-  bool startProcessFed = false;
-  while (opened && modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-    NextNcMove(nc, records, pass.Reader, pass.Driver);
-    if (full) r.MaxSpindleSpeed = std::max(r.MaxSpindleSpeed, modal.SpindleSpeed);
-    if (modal.ProgramStarted == 0) continue;
-    startMet = 1;
-    if (CheckToolChange(s, records, preselected) && full) {
-      const double change = machine.ToolChangeTime;
-      r.RapidTime += change;
-      r.RapidSpeedTime += change;
-      // Rapids of the tool that was in the spindle before the program's first
-      // change (the way to the change position) are no process of their own.
-      if (CurrentProcess(r).Time > 0.0 && (r.ProcessCount > 1 || startProcessFed)) {
-        if (r.ProcessCount < kMaxCheckProcesses) {
-          ++r.ProcessCount;
-        } else if (r.ProcessOverflowNoted == 0) {
-          r.ProcessOverflowNoted = 1;
-          s.Shell.Log("the data check counts at most 200 processes; the rest are booked to the last");
-        }
-      }
-    }
-    if (full) CurrentProcess(r).Tool = modal.Tools.CurrentToolNumber;
-    if (modal.LastGCode == 92) continue;
-    const NcMove& move = nc.Move;
-    FinishMove(nc, records);
-    const Vec3 startTip = nc.Position.ToolTip;
-    const int32_t motion = move.MotionMode;
-    const bool nurbs = motion == kMotionNurbs && nc.Nurbs.Allocated != 0;
-    if (nurbs) UnwindTransformStack(nc);
-    UpdateFileProgress(s.Progress, 0);
-    // Under a rotation or a mirror image the tool goes to the turned place,
-    // as in the run.
-    const bool transformed = BlockEndTransformed(nc);
-    const AxisPosition& place = transformed ? nc.BlockEnd.Current : move.End;
-    nc.Position.ProgramPosition = place;
-    UpdateMachinePosition(nc, records, placement);
-    if (modal.AlarmCode != kAlarmNone) break;
-
-    const Vec3 tip = nc.Position.ToolTip;
-    const AxisPosition& offset = copy.Memory.Offsets.ActiveWorkOffset;
-    // Program coordinates to machine ones at this block: work offset and
-    // tool length together, as the tip shows them.
-    const Vec3 shift{tip[0] - place[0], tip[1] - place[1], tip[2] - place[2]};
-    const Vec3 toWork{offset[0], offset[1], offset[2]};
-    const bool cutting = motion >= kMotionLinear && move.Feed < model.RapidFeedLimit;
-    // A NURBS block moves along its curve whatever its end; like the run,
-    // the check goes on in rapid mode after it, so the next block is no
-    // curve again.
-    const bool moves = modal.MoveExists != 0 || nurbs;
-    if (nurbs) {
-      modal.MotionMode = kMotionRapid;
-      nc.Run.MotionMode = kMotionRapid;
-    }
-    auto addExtents = [&](const Vec3& machinePoint, bool all) {
-      const Vec3 work{machinePoint[0] - toWork[0], machinePoint[1] - toWork[1],
-                      machinePoint[2] - toWork[2]};
-      if (all && full) {
-        r.Work.Add(work);
-        r.Machine.Add(machinePoint);
-      }
-      if (cutting) {
-        r.CuttingWork.Add(work);
-        r.CuttingMachine.Add(machinePoint);
-        r.CuttingSpan.Add(machinePoint);
-      }
-    };
-    const double dwell = modal.Interp.DwellTime;
-    if (modal.Interp.DwellFlag != 0 || (moves && motion != kMotionRapid)) startProcessFed = true;
-
-    if (full) {
-      if (modal.Interp.DwellFlag != 0) {
-        FlushMoveTime(r, model);
-        if (motion == kMotionRapid) {
-          r.RapidTime += dwell;
-          r.RapidSpeedTime += dwell;
-        } else {
-          r.FeedTime += dwell;
-          r.CuttingFeedTime += dwell;
-        }
-        CurrentProcess(r).Time += dwell;
-      }
-      const int32_t d = modal.Interp.RadiusOffsetNumber, h = modal.LengthOffsetNumber;
-      if (d > 0 && d < kCheckCodes) r.DCodes[static_cast<size_t>(d)] = 1;
-      if (h > 0 && h < kCheckCodes) r.HCodes[static_cast<size_t>(h)] = 1;
-      const int32_t t = modal.Tools.CurrentToolNumber;
-      if (t >= 0 && static_cast<size_t>(t) < r.ToolCodes.size()) r.ToolCodes[static_cast<size_t>(t)] = 1;
-      if (moves) {
-        const Vec3 d3{move.End[0] - move.Start[0], move.End[1] - move.Start[1],
-                      move.End[2] - move.Start[2]};
-        if (motion == kMotionRapid) {
-          FlushMoveTime(r, model);
-          std::array<double, 2> rot{};
-          for (size_t a = 0; a < 2; ++a) {
-            double delta = move.End[3 + a] - move.Start[3 + a];
-            if (records.Memory.ShortestRoute[a] != 0) delta = std::remainder(delta, 360.0);
-            rot[a] = delta * std::numbers::pi / 180.0;  // at radius 1
-          }
-          const double length = std::sqrt(d3[0] * d3[0] + d3[1] * d3[1] + d3[2] * d3[2] +
-                                          rot[0] * rot[0] + rot[1] * rot[1]);
-          if (length > 0.0) {
-            r.RapidLength += length;
-            r.RapidSpeedLength += length;
-            const double ax = std::fabs(d3[0]), ay = std::fabs(d3[1]), az = std::fabs(d3[2]);
-            const size_t axis = ax > ay && ax > az ? 0 : (ay > ax && ay > az ? 1 : 2);
-            const double time = ComputeAccelMoveTime(std::fabs(d3[axis]), 0.0,
-                                                     machine.RapidRate[axis] / 60.0, 0.0,
-                                                     machine.RapidAcceleration[axis]);
-            r.RapidTime += time;
-            r.RapidSpeedTime += time;
-            CurrentProcess(r).Time += time;
-          }
-        } else if (motion == kMotionLinear) {
-          const double length = VectorLength(d3);
-          if (length > 0.0)
-            ComputeMoveTime(r, model, motion, length, move.Feed, Xyz(move.Start), Xyz(move.End), d3);
-        } else if (IsArcMotion(motion) || motion == kMotionNurbs) {
-          double length = 0.0;
-          if (motion == kMotionNurbs) {
-            length = GetNurbsCurveLength(nc.Nurbs, s.Defs.Controller);
-          } else {
-            const size_t normal = static_cast<size_t>(modal.Plane.PlaneAxes[2]);
-            length = std::hypot(move.End[normal] - move.Start[normal], move.Length);
-          }
-          if (length > 0.0)
-            ComputeMoveTime(r, model, motion, length, move.Feed, Xyz(move.Start), Xyz(move.End),
-                            Vec3{});
-        }
-        if (move.Feed > 0.0) {
-          r.MaxFeed = std::max(r.MaxFeed, move.Feed);
-          if (move.Feed < model.RapidFeedLimit) r.MaxCuttingFeed = std::max(r.MaxCuttingFeed, move.Feed);
-          r.MinFeed = std::min(r.MinFeed, move.Feed);
-        }
-        const int32_t cycle = modal.CannedCycle;
-        if (motion == kMotionLinear && move.Start[2] > move.End[2] &&
-            (cycle == 76 || cycle == 82 || cycle == 88 || cycle == 89)) {
-          r.FeedTime += dwell;
-          r.CuttingFeedTime += dwell;
-          CurrentProcess(r).Time += dwell;
-        }
-      }
-    }
-    if (!moves) continue;
-    if (IsArcMotion(motion) && move.Length > 0.0) {
-      const std::array<int32_t, 3>& axes = modal.Plane.PlaneAxes;
-      Vec3 lo, hi;
-      // The turned arc: its start and end places and its centre with the
-      // same treatment. The motion mode is the direction the box takes (2
-      // clockwise).
-      const BlockEndState& turned = nc.BlockEnd;
-      ComputeArcBoundingBox(axes[0], axes[1], axes[2], motion,
-                            Xyz(transformed ? turned.Previous : move.Start), Xyz(place),
-                            transformed ? turned.CentreCopy : move.Centre, move.StartRadius,
-                            move.ArcAngle, lo, hi);
-      addExtents(Vec3{lo[0] + shift[0], lo[1] + shift[1], lo[2] + shift[2]}, true);
-      addExtents(Vec3{hi[0] + shift[0], hi[1] + shift[1], hi[2] + shift[2]}, true);
-    } else if (nurbs) {
-      const NurbsCurve& curve = nc.Nurbs;
-      const size_t count = ControlPointCount(curve);
-      for (size_t i = 0; i < count; ++i)
-        addExtents(Vec3{curve.X[i] + shift[0], curve.Y[i] + shift[1], curve.Z[i] + shift[2]}, true);
-    } else {
-      if (cutting) r.CuttingSpan.Add(startTip);
-      addExtents(tip, true);
-    }
+  const bool opened = pass.OpenLoaded() != kNcProgramNotOpened;
+  CheckVisitor visitor(s, p, full, r);
+  if (opened) {
+    // The check starts with nothing preselected: the tool in the spindle.
+    ToolChangerState changer;
+    const std::function<void(int32_t)> load = [&s, &p](int32_t tool) { p.LoadTool(s.Defs, tool); };
+    const std::function<void()> preselected;
+    RunNcPass(pass, visitor, changer, WorkPlacementOf(s), {load, preselected});
   }
+  const NcModalState& modal = p.Nc.Modal;
   r.ProgramRead = opened ? 1 : 0;
-  const int32_t alarm = opened && startMet == 0 ? kAlarmNoStartCode : modal.AlarmCode;
+  const int32_t alarm = opened && visitor.StartMet() == 0 ? kAlarmNoStartCode : modal.AlarmCode;
   if (full) {
-    FlushMoveTime(r, model);
+    FlushMoveTime(r, visitor.Model());
     r.GCodes = modal.Interp.GCodeUsed;
     r.MCodes = modal.Interp.MCodeUsed;
   }
   r.LineCount = static_cast<int32_t>(modal.MainLineCounter);
   r.MissingSubprograms = modal.MissingSubprograms;
-  // The alarm's place outlives the reset below: its message names it.
-  const NcAlarmPlace place = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
-
-  // The session as it was: tools, position, a fresh NC state.
-  ClosePassProgram(records, pass.Reader);
+  pass.Close();
   EndFileProgress(s.Progress);
   EndSubProgress(s.Progress);
-  s.Nc.Modal.Tools = savedTools;
-  ToolChangeRecords change = ToolChangeOf(s, copy.Tools);
-  SetCurrentTool(savedTools.CurrentToolNumber, s.Defs.Settings.Pitch.WorkPitch, change);
-  ResetNcModalState(s.Nc, NcPassOf(s, copy.Tools));
-  s.Nc.Modal.Tools = savedTools;
-  s.Nc.Position = savedPosition;
+  // The alarm, and the place it names, are reported from the session's NC
+  // state, as a run's are.
   s.Nc.Modal.AlarmCode = alarm;
-  s.Nc.Modal.AlarmPlace = place;
+  s.Nc.Modal.AlarmPlace = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
   return opened ? kCheckDone : kCheckNotOpened;
 }
 

@@ -126,10 +126,13 @@ inline constexpr int32_t kCheckNotOpened = -1;  // the program could not be read
 
 // Runs the check of the session's NC program in mode (kCheckData or
 // kCheckMinMax) into results, with the session's progress ("Check Data" or
-// "Check Min-Max") over the program's bytes. The session's controller
-// memory, position and tools are as before afterwards. A program that
-// cannot be opened is reported (name and reason) and gives kCheckNotOpened
-// with ProgramRead 0.
+// "Check Min-Max") over the program's bytes. The check is a pass of its own,
+// started as a run would start (the tool in the spindle, where the machine
+// stands) over copies of what the program changes: the session is left as
+// it was, but for its alarm code and place, which take the check's alarm
+// (3 when the program-start character was never met) for the shell to
+// report. A program that cannot be opened is reported (name and reason) and
+// gives kCheckNotOpened with ProgramRead 0.
 int32_t CheckNcData(Session& session, int32_t mode, NcCheckResults& results);
 
 }  // namespace vestan

@@ -7,6 +7,8 @@
 #include "nc/block_end.h"
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
+#include "nc/nc_modal_operations.h"
+#include "nc/nc_pass.h"
 #include "nc/position_update.h"
 #include "nc/tool_length_offset.h"
 #include "simulation/move_steps.h"
@@ -17,10 +19,6 @@
 namespace vestan {
 namespace {
 
-bool LayoutTool(const ToolLayout& layout, int32_t tool) {
-  return tool > 0 && tool < kLayoutEntries && layout.Placed[static_cast<size_t>(tool)] != 0;
-}
-
 bool Windowed(const Session& s) { return s.RunView.Window.load() != 0; }
 
 // The tool goes into the spindle: the outgoing process closed, the tool set
@@ -29,7 +27,7 @@ void LoadTool(Session& s, int32_t tool) {
   CloseToolLengths(s);
   s.Control.StepStatus.store(kStepRapid);
   TakeProcessSnapshot(s);
-  s.Nc.Modal.Tools.CurrentToolNumber = tool;
+  PutToolInSpindle(s.Nc, tool);
   ApplyToolChange(s, tool, s.Defs.Settings.Pitch.WorkPitch);
   if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
 }
@@ -43,65 +41,99 @@ std::string_view SubprogramName(const NcContext& nc) {
 
 // The block's text: the line read, or the move of the module that reads
 // the program (written into moduleText).
-std::string_view BlockText(const Session& s, std::string& moduleText) {
-  const NcReader& reader = s.Pass->Reader;
-  if (s.Modules.ActiveRead < 0 || reader.Plugin == nullptr) return s.Nc.Line.View();
+std::string_view BlockText(const Session& s, std::string_view line, std::string& moduleText) {
+  const NcReader& reader = s.Pass->Nc.Reader;
+  if (s.Modules.ActiveRead < 0 || reader.Plugin == nullptr) return line;
   moduleText = ModuleMoveText(reader.Record, reader.Plugin->Has(ReadPluginEntry::kPathIjk));
   return moduleText;
 }
 
-// The block shown in the status bar.
-void ShowBlock(Session& s) {
-  s.Nc.Modal.ShownLine = CurrentLineNumber(s.Nc);
-  std::string moduleText;
-  s.Block.Show(s.Nc.Modal.ShownLine, BlockText(s, moduleText), nullptr, SubprogramName(s.Nc));
+// The block shown in the status bar: a move's, or the line held at a stop.
+void ShowBlock(Session& s, int32_t line, std::string_view text, std::string_view program) {
+  s.Block.Show(line, text, nullptr, program);
   if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
 }
 
-// The next move into the context; false when the run is to end (an abort
-// at a stop block).
-bool ObtainMove(Session& s, bool& requested) {
-  NcContext& nc = s.Nc;
-  RunControl& control = s.Control;
-  RunPass& pass = *s.Pass;
-  const NcPassRecords records = NcPassOf(s);
-  requested = true;
-  const bool nonStop = s.Defs.Controller.StopOption == 0 ||
-                       MotionDriverHoldsMoves(nc, pass.Driver) ||
-                       nc.Modal.ReferenceReturnStage == kReferenceIntermediate;
-  if (control.LinePendingAtStop.load() != 0 || (nonStop && control.StopRequest.load() == 0) ||
-      nc.Modal.PendingEnds.Count != 0) {
-    NextNcMove(nc, records, pass.Reader, pass.Driver);
-    return true;
-  }
-  if (ReadNcLine(nc, records, pass.Reader) != 1) {
-    // The end read while queued moves remain: the driver hands them out.
-    requested = false;
-    if (nc.Modal.EndState == kEndReached && nc.Modal.AlarmCode == kAlarmNone) {
-      NextNcMove(nc, records, pass.Reader, pass.Driver);
-      requested = true;
-    }
-    return true;
-  }
-  control.LinePendingAtStop.store(1);
-  if (IsStopBlock(nc.Line.View(), nc, records, pass.Reader) == 0) {
-    NextNcMove(nc, records, pass.Reader, pass.Driver);
-    return true;
-  }
-  ShowBlock(s);
-  if (Windowed(s)) {
-    PublishRunFrame(s);
-    s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
-  }
-  if (!PauseAtStop(control, s.Shell)) return false;
-  control.OneShotStop.store(0);
-  requested = false;  // the pending line runs on the next pass of the loop
-  return true;
+// The tool change's calls into the session: the tool loaded, the magazine
+// shown after a new preselection.
+struct RunToolCalls {
+  explicit RunToolCalls(Session& s)
+      : Load([&s](int32_t tool) { LoadTool(s, tool); }),
+        Preselected([&s] {
+          if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
+        }) {}
+  std::function<void(int32_t)> Load;
+  std::function<void()> Preselected;
+  ToolChangeCalls Calls() const { return {Load, Preselected}; }
+};
+
+void StoreToolOfProcess(Session& s) {
+  StoreProcessTool(s.Nc.Snapshots, s.Run, ToolInSpindle(s.Nc), s.Shell);
 }
 
+// The run as a visitor of its pass: stop blocks obeyed with their pause, the
+// block shown, each move simulated; the end of the program, an alarm and a
+// check that ends the run are recorded in the run control.
+struct RunVisitor : NcPassVisitor {
+  explicit RunVisitor(Session& session) : S(session) {}
+  Session& S;
+
+  bool ObeysStops() const { return true; }
+  // Every move is run, those read before the program-start character too.
+  bool SkipsUntilStarted() const { return false; }
+  void Ended() { S.Control.RunEndedByCheck.store(1); }
+  bool BeforeMove() {
+    // A frame asked for once (an image of the view) is drawn between blocks
+    // too, not only at a move's steps.
+    if (S.Control.RedrawOnce.load() == 0) return true;
+    PublishRunFrame(S, 0, true);
+    return WaitForRedraw(S.Control, S.Shell);
+  }
+  bool AtStopBlock() {
+    // An arming in the line held counts before the run stops there.
+    TakeProcessRestart(S.Nc.Snapshots, S.Run);
+    std::string moduleText;
+    ShowBlock(S, CurrentLineNumber(S.Nc), BlockText(S, S.Nc.Line.View(), moduleText),
+              SubprogramName(S.Nc));
+    if (Windowed(S)) {
+      PublishRunFrame(S);
+      S.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+    }
+    if (!PauseAtStop(S.Control, S.Shell)) return false;
+    // The line held runs on the next request.
+    S.Control.OneShotStop.store(0);
+    return true;
+  }
+  // The editor follows on the main thread.
+  void Requested() { S.Modules.EditorMoves.Push(S.Pass->Nc.Reader.Editor.CursorMoves); }
+  bool Aborted() const { return S.Control.Abort.load() != 0; }
+  void Read(NcMoveRecord& move) {
+    TakeProcessRestart(S.Nc.Snapshots, S.Run);
+    // The progress counters are the reader's, on this thread: the shell
+    // shows them from this copy.
+    const BlockDisplay::Progress read{S.Nc.Subprograms.Depth, S.Progress.Counter,
+                                      S.Progress.FileCounter, S.Progress.FileTotal};
+    std::string moduleText;
+    const std::string_view text = BlockText(S, move.Text, moduleText);
+    S.ReadBlock.Show(move.Line, text, &read, move.Program);
+    if (S.Control.CuttingMode.load() < kCuttingShowResult || S.Control.ShowSteps.load() != 0)
+      ShowBlock(S, move.Line, text, move.Program);
+  }
+  void ToolChanged(ToolChangeKind) { StoreToolOfProcess(S); }
+  bool Move(NcMoveRecord&) {
+    const MoveEnd end = SimulateMove(S);
+    if (end == MoveEnd::kAbort || S.Control.Abort.load() != 0) return false;
+    if (end == MoveEnd::kNone) return true;
+    S.Control.RunEndedByCheck.store(1);
+    return false;
+  }
+};
+
 void EndRun(Session& s) {
-  ClosePassProgram(NcPassOf(s), s.Pass->Reader);
-  s.Modules.EditorMoves.Push(s.Pass->Reader.Editor.CursorMoves);
+  // The main stream is the reader's; a read module closes through it too.
+  s.Pass->Nc.Close();
+  s.Modules.EditorMoves.Push(s.Pass->Nc.Reader.Editor.CursorMoves);
+  TakeProcessRestart(s.Nc.Snapshots, s.Run);
   TakeProcessSnapshot(s);
 }
 
@@ -109,7 +141,7 @@ void EndRun(Session& s) {
 
 void CloseToolLengths(Session& s) {
   const int32_t mode = s.Control.CuttingMode.load();
-  const int32_t tool = s.Nc.Modal.Tools.CurrentToolNumber;
+  const int32_t tool = ToolInSpindle(s.Nc);
   const CurrentTool& current = s.Tool;
   const std::string name = current.Tool.Name.value_or("");
   const ToolLengthReportInputs in{s.Defs.Checks, mode,      s.App.EnglishMode, tool, 0, name,
@@ -130,56 +162,11 @@ void TakeProcessSnapshot(Session& s) {
     s.Shell.Log("cannot save the process model \"" + name + "\": " + error);
 }
 
-bool ChangeToolByAtcType(const ToolChangeStep& change) {
-  NcModalState& modal = change.Nc.Modal;
-  const int32_t pending = modal.Tools.NextToolNumber;
-  if (pending < 0 || modal.PendingEnds.Count != 0) return false;
-  const Definitions& defs = change.Records.Defs;
-  const ControllerDefinition& ctl = defs.Controller;
-  const int32_t atc = IsHeidenhainDialect(ctl) ? kAtcDirect : defs.Machine.AtcType;
-  ToolChangerState& changer = change.Changer;
-  if (changer.Preselected < 0) changer.Preselected = modal.Tools.CurrentToolNumber;
-  const bool m6 = modal.LastMCode == 6;
-  // A layout tool that follows tool 0 or another layout tool starts shifted
-  // by the difference of their layout offsets.
-  const auto load = [&](int32_t tool) {
-    const ToolLayout& layout = defs.Tools.Layout;
-    const int32_t outgoing = modal.Tools.CurrentToolNumber;
-    if (LayoutTool(layout, tool)) {
-      changer.LayoutShift = outgoing == 0 || LayoutTool(layout, outgoing) ? 1 : 0;
-      changer.PreviousLayoutTool = outgoing;
-    }
-    change.Load(tool);
-  };
-  if (atc == kAtcWait2 && m6 && modal.BlockTool >= 0) {
-    load(changer.Preselected);
-    changer.Preselected = pending;
-    UpdateMachinePosition(change.Nc, change.Records, change.Placement);
-  } else if ((atc == kAtcWait2 || atc == kAtcWait) && !m6) {
-    if (pending != changer.Preselected) {
-      changer.Preselected = pending;
-      if (change.Preselected) change.Preselected();
-    }
-  } else {
-    changer.Preselected = pending;
-    load(pending);
-    modal.Tools.NextToolNumber = kNoTool;
-    if (IsHeidenhainDialect(ctl) || ctl.isSiemens != 0)
-      ApplyToolLengthOffset(modal, change.Records);
-    UpdateMachinePosition(change.Nc, change.Records, change.Placement);
-  }
-  return true;
-}
-
 void RunToolChange(Session& s) {
-  const NcPassRecords records = NcPassOf(s);
-  const std::function<void(int32_t)> load = [&s](int32_t tool) { LoadTool(s, tool); };
-  const std::function<void()> preselected = [&s] {
-    if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
-  };
-  if (!ChangeToolByAtcType({s.Nc, records, s.Changer, WorkPlacementOf(s), load, preselected}))
-    return;
-  StoreProcessTool(s.Nc.Snapshots, s.Run, s.Nc.Modal.Tools.CurrentToolNumber, s.Shell);
+  const RunToolCalls calls(s);
+  if (ChangeToolByAtcType(s.Pass->Nc, s.Changer, WorkPlacementOf(s), calls.Calls()) !=
+      ToolChangeKind::kNone)
+    StoreToolOfProcess(s);
 }
 
 namespace {
@@ -212,66 +199,19 @@ int32_t SimulationThreadProc(Session& s) {
   // A line held at a stop of an aborted run is not this run's.
   control.LinePendingAtStop.store(0);
   RunPass& pass = *s.Pass;
-  NcContext& nc = s.Nc;
-  NcModalState& modal = nc.Modal;
 
   UpdateSessionPosition(s);
-  pass.Steps.MachineStart = nc.Position.MachinePosition;
-  OpenCuttingLimitReport(pass.Reports, pass.ReportLinks, s.Defs.Tools,
-                         modal.Tools.CurrentToolNumber);
+  pass.Steps.MachineStart = s.Nc.Position.MachinePosition;
+  OpenCuttingLimitReport(pass.Reports, pass.ReportLinks, s.Defs.Tools, ToolInSpindle(s.Nc));
   // A program that cannot be read ends the run before its first block; the
   // reader has said which and why.
-  const NcPassRecords records = NcPassOf(s);
-  LoadNcProgramText(nc, records, pass.Reader);
-  if (OpenPassProgram(nc, records, pass.Reader) == kNcProgramNotOpened) {
+  if (pass.Nc.Open() == kNcProgramNotOpened) {
     control.RunEndedByCheck.store(1);
     return 0;
   }
-
-  for (;;) {
-    if (modal.EndState == kEndHandled) {
-      control.RunEndedByCheck.store(1);
-      break;
-    }
-    // A character alarm of the reader, met where no move was requested.
-    if (modal.AlarmCode > kAlarmNone) {
-      control.RunEndedByCheck.store(1);
-      break;
-    }
-    // A frame asked for once (an image of the view) is drawn between blocks
-    // too, not only at a move's steps.
-    if (control.RedrawOnce.load() != 0) {
-      PublishRunFrame(s, 0, true);
-      if (!WaitForRedraw(control, s.Shell)) break;
-    }
-    bool requested = false;
-    const bool obtained = ObtainMove(s, requested);
-    // The editor follows on the main thread.
-    s.Modules.EditorMoves.Push(pass.Reader.Editor.CursorMoves);
-    if (!obtained) break;
-    if (control.Abort.load() != 0) break;
-    if (!requested) continue;
-    // The progress counters are the reader's, on this thread: the shell
-    // shows them from this copy.
-    const BlockDisplay::Progress read{nc.Subprograms.Depth, s.Progress.Counter,
-                                      s.Progress.FileCounter, s.Progress.FileTotal};
-    std::string moduleText;
-    s.ReadBlock.Show(CurrentLineNumber(nc), BlockText(s, moduleText), &read, SubprogramName(nc));
-    if (control.CuttingMode.load() < kCuttingShowResult || control.ShowSteps.load() != 0)
-      ShowBlock(s);
-    if (modal.AlarmCode > kAlarmNone) {
-      control.RunEndedByCheck.store(1);
-      break;
-    }
-    if (modal.EndState == kEndHandled && modal.MoveExists == 0) continue;
-    RunToolChange(s);
-    const MoveEnd end = SimulateMove(s);
-    if (end == MoveEnd::kAbort || control.Abort.load() != 0) break;
-    if (end != MoveEnd::kNone) {
-      control.RunEndedByCheck.store(1);
-      break;
-    }
-  }
+  RunVisitor visitor(s);
+  const RunToolCalls calls(s);
+  RunNcPass(pass.Nc, visitor, s.Changer, WorkPlacementOf(s), calls.Calls());
   EndRun(s);
   return 0;
 }

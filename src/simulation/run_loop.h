@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "simulation/session.h"
 
@@ -21,29 +20,10 @@ namespace vestan {
 // that cannot be opened ends the run at once (the reader reports it).
 int32_t SimulationThreadProc(Session& session);
 
-// What a tool change works on. Load(tool) puts the tool into the spindle
-// (the current tool number set, the tool set up); Preselected, when set,
-// follows a new tool waiting in the changer.
-struct ToolChangeStep {
-  NcContext& Nc;
-  const NcPassRecords& Records;
-  ToolChangerState& Changer;
-  WorkpiecePlacement Placement;
-  const std::function<void(int32_t tool)>& Load;
-  const std::function<void()>& Preselected;
-};
-
-// The tool change of the block the driver handed out last, by the machine's
-// ATC type, with the machine position brought to the new tool: as
-// RunToolChange below; false when nothing was to change.
-bool ChangeToolByAtcType(const ToolChangeStep& change);
-
-// The tool change of the block the driver handed out last, by the machine's
-// ATC type (DIRECT in the HEIDENHAIN dialect): DIRECT changes to the
-// commanded tool; WAIT and WAIT2 preselect on a T word and change on M6
-// (WAIT2: M6 loads the preselected tool and the block's T is preselected
-// next). Each outgoing tool closes its process (snapshot, length report
-// line). Nothing happens while no tool is commanded or move ends are pending.
+// The tool change of the move the pass handed out last, by the machine's
+// ATC type (ChangeToolByAtcType): the tool put into the spindle closes the
+// outgoing tool's process (its length report line, the snapshot), a new
+// preselection is shown in the magazine, and the process keeps its tool.
 void RunToolChange(Session& session);
 
 // The outgoing tool's line of the length report, added to the session's

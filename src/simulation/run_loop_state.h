@@ -1,6 +1,6 @@
-// What the run loop keeps between its moves and shares with the shell: the
-// block shown in the status bar (line and text, guarded by a mutex because
-// the shell reads it while the run writes it), and the tool changer.
+// What the run loop shares with the shell between its moves: the block shown
+// in the status bar (line and text, guarded by a mutex because the shell
+// reads it while the run writes it).
 #pragma once
 
 #include <cstdint>
@@ -57,16 +57,6 @@ class BlockDisplay {
  private:
   mutable std::mutex mutex_;
   Snapshot shown_;
-};
-
-// The tool waiting in the changer (WAIT and WAIT2 machines) and the layout
-// tools' shift; they stay from run to run like the tool in the spindle.
-struct ToolChangerState {
-  int32_t Preselected = -1;  // none yet: the tool in the spindle
-  // A layout tool came in after tool 0 or another layout tool: the next
-  // move starts shifted by the difference of their layout offsets.
-  int32_t LayoutShift = 0;
-  int32_t PreviousLayoutTool = 0;
 };
 
 }  // namespace vestan

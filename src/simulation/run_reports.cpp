@@ -104,7 +104,7 @@ void AppendPose(std::string& text, const ReportPose& pose) {
   }
 }
 
-FileStream CreateReport(RunReports& reports, const RunReportLinks& links, ReportFile report) {
+FileStream CreateReport(RunReports& reports, RunReportLinks& links, ReportFile report) {
   const std::string_view name = kReportNames[report];
   FileStream stream = OpenFileStream(name, "w");
   if (!stream && reports.CreateWarned[report] == 0) {
@@ -116,7 +116,7 @@ FileStream CreateReport(RunReports& reports, const RunReportLinks& links, Report
 }
 
 // Closes a report; a write or close that failed is logged.
-void FinishReport(FileStream& stream, const RunReportLinks& links, ReportFile report) {
+void FinishReport(FileStream& stream, RunReportLinks& links, ReportFile report) {
   if (!stream) return;
   std::FILE* file = stream.release();
   const bool failed = std::ferror(file) != 0;
@@ -126,13 +126,13 @@ void FinishReport(FileStream& stream, const RunReportLinks& links, ReportFile re
                                            std::string(kReportNames[report]).c_str()));
 }
 
-void OpenOnDesktop(const RunReportLinks& links, ReportFile report) {
+void OpenOnDesktop(RunReportLinks& links, ReportFile report) {
   links.Shell.OpenWithDesktop(kReportNames[report]);
 }
 
-bool HasStopClassCondition(const RunReportLinks& links) {
+bool HasStopClassCondition(RunReportLinks& links) {
   const NcContext& nc = links.Nc;
-  const InterferenceHits& hits = nc.Run.Hits;
+  const InterferenceHits& hits = links.Run.Hits;
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;
   if (checks.Interference == kCheckStop && contact &&
@@ -151,9 +151,9 @@ bool HasStopClassCondition(const RunReportLinks& links) {
 
 // The step's stop-class conditions as the detailed report names them,
 // evaluated afresh from the settings and the hits.
-std::string StopClassNames(const RunReportLinks& links) {
+std::string StopClassNames(RunReportLinks& links) {
   const NcContext& nc = links.Nc;
-  const InterferenceHits& hits = nc.Run.Hits;
+  const InterferenceHits& hits = links.Run.Hits;
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;
   NameList names("+");
@@ -212,8 +212,8 @@ void ResetRunReports(RunReports& reports) {
   reports.CreateWarned = {};
 }
 
-void WriteRadiusOffsetAlarm(RunReports& reports, const RunReportLinks& links,
-                            int32_t alarmReportOption, double radiusOffset) {
+void WriteRadiusOffsetAlarm(RunReports& reports, RunReportLinks& links, int32_t alarmReportOption,
+                            double radiusOffset) {
   if (alarmReportOption > 0 && !reports.AlarmStream) {
     reports.AlarmStream = CreateReport(reports, links, kAlarmReport);
     Put(reports.AlarmStream, std::string(kAlarmHeader) + std::string(kDashes));
@@ -229,21 +229,21 @@ void WriteRadiusOffsetAlarm(RunReports& reports, const RunReportLinks& links,
 }
 
 std::function<void(const NcContext&, double)> RadiusOffsetAlarmWriter(RunReports& reports,
-                                                                      const RunReportLinks& links,
+                                                                      RunReportLinks links,
                                                                       int32_t alarmReportOption) {
-  return [&reports, links, alarmReportOption](const NcContext&, double radiusOffset) {
+  return [&reports, links, alarmReportOption](const NcContext&, double radiusOffset) mutable {
     WriteRadiusOffsetAlarm(reports, links, alarmReportOption, radiusOffset);
   };
 }
 
-void CloseAlarmReport(RunReports& reports, const RunReportLinks& links, int32_t alarmReportOption) {
+void CloseAlarmReport(RunReports& reports, RunReportLinks& links, int32_t alarmReportOption) {
   reports.OffsetAlarm = 0;
   if (!reports.AlarmStream) return;
   FinishReport(reports.AlarmStream, links, kAlarmReport);
   if (links.BatchMode == 0 && alarmReportOption == kRadiusOpen) OpenOnDesktop(links, kAlarmReport);
 }
 
-void OpenInterference2Report(RunReports& reports, const RunReportLinks& links) {
+void OpenInterference2Report(RunReports& reports, RunReportLinks& links) {
   if (reports.InterferenceStream || !HasStopClassCondition(links)) return;
   // The file's existence is the user's switch between the two reports.
   std::error_code ec;
@@ -258,7 +258,7 @@ void OpenInterference2Report(RunReports& reports, const RunReportLinks& links) {
   reports.LastReportedLine = 0;
 }
 
-void WriteInterferenceReport(RunReports& reports, const RunReportLinks& links) {
+void WriteInterferenceReport(RunReports& reports, RunReportLinks& links) {
   InterferenceStopState& stops = reports.Stops;
   // The run asks after every move while the rapid check is on; only a move
   // that registered stop-class kinds has an entry (and a status text, a
@@ -285,7 +285,7 @@ void WriteInterferenceReport(RunReports& reports, const RunReportLinks& links) {
   stops.ReportState = kReportWritten;
 }
 
-void FormatInterferenceSummary(RunReports& reports, const RunReportLinks& links) {
+void FormatInterferenceSummary(RunReports& reports, RunReportLinks& links) {
   if (reports.DetailedReport != 1 || !reports.InterferenceStream) return;
   const int32_t line = CurrentLineNumber(links.Nc);
   if (line != reports.LastReportedLine) {
@@ -304,7 +304,7 @@ void WriteInterferenceStepLine(RunReports& reports, int32_t step, int32_t steps,
   Put(reports.InterferenceStream, text + "\n");
 }
 
-void CloseInterferenceReport(RunReports& reports, const RunReportLinks& links) {
+void CloseInterferenceReport(RunReports& reports, RunReportLinks& links) {
   InterferenceStopState& stops = reports.Stops;
   if (stops.ReportState == kReportPending) WriteInterferenceReport(reports, links);
   if (stops.ReportState > kReportNothingPending) stops.ReportState = kReportNothingPending;
@@ -317,8 +317,8 @@ void CloseInterferenceReport(RunReports& reports, const RunReportLinks& links) {
   reports.DetailedReport = 0;
 }
 
-void OpenCuttingLimitReport(RunReports& reports, const RunReportLinks& links,
-                            const ToolTable& tools, int32_t tool) {
+void OpenCuttingLimitReport(RunReports& reports, RunReportLinks& links, const ToolTable& tools,
+                            int32_t tool) {
   const int32_t type = tool >= 0 && static_cast<size_t>(tool) < tools.Limits.size()
                            ? tools.Limits[static_cast<size_t>(tool)].Kind
                            : 0;
@@ -347,7 +347,7 @@ void WriteCuttingLimitLine(RunReports& reports, const NcContext& nc, const Repor
   ++reports.LimitLineCount;
 }
 
-void CloseCuttingLimitReport(RunReports& reports, const RunReportLinks& links) {
+void CloseCuttingLimitReport(RunReports& reports, RunReportLinks& links) {
   if (!reports.LimitStream) return;
   const ReportFile report =
       reports.LimitKind == kLimitReportRate ? kLimitSpeedReport : kLimitReport;

@@ -66,12 +66,16 @@ struct RunReports {
   std::array<uint8_t, kReportFileCount> CreateWarned{};
 };
 
-// What the report operations read besides the reports.
+// What the report operations read besides the reports, and what they write
+// there: the host they log and open reports through, and the run control
+// whose offset-alarm and stop flags they raise. Taken non-const.
 struct RunReportLinks {
   Host& Shell;
   // The line counters, the subprogram level and the NC line of the
-  // position; the hits, motion, feed and spindle of the step.
+  // position; the motion, feed and spindle of the move being run.
   const NcContext& Nc;
+  // The hits of the step.
+  const RunState& Run;
   const InterferenceCheckSettings& Checks;
   RunControl& Control;
   int32_t EnglishMode = 0;
@@ -96,49 +100,49 @@ std::string PositionText(const NcContext& nc);
 // "alarm.txt" with its header on the first one when alarmReportOption
 // ("CHECK RADIUS OFFSET": 1 LIST, 2 OPEN) is on, writes the entry with the
 // radius offset in force and the main line, and sets the offset alarm.
-void WriteRadiusOffsetAlarm(RunReports& reports, const RunReportLinks& links,
-                            int32_t alarmReportOption, double radiusOffset);
+void WriteRadiusOffsetAlarm(RunReports& reports, RunReportLinks& links, int32_t alarmReportOption,
+                            double radiusOffset);
 // The motion driver's hook for radius-offset interferences: each one
 // written by WriteRadiusOffsetAlarm. reports and what links refers to must
 // outlive the hook.
 std::function<void(const NcContext&, double)> RadiusOffsetAlarmWriter(RunReports& reports,
-                                                                      const RunReportLinks& links,
+                                                                      RunReportLinks links,
                                                                       int32_t alarmReportOption);
 // The end of a run: clears the offset alarm, closes "alarm.txt" and, with
 // the option OPEN, opens it on the desktop.
-void CloseAlarmReport(RunReports& reports, const RunReportLinks& links, int32_t alarmReportOption);
+void CloseAlarmReport(RunReports& reports, RunReportLinks& links, int32_t alarmReportOption);
 
 // After a step with an alarm or interference while no interference report
 // is open: when the step holds a stop-class condition, chooses the detailed
 // report exactly when a file "interference2.txt" exists (even empty) and
 // creates it.
-void OpenInterference2Report(RunReports& reports, const RunReportLinks& links);
+void OpenInterference2Report(RunReports& reports, RunReportLinks& links);
 // Writes the pending stop-class entry into "interference.txt" (created on
 // the first), unless the detailed report was chosen; then the status text,
 // the stop flags cleared, the second view and the sound, and the state
 // written. With no stop-class kind registered since the last entry it does
 // nothing.
-void WriteInterferenceReport(RunReports& reports, const RunReportLinks& links);
+void WriteInterferenceReport(RunReports& reports, RunReportLinks& links);
 // In the detailed report: the position when the step's line differs from
 // the last one reported, then the names of the step's stop-class
 // conditions (joined by "+") and ":".
-void FormatInterferenceSummary(RunReports& reports, const RunReportLinks& links);
+void FormatInterferenceSummary(RunReports& reports, RunReportLinks& links);
 // The step line that follows a summary: "step/steps:X..Y..Z..<a>..<b>..".
 void WriteInterferenceStepLine(RunReports& reports, int32_t step, int32_t steps,
                                const ReportPose& pose);
 // The end of a run: writes a pending entry, clears the state and the stop
 // flags, closes the report and opens it on the desktop.
-void CloseInterferenceReport(RunReports& reports, const RunReportLinks& links);
+void CloseInterferenceReport(RunReports& reports, RunReportLinks& links);
 
 // Creates "limitp.txt" (limit type 11) or "limitsp.txt" (12) for the tool;
 // any other type changes nothing.
-void OpenCuttingLimitReport(RunReports& reports, const RunReportLinks& links,
-                            const ToolTable& tools, int32_t tool);
+void OpenCuttingLimitReport(RunReports& reports, RunReportLinks& links, const ToolTable& tools,
+                            int32_t tool);
 // One limit excess: the position, the pose and the value over the limit.
 void WriteCuttingLimitLine(RunReports& reports, const NcContext& nc, const ReportPose& pose,
                            double value);
 // The end of a run: closes the limit report and opens it on the desktop
 // when it holds lines.
-void CloseCuttingLimitReport(RunReports& reports, const RunReportLinks& links);
+void CloseCuttingLimitReport(RunReports& reports, RunReportLinks& links);
 
 }  // namespace vestan

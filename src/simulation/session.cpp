@@ -1,32 +1,37 @@
 #include "simulation/session.h"
 
 #include "nc/nc_modal_operations.h"
+#include "nc/plugin_path.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
 
 RunPass::RunPass(Session& session)
-    : Reader(session.Program),
-      BlockHooks(MakeNcReaderHooks(Reader)),
+    : Nc(session.Nc, session.Program, NcPassOf(session)),
       Cut(CutRecordsOf(session)),
       Kernel(ToolSetUpSourcesOf(session), Cut, session.Work),
       ReportLinks(ReportLinksOf(session)) {
   ResetRunReports(Reports);
   const int32_t alarmOption = session.Defs.Controller.Tables.RadiusCheckList;
-  Driver.RadiusOffsetInterference = RadiusOffsetAlarmWriter(Reports, ReportLinks, alarmOption);
-  Reader.EnglishMode = session.App.EnglishMode;
-  Reader.Progress = &session.Progress;
-  // A plug-in delivered its tool into the table's tool 0.
-  Reader.MakePluginToolCurrent = [&session] {
-    ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
+  Nc.Driver.RadiusOffsetInterference = RadiusOffsetAlarmWriter(Reports, ReportLinks, alarmOption);
+  Nc.Reader.EnglishMode = session.App.EnglishMode;
+  Nc.Reader.Progress = &session.Progress;
+  // A plug-in's tool becomes the table's tool 0 and the current tool; its
+  // start point the settings' start position.
+  Nc.Reader.StorePluginTool = [&session](const PluginToolEntry& entry) {
+    StorePluginToolEntry(session.Defs.Tools, entry);
+    if (entry.Current) ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
+  };
+  Nc.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
+    session.Defs.Settings.ControlPoint = start;
   };
   // The modules the pass reads through, and whether the editor follows it.
   const ModuleLinks& modules = session.Modules;
-  Reader.Plugin = ReadModuleOf(modules, modules.ActiveRead);
-  Reader.CommentTools = modules.Comment;
-  Reader.CommentPluginOn = modules.Comment != nullptr ? modules.CommentOn : 0;
-  Reader.Editor.FollowRun = modules.EditorFollowRun.load();
-  Reader.Editor.FollowSubprograms = modules.EditorFollowSubprograms.load();
+  Nc.Reader.Plugin = ReadModuleOf(modules, modules.ActiveRead);
+  Nc.Reader.CommentTools = modules.Comment;
+  Nc.Reader.CommentPluginOn = modules.Comment != nullptr ? modules.CommentOn : 0;
+  Nc.Reader.Editor.FollowRun = modules.EditorFollowRun.load();
+  Nc.Reader.Editor.FollowSubprograms = modules.EditorFollowSubprograms.load();
 }
 
 Session::Session(Host& host) : Shell(host) {
@@ -34,53 +39,47 @@ Session::Session(Host& host) : Shell(host) {
   Progress.HeldAtStop = [this] { return Control.Paused.load() != 0; };
   // Long work retitles the window through the host, like the run.
   Progress.RebuildWindowTitle = [&host] { host.RequestShellUpdate(ShellUpdate::kWindowTitle); };
-  RunView.Frames = this;
 }
 
 Session::~Session() = default;
 
-void StartRunPass(Session& session) { StartRunPass(session, session.Defs.Tools); }
-
-void StartRunPass(Session& session, ToolTable& tools) {
+void StartRunPass(Session& session) {
   session.Pass = std::make_unique<RunPass>(session);
   const double spin = session.Run.ToolSpinAngle;
   session.Run = RunState{};
   session.Run.ToolSpinAngle = spin;
-  ResetNcModalState(session.Nc, NcPassOf(session, tools));
+  ClearNoToolEntry(session.Defs.Tools, session.Nc);
+  session.Pass->Nc.Reset();
 }
 
-namespace {
-
-NcPassRecords PassOver(Session& session, ControllerMemory& memory, WorkOffsetFrame& frame,
-                       ToolTable& tools) {
-  Definitions& defs = session.Defs;
-  NcPassRecords records{defs,  memory,          tools,        defs.Settings.ControlPoint,
-                        frame, session.Display, session.Tool, session.Profile,
-                        session.Control, session.Shell};
-  if (session.Pass) records.BlockHooks = &session.Pass->BlockHooks;
-  // A program of a module's format is read through it while it is there.
-  const ModuleLinks& modules = session.Modules;
-  if (ReadModuleOf(modules, modules.ActiveRead) != nullptr)
-    records.ActiveReadPlugin = modules.ActiveRead;
-  return records;
+void ResetSessionNc(Session& session) {
+  ClearNoToolEntry(session.Defs.Tools, session.Nc);
+  NcPassRecords records = NcPassOf(session);
+  ResetNcModalState(session.Nc, records);
 }
-
-}  // namespace
 
 NcPassCopy CopyForPass(const Session& session) {
   return {session.Memory, session.Frame, session.Defs.Tools};
 }
 
 NcPassRecords NcPassOf(Session& session) {
-  return PassOver(session, session.Memory, session.Frame, session.Defs.Tools);
-}
-
-NcPassRecords NcPassOf(Session& session, NcPassCopy& copy) {
-  return PassOver(session, copy.Memory, copy.Frame, copy.Tools);
-}
-
-NcPassRecords NcPassOf(Session& session, ToolTable& tools) {
-  return PassOver(session, session.Memory, session.Frame, tools);
+  Definitions& defs = session.Defs;
+  NcPassRecords records{defs,
+                        session.Memory,
+                        defs.Tools,
+                        defs.Settings.ControlPoint,
+                        session.Frame,
+                        session.Display,
+                        session.Tool,
+                        session.Profile,
+                        session.Control,
+                        session.Shell};
+  if (session.Pass) records.BlockHooks = &session.Pass->Nc.Hooks;
+  // A program of a module's format is read through it while it is there.
+  const ModuleLinks& modules = session.Modules;
+  if (ReadModuleOf(modules, modules.ActiveRead) != nullptr)
+    records.ActiveReadPlugin = modules.ActiveRead;
+  return records;
 }
 
 ToolChangeRecords ToolChangeOf(Session& session) { return ToolChangeOf(session, session.Defs.Tools); }
@@ -141,17 +140,15 @@ MultiToolPassRecords MultiToolPassOf(Session& session, CuttingSeam& cutting) {
 }
 
 ControllerReadRecords ControllerReadOf(Session& session) {
-  return {session.Defs.Controller,  session.Memory.Offsets,   session.Defs.ControllerFile,
-          session.Nc.Modal.Plane,   session.Nc.Subprograms,   session.AxisLabels,
+  return {session.Defs.Controller, session.Memory.Offsets, session.Defs.ControllerFile,
           session.Display};
 }
 
 MachineReadRecords MachineReadOf(Session& session) {
   Definitions& defs = session.Defs;
-  return {defs.Machine,      defs.Kinematics, defs.Limits,
-          defs.Parts,        defs.MachineFile, defs.Controller,
-          defs.Settings,     session.Nc.Modal.PendingEnds, session.AxisLabels,
-          session.Display,   session.App.EnglishMode};
+  return {defs.Machine,    defs.Kinematics, defs.Limits,          defs.Parts,
+          defs.MachineFile, defs.Controller, defs.Settings,        session.Display,
+          session.App.EnglishMode};
 }
 
 SettingsTargets SettingsTargetsOf(Session& session) {
@@ -175,6 +172,7 @@ ChangeCheckRecords ChangeCheckOf(Session& session) {
 RunReportLinks ReportLinksOf(Session& session) {
   return {session.Shell,
           session.Nc,
+          session.Run,
           session.Defs.Checks,
           session.Control,
           session.App.EnglishMode,
@@ -183,8 +181,8 @@ RunReportLinks ReportLinksOf(Session& session) {
 }
 
 InterferenceMessageLinks MessageLinksOf(Session& session, const RunMessageFacts& facts) {
-  return {session.Shell, session.Nc, session.Defs, facts, session.App.EnglishMode,
-          session.Control.CuttingMode.load()};
+  return {session.Shell, session.Nc,          session.Run,
+          session.Defs,  facts, session.App.EnglishMode, session.Control.CuttingMode.load()};
 }
 
 WorkpiecePlacement WorkPlacementOf(const Session& session) {

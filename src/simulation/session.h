@@ -19,7 +19,6 @@
 #include "definitions/imported_tool_mesh.h"
 #include "definitions/machine_definition_file.h"
 #include "definitions/movie_settings.h"
-#include "definitions/reader_links.h"
 #include "definitions/settings_file.h"
 #include "definitions/view_state.h"
 #include "definitions/work_offset_frame.h"
@@ -35,6 +34,7 @@
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
 #include "nc/nc_context.h"
+#include "nc/nc_pass.h"
 #include "nc/run_control.h"
 #include "platform/host.h"
 #include "platform/progress.h"
@@ -49,18 +49,28 @@ namespace vestan {
 
 struct Session;
 
-// What lives for one pass of a run and nothing longer: the motion driver's
-// queues, the reader (over the program the session holds in memory) with
-// the interpreter's hooks into it, the cut context, the reports and the
-// multi-tool records. StartRunPass makes it anew.
+struct ToolListState {
+  // 0, 1 or 2, toggled by clicks in the window; back to 0 after a tool table read.
+  int32_t ViewMode = 0;
+};
+
+struct PluginState {
+  // The current tool was delivered by the tool-exchange plug-in; cleared when
+  // a tool table is read.
+  int32_t ToolFromPlugin = 0;
+};
+
+// What lives for one pass of a run and nothing longer: the NC pass over the
+// session's NC state (its reader over the program the session holds in
+// memory, the interpreter's hooks, the motion driver's queues), the cut
+// context, the reports and the multi-tool records. StartRunPass makes it
+// anew.
 struct RunPass {
   explicit RunPass(Session& session);
   RunPass(const RunPass&) = delete;
   RunPass& operator=(const RunPass&) = delete;
 
-  MotionDriver Driver;
-  NcReader Reader;
-  BlockInterpreterHooks BlockHooks;
+  NcPass Nc;
   CutContext Cut;
   // The run's cuts go through Cutter: the kernel over Cut, unless a caller
   // puts another seam in its place for the pass (a stand-in that only
@@ -148,7 +158,7 @@ struct Session {
   // spindle, where the machine stands and the length compensation stay
   // between runs; StartRunPass puts the rest into its start state.
   RunState Run;
-  NcContext Nc{Run};
+  NcContext Nc;
 
   // The per-pass part; none before the first pass.
   std::unique_ptr<RunPass> Pass;
@@ -156,11 +166,13 @@ struct Session {
 
 // Starts a pass of the run: the per-pass part made anew, the run's cutting
 // state cleared (the tool's spin angle stays) and the NC state reset
-// (ResetNcModalState). The caller then loads and opens the program.
+// (ResetSessionNc). The caller then loads and opens the program.
 void StartRunPass(Session& session);
-// The same for a pass that must leave the application's tool table as it is
-// (the data check): the reset works on tools, the pass's copy.
-void StartRunPass(Session& session, ToolTable& tools);
+
+// The session's NC state in the start state of a pass (ResetNcModalState),
+// the tool table's no-tool entry cleared first unless a plug-in delivered
+// tool 0.
+void ResetSessionNc(Session& session);
 
 // The bundles of the lower folders, every one built here.
 
@@ -177,12 +189,8 @@ struct NcPassCopy {
 NcPassCopy CopyForPass(const Session& session);
 
 // An NC pass over the session's controller memory, frame and tool table
-// (the run), over a copy of all three the pass may change, or over the
-// session's memory and frame with a tool table of the caller's. Hooks into
-// the reader once a pass is started.
+// (the run's); hooks into the reader once a pass is started.
 NcPassRecords NcPassOf(Session& session);
-NcPassRecords NcPassOf(Session& session, NcPassCopy& copy);
-NcPassRecords NcPassOf(Session& session, ToolTable& tools);
 
 // SetCurrentTool's records: the current tool, its profile, where the
 // machine stands and the run's length compensation; the tool table is the

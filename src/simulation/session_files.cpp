@@ -69,9 +69,14 @@ ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
 }
 
 DefinitionReadResult ReadControllerInto(Session& session) {
-  DefinitionReadResult result =
+  ControllerReadResult result =
       ReadControllerDefinition(session.Defs.Paths.Controller, ControllerReadOf(session));
   LogNotes(result, session.Shell);
+  // Every read closes the subprogram levels; a file read gives the labels
+  // and the plane its initial one.
+  ClearSubprogramStack(session.Nc.Subprograms);
+  if (result.AxisLabels) session.AxisLabels = *result.AxisLabels;
+  if (result.State == kFileRead) session.Nc.Modal.Plane = InitialPlaneState(session.Defs.Controller);
   session.Memory.ShortestRoute = DefinedShortestRoutes(session.Defs.Controller);
   // The controller's warning level (1 or more) switches the rotary warning
   // report on.
@@ -81,9 +86,15 @@ DefinitionReadResult ReadControllerInto(Session& session) {
 }
 
 DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
-  DefinitionReadResult result = ReadMachineDefinition(
+  const MachineReadResult result = ReadMachineDefinition(
       session.Defs.Paths.Machine, clearFlag, MachineReadOf(session), session.Shell);
   LogNotes(result, session.Shell);
+  // A new machine (or none) drops the queued ends of moves.
+  PendingMoveEnds& ends = session.Nc.Modal.PendingEnds;
+  ends.Count = 0;
+  ends.ReadIndex = 0;
+  for (size_t rotary = 0; rotary < result.RotaryLabels.size(); ++rotary)
+    if (result.RotaryLabels[rotary]) session.AxisLabels.Set(3 + rotary, *result.RotaryLabels[rotary]);
   if (result.State != kFileRead) return result;
   FreeMachineModel(session.Meshes);
   LoadMachinePartModels(PartSourcesOf(session), session.Meshes);
@@ -104,7 +115,8 @@ void TakeControlPointIntoProgram(Session& session) {
 
 void UpdateSessionPosition(Session& session) {
   session.Control.Records.Check("a move of the machine position");
-  UpdateMachinePosition(session.Nc, NcPassOf(session), WorkPlacementOf(session));
+  NcPassRecords records = NcPassOf(session);
+  UpdateMachinePosition(session.Nc, records, WorkPlacementOf(session));
 }
 
 void CheckDefinitionFilesUpdated(Session& session) {

@@ -9,20 +9,6 @@
 
 namespace vestan {
 
-int32_t OpenPassProgram(NcContext& context, const NcPassRecords& records, NcReader& reader) {
-  const int32_t opened = OpenNcProgram(records, reader);
-  if (opened == kNcProgramFromPlugin && reader.Plugin != nullptr)
-    OpenPluginNcProgram(context, records, reader);
-  return opened;
-}
-
-void ClosePassProgram(const NcPassRecords& records, NcReader& reader) {
-  reader.MainStream.reset();
-  if (records.ActiveReadPlugin >= 0 && reader.Plugin != nullptr &&
-      reader.Plugin->Has(ReadPluginEntry::kClose))
-    reader.Plugin->Close();
-}
-
 NcProgramSource ProgramSourceOf(Session& session) {
   NcProgramSource source;
   ReadModule* module = ReadModuleOf(session.Modules, session.Modules.ActiveRead);

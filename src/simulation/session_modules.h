@@ -1,7 +1,7 @@
-// The session's work with the plug-in modules: a pass's program opened and
-// closed through the read module that reads it, the progress such a program
-// counts, the text of a module's move, the NC comment module's tool data,
-// and the sync module's machine, GET and PUT.
+// The session's work with the plug-in modules: the progress a program read
+// through a read module counts, the text of a module's move, the NC comment
+// module's tool data, and the sync module's machine, GET and PUT. A pass's
+// program is opened and closed through its read module by NcPass.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,6 @@
 #include "simulation/session.h"
 
 namespace vestan {
-
-// Opens a pass's program: the NC file, or, when a read module reads it,
-// through the module ("VSREADOPEN"), which then gives its tool, length,
-// holder and start point. OpenNcProgram's result.
-int32_t OpenPassProgram(NcContext& context, const NcPassRecords& records, NcReader& reader);
-// Closes it again: the file, or the module's reading ("VSREADCLOSE").
-void ClosePassProgram(const NcPassRecords& records, NcReader& reader);
 
 // How the selected program is read, for its progress: a module's count of
 // records ("VSREADTOTALBLOCK", at least 1; none without the entry).

@@ -9,6 +9,7 @@
 #include "nc/block_end.h"
 #include "nc/coordinate_transforms.h"
 #include "nc/motion_driver.h"
+#include "nc/nc_modal_operations.h"
 #include "nc/position_update.h"
 #include "simulation/move_steps.h"
 #include "simulation/session_files.h"
@@ -17,33 +18,23 @@ namespace vestan {
 
 namespace {
 
-// 1 when the mode was switched on by this block, 2 when off, else 0.
-int32_t Transition(int32_t now, int32_t& before) {
-  const int32_t was = before;
-  before = now;
-  if ((now != 0) == (was != 0)) return 0;
-  return now != 0 ? 1 : 2;
-}
-
 // The status texts and the position panes show the block's new state: a
 // frame for whoever watches.
-void ShowRunState(const SpecialBlockRecords& b) {
-  if (b.View == nullptr || b.View->Frames == nullptr || b.View->Window.load() == 0) return;
-  PublishRunFrame(*b.View->Frames);
+void ShowRunState(SpecialBlockRecords& b) {
+  if (b.Shows == nullptr || b.Shows->RunView.Window.load() == 0) return;
+  PublishRunFrame(*b.Shows);
 }
 
-void DrawStatusTexts(const SpecialBlockRecords& b) { ShowRunState(b); }
+void DrawStatusTexts(SpecialBlockRecords& b) { ShowRunState(b); }
 
-void PaintPositionPanes(const SpecialBlockRecords& b) { ShowRunState(b); }
+void PaintPositionPanes(SpecialBlockRecords& b) { ShowRunState(b); }
 
-void UpdatePosition(const SpecialBlockRecords& b) {
-  UpdateMachinePosition(b.Nc, b.Records, b.Placement);
-}
+void UpdatePosition(SpecialBlockRecords& b) { UpdateMachinePosition(b.Nc, b.Records, b.Placement); }
 
 // G92 shifted the work offset: the tool stays where it stands, so its
 // program position, and the place the block end keeps for the next move
 // (turned or mirrored), shift the other way.
-void KeepToolInPlace(const SpecialBlockRecords& b) {
+void KeepToolInPlace(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
   const AxisPosition program = ProgramPositionAtMachine(nc, b.Records, true);
   for (size_t a = 0; a < program.size(); ++a)
@@ -62,15 +53,15 @@ Vec3 LayoutOffset(const ToolLayout& layout, int32_t tool) {
 // A layout tool that came in after tool 0 or another layout tool starts
 // from the outgoing tool's place moved by the difference of their layout
 // offsets, as a rapid; once.
-void ApplyLayoutShift(const SpecialBlockRecords& b) {
+void ApplyLayoutShift(SpecialBlockRecords& b) {
   ToolChangerState& changer = b.Changer;
   if (changer.LayoutShift == 0) return;
   changer.LayoutShift = 0;
   NcContext& nc = b.Nc;
   const ToolLayout& layout = b.Records.Defs.Tools.Layout;
-  const Vec3 now = LayoutOffset(layout, nc.Modal.Tools.CurrentToolNumber);
+  const Vec3 now = LayoutOffset(layout, b.Move.Tool);
   const Vec3 before = LayoutOffset(layout, changer.PreviousLayoutTool);
-  nc.Run.MotionMode = kMotionRapid;
+  b.Move.MotionMode = kMotionRapid;
   nc.Move.MotionMode = kMotionRapid;
   for (size_t a = 0; a < 3; ++a) {
     nc.Move.Start[a] += now[a] - before[a];
@@ -80,7 +71,7 @@ void ApplyLayoutShift(const SpecialBlockRecords& b) {
 
 // The tool stays at the program position at: start, end, the block end's
 // places and the position alike.
-void PlaceToolAt(const SpecialBlockRecords& b, const AxisPosition& at) {
+void PlaceToolAt(SpecialBlockRecords& b, const AxisPosition& at) {
   NcContext& nc = b.Nc;
   nc.Move.Start = nc.Move.End = at;
   nc.BlockEnd.Previous = nc.BlockEnd.Current = at;
@@ -94,12 +85,12 @@ void PlaceToolAt(const SpecialBlockRecords& b, const AxisPosition& at) {
 // that keep rotary offsets apart only refresh the turn of nonzero offsets.
 // The program position then is the one at which tool-tip control puts the
 // tool where it stands.
-void StartToolCentreControl(const SpecialBlockRecords& b) {
+void StartToolCentreControl(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
   MachinePositionState& position = nc.Position;
   const ControllerDefinition& ctl = b.Records.Defs.Controller;
   const int32_t type = b.Records.Defs.Kinematics.RotaryType;
-  const WorkOffsetValues& offset = b.Records.Memory.Offsets.ActiveWorkOffset;
+  const WorkOffsetValues& offset = b.Records.Memory().Offsets.ActiveWorkOffset;
   const bool apart = ctl.isSiemens != 0 || IsHeidenhainDialect(ctl) || IsOspDialect(ctl);
   const RotarySinCos turned =
       ComputeRotarySinCos(ctl, {position.ProgramPosition[3] + offset[3],
@@ -108,9 +99,9 @@ void StartToolCentreControl(const SpecialBlockRecords& b) {
     const bool frame = !apart && (type == kRotaryTable || (type == kRotaryMix && r == 1));
     if (frame) {
       position.RotaryBaseAngles[r] = position.ProgramPosition[3 + r];
-      for (AxisPosition* p : {&nc.Move.Start, &nc.Move.End, &nc.Modal.ProgramPosition,
-                              &position.ProgramPosition, &nc.BlockEnd.Previous,
-                              &nc.BlockEnd.Current})
+      ZeroProgrammedRotary(nc, r);
+      for (AxisPosition* p : {&nc.Move.Start, &nc.Move.End, &position.ProgramPosition,
+                              &nc.BlockEnd.Previous, &nc.BlockEnd.Current})
         (*p)[3 + r] = 0.0;
     }
     if (frame || offset[3 + r] != 0.0) {
@@ -125,8 +116,8 @@ void StartToolCentreControl(const SpecialBlockRecords& b) {
 // Polar interpolation works on X and Y; outside it X is the radius and the
 // second rotary axis the angle (the polar angle offset added), as the
 // machine position shows them.
-void FromPolarForm(const PolarState& polar, AxisPosition& p) {
-  const double angle = (p[4] - polar.AngleOffset) * kPi / 180.0;
+void FromPolarForm(double angleOffset, AxisPosition& p) {
+  const double angle = (p[4] - angleOffset) * kPi / 180.0;
   const double radius = p[0];
   p[0] = radius * std::cos(angle);
   p[1] = radius * std::sin(angle);
@@ -134,15 +125,13 @@ void FromPolarForm(const PolarState& polar, AxisPosition& p) {
 
 // Cylindrical interpolation works on the cylinder's linear axis: the second
 // rotary value times the cylinder's divisor, with the rotary at 0.
-void ToCylinderForm(const CylindricalState& cylinder, AxisPosition& p) {
-  const int32_t axis = cylinder.SourceAxis;
+void ToCylinderForm(int32_t axis, double divisor, AxisPosition& p) {
   if (axis < 0 || axis > 2) return;
-  p[static_cast<size_t>(axis)] = p[4] * cylinder.Divisor;
+  p[static_cast<size_t>(axis)] = p[4] * divisor;
   p[4] = 0.0;
 }
 
-void FromCylinderForm(const CylindricalState& cylinder, double divisor, AxisPosition& p) {
-  const int32_t axis = cylinder.SourceAxis;
+void FromCylinderForm(int32_t axis, double divisor, AxisPosition& p) {
   if (axis < 0 || axis > 2 || !(divisor > 0.0)) return;
   p[4] = p[static_cast<size_t>(axis)] / divisor;
 }
@@ -150,20 +139,18 @@ void FromCylinderForm(const CylindricalState& cylinder, double divisor, AxisPosi
 // The start or end of polar or cylindrical interpolation: the tool's place
 // taken into the form the mode works in (or back), start, end and current
 // position alike; nothing is cut.
-void ChangeInterpolationForm(const SpecialBlockRecords& b, int32_t polar, int32_t cylindrical) {
-  NcContext& nc = b.Nc;
-  const NcModalState& modal = nc.Modal;
-  NcMove& move = nc.Move;
-  AxisPosition at = move.End;
-  if (polar == 1) FromPolarForm(modal.Polar, at);
+void ChangeInterpolationForm(SpecialBlockRecords& b, int32_t polar, int32_t cylindrical) {
+  const NcMoveModes& modes = b.Move.Modes;
+  AxisPosition at = b.Nc.Move.End;
+  if (polar == 1) FromPolarForm(modes.PolarAngleOffset, at);
   if (polar == 2) {
-    const Vec3& vector = modal.Length.ToolLengthVector;
-    const PolarInputs inputs{modal.Polar.AngleOffset, modal.Length.BAxisLength, vector};
+    const PolarInputs inputs{modes.PolarAngleOffset, modes.LengthVectorInUse,
+                             modes.ToolLengthVector};
     at = ToPolarCoordinates(at, 1, inputs);
   }
-  if (cylindrical == 1) ToCylinderForm(modal.Cylindrical, at);
+  if (cylindrical == 1) ToCylinderForm(modes.CylinderSourceAxis, modes.CylinderDivisor, at);
   if (cylindrical == 2)
-    FromCylinderForm(modal.Cylindrical, b.Steps.CylinderDivisor, at);
+    FromCylinderForm(modes.CylinderSourceAxis, b.Move.Events.CylinderDivisor, at);
   PlaceToolAt(b, at);
 }
 
@@ -173,7 +160,7 @@ void ChangeInterpolationForm(const SpecialBlockRecords& b, int32_t polar, int32_
 // move starts; this block moves nothing. The program position in a plane
 // lies the tool's own length beyond the tip along the tool axis, as the
 // position update takes it.
-void TakeToolIntoPlane(const SpecialBlockRecords& b, int32_t g) {
+void TakeToolIntoPlane(SpecialBlockRecords& b, int32_t g) {
   NcContext& nc = b.Nc;
   const MachinePositionState& position = nc.Position;
   Vec3 tip{}, axis{};
@@ -182,8 +169,8 @@ void TakeToolIntoPlane(const SpecialBlockRecords& b, int32_t g) {
   const double length = static_cast<double>(position.ToolLength);
   if (g == 682)
     for (size_t i = 0; i < 3; ++i) tip[i] += length * axis[i];
-  Vec3 p = ConvertToModelCoordinates(b.Placement, nc.Modal.TiltedPlane.Frame,
-                                     b.Records.Memory.Offsets.ActiveWorkOffset, tip);
+  Vec3 p = ConvertToModelCoordinates(b.Placement, *b.Move.Events.PlaneFrame,
+                                     b.Records.Memory().Offsets.ActiveWorkOffset, tip);
   if (g == 254) p[2] += length;
   AxisPosition at = position.ProgramPosition;
   for (size_t i = 0; i < 3; ++i) at[i] = p[i];
@@ -194,10 +181,10 @@ void TakeToolIntoPlane(const SpecialBlockRecords& b, int32_t g) {
 // Where the work offset was shifted, the tool stays where the machine has
 // it: start, end, centre and the block end's places become the machine
 // position less the composed work offset.
-void TakeProgramPositionFromMachine(const SpecialBlockRecords& b) {
+void TakeProgramPositionFromMachine(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
-  const AxisPosition at = SubtractWorkOffset(nc.Position.MachinePosition,
-                                             b.Records.Memory.Offsets.ActiveWorkOffset);
+  const AxisPosition at =
+      SubtractWorkOffset(nc.Position.MachinePosition, b.Records.Memory().Offsets.ActiveWorkOffset);
   nc.Position.ProgramPosition = at;
   nc.Move.Start = nc.Move.End = at;
   nc.Move.Centre = {at[0], at[1], at[2]};
@@ -206,25 +193,24 @@ void TakeProgramPositionFromMachine(const SpecialBlockRecords& b) {
 }
 
 // The work-offset shift: false when the block is not to go on.
-bool HandleWorkOffsetShift(const SpecialBlockRecords& b, int32_t g, bool osp) {
-  NcModalState& modal = b.Nc.Modal;
-  InterpreterState& in = modal.Interp;
-  if (in.WorkOffsetShiftState == 2) in.WorkOffsetShiftState = 0;
-  if (in.WorkOffsetShiftState != 1) return true;
-  if (modal.TiltedPlane.State == 1) {
-    in.WorkOffsetShiftAmount = 0.0;
+bool HandleWorkOffsetShift(SpecialBlockRecords& b, int32_t g, bool osp) {
+  const NcMoveEvents& events = b.Move.Events;
+  if (events.WorkOffsetShift == 2) EndWorkOffsetShift(b.Nc);
+  if (events.WorkOffsetShift != 1) return true;
+  if (b.Move.Modes.TiltedPlaneState == 1) {
+    ForgetWorkOffsetShiftAmount(b.Nc);
     return false;
   }
   if (g == 354) {
     TakeProgramPositionFromMachine(b);
-    in.WorkOffsetShiftState = 0;
+    EndWorkOffsetShift(b.Nc);
     return false;
   }
   if (g == 69 || (g == 126 && osp) || g == 255) {
-    in.WorkOffsetShiftState = 0;
+    EndWorkOffsetShift(b.Nc);
     return true;
   }
-  if (in.WorkOffsetShiftAmount != 0.0) TakeProgramPositionFromMachine(b);
+  if (events.WorkOffsetShiftAmount != 0.0) TakeProgramPositionFromMachine(b);
   return false;
 }
 
@@ -235,22 +221,22 @@ constexpr double kSameRotaryAngle = 1e-6;
 // name to the plane's solution, the program's rotary values taking the
 // machine there; once they stand there and the block names neither, the
 // plane's solution places the tool again.
-void TurnRotariesToPlane(const SpecialBlockRecords& b) {
+void TurnRotariesToPlane(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
-  TiltedPlaneState& plane = nc.Modal.TiltedPlane;
-  const std::array<int32_t, 5>& given = nc.Modal.Interp.AxisGiven;
+  const std::array<double, 2>& solution = b.Move.Modes.PlaneSolution;
+  const std::array<int32_t, 5>& given = b.Move.AxisGiven;
   const AxisPosition& machine = nc.Position.MachinePosition;
-  const bool there = std::fabs(machine[3] - plane.RotarySolution[0]) <= kSameRotaryAngle &&
-                     std::fabs(machine[4] - plane.RotarySolution[1]) <= kSameRotaryAngle;
+  const bool there = std::fabs(machine[3] - solution[0]) <= kSameRotaryAngle &&
+                     std::fabs(machine[4] - solution[1]) <= kSameRotaryAngle;
   if (there && given[3] == 0 && given[4] == 0) {
-    plane.RotaryProgrammedDirectly = 0;
+    SetRotaryProgrammedDirectly(nc, 0);
     return;
   }
-  plane.RotaryProgrammedDirectly = 1;
-  const WorkOffsetValues& offset = b.Records.Memory.Offsets.ActiveWorkOffset;
+  SetRotaryProgrammedDirectly(nc, 1);
+  const WorkOffsetValues& offset = b.Records.Memory().Offsets.ActiveWorkOffset;
   for (size_t r = 0; r < 2; ++r) {
     if (given[3 + r] != 0) continue;
-    nc.Move.End[3 + r] = plane.RotarySolution[r] - offset[3 + r];
+    nc.Move.End[3 + r] = solution[r] - offset[3 + r];
     nc.BlockEnd.Current[3 + r] = nc.Move.End[3 + r];
   }
 }
@@ -261,31 +247,32 @@ void TurnRotariesToPlane(const SpecialBlockRecords& b) {
 // end in the plane. The machine itself has not moved. SIEMENS takes the
 // rotary axes to the solution with the block; HEIDENHAIN with its next
 // move. False when the block is not to go on.
-bool SetDialectPlane(const SpecialBlockRecords& b, int32_t g, bool axisGiven) {
+bool SetDialectPlane(SpecialBlockRecords& b, int32_t g, bool axisGiven) {
   NcContext& nc = b.Nc;
   const Definitions& defs = b.Records.Defs;
   const bool siemens = defs.Controller.isSiemens != 0;
   MachinePositionState& position = nc.Position;
-  TiltedPlaneState& plane = nc.Modal.TiltedPlane;
-  const WorkOffsetValues& offset = b.Records.Memory.Offsets.ActiveWorkOffset;
-  const Matrix3& m = plane.Frame.Matrix;
+  const TiltedPlaneFrame& frame = *b.Move.Events.PlaneFrame;
+  const WorkOffsetValues& offset = b.Records.Memory().Offsets.ActiveWorkOffset;
+  const Matrix3& m = frame.Matrix;
   Vec3 planeAxis{m[6], m[7], m[8]};
   if (b.Placement.Placed != 0) planeAxis = MultiplyMatrixVector(b.Placement.Matrix, planeAxis);
   const RotaryModalInputs inputs = MakeRotaryModalInputs(nc, b.Records);
-  const RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve,
-                            RotaryWarningReport(nc, b.Records)};
-  plane.RotarySolution = ChooseRotaryAnglesForToolAxis(
+  RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve,
+                      RotaryWarningReport(nc, b.Records)};
+  const RotaryAngles solution = ChooseRotaryAnglesForToolAxis(
       solver, planeAxis, position.PreviousRotaryAngles, MachineRotaryRanges(defs.Limits));
+  SetTiltedPlaneSolution(nc, solution);
   AxisPosition machine = position.MachinePosition;
-  machine[3] = plane.RotarySolution[0];
-  machine[4] = plane.RotarySolution[1];
+  machine[3] = solution[0];
+  machine[4] = solution[1];
   Vec3 tip{}, axis{};
   ComputeToolTipAndAxis(defs.Kinematics, defs.Controller, position.ReferenceLength, machine, tip,
                         axis);
   const double length = static_cast<double>(position.ToolLength);
   if (g == 682 && length != 0.0)
     for (size_t i = 0; i < 3; ++i) tip[i] += length * axis[i];
-  const Vec3 p = ConvertToModelCoordinates(b.Placement, plane.Frame, offset, tip);
+  const Vec3 p = ConvertToModelCoordinates(b.Placement, frame, offset, tip);
   NcMove& move = nc.Move;
   for (size_t i = 0; i < 3; ++i) move.End[i] = p[i];
   if (!siemens && g == 682) {
@@ -293,10 +280,11 @@ bool SetDialectPlane(const SpecialBlockRecords& b, int32_t g, bool axisGiven) {
   } else if (siemens) {
     BlockEndState& end = nc.BlockEnd;
     for (size_t i = 0; i < 3; ++i) end.Current[i] = p[i];
-    const int32_t lengthAxis = nc.Modal.Plane.ToolLengthAxis;
-    if (end.ExtraLengthOffset != 0 && nc.Modal.ToolTipLength == 0 && lengthAxis >= 0 &&
+    const NcMoveModes& modes = b.Move.Modes;
+    const int32_t lengthAxis = modes.ToolLengthAxis;
+    if (end.ExtraLengthOffset != 0 && modes.ToolTipLength == 0 && lengthAxis >= 0 &&
         lengthAxis < 3)
-      end.Current[static_cast<size_t>(lengthAxis)] += nc.Modal.Length.PreviousToolLength;
+      end.Current[static_cast<size_t>(lengthAxis)] += modes.ToolLength;
   }
   // A block that goes on as a move starts where the tool stands in the
   // plane, not at its place in the coordinates before it.
@@ -307,10 +295,10 @@ bool SetDialectPlane(const SpecialBlockRecords& b, int32_t g, bool axisGiven) {
   b.Steps.MachineStart = position.MachinePosition;
   if (siemens) {
     for (size_t r = 0; r < 2; ++r) {
-      move.End[3 + r] = plane.RotarySolution[r] - offset[3 + r];
+      move.End[3 + r] = solution[r] - offset[3 + r];
       nc.BlockEnd.Current[3 + r] = move.End[3 + r];
     }
-    plane.RotaryProgrammedDirectly = 1;
+    SetRotaryProgrammedDirectly(nc, 1);
   }
   return axisGiven;
 }
@@ -329,49 +317,52 @@ bool MovesLinearAxis(const NcMove& move) {
 
 }  // namespace
 
-bool HandleSpecialBlock(const SpecialBlockRecords& b) {
+bool HandleSpecialBlock(SpecialBlockRecords b) {
   NcContext& nc = b.Nc;
-  NcModalState& modal = nc.Modal;
+  const NcMoveRecord& record = b.Move;
+  const NcMoveEvents& events = record.Events;
+  const NcMoveModes& modes = record.Modes;
   NcMove& move = nc.Move;
-  MoveStepState& st = b.Steps;
   const ControllerDefinition& ctl = b.Records.Defs.Controller;
   const bool osp = IsOspDialect(ctl);
-  const int32_t g = modal.LastGCode;
-  const int32_t polar = Transition(modal.Polar.On, st.PolarBefore);
-  const int32_t cylindrical = Transition(modal.Cylindrical.On, st.CylindricalBefore);
-  if (modal.Cylindrical.On != 0) st.CylinderDivisor = modal.Cylindrical.Divisor;
-  const int32_t toolCentre = Transition(modal.ToolAxisMode, st.ToolAxisModeBefore);
-  const bool rapidOrLinear = nc.Run.MotionMode == kMotionRapid || nc.Run.MotionMode == kMotionLinear;
-  const bool arc = IsArcMotion(nc.Run.MotionMode);
-  const bool axisGiven = modal.Interp.AnyAxisGiven != 0;
+  const int32_t g = events.GCode;
+  const int32_t polar = events.Polar;
+  const int32_t cylindrical = events.Cylindrical;
+  const int32_t toolCentre = events.ToolCentre;
+  const bool rapidOrLinear =
+      record.MotionMode == kMotionRapid || record.MotionMode == kMotionLinear;
+  const bool arc = IsArcMotion(record.MotionMode);
+  const bool axisGiven = record.AnyAxisGiven != 0;
 
   // Setting a coordinate system or a rotation moves nothing.
   if (g == 92 || g == 68 || (g == 127 && osp)) {
     // Where the machine position is the program position's plain image.
-    if (g == 92 && modal.ToolAxisMode == kToolAxisOff && modal.TiltedPlane.Active == 0 &&
-        modal.Polar.On == 0 && modal.Cylindrical.On == 0)
+    if (g == 92 && modes.ToolAxisMode == kToolAxisOff && modes.TiltedPlaneActive == 0 &&
+        modes.Polar == 0 && modes.Cylindrical == 0)
       KeepToolInPlace(b);
     move.Start = nc.Position.ProgramPosition;
     UpdatePosition(b);
     return false;
   }
   // Under a coordinate rotation a block without axis words is no move.
-  if (modal.Rotation.State == kRotationActive && modal.Interp.ReferenceReturnMode == kReferenceNone) {
+  if (modes.RotationState == kRotationActive && events.ReferenceReturn == kReferenceNone) {
     if (rapidOrLinear && !axisGiven) return false;
     if (arc && move.Length == 0.0) return false;
   }
   if (!HandleWorkOffsetShift(b, g, osp)) return false;
   // Cancelling a rotation or plane without one in force: the program
   // position is the machine position's again, and nothing is cut.
-  if ((g == 69 || (g == 126 && osp) || g == 255) && modal.Rotation.State == kRotationNone) {
+  if ((g == 69 || (g == 126 && osp) || g == 255) && modes.RotationState == kRotationNone) {
     const AxisPosition program = ProgramPositionAtMachine(nc, b.Records, true);
     nc.Position.ProgramPosition = program;
     move.Start = move.End = program;
-    modal.TiltedPlane.Active = 0;
+    LeaveTiltedPlane(nc);
     DrawStatusTexts(b);
     return false;
   }
   FinishMove(nc, b.Records);
+  // The end of an OSP angle correction takes the tool-length vector off.
+  TakeToolOfMove(nc, b.Move);
   ApplyLayoutShift(b);
 
   // Tool-centre-point control: its start takes the tool where it is into
@@ -391,18 +382,18 @@ bool HandleSpecialBlock(const SpecialBlockRecords& b) {
     PaintPositionPanes(b);
     return false;
   }
-  if ((modal.Polar.On != 0 || modal.Cylindrical.On != 0 || (g >= 17 && g <= 19)) && !axisGiven)
+  if ((modes.Polar != 0 || modes.Cylindrical != 0 || (g >= 17 && g <= 19)) && !axisGiven)
     return false;
 
   const bool heidenhain = IsHeidenhainDialect(ctl);
   const bool dialectPlane = heidenhain || ctl.isSiemens != 0;
-  const bool machineMove = modal.MachineCoordinates != 0;
-  if (heidenhain && modal.TiltedPlane.Active != 0 && g != 682 && axisGiven && !machineMove)
-    TurnRotariesToPlane(b);
+  const bool machineMove = modes.MachineCoordinates != 0;
+  const bool plane = modes.TiltedPlaneActive != 0;
+  if (heidenhain && plane && g != 682 && axisGiven && !machineMove) TurnRotariesToPlane(b);
 
   // A tilted working plane set outside the HEIDENHAIN and SIEMENS dialects
   // moves nothing; theirs go on as a move when the block names an axis.
-  if ((g == 682 || g == 254) && modal.TiltedPlane.Active != 0) {
+  if ((g == 682 || g == 254) && plane) {
     if (!dialectPlane) {
       TakeToolIntoPlane(b, g);
       return false;
@@ -412,20 +403,20 @@ bool HandleSpecialBlock(const SpecialBlockRecords& b) {
 
   // The motion test.
   if (arc && move.Length == 0.0) return false;
-  if (modal.TiltedPlane.Active == 0 && !machineMove) {
+  if (!plane && !machineMove) {
     if (rapidOrLinear && g != kToolAxisDirectionCode && !MovesAnyAxis(move) &&
-        modal.ReferenceReturnStage != kReferencePointReached)
+        modes.ReferenceStage != kReferencePointReached)
       return false;
-  } else if (modal.TiltedPlane.Active != 0 && !axisGiven && g != kToolAxisDirectionCode && !arc) {
-    if (modal.CannedCycle == kNoCannedCycle || !MovesLinearAxis(move)) return false;
+  } else if (plane && !axisGiven && g != kToolAxisDirectionCode && !arc) {
+    if (modes.CannedCycle == kNoCannedCycle || !MovesLinearAxis(move)) return false;
   }
   return true;
 }
 
 bool HandleSpecialBlock(Session& session) {
-  const NcPassRecords records = NcPassOf(session);
-  return HandleSpecialBlock({session.Nc, records, session.Pass->Steps, WorkPlacementOf(session),
-                             session.Changer, &session.RunView});
+  return HandleSpecialBlock({session.Nc, session.Nc.Running, session.Pass->Nc.Records,
+                             session.Pass->Steps, WorkPlacementOf(session), session.Changer,
+                             &session});
 }
 
 }  // namespace vestan

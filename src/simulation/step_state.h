@@ -43,14 +43,6 @@ struct MoveStepState {
   // (the skip-cutting and interference handshakes): such frames take at
   // most a tenth of the run's time.
   std::chrono::steady_clock::time_point NextPacedFrame{};
-  // The coordinate modes as the previous block left them: their changes are
-  // the transitions the special blocks handle.
-  int32_t PolarBefore = 0;
-  int32_t CylindricalBefore = 0;
-  // The cylinder's divisor while cylindrical interpolation was on: the block
-  // that ends it clears the interpreter's.
-  double CylinderDivisor = 0.0;
-  int32_t ToolAxisModeBefore = 0;
 
   // What the last move found.
   int64_t Steps = 0;  // of the move (NURBS: of the last span)
@@ -84,10 +76,6 @@ struct RunViewHooks {
   // Set by the main thread while a movie records: every frame is waited for.
   std::atomic<int32_t> EveryFrame{0};
   int32_t MultiProgram = 0;  // several programs in one run
-  // The session whose frames the run publishes where it shows its state
-  // (the position panes at a step, the status texts at a special block);
-  // none: nothing is published (a pass of the path drawing).
-  Session* Frames = nullptr;
 };
 
 }  // namespace vestan

@@ -303,18 +303,14 @@ TEST_F(ControllerDefinitionTest, EveryReadStartsFromTheDefaults) {
   ReadText("UNIT=.01\nNAME(MAX20)=FIRST\nSTOP CHARACTER=M1\nMEMORY D01=5\nMEMORY F3=7\n");
   ASSERT_EQ(C().LengthDivisor, 100);
   ASSERT_EQ(h_.Offsets.DGeometry[1], 5.0f);
-  h_.Subprograms.Depth = 3;
-  h_.Subprograms.Levels[0].Name = "O1234";
   ReadText("DECIMAL POINT=YES\n");
   EXPECT_EQ(C().LengthDivisor, 1000);
   EXPECT_EQ(C().Name, "");
   EXPECT_TRUE(C().Tables.StopStrings.empty());
   EXPECT_EQ(h_.Offsets.DGeometry[1], 0.0f);
   EXPECT_EQ(h_.Offsets.FTable[3], 7.0f);  // the F table is kept
-  EXPECT_EQ(h_.Subprograms.Depth, 0);
   // Without the key the time model still merges moves within 2 degrees.
   EXPECT_EQ(C().SmoothAngle, 2.0f);
-  EXPECT_EQ(h_.Subprograms.Levels[0].Name, "");
   // The later of two lines wins.
   ReadText("UNIT=.01\nUNIT=1/10000\n");
   EXPECT_EQ(C().LengthDivisor, 10000);

@@ -14,6 +14,7 @@
 #include "definitions/machine_definition_file.h"
 #include "definitions/tool_table_file.h"
 #include "definitions/work_offset_frame.h"
+#include "nc/nc_records.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
@@ -62,23 +63,26 @@ inline void FollowWorkOffset(const OffsetMemory& offsets, WorkOffsetFrame& frame
   frame.Rotary2 = composed[4];
 }
 
-// A controller definition and every record its read writes; the read's
-// caller keeps the frame of the composed work offset.
+// A controller definition and every record its read writes; what the read's
+// caller takes from it: the frame of the composed work offset, the axis
+// labels and the initial plane.
 struct ControllerHarness {
   ControllerDefinition Controller;
   OffsetMemory Offsets;
   WatchedFile File;
   NcPlaneState Plane;
-  PendingMoveEnds PendingEnds;
-  SubprogramStack Subprograms;
   WorkOffsetFrame Frame;
   StatusAxisLabels AxisLabels;
   DisplayListTable Display;
-  ControllerReadRecords Records{Controller, Offsets, File, Plane, Subprograms, AxisLabels, Display};
+  ControllerReadRecords Records{Controller, Offsets, File, Display};
 
   DefinitionReadResult Read(std::string_view fileName) {
-    DefinitionReadResult result = ReadControllerDefinition(fileName, Records);
-    if (result.State == kFileRead) FollowWorkOffset(Offsets, Frame);
+    ControllerReadResult result = ReadControllerDefinition(fileName, Records);
+    if (result.AxisLabels) AxisLabels = *result.AxisLabels;
+    if (result.State == kFileRead) {
+      FollowWorkOffset(Offsets, Frame);
+      Plane = InitialPlaneState(Controller);
+    }
     return result;
   }
 };
@@ -94,12 +98,13 @@ struct MachineHarness {
   WatchedFile File;
   Settings AppSettings;
   RecordingHost Host;
-  MachineReadRecords Records{Machine,        Kinematics,     Limits,      Parts,
-                             File,           Ctl.Controller, AppSettings, Ctl.PendingEnds,
-                             Ctl.AxisLabels, Ctl.Display};
+  MachineReadRecords Records{Machine,        Kinematics,  Limits,     Parts, File,
+                             Ctl.Controller, AppSettings, Ctl.Display};
 
   DefinitionReadResult Read(std::string_view fileName, int32_t clearFlag = 1) {
-    DefinitionReadResult result = ReadMachineDefinition(fileName, clearFlag, Records, Host);
+    const MachineReadResult result = ReadMachineDefinition(fileName, clearFlag, Records, Host);
+    for (size_t rotary = 0; rotary < result.RotaryLabels.size(); ++rotary)
+      if (result.RotaryLabels[rotary]) Ctl.AxisLabels.Set(3 + rotary, *result.RotaryLabels[rotary]);
     if (result.State == kFileRead) FollowWorkOffset(Ctl.Offsets, Ctl.Frame);
     return result;
   }

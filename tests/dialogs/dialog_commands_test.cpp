@@ -299,7 +299,7 @@ TEST(ControlPointCommand, PutsTheToolThereAndCutsItIntoTheWorkpiece) {
   EXPECT_EQ(w.View->Shown.back(), "Control Point");
   EXPECT_EQ(s.Nc.Position.ProgramPosition[2], -5.0);
   EXPECT_EQ(s.Nc.Position.ToolTip, (Vec3{-30, -30, 105}));
-  EXPECT_GT(s.Nc.Run.PoseRemovedVolume, 0.0);
+  EXPECT_GT(s.Run.PoseRemovedVolume, 0.0);
   EXPECT_EQ(ZColumnAt(w.Work(), -30, -30), (std::vector<double>{80.0, 105.0}));
 
   // Far past the stroke: shown, nothing cut, the dialog still open (the

@@ -120,7 +120,7 @@ std::string RunTips(const std::string& program, double pitch) {
   run.S.Pass->Steps.PoseTrace = &trace;
   NcModalState& modal = run.S.Nc.Modal;
   while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-    NextNcMove(run.S.Nc, NcPassOf(run.S), run.S.Pass->Reader, run.S.Pass->Driver);
+    NextNcMove(run.S.Nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     if (modal.ProgramStarted == 0) continue;
     RunToolChange(run.S);

@@ -138,7 +138,7 @@ TEST(KinematicsRoundTrip, ShippedTableMachine) {
   ASSERT_EQ(h.Read(VESTAN_DATA_DIR "/oguma5x.mtl").State, 1);
   const RotaryModalInputs modal;
   RotarySolveContext context;
-  const RotarySolver solver{h.Kinematics, h.Ctl.Controller, modal, context, {}};
+  RotarySolver solver{h.Kinematics, h.Ctl.Controller, modal, context, {}};
   const RotaryRanges strokes = MachineRotaryRanges(h.Limits);
   ASSERT_EQ(strokes.Enabled, (std::array<int32_t, 2>{1, 1}));
   for (const RotaryAngles& pair : {RotaryAngles{-30, 45}, RotaryAngles{-90, -120}}) {

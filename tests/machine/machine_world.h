@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,10 @@ class MachineWorld {
   ControllerDefinition& Controller() { return h_.Ctl.Controller; }
   StrokeLimits& Limits() { return h_.Limits; }
 
-  RotarySolver Solver(LongRotaryMoveWarning warn = {}) {
-    return RotarySolver{h_.Kinematics, h_.Ctl.Controller, Modal, Context, std::move(warn)};
+  // A solver over the world's records, made anew at each call.
+  RotarySolver& Solver(LongRotaryMoveWarning warn = {}) {
+    return solver_.emplace(
+        RotarySolver{h_.Kinematics, h_.Ctl.Controller, Modal, Context, std::move(warn)});
   }
 
   RotaryModalInputs Modal;
@@ -36,6 +39,7 @@ class MachineWorld {
  private:
   TempFolder folder_;
   MachineHarness h_;
+  std::optional<RotarySolver> solver_;
 };
 
 }  // namespace vestan::testing

@@ -68,7 +68,7 @@ class FakeCutting final : public CuttingSeam {
     Tools.push_back(-1);
     current_ = 1;
   }
-  void CutPose(const Vec3& tip, const Vec3&) override { Tips[current_] = tip; }
+  void CutPose(const Vec3& tip, const Vec3&, const CutMode&) override { Tips[current_] = tip; }
   CutOutputs Outputs() const override {
     CutOutputs out;
     const auto removed = Removed.find(current_);

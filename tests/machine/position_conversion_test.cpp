@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,12 @@ struct Conversion {
     State.ReferenceLength = 100.0;
     State.ToolLength = 100.0f;
   }
-  PositionConverter Converter() {
-    return {Kinematics, Controller, Limits, Offset, Placement, Solve, {}};
+  // A converter over the case's records, made anew at each call.
+  PositionConverter& Converter() {
+    return converter_.emplace(
+        PositionConverter{Kinematics, Controller, Limits, Offset, Placement, Solve, {}});
   }
+  std::optional<PositionConverter> converter_;
   DerivedProgramPosition Update() { return UpdateMachinePosition(Converter(), Inputs, State); }
 };
 

@@ -18,6 +18,9 @@ using testing::kTaperBallTool;
 using testing::kFlatTool;
 using testing::ToolWorld;
 
+// A linear feed move with the NC cutting switch on.
+constexpr CutMode kFeed{kMotionLinear, 1, 0};
+
 // The kernel behind the seam, cutting a box stock with the fixture tools.
 struct SeamWorld {
   ToolWorld Tools;
@@ -30,7 +33,6 @@ struct SeamWorld {
 
   SeamWorld() {
     Tools.ReadFixtureTable();
-    Run.MotionMode = kMotionLinear;
     EXPECT_EQ(CreateBoxModel(Document.Workpiece(), {0, 0, 0, 40, 30, 20}, 0.25), kModelOk);
     Document.WorkPresent = 1;
   }
@@ -43,7 +45,7 @@ TEST(KernelCutting, CutsWithTheCurrentToolAndReportsTheRunState) {
 
   // Flat tool of diameter 10, 4 deep into the top: pi 5^2 4, within one
   // cell layer over the cut's floor and wall.
-  seam.CutPose({20, 15, 16}, {0, 0, 1});
+  seam.CutPose({20, 15, 16}, {0, 0, 1}, kFeed);
   const CutOutputs first = seam.Outputs();
   const double layer = 0.25 * (kPi * 25 + 2 * kPi * 5 * 4);
   EXPECT_NEAR(first.PoseRemovedVolume, kPi * 25 * 4, layer);
@@ -53,8 +55,23 @@ TEST(KernelCutting, CutsWithTheCurrentToolAndReportsTheRunState) {
                                w->Run.Hits.HeightHitFlag, w->Run.Hits.ChipWidthHitFlag}));
 
   // The same pose again finds nothing.
-  seam.CutPose({20, 15, 16}, {0, 0, 1});
+  seam.CutPose({20, 15, 16}, {0, 0, 1}, kFeed);
   EXPECT_EQ(seam.Outputs().PoseRemovedVolume, 0.0);
+}
+
+// The cut is made as the pose's mode says: with the NC cutting switch off a
+// pose removes nothing; the run state shows the mode the cut was told.
+TEST(KernelCutting, CutsAsTheModeToldWithThePose) {
+  auto w = std::make_unique<SeamWorld>();
+  SetCurrentTool(kFlatTool, 0.25, w->Tools.Records);
+  CuttingSeam& seam = w->Kernel;
+  seam.CutPose({20, 15, 16}, {0, 0, 1}, {kMotionLinear, 0, 0});
+  EXPECT_EQ(seam.Outputs().PoseRemovedVolume, 0.0);
+  seam.CutPose({20, 15, 16}, {0, 0, 1}, {kMotionRapid, 1, 1});
+  EXPECT_GT(seam.Outputs().PoseRemovedVolume, 0.0);
+  EXPECT_EQ(w->Run.MotionMode, kMotionRapid);
+  EXPECT_EQ(w->Run.CuttingEnabled, 1);
+  EXPECT_EQ(w->Run.CycleFeedFlag, 1);
 }
 
 // A mounted tool cuts with its own set-up, the one making it current gives,
@@ -74,11 +91,11 @@ TEST(KernelCutting, AMountedToolCutsBesideTheCurrentOne) {
   EXPECT_EQ(tools.Records.Position.ReferenceLength, flatReference);
   EXPECT_EQ(tools.Records.Profile.ProfileHeight, flatHeight);
   // It removes what the same pose removes with the ball made current.
-  seam.CutPose({10, 10, 17}, {0, 0, 1});
+  seam.CutPose({10, 10, 17}, {0, 0, 1}, kFeed);
   const double mountedCut = seam.Outputs().PoseRemovedVolume;
   auto other = std::make_unique<SeamWorld>();
   SetCurrentTool(kBallTool, 0.25, other->Tools.Records);
-  other->Kernel.CutPose({10, 10, 17}, {0, 0, 1});
+  other->Kernel.CutPose({10, 10, 17}, {0, 0, 1}, kFeed);
   EXPECT_GT(mountedCut, 0.0);
   EXPECT_EQ(mountedCut, other->Kernel.Outputs().PoseRemovedVolume);
 
@@ -91,7 +108,7 @@ TEST(KernelCutting, AMountedToolCutsBesideTheCurrentOne) {
 
   SetCurrentTool(kFlatTool, 0.25, tools.Records);
   seam.UnmountTool();
-  seam.CutPose({32, 15, 16}, {0, 0, 1});
+  seam.CutPose({32, 15, 16}, {0, 0, 1}, kFeed);
   EXPECT_NEAR(seam.Outputs().PoseRemovedVolume, kPi * 25 * 4, 0.25 * (kPi * 25 + 2 * kPi * 5 * 4));
 }
 
@@ -115,11 +132,11 @@ TEST(KernelCutting, StartedAfreshItCutsAsANewSeamWould) {
       std::vector<CutOutputs> outputs;
       for (size_t t = 0; t < mounted.size(); ++t) {
         seam.MountTool(mounted[t], 0.25);
-        seam.CutPose({x, 6.0 + 6.0 * static_cast<double>(t), 17.0 - 0.5 * step}, axis);
+        seam.CutPose({x, 6.0 + 6.0 * static_cast<double>(t), 17.0 - 0.5 * step}, axis, kFeed);
         outputs.push_back(seam.Outputs());
       }
       seam.UnmountTool();
-      seam.CutPose({x, 28.0, 18.0}, axis);
+      seam.CutPose({x, 28.0, 18.0}, axis, kFeed);
       outputs.push_back(seam.Outputs());
       return outputs;
     };

@@ -607,11 +607,11 @@ TEST(BlockInterpreter, SubprogramCallsGoThroughTheHooks) {
   std::vector<std::string> calls;
   int32_t returns = 0;
   BlockInterpreterHooks hooks;
-  hooks.CallSubprogram = [&](NcContext& context, const NcPassRecords&, const SubprogramCall& call) {
+  hooks.CallSubprogram = [&](NcContext& context, NcPassRecords&, const SubprogramCall& call) {
     calls.push_back(std::string(call.Name) + "/" + std::to_string(call.Number));
     ++context.Subprograms.Depth;
   };
-  hooks.ReturnFromSubprogram = [&](NcContext& context, const NcPassRecords&) {
+  hooks.ReturnFromSubprogram = [&](NcContext& context, NcPassRecords&) {
     ++returns;
     --context.Subprograms.Depth;
   };

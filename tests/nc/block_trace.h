@@ -86,13 +86,13 @@ inline std::string FormatBlockTrace(const NcContext& context, const OffsetMemory
 }
 
 // Interprets each line (a "\n" is added) and returns the trace after each.
-inline std::vector<std::string> InterpretBlocks(NcContext& context, const NcPassRecords& records,
+inline std::vector<std::string> InterpretBlocks(NcContext& context, NcPassRecords& records,
                                                 const std::vector<std::string_view>& lines) {
   std::vector<std::string> traces;
   for (const std::string_view line : lines) {
     context.Line.Assign(std::string(line) + "\n");
     InterpretNcBlock(context, records);
-    traces.push_back(FormatBlockTrace(context, records.Memory.Offsets));
+    traces.push_back(FormatBlockTrace(context, records.Memory().Offsets));
   }
   return traces;
 }

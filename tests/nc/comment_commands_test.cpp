@@ -11,7 +11,7 @@ namespace {
 struct CommandWorld {
   ProcessSnapshotTable Table;
   RunState Run;
-  CommentCommandRecords Records{Table, Run, 4, "C:\\NC\\PART1.NC"};
+  CommentCommandInputs Inputs{4, "C:\\NC\\PART1.NC"};
 };
 
 TEST(ParseCommentCommand, OnlyTheExactPrefixArmsTheSnapshots) {
@@ -34,7 +34,7 @@ TEST(ParseCommentCommand, OnlyTheExactPrefixArmsTheSnapshots) {
   };
   for (const Case& c : cases) {
     CommandWorld w;
-    ParseCommentCommand(c.comment, w.Records);
+    ParseCommentCommand(c.comment, w.Inputs, w.Table);
     EXPECT_EQ(w.Table.SaveEachProcess, c.arms ? 1 : 0) << c.comment;
   }
 }
@@ -44,8 +44,11 @@ TEST(ParseSaveEachProcess, ArmingStartsTheProcessesAnew) {
   w.Run.CurrentProcess = 6;
   w.Run.ProcessCutFlags = {1, 0, 1};
   w.Table.ProcessTools[2] = 9;
-  ParseSaveEachProcess("SAVE WORK AT EACH PROCESS", w.Records);
+  ParseSaveEachProcess("SAVE WORK AT EACH PROCESS", w.Inputs, w.Table);
   EXPECT_EQ(w.Table.SaveEachProcess, 1);
+  // The run takes the arming up: its processes start anew.
+  EXPECT_EQ(w.Run.CurrentProcess, 6);
+  TakeProcessRestart(w.Table, w.Run);
   EXPECT_EQ(w.Run.CurrentProcess, 0);
   EXPECT_EQ(w.Run.ProcessCutFlags, (std::vector<int32_t>{0, 0, 0}));
   EXPECT_EQ(w.Table.ProcessTools[0], 4);  // the current tool
@@ -53,7 +56,7 @@ TEST(ParseSaveEachProcess, ArmingStartsTheProcessesAnew) {
   EXPECT_EQ(w.Table.BaseName, "C:\\NC\\PART1");
 
   CommandWorld other;
-  ParseSaveEachProcess("SAVE EVERYTHING", other.Records);
+  ParseSaveEachProcess("SAVE EVERYTHING", other.Inputs, other.Table);
   EXPECT_EQ(other.Table.SaveEachProcess, 0);
 }
 
@@ -70,7 +73,7 @@ TEST(SemicolonCommentText, OnlyASemicolonInTheFirstColumn) {
   for (const Case& c : cases) {
     CommandWorld w;
     if (const std::optional<std::string_view> text = SemicolonCommentText(c.line))
-      ParseCommentCommand(*text, w.Records);
+      ParseCommentCommand(*text, w.Inputs, w.Table);
     EXPECT_EQ(w.Table.SaveEachProcess, c.arms ? 1 : 0) << c.line;
   }
 }

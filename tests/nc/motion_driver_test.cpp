@@ -438,7 +438,7 @@ TEST(MotionTrace, ReturnFromTheReferencePointToATarget) {
       "G00 X10. Y10. Z10.\nG28 X50. Y60.\n(FROM REFERENCE)\nG01 X0 F100.\nM30\n";
   MotionPass pass;
   pass.World->Memory.Offsets.ReferencePoints[0] = {1, {200, 100, 300, 0, 0}};
-  pass.Hooks.SeeComment = [](NcContext& context, const NcPassRecords&, std::string_view) {
+  pass.Hooks.SeeComment = [](NcContext& context, NcPassRecords&, std::string_view) {
     InterpreterState& in = context.Modal.Interp;
     in.ReferenceReturnMode = kReturnFromReference;
     in.IntermediateGiven = {1, 1, 0, 0, 0};
@@ -495,13 +495,12 @@ std::vector<std::string> MachineMoves(MotionPass& pass, const std::string& text)
 void ChangeToG55OnComments(MotionPass& pass) {
   pass.World->Memory.Offsets.DGeometry[1] = 5.0f;
   pass.World->Memory.Offsets.WorkOffsets[2] = {100, 0, 10, 0, 0};
-  pass.Hooks.SeeComment = [](NcContext& context, const NcPassRecords& records,
-                             std::string_view) {
+  pass.Hooks.SeeComment = [](NcContext& context, NcPassRecords& records, std::string_view) {
     CompensatedOffsetChange& change = context.Modal.Interp.OffsetChange;
-    change.Old = records.Memory.Offsets.ActiveWorkOffset;
-    records.Memory.Offsets.SelectedWorkOffset = 2;
+    change.Old = records.Memory().Offsets.ActiveWorkOffset;
+    records.Memory().Offsets.SelectedWorkOffset = 2;
     RecomposeWorkOffset(context, records);
-    change.New = records.Memory.Offsets.ActiveWorkOffset;
+    change.New = records.Memory().Offsets.ActiveWorkOffset;
     change.Pending = 1;
   };
 }
@@ -766,10 +765,10 @@ TEST(MotionDriver, EachMoveIsHandedOutWithItsOwnModeAndCuttingSwitch) {
   NcContext& context = pass.World->Context;
   std::vector<std::pair<int32_t, int32_t>> seen;  // mode and switch of each move that moves
   for (int guard = 0; guard < 100 && pass.Modal().EndState != kEndHandled; ++guard) {
-    NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver);
-    if (pass.Modal().MoveExists == 0) continue;
-    EXPECT_EQ(pass.World->Run.MotionMode, context.Move.MotionMode);
-    seen.emplace_back(pass.World->Run.MotionMode, pass.World->Run.CuttingEnabled);
+    const NcMoveRecord& move = NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver);
+    if (move.Moves == 0) continue;
+    EXPECT_EQ(move.MotionMode, context.Move.MotionMode);
+    seen.emplace_back(move.MotionMode, move.CuttingEnabled);
   }
   EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{
                       {0, 1}, {0, 1}, {1, 1}, {1, 0}, {0, 1}, {0, 1}}));

@@ -57,10 +57,6 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   w->Tool.Reach = 150;
   w->Tool.ReachReference = 50;
   w->Control.CuttingMode = kCuttingReal;
-  AllocToolTables(w->Defs.Tools);
-  w->Defs.Tools.Records[0].Kind = 5;
-  w->Defs.Tools.Records[0].Name = "PLUGGED";
-  w->Defs.Tools.Arbors[0].Present = 1;
 
   // What an earlier pass left behind.
   m.CommentPlugin = {2, 2, 2};
@@ -108,8 +104,8 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   c.Subprograms.Levels[1].LineCounter = 12;
   c.Subprograms.Folder = "nc/";
   c.Snapshots.SaveEachProcess = 1;
-  m.MotionMode = w->Run.MotionMode = c.Move.MotionMode = kMotionClockwise;
-  m.CuttingEnabled = w->Run.CuttingEnabled = c.Move.CuttingEnabled = 1;
+  m.MotionMode = c.Running.MotionMode = c.Move.MotionMode = kMotionClockwise;
+  m.CuttingEnabled = c.Running.CuttingEnabled = c.Move.CuttingEnabled = 1;
   const testing::ListWatch lists(w->Display);
 
   ResetNcModalState(c, w->Records);
@@ -126,7 +122,7 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   EXPECT_EQ(m.ToolAxisMode, 1);         // TYPE1
   // Only an ON code: runs start with cutting off, in G00; the live move too.
   for (const auto& [mode, cut] : {std::pair{m.MotionMode, m.CuttingEnabled},
-                                  std::pair{w->Run.MotionMode, w->Run.CuttingEnabled},
+                                  std::pair{c.Running.MotionMode, c.Running.CuttingEnabled},
                                   std::pair{c.Move.MotionMode, c.Move.CuttingEnabled}}) {
     EXPECT_EQ(mode, kMotionRapid);
     EXPECT_EQ(cut, 0);
@@ -163,9 +159,6 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   EXPECT_EQ(w->Frame.Origin, (Vec3{11, 21, 31}));
   EXPECT_EQ(w->Frame.FrameOffset, 1);
 
-  EXPECT_EQ(w->Defs.Tools.Records[0].Kind, -1);
-  EXPECT_FALSE(w->Defs.Tools.Records[0].Name.has_value());
-  EXPECT_EQ(w->Defs.Tools.Arbors[0], ArborRecord{});
   EXPECT_EQ(m.CannedCycle, kNoCannedCycle);
   EXPECT_EQ(m.HeidenhainCycle, kNoCannedCycle);
   EXPECT_EQ(m.DecimalPointMode, 1);  // DECIMAL POINT=YES
@@ -196,17 +189,13 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
 }
 
 TEST(ResetNcModalState, DefinitionsChooseTheVariants) {
-  {  // A plug-in delivered tool keeps the no-tool entry; no run, no status bar.
+  {  // A read plug-in supplies the program; no run, no status bar.
     auto w = MakeWorld(Dialect::kDefault, "EOR=%\n");
-    AllocToolTables(w->Defs.Tools);
-    w->Defs.Tools.Records[0].Kind = 5;
-    w->Modal().Length.PluginTool = 1;
     w->Records.ActiveReadPlugin = 0;
     ResetNcModalState(w->Context, w->Records);
-    EXPECT_EQ(w->Defs.Tools.Records[0].Kind, 5);
     EXPECT_EQ(w->Modal().ProgramStarted, 1);  // a read plug-in has no start character
     EXPECT_EQ(w->Host.Updates(ShellUpdate::kStatusBar), 0);
-    EXPECT_EQ(w->Run.CuttingEnabled, 1);
+    EXPECT_EQ(w->Context.Running.CuttingEnabled, 1);
   }
   {  // A lathe controller: lathe mode and the ZX plane.
     auto w = MakeWorld(Dialect::kDefault, "TYPE=LATHE\n");
@@ -240,6 +229,24 @@ TEST(ResetNcModalState, DefinitionsChooseTheVariants) {
     ResetNcModalState(w->Context, w->Records);
     EXPECT_EQ(w->Memory.ShortestRoute, (std::array<uint8_t, 2>{0, 1}));
     EXPECT_EQ(w->Modal().DecimalPointMode, kDecimalPointNormal);
+  }
+}
+
+// Before a pass starts, its owner empties tool 0 unless a plug-in delivered
+// it (the plug-in is not asked again).
+TEST(ClearNoToolEntry, EmptiesToolZeroUnlessAPluginDeliveredIt) {
+  for (const int32_t delivered : {0, 1}) {
+    auto w = MakeWorld();
+    AllocToolTables(w->Defs.Tools);
+    ToolTable& tools = w->Defs.Tools;
+    tools.Records[0].Kind = 5;
+    tools.Records[0].Name = "PLUGGED";
+    tools.Arbors[0].Present = 1;
+    w->Modal().Length.PluginTool = delivered;
+    ClearNoToolEntry(tools, w->Context);
+    EXPECT_EQ(tools.Records[0].Kind, delivered != 0 ? 5 : -1) << delivered;
+    EXPECT_EQ(tools.Records[0].Name.has_value(), delivered != 0) << delivered;
+    EXPECT_EQ(tools.Arbors[0].Present, delivered) << delivered;
   }
 }
 
@@ -358,10 +365,9 @@ TEST(EndMotionRecord, AnEmptyQueueLeavesTheMoveStandingAtItsEnd) {
   auto w = MakeWorld();
   w->Context.Move.Start = {9, 9, 9, 9, 9};
   w->Context.Move.End = {1, 2, 3, 4, 5};
-  w->Run.MotionMode = w->Modal().MotionMode = kMotionLinear;
+  w->Modal().MotionMode = kMotionLinear;
   w->Modal().MoveExists = 1;
   EXPECT_EQ(EndMotionRecord(w->Context, w->Memory.Offsets), 0);
-  EXPECT_EQ(w->Run.MotionMode, kMotionRapid);
   EXPECT_EQ(w->Context.Move.MotionMode, kMotionRapid);
   EXPECT_EQ(w->Modal().MotionMode, kMotionRapid);
   EXPECT_EQ(w->Context.Move.Start, w->Context.Move.End);

@@ -20,7 +20,14 @@ struct PluginPass {
     ResetNcModalState(World->Context, World->Records);
     Reader.Plugin = &Read;
     Reader.CommentTools = &Comment;
-    Reader.MakePluginToolCurrent = [this] { ++MadeCurrent; };
+    // The owner of the tool table and the start position, as a session is.
+    Reader.StorePluginTool = [this](const PluginToolEntry& entry) {
+      StorePluginToolEntry(World->Defs.Tools, entry);
+      if (entry.Current) ++MadeCurrent;
+    };
+    Reader.TakePluginStartPoint = [this](const AxisPosition& start) {
+      World->Defs.Settings.ControlPoint = start;
+    };
   }
   ToolRecord& Entry0() { return World->Defs.Tools.Records[0]; }
 

@@ -208,7 +208,8 @@ TEST(ProcessSnapshots, NamedPerProcessFromOneAndOnlyWhenMaterialWent) {
   EXPECT_EQ(w.Run.CurrentProcess, 0);
 
   w.Run.ProcessCutFlags = {1, 1};
-  ArmProcessSnapshots(w.Table, w.Run, 5, "C:\\NC\\PART1.NC");
+  ArmProcessSnapshots(w.Table, 5, "C:\\NC\\PART1.NC");
+  TakeProcessRestart(w.Table, w.Run);
   EXPECT_EQ(w.Table.SaveEachProcess, 1);
   EXPECT_EQ(w.Table.ProcessTools[0], 5);
   EXPECT_EQ(w.Run.ProcessCutFlags, (std::vector<int32_t>{0, 0}));
@@ -225,7 +226,8 @@ TEST(ProcessSnapshots, NamedPerProcessFromOneAndOnlyWhenMaterialWent) {
 
 TEST(ProcessSnapshots, PastTheTableSnapshotsStopAndAreLoggedOnce) {
   SnapshotWorld w;
-  ArmProcessSnapshots(w.Table, w.Run, 1, "w.nc");
+  ArmProcessSnapshots(w.Table, 1, "w.nc");
+  TakeProcessRestart(w.Table, w.Run);
   for (int32_t process = 0; process < static_cast<int32_t>(kMaxProcesses); ++process) {
     const std::string name = w.Process(process + 1, true);
     char expected[32];

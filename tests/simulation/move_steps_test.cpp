@@ -50,7 +50,7 @@ struct StepRun {
     if (Cutter != nullptr) S.Pass->Cutter = Cutter;
     NcModalState& modal = S.Nc.Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(S.Nc, NcPassOf(S), S.Pass->Reader, S.Pass->Driver);
+      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
       const MoveEnd end = SimulateMove(S);
       Ends.push_back(end);
@@ -412,13 +412,13 @@ TEST(MoveSteps, ALayoutToolStartsOnceAsARapidShiftedByTheLayoutOffsets) {
     run.S.Changer.PreviousLayoutTool = c.Previous;
     NcContext& nc = run.S.Nc;
     for (int block = 0; block < 2; ++block) {
-      NextNcMove(nc, NcPassOf(run.S), run.S.Pass->Reader, run.S.Pass->Driver);
+      NextNcMove(nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver);
       const AxisPosition before = nc.Move.Start;
       ASSERT_TRUE(HandleSpecialBlock(run.S));
       const Vec3 shift = block == 0 ? c.Shift : Vec3{};
       for (size_t a = 0; a < 3; ++a)
         EXPECT_DOUBLE_EQ(nc.Move.Start[a], before[a] + shift[a]) << c.Previous << " " << block;
-      EXPECT_EQ(nc.Run.MotionMode, block == 0 ? kMotionRapid : kMotionLinear) << c.Previous;
+      EXPECT_EQ(nc.Running.MotionMode, block == 0 ? kMotionRapid : kMotionLinear) << c.Previous;
       nc.Move.Start = nc.Move.End;
     }
     EXPECT_EQ(run.S.Changer.LayoutShift, 0);
@@ -441,11 +441,12 @@ TEST(MoveSteps, LockedRotaryAxisRaisesItsAlarmBeforeCutting) {
     StepRun run(0.3);
     testing::StartProgram(run.S, run.Run.Folder.Write("p.nc", "%\nM30\n%\n"));
     NcContext& nc = run.S.Nc;
-    nc.Run.MotionMode = kMotionLinear;
+    nc.Move.MotionMode = kMotionLinear;
     nc.Move.Start = {50, 50, -2, 0, 0};
     nc.Move.End = {51, 50, -2, 0, 0};
     nc.Move.End[3 + axis] = 90.0;
     nc.Modal.Interp.RotaryLocked[axis] = 1;
+    RecordMove(nc, run.S.Pass->Nc.Driver, nc.Running);
     const double before = run.Removed();
     EXPECT_EQ(InterpolateMove(run.S), MoveEnd::kAlarm);
     EXPECT_EQ(nc.Modal.AlarmCode, axis == 0 ? kAlarmRotaryLock : kAlarmRotaryUnlock);
@@ -898,7 +899,7 @@ TEST(SpecialBlocks, TheWorkOffsetShiftSkipsBlocksAndTakesThePositionFromTheMachi
     NcContext& nc = run.S.Nc;
     const AxisPosition before = nc.Position.ProgramPosition;
     nc.Modal.LastGCode = c.Code;
-    nc.Run.MotionMode = kMotionLinear;
+    nc.Move.MotionMode = kMotionLinear;
     nc.Modal.Interp.AnyAxisGiven = 1;
     nc.Modal.Interp.WorkOffsetShiftState = c.ShiftState;
     nc.Modal.Interp.WorkOffsetShiftAmount = c.Amount;
@@ -906,6 +907,7 @@ TEST(SpecialBlocks, TheWorkOffsetShiftSkipsBlocksAndTakesThePositionFromTheMachi
     nc.Move.Start = before;
     nc.Move.End = before;
     nc.Move.End[0] = 20;
+    RecordMove(nc, run.S.Pass->Nc.Driver, nc.Running);
     EXPECT_EQ(HandleSpecialBlock(run.S), c.Goes) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftState, c.StateAfter) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftAmount, c.AmountAfter) << c.What;

@@ -341,8 +341,7 @@ TEST(NcDataCheck, GentleCornersMergeWithTheDefaultSmoothAngle) {
 // (2, 0) goes to (0, 2), to (-1, -1), to (2, -1); (1, 1) to (-1, 1), to
 // (0, -2), to (1, -2). Z stays. The other order would give (1, 1) first.
 TEST(NcDataCheck, UnwindTransformStackTurnsThenMirrorsTheControlPoints) {
-  RunState run;
-  NcContext nc{run};
+  NcContext nc;
   NurbsCurve& curve = nc.Nurbs;
   curve.X = {2, 1};
   curve.Y = {0, 1};
@@ -401,6 +400,48 @@ TEST(NcDataCheck, LeavesTheApplicationsToolTableAsItWas) {
   ToolChangeRecords change = ToolChangeOf(s, copy);
   SetCurrentTool(2, 0.0, change);
   EXPECT_GT(copy.Records[2].CuttingLength, 12.0f);
+}
+
+// The check is a pass of its own: the program's tool changes, planes, work
+// offsets and length offsets leave the session's NC state, its position,
+// its current tool and its controller memory as they were.
+TEST(NcDataCheck, LeavesTheSessionsNcStateAsItWas) {
+  CheckRun c;
+  Session& s = c.S;
+  s.Nc.Modal.LastGCode = 68;
+  s.Nc.Position.ProgramPosition = {1, 2, 3, 0, 0};
+  const NcModalState modal = s.Nc.Modal;
+  const MachinePositionState position = s.Nc.Position;
+  const OffsetMemory offsets = s.Memory.Offsets;
+  const int32_t kind = s.Tool.Tool.Kind;
+  ASSERT_EQ(c.Check("%\nG90 G55 G18 G00 X0 Y0 Z10.\nT2 M6\nG43 H2 G01 Z-1. F300\nX5.\nM30\n%\n"),
+            kCheckDone);
+  ASSERT_EQ(c.R.ToolCodes[2], 1);
+  EXPECT_EQ(s.Nc.Modal.LastGCode, 68);
+  EXPECT_EQ(s.Nc.Modal.Tools.CurrentToolNumber, modal.Tools.CurrentToolNumber);
+  EXPECT_EQ(s.Nc.Modal.Plane, modal.Plane);
+  EXPECT_EQ(s.Nc.Modal.LengthOffsetNumber, modal.LengthOffsetNumber);
+  EXPECT_EQ(s.Nc.Modal.MainLineCounter, modal.MainLineCounter);
+  EXPECT_EQ(s.Nc.Position.ProgramPosition, position.ProgramPosition);
+  EXPECT_EQ(s.Nc.Position.MachinePosition, position.MachinePosition);
+  EXPECT_EQ(s.Memory.Offsets.SelectedWorkOffset, offsets.SelectedWorkOffset);
+  EXPECT_EQ(s.Memory.Offsets.ActiveWorkOffset, offsets.ActiveWorkOffset);
+  EXPECT_EQ(s.Tool.Tool.Kind, kind);
+  EXPECT_EQ(s.Nc.Modal.AlarmCode, kAlarmNone);
+}
+
+// A dwell is booked once, the last block of the program too: the end of the
+// program is no block of its own.
+TEST(NcDataCheck, ADwellIsBookedOnceAtTheEndOfTheProgramToo) {
+  const std::string moves = "%\nG90 G54 G00 X0 Y0 Z10.\nG01 Z5. F600\n";
+  CheckRun without;
+  ASSERT_EQ(without.Check(moves + "M30\n%\n"), kCheckDone);
+  for (const char* end : {"G04 P1500\n%\n", "G04 P1500\nM30\n%\n"}) {
+    CheckRun with;
+    ASSERT_EQ(with.Check(moves + end), kCheckDone);
+    EXPECT_NEAR(with.R.FeedTime - without.R.FeedTime, 1.5, 1e-9) << end;
+    EXPECT_NEAR(with.R.Processes[1].Time - without.R.Processes[1].Time, 1.5, 1e-9) << end;
+  }
 }
 
 TEST(NcDataCheck, ProgressLabelsByModeAndLanguage) {

@@ -66,7 +66,7 @@ struct NurbsRun {
     S.Pass->Steps.PoseTrace = &Trace;
     NcModalState& modal = S.Nc.Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(S.Nc, NcPassOf(S), S.Pass->Reader, S.Pass->Driver);
+      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
       if (SimulateMove(S) != MoveEnd::kNone) break;
     }
@@ -95,7 +95,7 @@ TEST(NurbsCurve, ReadFromItsLinesAndCutSpanBySpanLandingOnTheKnots) {
     expected += line;
   }
   EXPECT_EQ(run.Trace, expected);
-  EXPECT_EQ(run.S.Nc.Run.MotionMode, kMotionRapid);
+  EXPECT_EQ(run.S.Nc.Running.MotionMode, kMotionRapid);
 }
 
 TEST(NurbsCurve, OrderDefaultsToFour) {

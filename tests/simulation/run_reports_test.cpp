@@ -46,13 +46,13 @@ class RunReportsTest : public ::testing::Test {
   // stop-class hits registered.
   int32_t Step(int32_t step, int32_t steps, const ReportPose& pose) {
     UpdateMachineCheckFlag(w_.Checks());
-    const RunReportLinks links = w_.Links();
+    RunReportLinks& links = w_.Links();
     if (!w_.Reports.InterferenceStream) OpenInterference2Report(w_.Reports, links);
     if (w_.Reports.InterferenceStream) {
       FormatInterferenceSummary(w_.Reports, links);
       WriteInterferenceStepLine(w_.Reports, step, steps, pose);
     }
-    return CheckStopOnInterference(w_.Nc, w_.Checks(), w_.Work, w_.Reports.Stops);
+    return CheckStopOnInterference(w_.Nc, w_.Run, w_.Checks(), w_.Work, w_.Reports.Stops);
   }
   void NextStep() { ResetInterferenceFlags(w_.Hits()); }
   // The user resumes the run paused at a stop-class hit: the shell clears
@@ -65,7 +65,7 @@ TEST_F(RunReportsTest, InnerCornerInterferenceOfTheMotionDriver) {
   testing::MotionPass pass(testing::Dialect::kDefault, "CHECK RADIUS OFFSET=OPEN\n");
   pass.World->Memory.Offsets.DGeometry[2] = 0.01f;
   testing::NcWorld& nc = *pass.World;
-  const RunReportLinks links{nc.Host, nc.Context, nc.Defs.Checks, nc.Control, 1, 0, 1, 0};
+  RunReportLinks links{nc.Host, nc.Context, nc.Run, nc.Defs.Checks, nc.Control, 1, 0, 1, 0};
   pass.Driver.RadiusOffsetInterference =
       RadiusOffsetAlarmWriter(w_.Reports, links, pass.Controller().Tables.RadiusCheckList);
   pass.Trace("G00 X-10. Y0\nG41 G01 X0 Y0 D2 F100.\nX20.\nX0\nG40 X-10.\nM30\n");
@@ -131,8 +131,8 @@ TEST_F(RunReportsTest, InterferenceReportEntries) {
   NextStep();
   w_.AtLine(20, "G01 X0 F99999");
   w_.CuttingStep();
-  w_.Nc.Move.Feed = 99999.0;
-  w_.Nc.Modal.SpindleSpeed = 50.0;
+  w_.Nc.Running.Feed = 99999.0;
+  w_.Nc.Running.Modes.SpindleSpeed = 50.0;
   InterferenceCheckSettings& c = w_.Checks();
   c.ArborCheck = 4;
   c.HeightCheck = 3;
@@ -202,8 +202,8 @@ TEST_F(RunReportsTest, DetailedReportWhenTheUserCreatedItEvenEmpty) {
   w_.Checks().ArborCheck = 0;
   w_.Checks().Interference = 2;
   w_.Checks().SpindleCheck = 2;
-  w_.Run.MotionMode = kMotionRapid;
-  w_.Nc.Modal.SpindleState = 0;
+  w_.Nc.Running.MotionMode = kMotionRapid;
+  w_.Nc.Running.Modes.SpindleState = 0;
   w_.Hits().ContactFlag = 1;
   // BASIC pairs count for the stop but are not named here.
   StopPairs({kPairHead1Work, kPairHead1Table1, kPairHead2Vice, kPairHeadBasic});
@@ -223,7 +223,7 @@ TEST_F(RunReportsTest, AStepWithoutAStopClassConditionOpensNoReport) {
   w_.Hits().Pairs[kPairToolVice] = 1;
   w_.Checks().HeightCheck = 3;   // stop, but no hit
   w_.Checks().Interference = 2;  // stop, G00, but no contact
-  w_.Run.MotionMode = kMotionRapid;
+  w_.Nc.Running.MotionMode = kMotionRapid;
   OpenInterference2Report(w_.Reports, w_.Links());
   EXPECT_FALSE(w_.Reports.InterferenceStream);
   EXPECT_EQ(w_.Reports.DetailedReport, 0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,10 @@
 #include "model/work_document.h"
 #include "nc/nc_context.h"
 #include "nc/run_control.h"
-#include "support/recording_host.h"
 #include "simulation/interference_messages.h"
 #include "simulation/run_reports.h"
 #include "simulation/session.h"
+#include "support/recording_host.h"
 
 namespace vestan::testing {
 
@@ -47,10 +48,11 @@ struct RunWorld {
   // limit 5000), the spindle at 500 forward in a given range of 100 to 1000.
   void CuttingStep() {
     Hits().ContactFlag = 1;
-    Run.MotionMode = kMotionLinear;
-    Nc.Move.Feed = 1000.0;
-    Nc.Modal.SpindleState = 1;
-    Nc.Modal.SpindleSpeed = 500.0;
+    NcMoveRecord& move = Nc.Running;
+    move.MotionMode = kMotionLinear;
+    move.Feed = 1000.0;
+    move.Modes.SpindleState = Nc.Modal.SpindleState = 1;
+    move.Modes.SpindleSpeed = Nc.Modal.SpindleSpeed = 500.0;
     Checks().RapidFeedrate = 5000.0;
     Checks().SpindleLimits = {100.0, 1000.0};
     Checks().SpindleLimitsGiven = 1;
@@ -75,12 +77,15 @@ struct RunWorld {
     links.CuttingMode = cuttingMode;
     return links;
   }
-  RunReportLinks Links() {
-    RunReportLinks links = ReportLinksOf(S);
+  // The reports' links as the run makes them, with the batch and opening
+  // switches of the world; made anew at each call.
+  RunReportLinks& Links() {
+    RunReportLinks& links = ReportLinks.emplace(ReportLinksOf(S));
     links.BatchMode = BatchMode;
     links.NoReportOpening = NoReportOpening;
     return links;
   }
+  std::optional<RunReportLinks> ReportLinks;
 };
 
 }  // namespace vestan::testing

@@ -41,7 +41,7 @@ TEST(SessionEndToEnd, ShippedDefinitionsCutASlotIntoABoxStock) {
   int32_t cuttingMoves = 0;
   while (testing::NextMove(s)) {
     if (s.Nc.Modal.MoveExists == 0) continue;
-    modes += std::to_string(s.Run.MotionMode);
+    modes += std::to_string(s.Nc.Running.MotionMode);
     if (!testing::CutLiveMove(s)) continue;
     ++cuttingMoves;
     EXPECT_EQ(RapidConditionOf(s.Nc, s.Defs.Checks), RapidCondition::kNone);

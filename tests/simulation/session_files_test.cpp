@@ -100,6 +100,45 @@ TEST_F(SessionFiles, AControllerReadSetsTheRouteSwitchesAndTheFrame) {
   EXPECT_EQ(S.Frame.Origin, (std::array<double, 3>{10, 20, 30}));
 }
 
+// Every controller read closes the subprogram levels; one that reads its
+// file also gives the axis labels and starts the plane at its initial one.
+TEST_F(SessionFiles, AControllerReadClosesSubprogramsAndTakesLabelsAndPlane) {
+  Write("hanuc.ctl", "CHAR(X)=U\nROTARY1 CHAR=B\nINITIAL PLANE=ZX\nLENGTH OFFSET TYPE=FANUC-B\n");
+  S.Nc.Subprograms.Depth = 2;
+  S.Nc.Subprograms.Levels[0].Name = "O1234";
+  S.Nc.Modal.Plane = NcPlaneState{19, {1, 2, 0}, 0};
+  ASSERT_EQ(ReadControllerInto(S).State, kFileRead);
+  EXPECT_EQ(S.Nc.Subprograms.Depth, 0);
+  EXPECT_EQ(S.Nc.Subprograms.Levels[0].Name, "");
+  EXPECT_EQ(S.AxisLabels.Labels, (std::array<std::string, 5>{"\tU", "\tY", "\tZ", "\tB", "\t "}));
+  EXPECT_EQ(S.Nc.Modal.Plane, (NcPlaneState{18, {2, 0, 1}, 1}));
+
+  // A missing file: the levels close all the same, labels and plane stay.
+  S.Nc.Subprograms.Depth = 1;
+  S.Nc.Modal.Plane.PlaneCode = 17;
+  Defs().Paths.Controller = "none.ctl";
+  EXPECT_EQ(ReadControllerInto(S).State, kFileMissing);
+  EXPECT_EQ(S.Nc.Subprograms.Depth, 0);
+  EXPECT_EQ(S.AxisLabels.Labels[0], "\tU");
+  EXPECT_EQ(S.Nc.Modal.Plane.PlaneCode, 17);
+}
+
+// A machine read drops the queued ends of moves whether or not its file is
+// there; the rotary axes it names show their letters.
+TEST_F(SessionFiles, AMachineReadDropsQueuedMoveEndsAndLabelsItsRotaryAxes) {
+  Write("oguma.mtl", "ROTARY TYPE=TABLE\nROTARY AXIS1=Y\n");
+  S.Nc.Modal.PendingEnds.Count = 3;
+  S.Nc.Modal.PendingEnds.ReadIndex = 1;
+  ASSERT_EQ(ReadMachineInto(S, 1).State, kFileRead);
+  EXPECT_EQ(S.Nc.Modal.PendingEnds.Count, 0);
+  EXPECT_EQ(S.Nc.Modal.PendingEnds.ReadIndex, 0);
+  EXPECT_EQ(S.AxisLabels.Labels[3], "\tB");  // the machine's default letter for Y
+  S.Nc.Modal.PendingEnds.Count = 2;
+  Defs().Paths.Machine = "none.mtl";
+  EXPECT_EQ(ReadMachineInto(S, 1).State, kFileMissing);
+  EXPECT_EQ(S.Nc.Modal.PendingEnds.Count, 0);
+}
+
 TEST_F(SessionFiles, AMachineReadLoadsThePartMeshesAnew) {
   Defs().Paths.Machine = std::string(VESTAN_DATA_DIR) + "/oguma.mtl";
   for (size_t pair = 0; pair < Defs().Checks.Pairs.size(); ++pair) Defs().Checks.Pairs[pair] = 1;

@@ -62,8 +62,9 @@ inline void MakeBoxStock(Session& session, const std::array<double, 6>& box, dou
 inline void StartProgram(Session& session, const std::string& path) {
   session.Defs.Paths.NcProgram = path;
   StartRunPass(session);
-  LoadNcProgramText(session.Nc, NcPassOf(session), session.Pass->Reader);
-  ASSERT_EQ(OpenNcProgram(NcPassOf(session), session.Pass->Reader), kNcProgramReady) << path;
+  LoadNcProgramText(session.Nc, session.Pass->Nc.Records, session.Pass->Nc.Reader);
+  ASSERT_EQ(OpenNcProgram(session.Pass->Nc.Records, session.Pass->Nc.Reader), kNcProgramReady)
+      << path;
 }
 
 // The next move of the pass; false once the program has ended or an alarm
@@ -71,15 +72,16 @@ inline void StartProgram(Session& session, const std::string& path) {
 inline bool NextMove(Session& session) {
   NcModalState& modal = session.Nc.Modal;
   if (modal.EndState == kEndHandled || modal.AlarmCode != kAlarmNone) return false;
-  NextNcMove(session.Nc, NcPassOf(session), session.Pass->Reader, session.Pass->Driver);
+  NextNcMove(session.Nc, session.Pass->Nc.Records, session.Pass->Nc.Reader,
+             session.Pass->Nc.Driver);
   if (modal.AlarmCode != kAlarmNone) return false;
-  FinishMove(session.Nc, NcPassOf(session));
+  FinishMove(session.Nc, session.Pass->Nc.Records);
   return true;
 }
 
 // Cuts the live move, a straight one, at steps of at most the move pitch
 // from its start to its end: each program position made the machine's, the
-// tool pose at its tip cut into the workpiece. The hits of the last pose
+// tool pose at its tip cut into the workpiece as the move's mode says. The hits of the last pose
 // that touched material stay (the step's checks read them); returns whether
 // any pose touched material (the contact flag of its hits set).
 inline bool CutLiveMove(Session& session) {
@@ -98,8 +100,9 @@ inline bool CutLiveMove(Session& session) {
     UpdateSessionPosition(session);
     session.Run.Hits = InterferenceHits{};
     const MachinePositionState& position = session.Nc.Position;
-    CutToolPoseIntoModel(session.Pass->Cut, session.Work.Workpiece(), position.ToolTip,
-                         position.ToolAxis);
+    const NcMoveRecord& running = session.Nc.Running;
+    session.Pass->Cutter->CutPose(position.ToolTip, position.ToolAxis,
+                                  {running.MotionMode, running.CuttingEnabled, running.CycleMotion});
     // The step touched what its cut removed.
     if (session.Run.PoseRemovedVolume > 0.0) {
       session.Run.Hits.ContactFlag = 1;

@@ -7,10 +7,11 @@
 
 #include "nc/block_interpreter.h"
 #include "nc/nc_modal_operations.h"
-#include "support/recording_host.h"
+#include "simulation/detached_pass.h"
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/session_runs.h"
 #include "simulation/session_tools.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {
@@ -23,28 +24,30 @@ class ShippedSession : public ::testing::Test, protected testing::FolderSession 
  protected:
   ShippedSession() { testing::ReadShippedDefinitions(S, Folder.Path()); }
 
-  void Interpret(const NcPassRecords& records, std::string_view line) {
-    S.Nc.Line.Assign(std::string(line) + "\n");
-    InterpretNcBlock(S.Nc, records);
+  static void Interpret(NcContext& nc, NcPassRecords& records, std::string_view line) {
+    nc.Line.Assign(std::string(line) + "\n");
+    InterpretNcBlock(nc, records);
   }
 };
 
-// A pass over a copy of the controller memory leaves the application's
-// offsets, and the work frame that models are loaded and saved in, as they
-// were; the run's pass changes them.
-TEST_F(ShippedSession, APassOverACopyOfTheMemoryLeavesTheApplicationsOffsets) {
+// A pass of its own (the data check's, the path drawing's) works on a copy
+// of the controller memory and the work frame: the application's offsets,
+// and the frame that models are loaded and saved in, stay as they were; the
+// run's pass changes them.
+TEST_F(ShippedSession, APassOfItsOwnLeavesTheApplicationsOffsets) {
   const double g54 = S.Memory.Offsets.WorkOffsets[1][0];
   const Vec3 origin = S.Frame.Origin;
-  NcPassCopy copy = CopyForPass(S);
-  ResetNcModalState(S.Nc, NcPassOf(S, copy));
-  Interpret(NcPassOf(S, copy), "G10 L2 P1 X5.");
-  Interpret(NcPassOf(S, copy), "G92 X123.");
-  EXPECT_EQ(copy.Memory.Offsets.WorkOffsets[1][0], 5.0);
-  EXPECT_NE(copy.Frame.Origin, origin);
+  DetachedNcPass own(S);
+  own.Reset();
+  Interpret(own.Nc, own.Pass.Records, "G10 L2 P1 X5.");
+  Interpret(own.Nc, own.Pass.Records, "G92 X123.");
+  EXPECT_EQ(own.Copy.Memory.Offsets.WorkOffsets[1][0], 5.0);
+  EXPECT_NE(own.Copy.Frame.Origin, origin);
   EXPECT_EQ(S.Memory.Offsets.WorkOffsets[1][0], g54);
   EXPECT_EQ(S.Frame.Origin, origin);
-  Interpret(NcPassOf(S), "G10 L2 P1 X7.");
-  Interpret(NcPassOf(S), "G92 X77.");
+  NcPassRecords records = NcPassOf(S);
+  Interpret(S.Nc, records, "G10 L2 P1 X7.");
+  Interpret(S.Nc, records, "G92 X77.");
   EXPECT_EQ(S.Memory.Offsets.WorkOffsets[1][0], 7.0);
   EXPECT_NE(S.Frame.Origin, origin);
 }
@@ -113,7 +116,7 @@ std::vector<MoveSeen> CutProgram(Session& s, const std::string& path) {
   while (testing::NextMove(s)) {
     if (s.Nc.Modal.MoveExists == 0) continue;
     MoveSeen move;
-    move.Mode = s.Run.MotionMode;
+    move.Mode = s.Nc.Running.MotionMode;
     move.Touched = testing::CutLiveMove(s);
     move.RapidCut = move.Touched && RapidConditionOf(s.Nc, s.Defs.Checks) != RapidCondition::kNone;
     seen.push_back(move);

@@ -98,8 +98,8 @@ TEST_F(SessionToolChange, APluginsToolBecomesCurrent) {
   plugin.Tool.Tool.Kind = 1;
   plugin.Tool.Tool.Diameter = 8.0f;
   plugin.Tool.Tool.CuttingLength = 20.0f;
-  S.Pass->Reader.Plugin = &plugin;
-  OpenPluginNcProgram(S.Nc, NcPassOf(S), S.Pass->Reader);
+  S.Pass->Nc.Reader.Plugin = &plugin;
+  OpenPluginNcProgram(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader);
   EXPECT_EQ(Tools.CurrentToolNumber, 0);
   EXPECT_EQ(Current.Tool.Defined, 1);
   EXPECT_EQ(Current.Tool.Kind, kToolBall);

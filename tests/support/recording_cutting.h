@@ -17,6 +17,7 @@ class RecordingCutting : public CuttingSeam {
     double Pitch = 0.0;
     Vec3 Tip{};
     Vec3 Axis{};
+    CutMode Mode;  // how a pose was to be cut
   };
 
   std::vector<Call> Calls;
@@ -38,10 +39,11 @@ class RecordingCutting : public CuttingSeam {
     call.Tool = -1;
     Calls.push_back(call);
   }
-  void CutPose(const Vec3& tip, const Vec3& axis) override {
+  void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) override {
     Call call;
     call.Tip = tip;
     call.Axis = axis;
+    call.Mode = mode;
     Calls.push_back(call);
   }
   CutOutputs Outputs() const override { return Answer; }

@@ -73,8 +73,8 @@ ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, b
                             kOverStrokeMessage);
     return ControlPointOutcome::kOverStroke;
   }
-  ResetInterferenceFlags(s.Nc.Run.Hits);
-  s.Nc.Run.PoseRemovedVolume = 0.0;
+  ResetInterferenceFlags(s.Run.Hits);
+  s.Run.PoseRemovedVolume = 0.0;
   DexelModel& model = s.Work.Workpiece();
   const bool cut = CurrentToolMayCut(s);
   if (cut) {
@@ -84,8 +84,8 @@ ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, b
     }
     RunStructureChecksAt(s, s.Nc.Position.ToolTip);
   }
-  const bool touched = s.Nc.Run.PoseRemovedVolume > 0.0;
-  if (touched || AnyInterferenceFlag(s.Nc.Run.Hits) != 0) {
+  const bool touched = s.Run.PoseRemovedVolume > 0.0;
+  if (touched || AnyInterferenceFlag(s.Run.Hits) != 0) {
     if (touched) MarkWholeGridChanged(model);
     s.Shell.RequestRedraw();
     PlayHitSounds(s);

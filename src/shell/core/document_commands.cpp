@@ -343,7 +343,8 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
   s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
   {
     NcReader reader(s.Program);
-    LoadNcProgramText(s.Nc, NcPassOf(s), reader);
+    NcPassRecords records = NcPassOf(s);
+    LoadNcProgramText(s.Nc, records, reader);
   }
   if (!defineWork) return kCommandDone;
 

@@ -560,7 +560,7 @@ void CuttingRunControl::NormalEnd() {
       if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(s_.Nc, s_.Defs.Checks);
       facts.OverStrokeAxis = end == MoveEnd::kOverStroke ? pass.Steps.OverStrokeAxis : -1;
       facts.AlarmCode = alarm;
-      facts.LastMoveRapid = s_.Run.MotionMode <= kMotionRapid;
+      facts.LastMoveRapid = s_.Nc.Running.MotionMode <= kMotionRapid;
       facts.CuttingLoadAlarm = pass.Steps.CuttingLoadAlarm != 0;
       if (s_.Defs.Settings.SoundOn != 0) s_.Shell.PlaySound("SystemHand");
       const int32_t code = RunResultCode(facts, s_.Defs.Checks);
@@ -599,7 +599,7 @@ void CuttingRunControl::FinishCutting() {
   // reset composes the frame from the offsets and puts the program at the
   // start position, so the run's own start position is put back after it.
   s_.Memory.Offsets = startOffsets_;
-  ResetNcModalState(s_.Nc, NcPassOf(s_));
+  ResetSessionNc(s_);
   s_.Nc.Position.ProgramPosition = startProgramPosition_;
   s_.Nc.Modal.ProgramPosition = startProgramPosition_;
   UpdateSessionPosition(s_);
@@ -607,7 +607,7 @@ void CuttingRunControl::FinishCutting() {
   Frame();
   if (s_.Defs.Settings.SoundOn != 0) s_.Shell.StopSound();
   shell_.Run.Escape = PaneLook::kFlat;
-  if (s_.Pass) s_.Pass->Reader.MainStream.reset();
+  if (s_.Pass) s_.Pass->Nc.Close();
 
   control.LinePendingAtStop.store(0);
   if (shell_.Run.DisplaySuspended == 0) {

@@ -1,0 +1,45 @@
+// An NC pass that leaves the session as it was, for the data check and the
+// path drawing: an NC state of its own, started as a run would start (the
+// tool in the spindle, its length compensation, where the machine stands),
+// over copies of what the program changes (the controller memory, the frame
+// of its work offset, the tool table) and tool records of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "definitions/display_list_table.h"
+#include "model/current_tool.h"
+#include "model/tool_profile.h"
+#include "nc/nc_context.h"
+#include "nc/nc_pass.h"
+#include "nc/run_control.h"
+#include "simulation/session.h"
+
+namespace vestan {
+
+// Its reader has a run control of its own (idle), so that it never takes a
+// line the run holds at a stop nor clears the run's one-shot stop, and
+// display flags of its own, so that the offsets and tools the program sets
+// rebuild no list of the view. Its driver writes no radius-offset alarm.
+struct DetachedNcPass {
+  explicit DetachedNcPass(Session& session);
+  DetachedNcPass(const DetachedNcPass&) = delete;
+  DetachedNcPass& operator=(const DetachedNcPass&) = delete;
+
+  NcPassCopy Copy;
+  NcContext Nc;
+  RunControl Control;
+  DisplayListTable Flags;
+  CurrentTool Tool;
+  ToolProfile Profile;
+  NcPass Pass;
+
+  // The pass from the program's start: its no-tool entry cleared (unless a
+  // plug-in delivered tool 0), the NC state reset, the driver emptied.
+  void Reset();
+  // Puts the tool into the pass's own tool records as the run's tool change
+  // would; no pitch: only its lengths and pen are needed, not its profile.
+  void LoadTool(const Definitions& defs, int32_t tool);
+};
+
+}  // namespace vestan
