@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -210,6 +211,21 @@ TEST(Vestan9Reliability, WhatAKilledOpenOrSaveLeftIsRemovedTheNextTime) {
 // model and a bounded buffer, as for the binary form a fifth its size, not
 // the file it writes.
 TEST(Vestan9Reliability, AnAsciiStlExportIsStreamed) {
+  // Under the address sanitizer freed blocks wait in its quarantine (256 MB
+  // by default) and count in the peak: the programs measured here keep none.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string saved = options != nullptr ? options : "";
+  ::setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+  struct Restore {
+    const char* Had;
+    std::string Saved;
+    ~Restore() {
+      if (Had != nullptr)
+        ::setenv("ASAN_OPTIONS", Saved.c_str(), 1);
+      else
+        ::unsetenv("ASAN_OPTIONS");
+    }
+  } restore{options, saved};
   Program p;
   p.Folder.Write("rough.dmf", RoughHeightMap(150));
   const Ended binary = Wait(Start(p, {"rough.dmf", "-O", "rough.stl,b"}));
