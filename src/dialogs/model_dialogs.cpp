@@ -3,7 +3,7 @@
 #include "dialogs/control_point_dialog.h"
 #include "dialogs/placement_dialogs.h"
 #include "dialogs/stock_dialogs.h"
-#include "dialogs/workpiece_dialogs.h"
+#include "dialogs/work_dialogs.h"
 #include "shell/core/control_point.h"
 
 namespace vestan {

@@ -9,7 +9,7 @@
 #include "dialogs/dialog_model.h"
 #include "dialogs/placement_dialogs.h"
 #include "dialogs/stock_dialogs.h"
-#include "dialogs/workpiece_dialogs.h"
+#include "dialogs/work_dialogs.h"
 #include "dialogs/xyz_cut_dialog.h"
 
 namespace vestan {

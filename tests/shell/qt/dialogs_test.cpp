@@ -18,7 +18,7 @@
 #include "dialogs/control_point_dialog.h"
 #include "dialogs/placement_dialogs.h"
 #include "dialogs/stock_dialogs.h"
-#include "dialogs/workpiece_dialogs.h"
+#include "dialogs/work_dialogs.h"
 #include "dialogs/xyz_cut_dialog.h"
 #include "model/model_flag_passes.h"
 #include "shell/core/command_dispatcher.h"

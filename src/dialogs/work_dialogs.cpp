@@ -1,4 +1,4 @@
-#include "dialogs/workpiece_dialogs.h"
+#include "dialogs/work_dialogs.h"
 
 #include <array>
 #include <cmath>
