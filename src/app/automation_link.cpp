@@ -41,7 +41,10 @@ void AutomationLink::SendKey(int32_t virtualKey, bool toView) {
           PressViewKey(app_, ViewKeyPress{virtualKey, false, false, ViewKeySource::kMacro, {}});
       if (answer.Handled && answer.Window == WindowKey::kNone) return;
     }
-    // The help, the editors and the view's own keys need the window.
+    // The help, the editors and another copy of the program are started as
+    // the window's keys start them (without a desktop the host says so).
+    if (app_.Dispatcher->EditorKey(virtualKey, false)) return;
+    // The view's own keys (the zoom box, the clipboard) need the window.
     app_.Host.Log("Key " + std::string(VirtualKeyName(virtualKey)) +
                   " has no effect without a window.");
   });

@@ -17,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/log_file.h"
 #include "platform/process_paths.h"
+#include "shell/core/block_blink.h"
+#include "shell/core/pane_texts.h"
 #include "simulation/session_files.h"
 
 namespace vestan {
@@ -389,7 +391,12 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
                           s.Defs.Machine.MachineOrientation, display};
-    picked = PickPointOnWork(scene, PickRequest{mode, shift, {}}, at, view.Pick);
+    picked = PickPointOnWork(scene, PickRequest{mode, shift, app.Shell.PickAxisLocks}, at,
+                             view.Pick);
+    if (mode == kMouseModeMeasure)
+      app.Shell.MeasureMessages = {"", picked == 0                     ? "そこは計測不能です"
+                                       : view.Pick.IndicatorState == 2 ? "計測OK"
+                                                                       : ""};
     if (picked == 0) return;
     const bool vices = std::any_of(s.Meshes.Vices.begin(), s.Meshes.Vices.end(),
                                    [](const StructureMesh& m) { return m.FacetCount() > 0; });
@@ -398,8 +405,13 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   // The block search reads the program on its own, never while the run
   // thread reads it.
   if (picked != 0 && mode == MouseModeOfCommand(CommandId::kMouseFindBlock) &&
-      app.Shell.NcSelected != 0 && FrameKindNow(app) != SceneFrameKind::kRunBusy)
+      app.Shell.NcSelected != 0 && FrameKindNow(app) != SceneFrameKind::kRunBusy) {
+    app.Queue.Timers().Kill(kBlockBlinkTimer);
     FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell, s.Shell);
+    if (app.Shell.NcPick.State == static_cast<int32_t>(NcInfoState::kPicked))
+      StartBlockBlink(app.Shell, s.Shell, app.Queue.Timers(), view.Pick.Attribute,
+                      s.Defs.Settings.SoundOn != 0);
+  }
   UpdateWindowTexts(app);
   if (ViewSurface* window = app.Platform.WindowView()) window->RequestPaint();
   return picked;

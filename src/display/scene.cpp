@@ -150,12 +150,32 @@ GlLight SceneLight(int32_t orientation) {
   return light;
 }
 
-SceneFrames ComputeSceneFrames(const SceneInputs& s, const ViewCamera& camera) {
+int32_t AnimatedRotaryAxis(const MachineKinematics& k, const std::array<int32_t, 2>& latheModes) {
+  if (k.RotaryType == kRotaryMix) return 2;
+  if (k.RotaryType != kRotaryTable) return 0;
+  if (k.TableType == kTableLathe || latheModes[0] != 0) return 1;
+  if (k.SecondTableType == kTableLathe || latheModes[1] != 0) return 2;
+  return 0;
+}
+
+SceneFrames ComputeSceneFrames(const SceneInputs& s, const ViewCamera& camera,
+                               int32_t animationPhase) {
   const MachineDefinition& machine = s.Defs.Machine;
   const MachineKinematics& k = s.Defs.Kinematics;
   const double scale = s.View.DisplayScale;
   const AxisPosition& m = s.Frame.Position.MachinePosition;
-  const std::array<double, 4>& sc = s.Frame.Position.RotarySinCos;
+  std::array<double, 4> sc = s.Frame.Position.RotarySinCos;
+  if (const int32_t spun = AnimatedRotaryAxis(k, s.Frame.Modal.LatheModes);
+      animationPhase > 0 && spun != 0) {
+    // The spinning axis is drawn at its angle plus ten degrees a phase, in
+    // its own direction.
+    const size_t r = static_cast<size_t>(spun - 1);
+    double ds, dc;
+    GetAxisSinCos(10.0 * animationPhase, RotarySigns(s.Defs.Controller)[r], ds, dc);
+    const double sa = sc[2 * r], ca = sc[2 * r + 1];
+    sc[2 * r] = sa * dc + ca * ds;
+    sc[2 * r + 1] = ca * dc - sa * ds;
+  }
   SceneFrames f;
 
   SetTableShift(machine, m, f.TableShift);
@@ -450,7 +470,7 @@ void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDrawing* 
   BuildSceneLists(gl, view, s, path);
 
   // 2. Where the slides and tables stand.
-  const SceneFrames f = ComputeSceneFrames(s, camera);
+  const SceneFrames f = ComputeSceneFrames(s, camera, view.AnimationPhase);
 
   // 4. The cleared frame.
   gl.ClearColour(materials.Clear);

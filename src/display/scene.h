@@ -89,6 +89,9 @@ struct SceneView {
   // The table's view-centre serial this view was last placed at.
   uint64_t ViewCentreSeen = 0;
   AviRecording Movie;
+  // The turning table's spin while a run cuts on it (0-35, ten degrees a
+  // step); the window's timer advances it.
+  int32_t AnimationPhase = 0;
   // Long builds (a part's STL file) show their progress here; none: none.
   ProgressState* Progress = nullptr;
 };
@@ -116,7 +119,16 @@ struct SceneFrames {
   Vec3 HeadShift{};
 };
 
-SceneFrames ComputeSceneFrames(const SceneInputs& in, const ViewCamera& camera);
+// animationPhase turns the spinning table (AnimatedRotaryAxis) on by ten
+// degrees a phase.
+SceneFrames ComputeSceneFrames(const SceneInputs& in, const ViewCamera& camera,
+                               int32_t animationPhase = 0);
+
+// The rotary axis a turning set-up spins (1 or 2), 0 for none: on a mixed
+// machine its table axis (2); on a TABLE machine the first table when it is
+// a lathe table or the first lathe flag is on, else the second when it is
+// or its flag is.
+int32_t AnimatedRotaryAxis(const MachineKinematics& k, const std::array<int32_t, 2>& latheModes);
 
 // The screen direction (right, up) of machine axis k (0 X, 1 Y, 2 Z) in the
 // view, the angles snapped within 0.1 degree of a quarter turn.

@@ -1,5 +1,7 @@
 #include "machine/position_conversion.h"
 
+#include <utility>
+
 #include "machine/forward_kinematics.h"
 #include "machine/path_geometry.h"
 
@@ -295,15 +297,33 @@ AxisPosition AddWorkOffset(const AxisPosition& position, const WorkOffsetValues&
   return ShiftedBy(position, workOffset, 1.0);
 }
 
-void SavePositionState(MachinePositionState& state, int32_t toolNumber,
+SavedPositionState KeepPositionState(const MachinePositionState& state, int32_t blockNumber,
+                                     int32_t toolNumber, const WorkOffsetValues& activeWorkOffset) {
+  SavedPositionState kept;
+  kept.BlockNumber = blockNumber;
+  kept.ToolNumber = toolNumber;
+  kept.ProgramPosition = state.ProgramPosition;
+  kept.MachinePosition = state.MachinePosition;
+  kept.ActiveWorkOffset = activeWorkOffset;
+  kept.ToolTip = state.ToolTip;
+  kept.ToolAxis = state.ToolAxis;
+  return kept;
+}
+
+void SavePositionState(MachinePositionState& state, int32_t blockNumber, int32_t toolNumber,
                        const WorkOffsetValues& activeWorkOffset) {
-  SavedPositionState& saved = state.Saved;
-  saved.ToolNumber = toolNumber;
-  saved.ProgramPosition = state.ProgramPosition;
-  saved.MachinePosition = state.MachinePosition;
-  saved.ActiveWorkOffset = activeWorkOffset;
-  saved.ToolTip = state.ToolTip;
-  saved.ToolAxis = state.ToolAxis;
+  state.Saved = KeepPositionState(state, blockNumber, toolNumber, activeWorkOffset);
+}
+
+void SwapPositionState(MachinePositionState& state, WorkOffsetValues& activeWorkOffset,
+                       SavedPositionState& kept, const ControllerDefinition& controller) {
+  std::swap(state.ProgramPosition, kept.ProgramPosition);
+  std::swap(state.MachinePosition, kept.MachinePosition);
+  std::swap(activeWorkOffset, kept.ActiveWorkOffset);
+  std::swap(state.ToolTip, kept.ToolTip);
+  std::swap(state.ToolAxis, kept.ToolAxis);
+  state.RotarySinCos =
+      ComputeRotarySinCos(controller, {state.MachinePosition[3], state.MachinePosition[4]});
 }
 
 }  // namespace vestan

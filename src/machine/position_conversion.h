@@ -159,9 +159,19 @@ Vec3 TransformPositionByMatrix(const WorkpiecePlacement& placement, const Tilted
 AxisPosition SubtractWorkOffset(const AxisPosition& position, const WorkOffsetValues& workOffset);
 AxisPosition AddWorkOffset(const AxisPosition& position, const WorkOffsetValues& workOffset);
 
-// Copies the tool number, the program and machine positions, the active
-// work offset, the tool tip and the tool axis into the saved copy.
-void SavePositionState(MachinePositionState& state, int32_t toolNumber,
+// Copies the block number, the tool number, the program and machine
+// positions, the active work offset, the tool tip and the tool axis into the
+// saved copy.
+void SavePositionState(MachinePositionState& state, int32_t blockNumber, int32_t toolNumber,
                        const WorkOffsetValues& activeWorkOffset);
+// The same copy into a record of its own.
+SavedPositionState KeepPositionState(const MachinePositionState& state, int32_t blockNumber,
+                                     int32_t toolNumber, const WorkOffsetValues& activeWorkOffset);
+
+// Exchanges the program and machine positions, the active work offset, the
+// tool tip and the tool axis with a kept record, field by field, and
+// refreshes the rotary sines; a second swap puts everything back.
+void SwapPositionState(MachinePositionState& state, WorkOffsetValues& activeWorkOffset,
+                       SavedPositionState& kept, const ControllerDefinition& controller);
 
 }  // namespace vestan

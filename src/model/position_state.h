@@ -19,6 +19,8 @@ struct SavedPositionState {
   // Tool of the saved position; -1 after a tool table read, so that a restore
   // never refers to a tool of the previous table.
   int32_t ToolNumber = -1;
+  // The block it was kept at; -1 while nothing is kept.
+  int32_t BlockNumber = -1;
   std::array<double, 5> ProgramPosition{};
   std::array<double, 5> MachinePosition{};
   std::array<double, 5> ActiveWorkOffset{};

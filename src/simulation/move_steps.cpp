@@ -146,7 +146,7 @@ void SetStepStatus(StepWork& w, int32_t status) {
 void SetIdleStatus(StepWork& w) { SetStepStatus(w, w.Rapid() ? kStepRapid : kStepFeed); }
 
 void SaveStepPosition(StepWork& w) {
-  SavePositionState(w.Position, w.Running.Tool,
+  SavePositionState(w.Position, w.Running.SourceLine, w.Running.Tool,
                     w.S.Memory.Offsets.ActiveWorkOffset);
 }
 

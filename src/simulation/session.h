@@ -124,6 +124,9 @@ struct Session {
   ImportedToolMesh ToolMesh;
   ToolLengthChecks Lengths;
   SavedPositionState SavedPosition;
+  // Where the machine stood when the last run ended, before it was put back
+  // at the run's start; none (block -1) before the first run.
+  SavedPositionState RunEndPosition;
   ToolListState ToolList;
   PluginState Plugins;
   // What the plug-in modules offer; empty without modules.

@@ -94,6 +94,7 @@ FrameModalStates ModalStatesOf(const Session& s) {
   f.CylinderDivisor = m.Cylindrical.Divisor;
   f.PlaneCode = m.Plane.PlaneCode;
   f.HeldAtStop = s.Control.LinePendingAtStop.load();
+  f.LatheModes = m.Interp.LatheModes;
   return f;
 }
 

@@ -57,6 +57,8 @@ struct FrameModalStates {
   double CylinderDivisor = 0.0;
   int32_t PlaneCode = 17;
   int32_t HeldAtStop = 0;
+  // The interpreter's two lathe-spindle flags (the turning set-up).
+  std::array<int32_t, 2> LatheModes{};
 };
 
 // The tool offsets in force: the D and H numbers and their memories'

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "app/program_run.h"
@@ -229,6 +230,51 @@ TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
         home.Pixels[i + 2] != down.Pixels[i + 2])
       ++differing;
   EXPECT_GT(differing, home.Pixels.size() / 3 / 20) << "the turned view looks the same";
+}
+
+// The help, editor and new-copy keys from a macro go where the window's
+// keys go: without a desktop the log says what would have been started.
+TEST(Vestan9, AMacrosEditorKeysStartTheEditors) {
+  ExampleFolder p;
+  p.Folder.Write("keys.mac", "KEY F2\nKEY F4\nKEY X\nEXIT\n");
+  ASSERT_EQ(p.Run("keys.mac"), 0) << p.Read("vestan.log");
+  const std::string log = p.Read("vestan.log");
+  EXPECT_EQ(log.find("has no effect without a window"), std::string::npos) << log;
+  EXPECT_NE(log.find("Not started (no desktop): notepad"), std::string::npos) << log;
+  EXPECT_NE(log.find("atc.ttl"), std::string::npos) << log;
+  EXPECT_NE(log.find("oguma.mtl"), std::string::npos) << log;
+  // Another copy with the settings' options ("EXEC_OPTION").
+  EXPECT_NE(log.find("vestan9 -X2"), std::string::npos) << log;
+}
+
+// After a run whose rapid went into the vice (the check set to go on), J
+// puts the machine where the hit was kept (the tool is drawn down there)
+// and J again puts it back; I after a run that ended normally swaps with
+// where it ended, which is where the machine stands: nothing moves.
+TEST(Vestan9, JAndIKeysSwapWithTheKeptPositions) {
+  ExampleFolder p;
+  p.Setting("TOOL-VICE CHECK=YES", "TOOL-VICE CHECK=STOP");
+  p.Folder.Write("interference2.txt", "");
+  p.Folder.Write("swap.mac",
+                 "SELECT_NCDATA collision.nc\n"
+                 "CUT(REAL)\n"
+                 "SAVE_IMAGE ended\n"
+                 "KEY I\n"
+                 "SAVE_IMAGE same\n"
+                 "KEY J\n"
+                 "SAVE_IMAGE hit\n"
+                 "KEY J\n"
+                 "SAVE_IMAGE back\n"
+                 "EXIT\n");
+  p.Run("-I vestan.ini \"-D(-50,-50,80,50,50,110)\" swap.mac");
+  std::map<std::string, testing::PngRead> images;
+  for (const std::string name : {"ended", "same", "hit", "back"}) {
+    images[name] = testing::ReadPng(p.Folder / (name + ".PNG"));
+    ASSERT_TRUE(images[name].Ok) << name << images[name].Error << p.Read("vestan.log");
+  }
+  EXPECT_EQ(images["same"].Pixels, images["ended"].Pixels);
+  EXPECT_NE(images["hit"].Pixels, images["ended"].Pixels) << "the tool stands where it ended";
+  EXPECT_EQ(images["back"].Pixels, images["ended"].Pixels);
 }
 
 // The H key steps the workpiece's mesh mode (solid, outline, the X, Y and Z

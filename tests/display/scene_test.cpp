@@ -244,13 +244,19 @@ TEST(DrawScene, AViceIsBuiltAndDrawnOnEveryMachine) {
 // Where the table side is drawn: a TABLE machine turns the vice and the
 // workpiece with its two rotary tables as the picking frame does, the first
 // table with the first axis only; at A = 90 the vice's centre moves.
-TEST(ComputeSceneFrames, TheRotaryTablesCarryTheViceAsTheKinematicsTurnTheWork) {
-  testing::SceneWorld w;
+// A TABLE machine: A about X under C about Z, the tables 180 below zero.
+MachineKinematics& TiltingTableMachine(testing::SceneWorld& w) {
   MachineKinematics& k = w.Defs.Kinematics;
   k.RotaryType = kRotaryTable;
   k.Rotary[0] = RotaryAxisGeometry{0, {1, 2}, {1.0, 0.0, 0.0}};
   k.Rotary[1] = RotaryAxisGeometry{2, {0, 1}, {0.0, 0.0, 1.0}};
   k.TablePosition = {0, 0, -180};
+  return k;
+}
+
+TEST(ComputeSceneFrames, TheRotaryTablesCarryTheViceAsTheKinematicsTurnTheWork) {
+  testing::SceneWorld w;
+  MachineKinematics& k = TiltingTableMachine(w);
   k.TableOffset = {30, -10, 0};
   w.Defs.Machine.TableMoves = {1, 0, 0};
   const Vec3 viceCentre{40, 20, -100};
@@ -283,6 +289,42 @@ TEST(ComputeSceneFrames, TheRotaryTablesCarryTheViceAsTheKinematicsTurnTheWork) 
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(onAxis[c], plain[c], 1e-12) << a;
   }
   EXPECT_GT(VectorLength(VectorSub(centres[0], centres[1])), 0.1);
+}
+
+// A turning table spins ten degrees a phase of the window's animation: at
+// phase 9 a lathe table at A = 0 is drawn as the table at A = 90 (in the
+// axis's reversed direction too); phase 0, or a table that does not turn,
+// draws the angle as it is.
+TEST(ComputeSceneFrames, ATurningTableSpinsTenDegreesAPhase) {
+  testing::SceneWorld w;
+  MachineKinematics& k = TiltingTableMachine(w);
+  w.Defs.Controller.Rotary[0].DirectionSign = -1;
+  const auto workAt = [&](double a, int32_t phase) {
+    w.Position.MachinePosition = {0, 0, 100, a, 0};
+    w.Position.RotarySinCos = ComputeRotarySinCos(w.Defs.Controller, {a, 0.0});
+    return ComputeSceneFrames(w.Make(), w.Camera, phase).Work;
+  };
+  const auto near = [](const Matrix4& a, const Matrix4& b) {
+    for (size_t i = 0; i < 16; ++i)
+      if (std::abs(a[i] - b[i]) > 1e-12) return false;
+    return true;
+  };
+  k.TableType = kTablePlane;
+  EXPECT_TRUE(near(workAt(0, 9), workAt(0, 0))) << "a plain table does not spin";
+  k.TableType = kTableLathe;
+  EXPECT_TRUE(near(workAt(0, 9), workAt(90, 0)));
+  EXPECT_TRUE(near(workAt(30, 18), workAt(210, 0)));
+  EXPECT_FALSE(near(workAt(0, 9), workAt(0, 0)));
+
+  const std::array<int32_t, 2> none{}, second{0, 1};
+  EXPECT_EQ(AnimatedRotaryAxis(k, none), 1);
+  k.TableType = kTablePlane;
+  EXPECT_EQ(AnimatedRotaryAxis(k, none), 0);
+  EXPECT_EQ(AnimatedRotaryAxis(k, second), 2);
+  k.RotaryType = kRotaryMix;
+  EXPECT_EQ(AnimatedRotaryAxis(k, none), 2);
+  k.RotaryType = kRotaryHead;
+  EXPECT_EQ(AnimatedRotaryAxis(k, second), 0);
 }
 
 // The tool list is drawn where the kinematics put the tool tip: a HEAD

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -396,14 +397,52 @@ TEST(SavePositionState, CopiesTheLiveFields) {
   state.MachinePosition = {6, 7, 8, 9, 10};
   state.ToolTip = {11, 12, 13};
   state.ToolAxis = {0, 1, 0};
-  SavePositionState(state, 7, {14, 15, 16, 17, 18});
+  SavePositionState(state, 3, 7, {14, 15, 16, 17, 18});
   const SavedPositionState& saved = state.Saved;
+  EXPECT_EQ(saved.BlockNumber, 3);
   EXPECT_EQ(saved.ToolNumber, 7);
   EXPECT_EQ(saved.ProgramPosition, state.ProgramPosition);
   EXPECT_EQ(saved.MachinePosition, state.MachinePosition);
   EXPECT_EQ(saved.ActiveWorkOffset, (std::array<double, 5>{14, 15, 16, 17, 18}));
   EXPECT_EQ(saved.ToolTip, state.ToolTip);
   EXPECT_EQ(saved.ToolAxis, state.ToolAxis);
+}
+
+// I and J: the position and the work offset trade places with the kept
+// record, the rotary sines follow the machine angles taken over (rotary 1
+// reversed), and a second swap gives everything back.
+TEST(SwapPositionState, TradesWithTheKeptRecordAndBackAgain) {
+  ControllerDefinition controller;
+  controller.Rotary[0].DirectionSign = -1;
+  MachinePositionState state;
+  state.ProgramPosition = {1, 2, 3, 0, 0};
+  state.MachinePosition = {6, 7, 8, 0, 0};
+  state.ToolTip = {11, 12, 13};
+  WorkOffsetValues active{5, 5, 5, 0, 0};
+  const MachinePositionState before = state;
+  SavedPositionState kept;
+  kept.BlockNumber = 4;
+  kept.ProgramPosition = {-1, -2, -3, 90, 30};
+  kept.MachinePosition = {-6, -7, -8, 90, 30};
+  kept.ActiveWorkOffset = {1, 1, 1, 0, 0};
+  kept.ToolTip = {-11, -12, -13};
+  kept.ToolAxis = {0, 1, 0};
+  SwapPositionState(state, active, kept, controller);
+  EXPECT_EQ(state.MachinePosition, (AxisPosition{-6, -7, -8, 90, 30}));
+  EXPECT_EQ(state.ProgramPosition, (AxisPosition{-1, -2, -3, 90, 30}));
+  EXPECT_EQ(active, (WorkOffsetValues{1, 1, 1, 0, 0}));
+  EXPECT_EQ(state.ToolAxis, (Vec3{0, 1, 0}));
+  EXPECT_EQ(kept.MachinePosition, (AxisPosition{6, 7, 8, 0, 0}));
+  EXPECT_EQ(kept.ActiveWorkOffset, (WorkOffsetValues{5, 5, 5, 0, 0}));
+  EXPECT_NEAR(state.RotarySinCos[0], -1.0, 1e-15);  // sin(-90)
+  EXPECT_NEAR(state.RotarySinCos[1], 0.0, 1e-15);
+  EXPECT_NEAR(state.RotarySinCos[2], 0.5, 1e-15);   // sin(30)
+  EXPECT_NEAR(state.RotarySinCos[3], std::sqrt(3.0) / 2.0, 1e-15);
+  SwapPositionState(state, active, kept, controller);
+  EXPECT_EQ(state.MachinePosition, before.MachinePosition);
+  EXPECT_EQ(state.ToolTip, before.ToolTip);
+  EXPECT_EQ(active, (WorkOffsetValues{5, 5, 5, 0, 0}));
+  EXPECT_EQ(state.RotarySinCos, (std::array<double, 4>{0.0, 1.0, 0.0, 1.0}));
 }
 
 TEST(WorkOffset, AddAndSubtractAllFiveAxes) {

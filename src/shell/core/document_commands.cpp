@@ -731,17 +731,21 @@ int64_t MoveWorkpiece(DocumentContext& c) {
   return kCommandDone;
 }
 
+ModelFileOutcome LoadBasicWorkFile(Session& s, const std::string& name) {
+  ModelLoadSettings load = ModelLoadSettingsFrom(s.Defs.Settings, s.Defs.Settings.Pitch.WorkPitch);
+  // The coordinate system given with the basic model on the command line.
+  if (s.CommandLine.basicModelGiven.load() != 0)
+    load.ImportOverride = s.CommandLine.basicModelOptions.CoordinateSystem;
+  return OpenBasicModelFile(s.Work, name, load, s.Frame, &s.Progress);
+}
+
 int64_t LoadBasicModel(DocumentContext& c) {
   Session& s = c.S;
   std::string name = s.Defs.Paths.BasicModel;
   const bool chosen = ChooseFile(c, FileDialogKind::kStl, false, name);
   c.Shell.PathPreset = 0;
   if (!chosen || name.empty() || !NeedWorkpiece(c)) return kCommandNotDone;
-  ModelLoadSettings load = ModelLoadSettingsFrom(s.Defs.Settings, s.Defs.Settings.Pitch.WorkPitch);
-  // The coordinate system given with the basic model on the command line.
-  if (s.CommandLine.basicModelGiven.load() != 0)
-    load.ImportOverride = s.CommandLine.basicModelOptions.CoordinateSystem;
-  const ModelFileOutcome outcome = OpenBasicModelFile(s.Work, name, load, s.Frame, &s.Progress);
+  const ModelFileOutcome outcome = LoadBasicWorkFile(s, name);
   if (s.Work.BasicModelLoaded == 0) {
     TellUser(c, outcome.Text.empty() ? name : outcome.Text,
              outcome.Caption.empty() ? std::string("Data error") : outcome.Caption);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "modelfiles/compressed_model_file.h"
+#include "modelfiles/model_file_commands.h"
 #include "shell/core/command_ids.h"
 #include "shell/core/dialog_port.h"
 #include "shell/core/shell_state.h"
@@ -35,6 +36,11 @@ struct DocumentContext {
 // A message box with its caption (the product's when empty), or under
 // automation the log line "<text> - <caption>".
 void TellUser(DocumentContext& context, const std::string& text, const std::string& caption);
+
+// Loads the basic work's STL file name onto the workpiece's grid, with the
+// coordinate system the command line gave with it; BasicModelLoaded says
+// whether it came.
+ModelFileOutcome LoadBasicWorkFile(Session& s, const std::string& name);
 
 // Command results the automation relies on.
 inline constexpr int64_t kCommandDone = 1;

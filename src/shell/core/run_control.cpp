@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/path_text.h"
+#include "machine/position_conversion.h"
 #include "model/model_history.h"
 #include "nc/block_end.h"
 #include "nc/nc_modal_operations.h"
@@ -574,6 +575,7 @@ void CuttingRunControl::NormalEnd() {
   }
 
   UpdateSessionPosition(s_);
+  KeepRunEndPosition();
   s_.Shell.RequestRedraw();
   CloseLengthReport();
   s_.Control.CuttingMode.store(kCuttingIdle);
@@ -583,6 +585,12 @@ void CuttingRunControl::NormalEnd() {
   EnableMenusAfterRun(shell_.Menu);
   UpdateTexts();
   if (OnEnded) OnEnded();
+}
+
+void CuttingRunControl::KeepRunEndPosition() {
+  s_.RunEndPosition = KeepPositionState(s_.Nc.Position, std::max(shell_.Run.ShownLine, 0),
+                                        s_.Nc.Modal.Tools.CurrentToolNumber,
+                                        s_.Memory.Offsets.ActiveWorkOffset);
 }
 
 void CuttingRunControl::FinishCutting() {
@@ -595,6 +603,7 @@ void CuttingRunControl::FinishCutting() {
   KillTimer(kStopBlinkTimerId);
   KillTimer(kRunTimerId);
 
+  KeepRunEndPosition();
   // The workpiece stays as cut; where the machine stands goes back. The
   // reset composes the frame from the offsets and puts the program at the
   // start position, so the run's own start position is put back after it.

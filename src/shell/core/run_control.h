@@ -211,6 +211,8 @@ class CuttingRunControl : public RunCommandPort {
   void ResetShownModalStates();
   void ThreadEnded();
   void NormalEnd();
+  // Where the run left the machine, kept for the view's position swap (I).
+  void KeepRunEndPosition();
   void LogWhereTheRunStopped();
   void PassStop();
   void ShowProgress(const BlockDisplay::Progress& read);

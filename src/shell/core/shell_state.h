@@ -81,6 +81,11 @@ struct ShellState {
   } NcPick;
   // An NC program has been selected.
   int32_t NcSelected = 0;
+  // The two measure message cells: what the last measuring pick found.
+  std::array<std::string, 2> MeasureMessages;
+  // The pick's axis locks (X, Y, Z; at most one on): a locked axis admits
+  // only points on the last picked point's coordinate.
+  std::array<int32_t, 3> PickAxisLocks{};
   // A file name is already in place for the next file command.
   int32_t PathPreset = 0;
   // The definition file check waits for the run to end.

@@ -88,6 +88,7 @@ const Pane* PaneBoard::Find(PaneKey key) const {
     case kPoint: return At(Points, i);
     case kResultLabel: return At(ResultLabels, i);
     case kResult: return At(Results, i);
+    case kMeasureMessage: return At(MeasureMessages, i);
   }
   return nullptr;
 }
@@ -108,6 +109,7 @@ std::vector<PaneKey> PaneBoard::Keys() {
     family(kind, 1);
   for (PaneKind kind : {kPointLabel, kPoint}) family(kind, 3);
   for (PaneKind kind : {kResultLabel, kResult}) family(kind, 8);
+  family(kMeasureMessage, 2);
   return keys;
 }
 
@@ -155,9 +157,11 @@ PaneAction PaneClickAction(PaneKey key, const PaneClickFacts& facts) {
       return {PaneActionKind::kSyncGet};
     case kPut:
       return {PaneActionKind::kSyncPut};
+    case kPointLabel:
+      if (key.Index < 0 || key.Index >= 3) return {};
+      return {PaneActionKind::kPickAxisLock, CommandId::kNone, key.Index};
     case kCountLabel:
     case kCount:
-    case kPointLabel:
     case kPoint:
       return {PaneActionKind::kBlockDisplayToggle};
     case kMinMaxLabel:
@@ -165,6 +169,7 @@ PaneAction PaneClickAction(PaneKey key, const PaneClickFacts& facts) {
     case kMeasuredData:
     case kResultLabel:
     case kResult:
+    case kMeasureMessage:
       return {};
   }
   return {};
@@ -325,6 +330,7 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
     facts.MouseMode = mouseMode;
     facts.UnitScale = unit;
     facts.WorkCoordinates = workCoordinates_;
+    facts.Locks = shell_.PickAxisLocks;
     facts.Frame = workFrame_;
     block = PaintStatusBlock(*measured, facts);
     results = PaintStatusMeasure(*measured, unit);
@@ -342,6 +348,7 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
     b.ResultLabels[i] = Sunken(infoLabels.Results[i]);
     b.Results[i] = Sunken(results[i]);
   }
+  for (size_t i = 0; i < 2; ++i) b.MeasureMessages[i] = Sunken(shell_.MeasureMessages[i]);
 
   if (pressed_) {
     if (Pane* pane = b.Find(*pressed_)) pane->Look = PaneLook::kFlat;
@@ -363,6 +370,13 @@ PaneAction StatusPanes::Press(PaneKey key) {
     case PaneActionKind::kBlockDisplayToggle:
       workCoordinates_ = !workCoordinates_;
       break;
+    case PaneActionKind::kPickAxisLock: {
+      auto& locks = shell_.PickAxisLocks;
+      const bool on = locks[static_cast<size_t>(action.Axis)] == 0;
+      locks.fill(0);
+      if (on) locks[static_cast<size_t>(action.Axis)] = 1;
+      break;
+    }
     case PaneActionKind::kStop:
       runs_.StopPane();
       break;

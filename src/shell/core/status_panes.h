@@ -59,6 +59,7 @@ enum class PaneKind : int32_t {
   kPoint,
   kResultLabel,  // index 0-7
   kResult,
+  kMeasureMessage,  // index 0-1
 };
 
 struct PaneKey {
@@ -82,6 +83,7 @@ struct PaneBoard {
   Pane MeasuredData, CountLabel, Count;
   std::array<Pane, 3> PointLabels, Points;
   std::array<Pane, 8> ResultLabels, Results;
+  std::array<Pane, 2> MeasureMessages;
 
   // The pane of a key; null for an index out of its family.
   const Pane* Find(PaneKey key) const;
@@ -95,6 +97,8 @@ enum class PaneActionKind {
   kCommand,  // the command is posted as its menu item would be
   kCoordinateCycle,
   kBlockDisplayToggle,
+  // A point label: that axis's pick lock on or off (the others off).
+  kPickAxisLock,
   kStop,
   kEscape,
   kJog,

@@ -8,8 +8,10 @@
 
 #include "display/png_image.h"
 #include "display/view_interaction.h"
+#include "machine/position_conversion.h"
 #include "model/body_separation.h"
 #include "model/model_flag_passes.h"
+#include "shell/core/document_commands.h"
 #include "shell/core/editor_link.h"
 #include "model/model_history.h"
 #include "platform/virtual_keys.h"
@@ -117,6 +119,30 @@ void CycleDisplayMode(ViewKeyWorld& w, int32_t key) {
   w.S.Shell.RequestShellUpdate(ShellUpdate::kMenuChecks);
 }
 
+// ^ before the basic work is there: its STL file, when one is named, onto
+// the workpiece's grid.
+void LoadBasicWork(Session& s) {
+  const std::string name = s.Defs.Paths.BasicModel;
+  if (name.empty() || !WorkExists(s)) return;
+  const ModelFileOutcome outcome = LoadBasicWorkFile(s, name);
+  if (s.Work.BasicModelLoaded == 0) {
+    s.Shell.Log("The basic work \"" + name + "\" was not loaded: " +
+                (outcome.Text.empty() ? std::string("it could not be read") : outcome.Text));
+    return;
+  }
+  s.Display.RequestRebuild(kListExtraModel);
+  s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+}
+
+// I and J: the machine's position trades places with a kept one, never
+// under a run that moves it; nothing kept, nothing moves.
+void SwapKeptPosition(ViewKeyWorld& w, SavedPositionState& kept) {
+  Session& s = w.S;
+  if (w.RunActive || s.Defs.Settings.ToolDisplay == 0 || kept.BlockNumber < 0) return;
+  SwapPositionState(s.Nc.Position, s.Memory.Offsets.ActiveWorkOffset, kept, s.Defs.Controller);
+  s.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
+}
+
 // The second table's keys: true when the key is one of them.
 bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& press) {
   Session& s = w.S;
@@ -180,6 +206,12 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, w.Display, camera);
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       return true;
+    case 'I':
+      SwapKeptPosition(w, s.RunEndPosition);
+      return true;
+    case 'J':
+      SwapKeptPosition(w, s.Nc.Position.Saved);
+      return true;
     case 'T':
     case 'Q':
       CycleDisplayMode(w, key);
@@ -188,9 +220,12 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       if (WorkExists(s)) CycleDisplayMode(w, key);
       return true;
     case vk::kOemCaret:
-      // The basic work is loaded by its own command; here only its display
-      // mode cycles, never under a run that reads the model.
-      if (!w.RunActive && s.Work.BasicModelLoaded != 0) CycleDisplayMode(w, key);
+      // Never under a run that reads the model.
+      if (w.RunActive) return true;
+      if (s.Work.BasicModelLoaded != 0)
+        CycleDisplayMode(w, key);
+      else
+        LoadBasicWork(s);
       return true;
     case 'P':
       if (press.Ctrl) return true;  // the window's PNG file

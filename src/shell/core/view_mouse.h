@@ -6,19 +6,26 @@
 
 #include <cstdint>
 
+#include <array>
+#include <string>
+
+#include "definitions/machine_definition.h"
+#include "definitions/offset_memory.h"
 #include "definitions/view_state.h"
 #include "display/view_camera.h"
 #include "platform/timers.h"
 
 namespace vestan {
 
-// The view window's timers: the flick's turn step and the end of a wheel
-// burst.
+// The view window's timers: the flick's turn step, the end of a wheel
+// burst and the spin of a turning table.
 inline constexpr int32_t kViewWindowTimers = 2;
 inline constexpr TimerKey kFlickTimer{kViewWindowTimers, 2};
 inline constexpr TimerKey kWheelTimer{kViewWindowTimers, 4};
+inline constexpr TimerKey kAnimationTimer{kViewWindowTimers, 7};
 inline constexpr int32_t kFlickTickMs = 10;
 inline constexpr int32_t kWheelTickMs = 25;
+inline constexpr int32_t kAnimationTickMs = 10;
 // A wheel burst ends once the wheel has been idle for longer than this.
 inline constexpr uint32_t kWheelIdleMs = 50;
 // A release within this of the last turn step flicks.
@@ -52,9 +59,27 @@ void FlickStep(ViewState& view, const ViewDrag& drag);
 // way (the box mode stays on).
 int32_t ZoomBoxFactor(int32_t width, int32_t height, ClientPoint a, ClientPoint b);
 
+// The table spins in the view (timer 7) while a real cutting run turns it:
+// a TABLE or mixed machine with a lathe table, or a lathe flag on.
+bool RotaryAnimationRuns(int32_t cuttingMode, const MachineKinematics& k,
+                         const std::array<int32_t, 2>& latheModes);
+// One tick of the spin: 0 to 35 and round again.
+inline int32_t NextAnimationPhase(int32_t phase) { return phase >= 35 ? 0 : phase + 1; }
+
 // The basis-point dialog opens for a right click this near the view's
 // top-left corner (dx + dy, pixels).
 inline constexpr int32_t kBasisCornerPixels = 20;
 inline bool NearBasisCorner(ClientPoint at) { return at.X + at.Y <= kBasisCornerPixels; }
+
+// The basis-point note: whether the control coordinates' origin (the active
+// work offset) is the machine's, and its X, Y and Z ("%9.3f").
+struct BasisPointNote {
+  std::string Heading;
+  std::string Relation;
+  std::array<std::string, 3> Labels;
+  std::array<std::string, 3> Values;
+  std::string Note;
+};
+BasisPointNote MakeBasisPointNote(const WorkOffsetValues& activeWorkOffset, bool english);
 
 }  // namespace vestan

@@ -177,6 +177,16 @@ bool MainWindow::SystemCommand(int32_t command) {
 
 void MainWindow::ShowViewPopup(const QPoint& globalAt) {
   if (context_ == nullptr || popup_ == nullptr) return;
+  // The view's top-left corner opens the basis-point note instead.
+  const QPoint at = view_->mapFromGlobal(globalAt);
+  const double ratio = view_->devicePixelRatioF();
+  if (NearBasisCorner({static_cast<int32_t>(at.x() * ratio), static_cast<int32_t>(at.y() * ratio)})) {
+    ShowBasisPointNote(this,
+                       MakeBasisPointNote(context_->S.Memory.Offsets.ActiveWorkOffset,
+                                          context_->S.App.EnglishMode != 0),
+                       globalAt);
+    return;
+  }
   popup_->popup(globalAt);
 }
 
@@ -346,6 +356,10 @@ bool MainWindow::ViewKey(int32_t key, Qt::KeyboardModifiers modifiers) {
 
 namespace {
 
+// ShowViewWindow's commands.
+constexpr int32_t kHideCommand = 0;
+constexpr int32_t kShowCommand = 5;
+
 // The view as drawn now, 24-bit.
 QImage ViewPicture(ViewWidget& view) {
   return view.grabFramebuffer().convertToFormat(QImage::Format_RGB888);
@@ -353,9 +367,24 @@ QImage ViewPicture(ViewWidget& view) {
 
 }  // namespace
 
+void MainWindow::ShowViewWindow(int32_t command) {
+  const Settings& settings = context_->S.Defs.Settings;
+  const std::array<std::pair<int32_t, QWidget*>, 2> panes{
+      {{settings.ViewP, commandMenuPane_}, {settings.ViewT, toolListPane_}}};
+  if (settings.ViewP == 0 && settings.ViewT == 0) return;
+  for (const auto& [enabled, pane] : panes) {
+    if (enabled == 0 || pane == nullptr) continue;
+    pane->setVisible(command == kShowCommand);
+    if (command == kShowCommand) pane->repaint();
+  }
+  if (command != kShowCommand) view_->repaint();
+}
+
 void MainWindow::SaveViewPng() {
   if (!isActiveWindow()) return;
+  ShowViewWindow(kHideCommand);
   const QImage picture = ViewPicture(*view_).mirrored();  // rows bottom first
+  ShowViewWindow(kShowCommand);
   if (picture.isNull()) return;
   const std::span<const uint8_t> pixels(picture.constBits(),
                                         static_cast<size_t>(picture.sizeInBytes()));
@@ -369,7 +398,9 @@ void MainWindow::SaveViewPng() {
 
 void MainWindow::CopyViewToClipboard() {
   if (!isActiveWindow()) return;
+  ShowViewWindow(kHideCommand);
   const QImage picture = ViewPicture(*view_);
+  ShowViewWindow(kShowCommand);
   if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
 }
 

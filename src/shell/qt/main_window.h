@@ -108,6 +108,13 @@ class MainWindow : public QMainWindow {
   // to "tmp9.png"), opened; Ctrl+C: the view onto the clipboard.
   void SaveViewPng();
   void CopyViewToClipboard();
+  // Around a capture of the view: the panes that lie over it ("VIEW_P" the
+  // command menu window, "VIEW_T" the tool list window, each when enabled
+  // and there) hidden (0) and shown again (5, each repainted); when hidden
+  // the view is painted at once.
+  void ShowViewWindow(int32_t command);
+  QWidget* commandMenuPane_ = nullptr;
+  QWidget* toolListPane_ = nullptr;
   ViewWidget* view_ = nullptr;
   std::array<QLabel*, kStatusBarParts> parts_{};
   QProgressBar* mainProgress_ = nullptr;

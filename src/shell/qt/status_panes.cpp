@@ -212,6 +212,9 @@ void InfoPanes::BuildSide() {
     place({kResultLabel, i + 1}, 4, 2);
     place({kResult, i + 1}, 6, 2);
   }
+  place({kMeasureMessage, 0}, 0, 2);
+  place({kMeasureMessage, 1}, 2, 6);
+  ++row;
   grid->setRowStretch(row, 1);
   side_->setWidget(panel);
   window_.addDockWidget(Qt::RightDockWidgetArea, side_);

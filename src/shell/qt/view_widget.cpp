@@ -75,13 +75,17 @@ ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
 
 ViewWidget::~ViewWidget() {
   EndFlick();
+  EndRotaryAnimation();
   // The lists go with the context.
   makeCurrent();
   doneCurrent();
 }
 
 void ViewWidget::SetContext(ShellContext* context) {
-  if (context == nullptr) EndFlick();
+  if (context == nullptr) {
+    EndFlick();
+    EndRotaryAnimation();
+  }
   context_ = context;
   dragging_ = false;
 }
@@ -185,6 +189,26 @@ void ViewWidget::EndFlick() {
   unsetCursor();
 }
 
+void ViewWidget::UpdateRotaryAnimation() {
+  if (context_ == nullptr || services_ == nullptr) return;
+  const std::shared_ptr<const ViewFrame> frame = services_->ShownFrame();
+  const bool runs = frame && RotaryAnimationRuns(context_->S.Control.CuttingMode.load(),
+                                                 context_->S.Defs.Kinematics,
+                                                 frame->Modal.LatheModes);
+  TimerTable& timers = context_->Queue.Timers();
+  if (!runs) return EndRotaryAnimation();
+  if (timers.IsSet(kAnimationTimer)) return;
+  // The phase only moves; the run's own frames show it.
+  timers.Set(kAnimationTimer, kAnimationTickMs,
+             [this] { view_.AnimationPhase = NextAnimationPhase(view_.AnimationPhase); });
+}
+
+void ViewWidget::EndRotaryAnimation() {
+  view_.AnimationPhase = 0;
+  if (context_ == nullptr || !context_->Queue.Timers().IsSet(kAnimationTimer)) return;
+  context_->Queue.Timers().Kill(kAnimationTimer);
+}
+
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
   if (context_ == nullptr) return QOpenGLWidget::mousePressEvent(event);
   const ClientPoint at = PixelOf(*this, event->position());
@@ -216,6 +240,8 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
   } else if (mode == kMouseModeMeasure || mode == MouseModeOfCommand(CommandId::kMouseFindBlock) ||
              mode == MouseModeOfCommand(CommandId::kMouseSideCleared)) {
     context_->Services.PickOnView(at, (event->modifiers() & Qt::ShiftModifier) != 0);
+  } else if (mode == MouseModeOfCommand(CommandId::kMouseReleaseSound)) {
+    releaseSound_ = true;
   }
   event->accept();
 }
@@ -238,6 +264,14 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (context_ != nullptr && event->button() == Qt::LeftButton &&
       ZoomBoxRelease(PixelOf(*this, event->position())))
     return event->accept();
+  if (context_ != nullptr && event->button() == Qt::LeftButton && !dragging_ && releaseSound_) {
+    releaseSound_ = false;
+    if (context_->S.Defs.Settings.SoundOn != 0) {
+      context_->S.Shell.StopSound();
+      context_->S.Shell.PlaySound("paperoku.wav");
+    }
+    return event->accept();
+  }
   if (context_ == nullptr || event->button() != Qt::LeftButton || !dragging_)
     return QOpenGLWidget::mouseReleaseEvent(event);
   dragging_ = false;
@@ -301,6 +335,8 @@ void ViewWidget::paintGL() {
   ++paints_;
   if (services_ == nullptr) return;
   const FixedPipelineScope scope;
+  // A run that has ended draws its table at rest again.
+  UpdateRotaryAnimation();
   ++drawing_;
   services_->PaintView(*this);
   --drawing_;

@@ -64,11 +64,16 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   ViewDrag drag_;
   int32_t dragMode_ = 0;
   bool dragging_ = false;
+  // A press in the release-sound mode: its release plays the sound.
+  bool releaseSound_ = false;
   uint32_t Tick() const;
   int32_t MouseMode() const;
   void DragTo(ClientPoint at, bool ctrl, bool rightDown);
   void StartFlick();
   void EndFlick();
+  // Timer 7: the turning table spins while a real cutting run turns it.
+  void UpdateRotaryAnimation();
+  void EndRotaryAnimation();
   // The angles changed: the overlay of every view and a repaint.
   void AnglesMoved();
   ViewKeyFlags* Flags() const;

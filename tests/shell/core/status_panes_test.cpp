@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/core/block_blink.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
@@ -58,7 +59,10 @@ TEST(PaneClicks, EachPaneDoesItsAction) {
       {{kGet}, idle, {K::kSyncGet}},
       {{kPut}, idle, {K::kSyncPut}},
       {{kCount}, idle, {K::kBlockDisplayToggle}},
-      {{kPointLabel, 2}, idle, {K::kBlockDisplayToggle}},
+      {{kPoint, 2}, idle, {K::kBlockDisplayToggle}},
+      {{kPointLabel, 2}, idle, {K::kPickAxisLock, CommandId::kNone, 2}},
+      {{kPointLabel, 3}, idle, {}},
+      {{kMeasureMessage, 1}, idle, {}},
       {{kMinMax, 3}, idle, {}},
       {{kResult, 7}, idle, {}},
   };
@@ -256,6 +260,59 @@ TEST(StatusPanes, TheBlockFoundAtAPickedPoint) {
   // Another program selected: its name again.
   f.S.Defs.Paths.NcProgram = "/work/q.nc";
   EXPECT_EQ(f.Board().NcText.Text, "/work/q.nc");
+}
+
+// A point label locks its axis for the next picks (one axis at a time, a
+// second click unlocks it); the locked axis's cell is marked. The measure
+// messages show what the last measuring pick found.
+TEST(StatusPanes, PointLabelsLockAnAxisAndTheMessagesShow) {
+  PaneFixture f;
+  MeasuredPointList measured;
+  RecordMeasurePoint(measured, {1, 2, 3}, kMouseModeMeasure, true);
+  const auto point = [&](size_t i) {
+    return f.Panes.Board(*MakeViewFrame(f.S), &measured, kMouseModeMeasure).Points[i].Text;
+  };
+  EXPECT_EQ(point(0).front(), '\t');
+  f.Panes.Press({kPointLabel, 0});
+  EXPECT_EQ(f.Shell.PickAxisLocks, (std::array<int32_t, 3>{1, 0, 0}));
+  EXPECT_EQ(point(0).front(), '*');
+  f.Panes.Press({kPointLabel, 2});
+  EXPECT_EQ(f.Shell.PickAxisLocks, (std::array<int32_t, 3>{0, 0, 1}));
+  EXPECT_EQ(point(0).front(), '\t');
+  f.Panes.Press({kPointLabel, 2});
+  EXPECT_EQ(f.Shell.PickAxisLocks, (std::array<int32_t, 3>{0, 0, 0}));
+
+  f.Shell.MeasureMessages = {"", "計測OK"};
+  const PaneBoard b = f.Board();
+  EXPECT_EQ(b.MeasureMessages[0].Text, "");
+  EXPECT_EQ(b.MeasureMessages[1].Text, "計測OK");
+}
+
+// The block found blinks on the view's timers: shown, blank (with the
+// sound), shown, twice for a feed line; a rapid's line holds one step
+// longer and blinks once. No sound when sound is off.
+TEST(StatusPanes, TheFoundBlockBlinks) {
+  PaneFixture f;
+  using S = NcInfoState;
+  const auto state = [&f] { return static_cast<S>(f.Shell.NcPick.State); };
+  StartBlockBlink(f.Shell, f.Host, f.Queue.Timers(), 12, true);
+  std::vector<S> seen{state()};
+  for (int step = 0; step < 5; ++step) {
+    f.Tick(kBlockBlinkStepMs);
+    seen.push_back(state());
+  }
+  EXPECT_EQ(seen, (std::vector<S>{S::kPicked, S::kEmpty, S::kPicked, S::kEmpty, S::kPicked,
+                                  S::kPicked}));
+  EXPECT_EQ(f.Host.Count(RecordingHost::Call::kSound), 3);
+  EXPECT_FALSE(f.Queue.Timers().IsSet(kBlockBlinkTimer));
+
+  EXPECT_EQ(BlockBlinkSteps(-12), (std::vector<BlinkStep>{{static_cast<int32_t>(S::kPicked), false},
+                                                          {static_cast<int32_t>(S::kEmpty), true},
+                                                          {static_cast<int32_t>(S::kPicked), false}}));
+  StartBlockBlink(f.Shell, f.Host, f.Queue.Timers(), -12, false);
+  f.Tick(4 * kBlockBlinkStepMs);
+  EXPECT_EQ(f.Host.Count(RecordingHost::Call::kSound), 3);
+  EXPECT_EQ(state(), S::kPicked);
 }
 
 // A sync module that serves the machine when told to and gives D1 5.5 and

@@ -10,8 +10,10 @@
 #include "display/view_mapping.h"
 #include "model/box_models.h"
 #include "model/model_history.h"
+#include "nc/run_control.h"
 #include "platform/virtual_keys.h"
 #include "simulation/session_runs.h"
+#include "support/stl_meshes.h"
 
 namespace vestan {
 namespace {
@@ -181,6 +183,65 @@ TEST(ViewKeys, BackupAndUndo) {
   EXPECT_EQ(model.CurrentSlot, 1);
 }
 
+// I swaps the machine's position with the one the last run ended at, J with
+// the one kept at an alarm; a second press swaps back. Nothing kept, the
+// tool hidden or a run going: nothing moves.
+TEST(ViewKeys, PositionSwapKeys) {
+  KeyFixture f;
+  AxisPosition& machine = f.S.Nc.Position.MachinePosition;
+  machine = {1, 2, 3, 0, 0};
+  f.Key('I');
+  f.Key('J');
+  EXPECT_EQ(machine, (AxisPosition{1, 2, 3, 0, 0})) << "nothing kept yet";
+
+  f.S.RunEndPosition.BlockNumber = 12;
+  f.S.RunEndPosition.MachinePosition = {10, 20, 30, 0, 0};
+  f.S.Nc.Position.Saved.BlockNumber = 4;
+  f.S.Nc.Position.Saved.MachinePosition = {7, 8, 9, 0, 0};
+  f.RunActive = true;
+  f.Key('I');
+  EXPECT_EQ(machine, (AxisPosition{1, 2, 3, 0, 0})) << "refused during a run";
+  f.RunActive = false;
+  f.S.Defs.Settings.ToolDisplay = 0;
+  f.Key('I');
+  EXPECT_EQ(machine, (AxisPosition{1, 2, 3, 0, 0})) << "the tool is hidden";
+  f.S.Defs.Settings.ToolDisplay = 1;
+
+  EXPECT_TRUE(f.Key('I').Redraw);
+  EXPECT_EQ(machine, (AxisPosition{10, 20, 30, 0, 0}));
+  f.Key('J');
+  EXPECT_EQ(machine, (AxisPosition{7, 8, 9, 0, 0}));
+  EXPECT_EQ(f.S.RunEndPosition.MachinePosition, (AxisPosition{1, 2, 3, 0, 0}));
+  f.Key('J');
+  f.Key('I');
+  EXPECT_EQ(machine, (AxisPosition{1, 2, 3, 0, 0}));
+}
+
+// ^ before the basic work is there loads its STL file onto the workpiece's
+// grid (and no more once it is there: then it cycles the basic work's
+// display); with no file named, or during a run, nothing is loaded.
+TEST(ViewKeys, CaretLoadsTheBasicWorkThenCyclesIt) {
+  KeyFixture f;
+  ASSERT_EQ(CreateBoxModel(f.S.Work.Workpiece(), {0, 0, 0, 20, 20, 10}, 1.0), kModelOk);
+  f.S.Work.WorkPresent = 1;
+  f.S.Defs.Settings.Pitch.WorkPitch = 1.0;
+  f.Key(vk::kOemCaret);
+  EXPECT_EQ(f.S.Work.BasicModelLoaded, 0) << "no file named";
+  f.S.Defs.Paths.BasicModel =
+      f.Folder.Write("basic.stl", testing::AsciiStl(testing::BoxMesh({2, 2, 0}, {18, 18, 8})));
+  f.RunActive = true;
+  f.Key(vk::kOemCaret);
+  EXPECT_EQ(f.S.Work.BasicModelLoaded, 0) << "refused during a run";
+  f.RunActive = false;
+  f.S.Defs.Settings.BaseDisplay = 1;
+  f.Key(vk::kOemCaret);
+  ASSERT_EQ(f.S.Work.BasicModelLoaded, 1);
+  EXPECT_TRUE(f.S.Work.BasicModel.Allocated());
+  EXPECT_EQ(f.S.Defs.Settings.BaseDisplay, 1);
+  f.Key(vk::kOemCaret);
+  EXPECT_EQ(f.S.Defs.Settings.BaseDisplay, 0);
+}
+
 TEST(ViewKeys, WindowKeysAndCommandsComeBack) {
   KeyFixture f;
   EXPECT_EQ(f.Key('Z').Window, WindowKey::kZoomBox);
@@ -334,6 +395,39 @@ TEST(ViewMouseRules, ZoomBoxAndDragModes) {
   EXPECT_DOUBLE_EQ(view.Azimuth, 355);
   drag.LastTime = 0;  // a zoom or pan move
   EXPECT_FALSE(StartsFlick(drag, 10));
+}
+
+// Timer 7 runs only while a real cutting run turns a table: a lathe table,
+// or a lathe flag, on a TABLE or mixed machine; its phase goes round 0-35.
+TEST(ViewMouseRules, TheTableSpinsOnlyWhileARealRunTurnsIt) {
+  MachineKinematics k;
+  k.RotaryType = kRotaryTable;
+  const std::array<int32_t, 2> none{}, first{1, 0};
+  EXPECT_FALSE(RotaryAnimationRuns(kCuttingReal, k, none));
+  EXPECT_TRUE(RotaryAnimationRuns(kCuttingReal, k, first));
+  EXPECT_FALSE(RotaryAnimationRuns(kCuttingIdle, k, first));
+  EXPECT_FALSE(RotaryAnimationRuns(kCuttingReal + 1, k, first)) << "skip cutting";
+  k.SecondTableType = kTableLathe;
+  EXPECT_TRUE(RotaryAnimationRuns(kCuttingReal, k, none));
+  k.RotaryType = kRotaryHead;
+  EXPECT_FALSE(RotaryAnimationRuns(kCuttingReal, k, first));
+  EXPECT_EQ(NextAnimationPhase(0), 1);
+  EXPECT_EQ(NextAnimationPhase(35), 0);
+}
+
+// The basis-point note: a work offset of zero is the machine's origin; 0.0006
+// in Z alone differs and shows as 0.001.
+TEST(ViewMouseRules, TheBasisPointNote) {
+  const BasisPointNote zero = MakeBasisPointNote({0, 0, 0, 45, 0}, true);
+  EXPECT_EQ(zero.Relation, "same as Machine Basis Point.");
+  EXPECT_EQ(zero.Values, (std::array<std::string, 3>{"    0.000", "    0.000", "    0.000"}));
+  const BasisPointNote z = MakeBasisPointNote({0, 0, 0.0006, 0, 0}, false);
+  EXPECT_EQ(z.Relation, "下記のようにズレがあります");
+  EXPECT_EQ(z.Values[2], "    0.001");
+  EXPECT_EQ(z.Labels[0], "Ｘ値＝");
+  EXPECT_EQ(MakeBasisPointNote({-12.5, 0, 0, 0, 0}, true).Relation, "different from Machine One.");
+  EXPECT_TRUE(NearBasisCorner({10, 10}));
+  EXPECT_FALSE(NearBasisCorner({10, 11}));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // press, a wheel notch zooms one step, the view keys reach the view; in the
 // measure mode a click picks the workpiece point under it, the panes show
 // it in work coordinates, and two points show their distance.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -14,6 +17,7 @@
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/view_mouse.h"
 #include "shell/qt/status_panes.h"
+#include "shell/qt/view_popup.h"
 #include "window_world.h"
 
 namespace vestan {
@@ -153,7 +157,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
   int64_t paints = 0;
   std::array<Vec3, 2> aimed{}, picked{};
   std::array<QPoint, 2> clicks{};
-  Pause shown{300}, shownAgain{300};
+  Pause shown{300}, shownAgain{300}, missed{300};
   const auto answerMessages = [] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
   };
@@ -172,9 +176,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
   const int code = p.Run({
       [&] { return window.isVisible() && view.Paints() > 0; },
       [&] {
-        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
-        p.App->Shell.PathPreset = 1;
-        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        p.SelectExampleAndFitStock();
         return true;
       },
       [&] {
@@ -233,7 +235,44 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
         EXPECT_EQ(p.App->Measured.Count, 2);
         EXPECT_EQ(cell(kResult, 3), FormatUnitNumber(unit, distance));
         EXPECT_GT(distance, 15.0);
+        EXPECT_EQ(cell(kMeasureMessage, 1), "計測OK");
         p.SavePicture("view-measured");
+        // Off the workpiece nothing is measured, and the cell says so.
+        SendMouse(view, QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(p.App->Measured.Count, 2);
+        return true;
+      },
+      [&] { return missed(); },
+      [&] {
+        EXPECT_EQ(cell(kMeasureMessage, 1), "そこは計測不能です");
+        p.SavePicture("view-measure-missed");
+        // A right click at the view's top-left corner opens the basis-point
+        // note (G54 of the shipped controller is not the machine's origin).
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4), view.mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(&view, &menu);
+        return true;
+      },
+      [&] {
+        QWidget* note = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == kBasisPointNoteName && w->isVisible()) note = w;
+        if (note == nullptr) return false;
+        const auto* x = note->findChild<QLabel*>("basisValue0");
+        if (x == nullptr) {
+          ADD_FAILURE() << "the note has no X value";
+          return true;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%9.3f", s.Memory.Offsets.ActiveWorkOffset[0]);
+        EXPECT_EQ(x->text().toStdString(), text);
+        EXPECT_TRUE(note->grab().save(QString::fromStdString(testing::ScreenshotPath("basis-point-note"))));
+        SendMouse(*note, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+        return true;
+      },
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == kBasisPointNoteName && w->isVisible()) return false;
         return true;
       },
   });

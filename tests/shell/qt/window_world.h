@@ -107,6 +107,13 @@ struct WindowProgram {
     painter.drawImage(QRect(view.mapTo(&window, QPoint(0, 0)), view.size()), frame);
     return image;
   }
+  // The example program chosen as its menu item chooses it, the stock fitted
+  // to it.
+  void SelectExampleAndFitStock() {
+    App->S->Defs.Paths.NcProgram = Folder / "example.nc";
+    App->Shell.PathPreset = 1;
+    Window().ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+  }
   void SavePicture(const std::string& name) {
     const QImage image = Picture();
     EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(name))));

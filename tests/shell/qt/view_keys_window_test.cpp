@@ -1,0 +1,171 @@
+// The view keys that need the window: Delete with the cursor over one of two
+// boxes removes that box; Ctrl+C puts the view's picture on the clipboard.
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include <cmath>
+
+#include "app/run_display.h"
+#include "display/view_interaction.h"
+#include "model/box_models.h"
+#include "modelfiles/dme_file.h"
+#include "shell/core/view_mouse.h"
+#include "window_world.h"
+
+namespace vestan {
+namespace {
+
+using testing::WindowProgram;
+
+void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(&widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(&widget, &release);
+}
+
+// Two boxes 20 mm apart along X, 40 x 40 x 30 mm each, on the vice where
+// the example's stock sits, as a DME file.
+std::string TwoBoxes(const testing::ScratchFolder& folder) {
+  DexelModel model;
+  testing::MakeGrid(model, {-50, -20, 80}, {101, 41, 31}, 1.0);
+  testing::AddBoxes(model, {{{-50, -20, 80}, {-10, 20, 110}}, {{10, -20, 80}, {50, 20, 110}}});
+  const std::string path = folder / "two.dme";
+  std::string error;
+  EXPECT_EQ(SaveWorkModel(model, path, 0, 0, WorkOffsetFrame{}, &error), kSaveOk) << error;
+  return path;
+}
+
+TEST(ViewKeysWindow, DeleteRemovesThePieceUnderTheCursorAndCtrlCCopiesTheView) {
+  VESTAN_NEED_DISPLAY();
+  testing::ScratchFolder boxes;
+  WindowProgram p("-D " + TwoBoxes(boxes));
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  Session& s = *p.App->S;
+  int64_t paints = 0;
+  // The Z columns through the middle of each box (grid indexes).
+  const auto columnAt = [&](int32_t i) {
+    return testing::Column(s.Work.Workpiece(), kDirectionZ, i, 20);
+  };
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0 && s.Work.WorkPresent != 0; },
+      [&] {
+        EXPECT_FALSE(columnAt(20).empty());
+        EXPECT_FALSE(columnAt(80).empty());
+        p.SavePicture("view-two-boxes");
+        // The cursor over the top of the first box.
+        const ViewCamera& camera = view.View().Camera;
+        const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, camera);
+        const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
+                                            MachineToDisplayCoordinates(display, {-30, 0, 110}));
+        const double ratio = view.devicePixelRatioF();
+        QCursor::setPos(view.mapToGlobal(QPoint(static_cast<int>(std::lround(w.X / ratio)),
+                                                static_cast<int>(std::lround(w.Y / ratio)))));
+        return true;
+      },
+      [&] {
+        SendKey(window, Qt::Key_Delete);
+        EXPECT_TRUE(columnAt(20).empty()) << "the box under the cursor is gone";
+        EXPECT_FALSE(columnAt(80).empty()) << "the other box stays";
+        paints = view.Paints();
+        view.update();
+        return true;
+      },
+      [&] { return view.Paints() > paints; },
+      [&] {
+        p.SavePicture("view-piece-deleted");
+        window.activateWindow();
+        return true;
+      },
+      [&] {
+        if (!window.isActiveWindow()) return false;
+        QGuiApplication::clipboard()->clear();
+        SendKey(window, Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        const QImage drawn = view.grabFramebuffer();
+        EXPECT_EQ(copied.size(), drawn.size());
+        int lit = 0, pixels = 0;
+        for (int y = 0; y < copied.height(); y += 2)
+          for (int x = 0; x < copied.width(); x += 2, ++pixels)
+            if ((copied.pixel(x, y) & 0xFFFFFF) != 0) ++lit;
+        EXPECT_GT(lit, pixels / 20) << "the copied view is black";
+        EXPECT_TRUE(copied.save(QString::fromStdString(testing::ScreenshotPath("view-copied"))));
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The shipped 5-axis machine with a lathe table for its C table: during a
+// real cutting run the view spins it (timer 7 turns the phase), and once
+// the run has ended the table is drawn at rest again.
+TEST(ViewKeysWindow, ATurningTableSpinsDuringARealRun) {
+  VESTAN_NEED_DISPLAY();
+  testing::ScratchFolder machine;
+  std::string text = testing::ScratchFolder::Read(std::string(VESTAN_DATA_DIR) + "/oguma5x.mtl");
+  const size_t at = text.find("TABLE2 TYPE=CIRCLE");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 18, "TABLE2 TYPE=LATHE");
+  WindowProgram p("-M " + machine.Write("lathe.mtl", text));
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  Session& s = *p.App->S;
+  const TimerTable& timers = p.App->Queue.Timers();
+  int32_t phase = -1;
+  int64_t paints = 0;
+  bool spun = false;
+  const auto answerMessages = [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  };
+  const int code = p.Run(
+      {
+          [&] { return window.isVisible() && view.Paints() > 0; },
+          [&] {
+            EXPECT_EQ(s.Defs.Kinematics.SecondTableType, kTableLathe);
+            p.SelectExampleAndFitStock();
+            return true;
+          },
+          [&] {
+            answerMessages();
+            return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+          },
+          [&] {
+            window.ActionOf(CommandId::kRealCutting)->trigger();
+            return true;
+          },
+          [&] {
+            answerMessages();
+            if (timers.IsSet(kAnimationTimer)) {
+              if (phase < 0) {
+                phase = view.View().AnimationPhase;
+                p.SavePicture("view-table-spinning");
+              } else if (view.View().AnimationPhase != phase) {
+                spun = true;
+              }
+            }
+            return !RunActive(*p.App) && QApplication::activeModalWidget() == nullptr;
+          },
+          [&] {
+            paints = view.Paints();
+            view.update();
+            return true;
+          },
+          [&] {
+            if (view.Paints() <= paints) return false;
+            EXPECT_FALSE(timers.IsSet(kAnimationTimer));
+            EXPECT_EQ(view.View().AnimationPhase, 0);
+            return true;
+          },
+      },
+      120000);
+  EXPECT_EQ(code, 0);
+  EXPECT_GE(phase, 0) << "the table never spun";
+  EXPECT_TRUE(spun) << "the phase never moved";
+}
+
+}  // namespace
+}  // namespace vestan
