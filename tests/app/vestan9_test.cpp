@@ -15,6 +15,7 @@
 #include "modelfiles/dme_file.h"
 #include "modelfiles/stl_file.h"
 #include "support/avi_reader.h"
+#include "support/stl_meshes.h"
 
 namespace vestan {
 namespace {
@@ -275,6 +276,27 @@ TEST(Vestan9, JAndIKeysSwapWithTheKeptPositions) {
   EXPECT_EQ(images["same"].Pixels, images["ended"].Pixels);
   EXPECT_NE(images["hit"].Pixels, images["ended"].Pixels) << "the tool stands where it ended";
   EXPECT_EQ(images["back"].Pixels, images["ended"].Pixels);
+}
+
+// ^ with a basic work named (SELECT_BASIC_MODEL) but not loaded yet loads
+// it (hidden, as the shipped settings' "BASE DISPLAY" is off); ^ again
+// shows it translucent around the stock.
+TEST(Vestan9, TheCaretKeyLoadsTheBasicWork) {
+  ExampleFolder p;
+  p.Folder.Write("basic.stl", testing::AsciiStl(testing::BoxMesh({-70, -70, 80}, {70, 70, 125})));
+  p.Folder.Write("caret.mac",
+                 "SELECT_BASIC_MODEL basic.stl\nSAVE_IMAGE plain\nKEY ^\nSAVE_IMAGE loaded\n"
+                 "KEY ^\nSAVE_IMAGE shown\nEXIT\n");
+  ASSERT_EQ(p.Run("-I vestan.ini \"-D(-50,-50,80,50,50,110)\" caret.mac"), 0)
+      << p.Read("vestan.log");
+  EXPECT_EQ(p.Read("vestan.log").find("was not loaded"), std::string::npos) << p.Read("vestan.log");
+  std::map<std::string, testing::PngRead> images;
+  for (const std::string name : {"plain", "loaded", "shown"}) {
+    images[name] = testing::ReadPng(p.Folder / (name + ".PNG"));
+    ASSERT_TRUE(images[name].Ok) << name << images[name].Error;
+  }
+  EXPECT_EQ(images["loaded"].Pixels, images["plain"].Pixels);
+  EXPECT_NE(images["shown"].Pixels, images["plain"].Pixels) << "the basic work is not drawn";
 }
 
 // The H key steps the workpiece's mesh mode (solid, outline, the X, Y and Z
