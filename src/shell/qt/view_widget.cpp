@@ -191,10 +191,15 @@ void ViewWidget::EndFlick() {
 
 void ViewWidget::UpdateRotaryAnimation() {
   if (context_ == nullptr || services_ == nullptr) return;
-  const std::shared_ptr<const ViewFrame> frame = services_->ShownFrame();
-  const bool runs = frame && RotaryAnimationRuns(context_->S.Control.CuttingMode.load(),
-                                                 context_->S.Defs.Kinematics,
-                                                 frame->Modal.LatheModes);
+  const int32_t cutting = context_->S.Control.CuttingMode.load();
+  const MachineKinematics& k = context_->S.Defs.Kinematics;
+  // The frame (for the lathe codes in force) only while a real run could
+  // turn a table: an idle paint makes none for it.
+  bool runs = RotaryAnimationRuns(cutting, k, {1, 0});
+  if (runs && !RotaryAnimationRuns(cutting, k, {})) {
+    const std::shared_ptr<const ViewFrame> frame = services_->ShownFrame();
+    runs = frame && RotaryAnimationRuns(cutting, k, frame->Modal.LatheModes);
+  }
   TimerTable& timers = context_->Queue.Timers();
   if (!runs) return EndRotaryAnimation();
   if (timers.IsSet(kAnimationTimer)) return;
