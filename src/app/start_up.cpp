@@ -19,6 +19,7 @@
 #include "platform/process_paths.h"
 #include "shell/core/block_blink.h"
 #include "shell/core/pane_texts.h"
+#include "simulation/module_links.h"
 #include "simulation/session_files.h"
 
 namespace vestan {
@@ -407,7 +408,8 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   if (picked != 0 && mode == MouseModeOfCommand(CommandId::kMouseFindBlock) &&
       app.Shell.NcSelected != 0 && FrameKindNow(app) != SceneFrameKind::kRunBusy) {
     app.Queue.Timers().Kill(kBlockBlinkTimer);
-    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell, s.Shell);
+    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell, s.Shell,
+                    ReadModuleOf(s.Modules, s.Modules.ActiveRead) == nullptr);
     if (app.Shell.NcPick.State == static_cast<int32_t>(NcInfoState::kPicked))
       StartBlockBlink(app.Shell, s.Shell, app.Queue.Timers(), view.Pick.Attribute,
                       s.Defs.Settings.SoundOn != 0);

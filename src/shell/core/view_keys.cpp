@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "display/png_image.h"
 #include "display/view_interaction.h"
@@ -322,6 +323,28 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
   return result;
 }
 
+namespace {
+
+// Line n (from 1) of a program file, at most kNcLineBytes - 1 bytes of it;
+// empty when the file is shorter. A line longer than that (or a file with
+// no line ends) is passed over without being held whole.
+std::string ReadNcLine(const std::string& program, int64_t n) {
+  constexpr std::streamsize kNcLineBytes = 1024;
+  std::ifstream in(program, std::ios::binary);
+  char buffer[kNcLineBytes] = {};
+  for (int64_t read = 0; read < n; ++read) {
+    in.getline(buffer, kNcLineBytes);
+    if (in.bad() || (in.fail() && in.gcount() == 0)) return {};  // the program is shorter now
+    if (in.fail()) {
+      in.clear();
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+  }
+  return buffer;
+}
+
+}  // namespace
+
 ViewKeyAnswer ViewKeyDown(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& press) {
   ViewKeyAnswer answer;
   if (flags.ZoomBox != 0 || flags.DragActive != 0) {
@@ -382,7 +405,8 @@ ViewKeyAnswer ViewKeyDown(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPre
   return answer;
 }
 
-void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell, Host& host) {
+void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell, Host& host,
+                     bool readText) {
   auto& pick = shell.NcPick;
   pick.Line = attribute;
   pick.Text.clear();
@@ -396,11 +420,8 @@ void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& 
     return;
   }
   const int64_t wanted = attribute < 0 ? -static_cast<int64_t>(attribute) : attribute;
-  std::ifstream in(program, std::ios::binary);
   std::string line;
-  int64_t n = 0;
-  while (n < wanted && std::getline(in, line)) ++n;
-  if (n < wanted) line.clear();  // the program is shorter now
+  if (readText) line = ReadNcLine(program, wanted);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   constexpr size_t kShownBlock = 255;
   if (line.size() > kShownBlock) line.resize(kShownBlock);

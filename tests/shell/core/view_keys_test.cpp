@@ -334,8 +334,12 @@ extern "C" void RecordJump(int32_t* line, int32_t, int32_t) { jumpedTo = *line; 
 
 TEST(ViewKeys, TheBlockThatCutAPickedPoint) {
   testing::ScratchFolder folder;
-  folder.Write("p.nc", "%\nG90 G54\r\nG01 X10. F300\nM30\n");
+  // Line 4 is longer than a line buffer: it is cut, and the lines after it
+  // are still counted right.
+  const std::string longLine = "(" + std::string(3000, 'L') + ")";
+  folder.Write("p.nc", "%\nG90 G54\r\nG01 X10. F300\n" + longLine + "\nM30\n");
   const std::string program = folder / "p.nc";
+  const std::string shownOfLong = longLine.substr(0, 255);
   struct Case {
     int32_t Attribute;
     NcInfoState State;
@@ -343,6 +347,8 @@ TEST(ViewKeys, TheBlockThatCutAPickedPoint) {
   };
   for (const Case& c : {Case{3, NcInfoState::kPicked, "G01 X10. F300"},
                         Case{-2, NcInfoState::kPicked, "G90 G54"},
+                        Case{5, NcInfoState::kPicked, "M30"},
+                        Case{4, NcInfoState::kPicked, shownOfLong.c_str()},
                         Case{9, NcInfoState::kPicked, ""},
                         Case{0, NcInfoState::kNotCut, ""},
                         Case{kNoBlockAttribute, NcInfoState::kDash, ""}}) {
@@ -353,6 +359,12 @@ TEST(ViewKeys, TheBlockThatCutAPickedPoint) {
     EXPECT_EQ(shell.NcPick.Text, c.Text) << c.Attribute;
     EXPECT_EQ(shell.NcPick.Line, c.Attribute);
   }
+  // A program a read module reads shows its line by number alone.
+  ShellState module;
+  RecordingHost moduleHost;
+  FindPickedBlock(program, 3, module, moduleHost, false);
+  EXPECT_EQ(module.NcPick.State, static_cast<int32_t>(NcInfoState::kPicked));
+  EXPECT_EQ(module.NcPick.Text, "");
   // An editor that follows the program is moved to the line found; one
   // that does not is left alone.
   for (const int32_t follow : {1, 0}) {
