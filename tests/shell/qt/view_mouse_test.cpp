@@ -186,7 +186,14 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
         view.update();
         return true;
       },
-      [&] { return view.Paints() > paints + 1; },
+      [&] {
+        // A message the selection gives may come late; the view is asked
+        // again until it has painted the new stock.
+        answerMessages();
+        if (view.Paints() > paints + 1) return true;
+        view.update();
+        return false;
+      },
       [&] {
         EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseMeasure, 0), 1);
         // The point cells in work coordinates (the count pane switches them).
