@@ -13,9 +13,12 @@
 namespace vestan {
 namespace {
 
-constexpr Colour kWhite = MakeColour(255, 255, 255);
-constexpr Colour kDarkGrey = MakeColour(127, 127, 127);
-constexpr Colour kLightGrey = MakeColour(191, 191, 191);
+// The stock white pen of the outlines.
+constexpr PenSpec kWhitePen{MakeColour(255, 255, 255), PenStyle::kSolid, 1};
+// The standard pens: light grey, grey and dotted grey.
+constexpr const PenSpec& kLightGreyPen = kStandardPens[1];
+constexpr const PenSpec& kGreyPen = kStandardPens[2];
+constexpr const PenSpec& kDottedPen = kStandardPens[3];
 constexpr Colour kGreyBrush = MakeColour(128, 128, 128);
 constexpr double kPi = std::numbers::pi;
 
@@ -178,7 +181,9 @@ ProfilePoint BuildCutter(const CurrentTool& c, Outline& outline) {
     }
   } else if (rs > 0.0 && rs > rb) {
     std::vector<ProfilePoint> arc;
-    if (t.CornerRadius <= 0.0f) {
+    // A hollow corner has a negative radius; a sphere's corner is its ball
+    // though its record carries no corner radius.
+    if (t.CornerRadius < 0.0f) {
       const double q = -t.CornerRadius;
       outline.Start(at.R, at.H);
       outline.To(at.R, c.FullRadiusHeight - q);
@@ -225,7 +230,9 @@ ProfilePoint BuildCutter(const CurrentTool& c, Outline& outline) {
 // across the protrusion: its runs end at the top and the caller joins them.
 void BuildShank(const CurrentTool& c, ProfilePoint top, Outline& outline) {
   const ToolShankRecord& s = c.Shank;
-  const double rf = c.EnvelopeRadius, rn = c.NeckRadius, len = c.Tool.CuttingLength;
+  // A T-slot cutter's shank rises from its shaft, not from the blade's rim.
+  const double rf = c.Tool.Kind == kToolTThrow ? c.CuttingRadius : c.EnvelopeRadius;
+  const double rn = c.NeckRadius, len = c.Tool.CuttingLength;
   const double protrusion = c.ArborBaseHeight;
   const double ln = s.NeckLength, lt = s.TransitionLength, rsd = s.ShankDiameter / 2.0;
   const bool neckAsFlute = rn == rf, noNeck = rn == 0.0;
@@ -288,7 +295,7 @@ void DrawImportedProfile(Canvas& canvas, const FigureFrame& frame, const ToolRec
   if (count == 0) return;
   const int32_t shankStart = t.ProfileClassStart[1], holderStart = t.ProfileClassStart[2];
   for (const int32_t side : {1, -1}) {
-    canvas.SetPen(kWhite, PenStyle::kSolid);
+    SetPen(canvas, kWhitePen);
     std::vector<ProfilePoint> run{{t.ProfileSegments[0].X1, t.ProfileSegments[0].Y1}};
     const auto flush = [&] {
       const std::vector<CanvasPoint> pixels = ToPixels(frame, run, side);
@@ -301,7 +308,7 @@ void DrawImportedProfile(Canvas& canvas, const FigureFrame& frame, const ToolRec
       if (index == shankStart || index == holderStart) {
         flush();
         run = {{seg.X1, seg.Y1}};
-        canvas.SetPen(index == shankStart ? kDarkGrey : kLightGrey, PenStyle::kSolid);
+        SetPen(canvas, index == shankStart ? kGreyPen : kLightGreyPen);
         if (index == holderStart)
           DrawLine(canvas, frame.At(0.0, seg.Y1, side), frame.At(seg.X1, seg.Y1, side));
       }
@@ -337,7 +344,7 @@ void DrawHolder(Canvas& canvas, const FigureFrame& frame, const CurrentTool& c) 
   const ArborRecord& a = c.Arbor;
   const int32_t n = a.HeldSteps();
   if (a.Present != 1 || n == 0) return;
-  canvas.SetPen(kLightGrey, PenStyle::kSolid);
+  SetPen(canvas, kLightGreyPen);
   canvas.SetBrush(kGreyBrush);
   for (int32_t i = 0; i < n; ++i) {
     const double bottom = HolderStepTop(c, i - 1), top = HolderStepTop(c, i);
@@ -409,8 +416,7 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
 
   canvas.SetClip(rect);
   const bool meshTool = t.Kind == kToolImportedMesh;
-  const Colour outlineColour = meshTool ? kDarkGrey : kWhite;
-  const PenStyle outlineStyle = meshTool ? PenStyle::kDotted : PenStyle::kSolid;
+  const PenSpec& outlinePen = meshTool ? kDottedPen : kWhitePen;
   Outline outline;
   size_t cutterRuns = 0;
   if (t.Kind == kToolImportedProfile) {
@@ -425,8 +431,7 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
   // With a holder the shank's last run goes up, across the top and down.
   const bool closes = hasHolder && hasShank && strokes.size() > cutterRuns;
   for (size_t i = 0; i < strokes.size(); ++i) {
-    canvas.SetPen(strokes[i].Dotted ? kDarkGrey : outlineColour,
-                  strokes[i].Dotted ? PenStyle::kDotted : outlineStyle);
+    SetPen(canvas, strokes[i].Dotted ? kDottedPen : outlinePen);
     if (closes && i + 1 == strokes.size() && !strokes[i].Dotted) {
       std::vector<CanvasPoint> run = ToPixels(frame, strokes[i].Points, 1);
       std::vector<CanvasPoint> left = ToPixels(frame, strokes[i].Points, -1);
@@ -436,7 +441,8 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
       DrawMirrored(canvas, frame, strokes[i].Points);
     }
   }
-  DrawHolder(canvas, frame, c);
+  // Modes 1 and 2 show the tool without its holder.
+  if (sources.FigureMode == 0) DrawHolder(canvas, frame, c);
 
   if (!sources.HideShiftCross) {
     const size_t t0 = static_cast<size_t>(tool);

@@ -322,7 +322,7 @@ TEST(ToolFigure, ImportedOutlineWrapsItsArcsAndImportedMeshIsDotted) {
 
   w.Table.Records[kBall].Kind = kToolImportedMesh;
   for (const Primitive* p : w.Draw(kBall).Of(Drawn::kPolyline)) {
-    EXPECT_EQ(p->Pen, PenStyle::kDotted);
+    EXPECT_EQ(p->Pen, PenStyle::kDot);
     EXPECT_EQ(p->PenColour, MakeColour(127, 127, 127));
   }
 }

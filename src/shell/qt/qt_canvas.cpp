@@ -41,7 +41,10 @@ QtCanvas::QtCanvas(QPainter& painter) : painter_(painter) {
 
 void QtCanvas::SetPen(Colour colour, PenStyle style) {
   QPen pen(ToQColor(colour), 0);
-  pen.setStyle(style == PenStyle::kDotted ? Qt::DotLine : Qt::SolidLine);
+  pen.setStyle(style == PenStyle::kNull      ? Qt::NoPen
+               : style == PenStyle::kDot     ? Qt::DotLine
+               : style == PenStyle::kDashDot ? Qt::DashDotLine
+                                             : Qt::SolidLine);
   painter_.setPen(pen);
 }
 
