@@ -37,9 +37,7 @@ struct Stroke {
 // The right side of a figure, built in model units.
 class Outline {
  public:
-  void Start(double r, double h, bool dotted = false) {
-    strokes_.push_back({{{r, h}}, dotted});
-  }
+  void Start(double r, double h, bool dotted = false) { strokes_.push_back({{{r, h}}, dotted}); }
   void To(double r, double h) { strokes_.back().Points.push_back({r, h}); }
   void Add(const std::vector<ProfilePoint>& points) {
     if (points.empty()) return;
@@ -82,7 +80,8 @@ std::vector<CanvasPoint> ToPixels(const FigureFrame& frame, const std::vector<Pr
 }
 
 // The right side up, then the left side down the same run mirrored.
-void DrawMirrored(Canvas& canvas, const FigureFrame& frame, const std::vector<ProfilePoint>& points) {
+void DrawMirrored(Canvas& canvas, const FigureFrame& frame,
+                  const std::vector<ProfilePoint>& points) {
   const std::vector<CanvasPoint> right = ToPixels(frame, points, 1);
   std::vector<CanvasPoint> left = ToPixels(frame, points, -1);
   std::reverse(left.begin(), left.end());
@@ -102,7 +101,9 @@ std::vector<ProfilePoint> ArcPoints(double t0, double t1, int32_t steps, F point
 // the side angle; RADIUS a full circle in 40 steps; none when it would not rise.
 std::vector<ProfilePoint> CornerArcPoints(const CurrentTool& c, int32_t kind) {
   const double r = c.CornerRadiusAbs, cx = c.ArcCentreRadius, cy = c.FullRadiusHeight;
-  const auto at = [&](double t) { return ProfilePoint{std::sin(t) * r + cx, cy - std::cos(t) * r}; };
+  const auto at = [&](double t) {
+    return ProfilePoint{std::sin(t) * r + cx, cy - std::cos(t) * r};
+  };
   if (kind == kToolRadius) {
     // sin(2 pi) is not quite 0: close the circle on its first point.
     std::vector<ProfilePoint> circle = ArcPoints(0.0, 2.0 * kPi, 40, at);
@@ -317,7 +318,8 @@ void DrawImportedProfile(Canvas& canvas, const FigureFrame& frame, const ToolRec
         if (seg.Kind == 3 && seg.StartAngle > seg.EndAngle) sweep += 360.0;
         for (int32_t j = 1; j <= 9; ++j) {
           const double a = (seg.StartAngle + j * sweep / 10.0) * kPi / 180.0;
-          run.push_back({seg.CentreX + seg.Radius * std::cos(a), seg.CentreY + seg.Radius * std::sin(a)});
+          run.push_back(
+              {seg.CentreX + seg.Radius * std::cos(a), seg.CentreY + seg.Radius * std::sin(a)});
         }
       }
       run.push_back({seg.X2, seg.Y2});
@@ -457,9 +459,11 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
   }
 
   const double diameter = t.Kind == kToolTaperBall ? t.CornerRadius : t.Diameter;
-  canvas.Text(rect, FormatNumber("%5.2f", diameter), sources.Colors.DiameterValue, TextAlign::kCenter);
+  canvas.Text(rect, FormatNumber("%5.2f", diameter), sources.Colors.DiameterValue,
+              TextAlign::kCenter);
   const int32_t label = canvas.LineHeight();
-  const CanvasRect lengthBox{rect.Left - 10, rect.Top + label, rect.Right + 10, rect.Bottom + label};
+  const CanvasRect lengthBox{rect.Left - 10, rect.Top + label, rect.Right + 10,
+                             rect.Bottom + label};
   canvas.Text(lengthBox, FormatNumber("%5.2f", lengths.ToolLength), sources.Colors.LengthValue,
               TextAlign::kCenter);
   if (sources.TemporaryTool == 0) {
@@ -474,8 +478,8 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
 ToolFigureSources ToolFigureSourcesOf(const Session& session) {
   const Definitions& defs = session.Defs;
   const bool arborTop = defs.Settings.ToolBasePoint == 5 && defs.Kinematics.ToolHolderOffset > 0.0;
-  return {ToolSetUpSourcesOf(session), defs.Colors,           session.ToolList.ViewMode,
-          session.Plugins.ToolFromPlugin, arborTop, false};
+  return {ToolSetUpSourcesOf(session),    defs.Colors, session.ToolList.ViewMode,
+          session.Plugins.ToolFromPlugin, arborTop,    false};
 }
 
 }  // namespace vestan

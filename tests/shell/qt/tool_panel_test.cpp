@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "display/panel_layout.h"
 #include "display/tool_magazine.h"
 #include "shell/qt/qt_canvas.h"
 #include "window_world.h"
@@ -14,24 +15,9 @@
 namespace vestan {
 namespace {
 
+using testing::PanelLayout;
 using testing::ScreenshotPath;
 using testing::WindowProgram;
-
-// The tool list window's layout for a client of W x H.
-ToolMagazineLayout PanelLayout(int32_t W, int32_t H) {
-  const int32_t w = W / 11 + 1;
-  ToolMagazineLayout layout;
-  layout.Figure = {5, 5, 2 * H / 3 - 5, H - 5};
-  const int32_t upperBottom = H / 2 - H / 12, lowerTop = H / 2 + H / 12;
-  for (int32_t j = 0; j < 5; ++j) {
-    const int32_t left = W - w - 3 - j * w;
-    layout.Pockets[static_cast<size_t>(j)] = {left, 5, left + w - 2, upperBottom};
-    layout.Pockets[static_cast<size_t>(10 - j)] = {left, lowerTop, left + w - 2, H - 5};
-  }
-  const int32_t column4 = layout.Pockets[4].Left, height = upperBottom - 5;
-  layout.Pockets[5] = {column4 - w, H / 2 - height / 2, column4 - 2, H / 2 - height / 2 + height};
-  return layout;
-}
 
 // Pixels inside a rectangle that pass a test.
 template <class Test>
@@ -44,12 +30,14 @@ int CountWhere(const QImage& image, const CanvasRect& r, Test test) {
 }
 
 int CountPixels(const QImage& image, const CanvasRect& r, QRgb colour) {
-  return CountWhere(image, r, [colour](QColor c) { return (c.rgb() & 0xFFFFFF) == (colour & 0xFFFFFF); });
+  return CountWhere(image, r,
+                    [colour](QColor c) { return (c.rgb() & 0xFFFFFF) == (colour & 0xFFFFFF); });
 }
 
 // Red text, whatever its smoothing.
 int CountRed(const QImage& image, const CanvasRect& r) {
-  return CountWhere(image, r, [](QColor c) { return c.red() > 160 && c.green() < 90 && c.blue() < 90; });
+  return CountWhere(image, r,
+                    [](QColor c) { return c.red() > 160 && c.green() < 90 && c.blue() < 90; });
 }
 
 struct Painted {
@@ -131,8 +119,7 @@ TEST(ToolPanel, FiguresOfEveryCutterKindInEachMode) {
       EXPECT_GT(CountPixels(image, rect, qRgb(255, 255, 255)), 30) << tool << " mode " << mode;
       // Nothing is drawn outside the figure's rectangle.
       const CanvasRect gap{rect.Right, rect.Top, rect.Right + 2, rect.Bottom};
-      EXPECT_EQ(CountPixels(image, gap, qRgb(240, 240, 240)), 2 * (rect.Bottom - rect.Top))
-          << tool;
+      EXPECT_EQ(CountPixels(image, gap, qRgb(240, 240, 240)), 2 * (rect.Bottom - rect.Top)) << tool;
     }
   }
   painter.end();
