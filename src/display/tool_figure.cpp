@@ -315,7 +315,10 @@ void DrawImportedProfile(Canvas& canvas, const FigureFrame& frame, const ToolRec
       }
       if (seg.Kind == 2 || seg.Kind == 3) {
         double sweep = seg.EndAngle - seg.StartAngle;
+        // Counter-clockwise arcs (3) sweep forwards, and arcs walked the other
+        // way (2) backwards, each through 0 degrees where they cross it.
         if (seg.Kind == 3 && seg.StartAngle > seg.EndAngle) sweep += 360.0;
+        if (seg.Kind == 2 && seg.StartAngle < seg.EndAngle) sweep -= 360.0;
         for (int32_t j = 1; j <= 9; ++j) {
           const double a = (seg.StartAngle + j * sweep / 10.0) * kPi / 180.0;
           run.push_back(

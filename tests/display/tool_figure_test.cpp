@@ -322,6 +322,23 @@ TEST(ToolFigure, ImportedOutlineWrapsItsArcsAndImportedMeshIsDotted) {
   EXPECT_EQ(lines[2]->Points.front(), (CanvasPoint{kX0, kY0}));
   EXPECT_EQ(lines[2]->Points.back(), (CanvasPoint{kX0 - 95, kY0 - 19}));
 
+  // The same corner walked clockwise (an outline drawn from the other end)
+  // sweeps back through 0 degrees, not round the far side.
+  ProfileSegment walkedBack = corner;
+  walkedBack.Kind = 2;
+  walkedBack.X1 = 5;
+  walkedBack.Y1 = 1;
+  walkedBack.X2 = 4;
+  walkedBack.Y2 = 0;
+  walkedBack.StartAngle = 0;
+  walkedBack.EndAngle = 270;
+  t.ProfileSegments = {walkedBack};
+  t.ProfileCount = 1;
+  const std::vector<CanvasPoint> back = w.Draw(kForImport).Of(Drawn::kPolyline)[0]->Points;
+  ASSERT_EQ(back.size(), 11u);
+  for (const CanvasPoint& p : back) EXPECT_GE(p.X, kX0 + 76);
+  t.ProfileSegments = {bottom, corner, side};
+
   // A record claiming more segments than it holds draws the ones it holds.
   t.ProfileCount = 50;
   EXPECT_EQ(w.Draw(kForImport).Of(Drawn::kPolyline).size(), 4u);
