@@ -250,6 +250,10 @@ TEST(ToolFigure, ModesScaleToTheCuttingPartOrTheProtrusion) {
   };
   EXPECT_EQ(widest(w.Draw(kBall, 2)), kX0 + 95);
   EXPECT_EQ(widest(w.Draw(kBall, 1)), kX0 + 39);
+  // Only the whole tool shows its holder.
+  EXPECT_EQ(w.Draw(kBullWithHolder, 0).Of(Drawn::kPolygon).size(), 2u);
+  EXPECT_TRUE(w.Draw(kBullWithHolder, 1).Of(Drawn::kPolygon).empty());
+  EXPECT_TRUE(w.Draw(kBullWithHolder, 2).Of(Drawn::kPolygon).empty());
 }
 
 TEST(ToolFigure, NothingForAToolWithoutWidthOrDefinition) {
