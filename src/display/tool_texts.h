@@ -13,6 +13,9 @@
 
 namespace vestan {
 
+// One number printed with a printf format of one double ("%5.2f").
+std::string FormatNumber(const char* format, double value);
+
 // The type of a tool in the language asked: its name text when the table
 // gave one, "No Tool" / "工具無し" for an undefined tool.
 std::string GetToolTypeName(const ToolRecord& tool, bool english);

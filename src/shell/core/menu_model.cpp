@@ -1,6 +1,7 @@
 #include "shell/core/menu_model.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/file_open.h"
 
@@ -216,9 +217,9 @@ LocalizedLabels::LocalizedLabels() {
       "",     "(&R)", "(&F)", "(&Z)", "(&W)", "(&S)", "(&1)", "(&2)", "(&3)", "(&4)", "(&5)",
       "(&6)", "(&7)", "(&8)", "(&9)", "(&0)", "(&U)", "(&D)", "(&P)", "(&@)", "(&C)", "(&B)"};
   static constexpr std::array<std::string_view, kToolParameterLabelCount> kLabels = {
-      "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "首下",
-      "Tp-L", "Ｓ径", "内高", "上径", "厚み", "下Ｒ", "上Ｒ", "軸径", "TopR",
-      "Cp-w", "ARad", "BRad", "Aang", "Bang", "    ", "    "};
+      "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "TopR",
+      "Cp-w", "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高",
+      "上径", "    ", "厚み", "下Ｒ", "上Ｒ", "軸径", "    "};
   for (size_t i = 0; i < kCommandMenuTextCount; ++i) {
     CommandMenuHeads[i] = kHeads[i];
     CommandMenuTails[i] = kTails[i];
@@ -252,10 +253,12 @@ void LocalizeMenus(MenuModel& menu, MessageFile& file, int32_t englishMode,
     entry.resize(4, ' ');
     labels.CommandMenuHeads[i] = entry;
   }
-  static constexpr std::array<std::string_view, 17> kEnglish = {
-      "Dia ", "C-r ", "E-w ", "F-h ", "BotA", "SidA", " H  ", "Len ", " Lu ",
-      " Lt ", " Ds ", " Hi ", " Du ", " Th ", "Crl ", "Cru ", " Ra "};
-  for (size_t i = 0; i < kEnglish.size(); ++i) labels.ToolParameterLabels[i] = kEnglish[i];
+  // The tool texts pick labels by these slots; the fixed ASCII ones stay.
+  static constexpr std::array<std::pair<size_t, std::string_view>, 17> kEnglish = {{
+      {0, "Dia "}, {1, "C-r "}, {2, "E-w "}, {3, "F-h "}, {4, "BotA"}, {5, "SidA"},
+      {6, " H  "}, {7, "Len "}, {10, " Lu "}, {11, " Lt "}, {12, " Ds "}, {17, " Hi "},
+      {18, " Du "}, {20, " Th "}, {21, "Crl "}, {22, "Cru "}, {23, " Ra "}}};
+  for (const auto& [slot, text] : kEnglish) labels.ToolParameterLabels[slot] = text;
   CloseMessageFile(file);
 }
 

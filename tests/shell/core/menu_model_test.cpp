@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,29 @@ TEST(LocalizeMenus, AShortFileLeavesTheRestInJapanese) {
   LocalizeMenus(japanese, file, 0, japaneseLabels);
   EXPECT_EQ(japanese.Bar[0].Text, "NCデータ(&N)");
   EXPECT_EQ(japaneseLabels.ToolParameterLabels[0], "直径");
+}
+
+// The tool texts pick their labels by slot: the upper diameter is 18, the
+// T-slot cutter's four are 20-23, the fixed ASCII ones keep their slots.
+TEST(LocalizeMenus, ToolParameterLabelsKeepTheirSlotsInBothLanguages) {
+  LocalizedLabels japanese;
+  const std::array<std::string, kToolParameterLabelCount> expectedJapanese = {
+      "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "TopR",
+      "Cp-w", "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高",
+      "上径", "    ", "厚み", "下Ｒ", "上Ｒ", "軸径", "    "};
+  EXPECT_EQ(japanese.ToolParameterLabels, expectedJapanese);
+
+  LocalizedLabels english;
+  MenuModel menu = MainMenu();
+  MessageFile file;
+  file.Open = true;
+  file.Text = "[NC]\n";
+  LocalizeMenus(menu, file, 1, english);
+  const std::array<std::string, kToolParameterLabelCount> expectedEnglish = {
+      "Dia ", "C-r ", "E-w ", "F-h ", "BotA", "SidA", " H  ", "Len ", "TopR",
+      "Cp-w", " Lu ", " Lt ", " Ds ", "ARad", "BRad", "Aang", "Bang", " Hi ",
+      " Du ", "    ", " Th ", "Crl ", "Cru ", " Ra ", "    "};
+  EXPECT_EQ(english.ToolParameterLabels, expectedEnglish);
 }
 
 TEST(MenuStates, ARunGreysItsMenusAndGivesThemBack) {
