@@ -62,15 +62,6 @@ ToolListLayout ComputeToolListLayout(int32_t width, int32_t height) {
   return l;
 }
 
-int32_t PocketTool(int32_t ready, int32_t size, int32_t pocket) {
-  if (size < 1) return 0;
-  // Modulo: a ready tool beyond the ring (a T word above the magazine's
-  // size) still names a pocket on it.
-  int32_t n = (ready - kReadyPocket + pocket - 1) % size;
-  if (n < 0) n += size;
-  return n + 1;
-}
-
 int32_t StepReadyTool(int32_t ready, int32_t size, int32_t direction) {
   if (size < 1) return ready;
   if (direction > 0) return ready >= size ? 1 : ready + 1;

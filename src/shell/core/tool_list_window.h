@@ -66,9 +66,6 @@ struct ToolListLayout {
 // The layout of a client area of width x height pixels.
 ToolListLayout ComputeToolListLayout(int32_t width, int32_t height);
 
-// The tool pocket i shows for the ready tool, on a ring of size tools.
-int32_t PocketTool(int32_t ready, int32_t size, int32_t pocket);
-
 // One step forward (+1) or back (-1) on a ring of size tools.
 int32_t StepReadyTool(int32_t ready, int32_t size, int32_t direction);
 // The ready tool after a wheel turn of delta (120 a notch): a jump past

@@ -56,18 +56,6 @@ TEST(ToolListStepping, WrapsOnTheRing) {
   for (const Case& c : cases) EXPECT_EQ(c.Got, c.Want) << c.What;
 }
 
-TEST(ToolListStepping, PocketsCentreOnTheReadyTool) {
-  std::vector<int32_t> shown;
-  for (int32_t i = 0; i < kToolListPockets; ++i) shown.push_back(PocketTool(1, 20, i));
-  EXPECT_EQ(shown, (std::vector<int32_t>{16, 17, 18, 19, 20, 1, 2, 3, 4, 5, 6}));
-  // A ready tool beyond the ring (a T word above the magazine) stays on it.
-  for (int32_t i = 0; i < kToolListPockets; ++i) {
-    EXPECT_GE(PocketTool(45, 20, i), 1);
-    EXPECT_LE(PocketTool(45, 20, i), 20);
-  }
-  EXPECT_EQ(PocketTool(45, 20, kReadyPocket), 5);
-}
-
 TEST(ToolListEnlargement, NeverMoreThanTwiceTheWidth) {
   // 400 wide at x 600 on a 1280 monitor: twice, right edge kept.
   EnlargedPlace p = PlanEnlargedWindow(600, 400, 100, 30, 0, 1280);
