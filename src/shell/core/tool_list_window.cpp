@@ -205,7 +205,9 @@ void ToolListWindow::StartWalk(int32_t direction, int32_t steps, int32_t interva
 }
 
 void ToolListWindow::WalkTick() {
-  if (walkLeft_ <= 0) {
+  // A run that started meanwhile reads the NC state: the walk ends here.
+  if (walkLeft_ <= 0 || RunGoing()) {
+    walkLeft_ = 0;
     timers_.Kill(kToolListWalkTimer);
     return;
   }
@@ -217,8 +219,10 @@ void ToolListWindow::WalkTick() {
 }
 
 void ToolListWindow::RepeatTick() {
-  if (direction_ == 0) {
+  if (direction_ == 0 || RunGoing()) {
     timers_.Kill(kToolListRepeatTimer);
+    direction_ = 0;
+    ticks_ = 0;
     return;
   }
   if (ticks_ == kRepeatSlowTicks) {

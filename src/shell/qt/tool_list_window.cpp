@@ -57,7 +57,8 @@ ToolListWidget::ToolListWidget(ShellContext& context, QWidget* owner)
     push->setFocusPolicy(Qt::NoFocus);
     connect(push, &QPushButton::clicked, this, [this, b] {
       core_->PressButton(b);
-      context_.Services.UpdateTexts();
+      // Another tool table may have been read: the title and the view follow.
+      if (b == kChangeButton && ToolChanged) ToolChanged();
     });
     buttons_[static_cast<size_t>(b)] = push;
   }

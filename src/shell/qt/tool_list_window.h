@@ -46,7 +46,8 @@ class ToolListWidget : public QWidget {
   std::function<void()> Dock;
   // The close box: the window goes and its setting is cleared.
   std::function<void()> Closed;
-  // A manual tool change: the view is painted.
+  // A manual tool change, or another tool table: the main window's texts
+  // and its view follow.
   std::function<void()> ToolChanged;
 
  protected:

@@ -253,6 +253,42 @@ TEST(ToolListWindow, InputIsRefusedDuringARunAndForATemporaryTool) {
     EXPECT_EQ(ToolInSpindle(f.S.Nc), 1) << which;
     EXPECT_TRUE(f.Redraws.empty()) << which;
   }
+  // A run started while the magazine turns stops the turning: the run
+  // reads the called tool.
+  for (bool arrow : {true, false}) {
+    ToolListFixture f;
+    f.S.ToolList.ReadyTool = 3;
+    const ToolListLayout& l = f.W->Layout();
+    const auto [x, y] = ToolListFixture::Middle(arrow ? l.Forward : l.Pockets[10]);
+    f.W->MouseDown(x, y);
+    f.Runs.Busy = true;
+    f.Wait(500);
+    EXPECT_EQ(f.Ready(), 4) << arrow;
+    EXPECT_FALSE(f.Timers.IsSet(kToolListRepeatTimer));
+    EXPECT_FALSE(f.Timers.IsSet(kToolListWalkTimer));
+  }
+}
+
+TEST(ToolListWindow, EditorChangeAndTheRunsEnd) {
+  ToolListFixture f;
+  // "Editor": the tool table in the editor program.
+  f.W->PressButton(kEditorButton);
+  const std::vector<std::string> started = f.Host.Texts(RecordingHost::Call::kStartProgram);
+  ASSERT_FALSE(started.empty());
+  EXPECT_NE(started.back().find(f.S.Defs.Paths.ToolTable), std::string::npos);
+  // "Change": another tool table read, the magazine at its start tool.
+  f.S.ToolList.ReadyTool = 7;
+  f.S.Defs.Paths.ToolTable = f.Folder.Write("two.ttl", "I 2\nMAGAZINE 2 BALL 6,12\nLENGTH 50\n");
+  f.Shell.PathPreset = 1;
+  f.W->PressButton(kChangeButton);
+  EXPECT_EQ(f.W->MagazineSize(), 11);
+  EXPECT_EQ(f.Ready(), 2);
+  EXPECT_EQ(ToolInSpindle(f.S.Nc), 2);
+  EXPECT_EQ(f.Redraws.back(), kRedrawBoth);
+  // After a run the magazine stands at the tool the run prepared last.
+  f.S.Changer.Preselected = 9;
+  f.W->RunEnded();
+  EXPECT_EQ(f.Ready(), 9);
 }
 
 TEST(ToolListWindow, ReadyBoxChangesTheToolInTheSpindle) {

@@ -90,6 +90,17 @@ TEST(CommandMenu, ButtonsWorkTheViewFromTheDockedWindow) {
         EXPECT_NE(s.View.Perspective, perspective);
         QTest::mouseClick(window.CommandMenu()->Button(0), Qt::LeftButton);
         EXPECT_DOUBLE_EQ(camera->Zoom, camera->HomeZoom);
+        // The zoom box (Z) puts it aside while the box is drawn.
+        QTest::keyClick(&window, Qt::Key_Z);
+        EXPECT_FALSE(window.CommandMenu()->isVisible());
+        ViewWidget& view = window.View();
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(&view, QPoint(200, 180));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(200, 180));
+        return true;
+      },
+      [&] { return window.CommandMenu()->isVisible(); },
+      [&] {
         // Its close box hides it as the menu item does.
         window.CommandMenu()->close();
         return true;
@@ -150,9 +161,6 @@ TEST(ToolList, TurnsTheMagazineAndChangesTheToolInTheSpindle) {
   const int code = p.Run({
       [&] { return window.isVisible() && window.View().Paints() > 0; },
       [&] {
-        s.Defs.Paths.ToolTable = p.Folder.Write("kinds.ttl", kKindsTable);
-        p.App->Shell.PathPreset = 1;
-        window.ActionOf(CommandId::kLoadToolTable)->trigger();
         EXPECT_EQ(window.ToolList(), nullptr);
         window.ActionOf(CommandId::kCommandMenuWindow)->trigger();
         window.ActionOf(CommandId::kToolListWindow)->trigger();
@@ -162,6 +170,11 @@ TEST(ToolList, TurnsTheMagazineAndChangesTheToolInTheSpindle) {
       [&] {
         list = window.ToolList();
         EXPECT_EQ(s.Defs.Settings.ViewT, 1);
+        // "Change" reads the table the file dialog would give.
+        s.Defs.Paths.ToolTable = p.Folder.Write("kinds.ttl", kKindsTable);
+        p.App->Shell.PathPreset = 1;
+        QTest::mouseClick(list->Button(kChangeButton), Qt::LeftButton);
+        EXPECT_NE(window.windowTitle().toStdString().find("kinds"), std::string::npos);
         // Left of the command menu, bottoms level with the view's.
         EXPECT_EQ(list->frameGeometry().right() + 1, window.CommandMenu()->frameGeometry().left());
         EXPECT_EQ(list->frameGeometry().bottom() + 1, ViewCorner(window).y());
