@@ -246,6 +246,7 @@ TEST(ToolListWindow, InputIsRefusedDuringARunAndForATemporaryTool) {
     f.Click(l.Figure);
     f.Click(l.Pockets[kReadyPocket]);
     EXPECT_FALSE(f.W->Wheel(120));
+    EXPECT_EQ(f.W->ToggleEnlarged(), which == 1);
     f.W->PressButton(kFirstToolButton);
     f.Wait(500);
     EXPECT_EQ(f.Ready(), 3) << which;

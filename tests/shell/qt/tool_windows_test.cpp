@@ -269,7 +269,11 @@ TEST(ToolList, JapaneseTextsAndTheEnlargedMode) {
         EXPECT_LE(list.width(), 2 * normalWidth + 1);
         EXPECT_GT(list.width(), normalWidth);
         list.Picture().save(QString::fromStdString(testing::ScreenshotPath("tool-list-enlarged")));
-        list.ToggleEnlarged();
+        // The window manager's maximise (its caption's double click) asks
+        // for the same.
+        list.setWindowState(Qt::WindowMaximized);
+        EXPECT_EQ(list.Core().Enlargement().Enlarged, 0);
+        EXPECT_FALSE(list.isMaximized());
         EXPECT_EQ(list.width(), normalWidth);
         EXPECT_EQ(list.Core().Enlargement().Scale, 1.0);
         return true;
