@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "definitions/color_settings.h"
+#include "display/colour_materials.h"
 
 namespace vestan {
 
@@ -29,7 +30,6 @@ struct CanvasRect {
   friend bool operator==(const CanvasRect&, const CanvasRect&) = default;
 };
 
-enum class PenStyle : int32_t { kSolid = 0, kDotted = 1 };
 enum class TextAlign : int32_t { kLeft = 0, kCenter = 1, kRight = 2 };
 
 // Colours are 0x00BBGGRR (MakeColour).
@@ -37,7 +37,8 @@ class Canvas {
  public:
   virtual ~Canvas() = default;
 
-  // One-pixel pen for lines and outlines.
+  // One-pixel pen for lines and outlines (PenStyle of the 2-D drawings'
+  // pens; kNull draws no lines).
   virtual void SetPen(Colour colour, PenStyle style) = 0;
   // Fill of the polygons.
   virtual void SetBrush(Colour colour) = 0;
@@ -60,6 +61,8 @@ class Canvas {
   virtual int32_t LineHeight() const = 0;
   virtual int32_t TextWidth(std::string_view text) const = 0;
 };
+
+inline void SetPen(Canvas& canvas, const PenSpec& pen) { canvas.SetPen(pen.Rgb, pen.Style); }
 
 // Straight line from a to b with the pen.
 inline void DrawLine(Canvas& canvas, CanvasPoint a, CanvasPoint b) {

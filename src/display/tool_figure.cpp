@@ -13,9 +13,12 @@
 namespace vestan {
 namespace {
 
-constexpr Colour kWhite = MakeColour(255, 255, 255);
-constexpr Colour kDarkGrey = MakeColour(127, 127, 127);
-constexpr Colour kLightGrey = MakeColour(191, 191, 191);
+// The stock white pen of the outlines.
+constexpr PenSpec kWhitePen{MakeColour(255, 255, 255), PenStyle::kSolid, 1};
+// The standard pens: light grey, grey and dotted grey.
+constexpr const PenSpec& kLightGreyPen = kStandardPens[1];
+constexpr const PenSpec& kGreyPen = kStandardPens[2];
+constexpr const PenSpec& kDottedPen = kStandardPens[3];
 constexpr Colour kGreyBrush = MakeColour(128, 128, 128);
 constexpr double kPi = std::numbers::pi;
 
@@ -34,9 +37,7 @@ struct Stroke {
 // The right side of a figure, built in model units.
 class Outline {
  public:
-  void Start(double r, double h, bool dotted = false) {
-    strokes_.push_back({{{r, h}}, dotted});
-  }
+  void Start(double r, double h, bool dotted = false) { strokes_.push_back({{{r, h}}, dotted}); }
   void To(double r, double h) { strokes_.back().Points.push_back({r, h}); }
   void Add(const std::vector<ProfilePoint>& points) {
     if (points.empty()) return;
@@ -79,7 +80,8 @@ std::vector<CanvasPoint> ToPixels(const FigureFrame& frame, const std::vector<Pr
 }
 
 // The right side up, then the left side down the same run mirrored.
-void DrawMirrored(Canvas& canvas, const FigureFrame& frame, const std::vector<ProfilePoint>& points) {
+void DrawMirrored(Canvas& canvas, const FigureFrame& frame,
+                  const std::vector<ProfilePoint>& points) {
   const std::vector<CanvasPoint> right = ToPixels(frame, points, 1);
   std::vector<CanvasPoint> left = ToPixels(frame, points, -1);
   std::reverse(left.begin(), left.end());
@@ -99,7 +101,9 @@ std::vector<ProfilePoint> ArcPoints(double t0, double t1, int32_t steps, F point
 // the side angle; RADIUS a full circle in 40 steps; none when it would not rise.
 std::vector<ProfilePoint> CornerArcPoints(const CurrentTool& c, int32_t kind) {
   const double r = c.CornerRadiusAbs, cx = c.ArcCentreRadius, cy = c.FullRadiusHeight;
-  const auto at = [&](double t) { return ProfilePoint{std::sin(t) * r + cx, cy - std::cos(t) * r}; };
+  const auto at = [&](double t) {
+    return ProfilePoint{std::sin(t) * r + cx, cy - std::cos(t) * r};
+  };
   if (kind == kToolRadius) {
     // sin(2 pi) is not quite 0: close the circle on its first point.
     std::vector<ProfilePoint> circle = ArcPoints(0.0, 2.0 * kPi, 40, at);
@@ -178,7 +182,9 @@ ProfilePoint BuildCutter(const CurrentTool& c, Outline& outline) {
     }
   } else if (rs > 0.0 && rs > rb) {
     std::vector<ProfilePoint> arc;
-    if (t.CornerRadius <= 0.0f) {
+    // A hollow corner has a negative radius; a sphere's corner is its ball
+    // though its record carries no corner radius.
+    if (t.CornerRadius < 0.0f) {
       const double q = -t.CornerRadius;
       outline.Start(at.R, at.H);
       outline.To(at.R, c.FullRadiusHeight - q);
@@ -225,7 +231,9 @@ ProfilePoint BuildCutter(const CurrentTool& c, Outline& outline) {
 // across the protrusion: its runs end at the top and the caller joins them.
 void BuildShank(const CurrentTool& c, ProfilePoint top, Outline& outline) {
   const ToolShankRecord& s = c.Shank;
-  const double rf = c.EnvelopeRadius, rn = c.NeckRadius, len = c.Tool.CuttingLength;
+  // A T-slot cutter's shank rises from its shaft, not from the blade's rim.
+  const double rf = c.Tool.Kind == kToolTThrow ? c.CuttingRadius : c.EnvelopeRadius;
+  const double rn = c.NeckRadius, len = c.Tool.CuttingLength;
   const double protrusion = c.ArborBaseHeight;
   const double ln = s.NeckLength, lt = s.TransitionLength, rsd = s.ShankDiameter / 2.0;
   const bool neckAsFlute = rn == rf, noNeck = rn == 0.0;
@@ -288,7 +296,7 @@ void DrawImportedProfile(Canvas& canvas, const FigureFrame& frame, const ToolRec
   if (count == 0) return;
   const int32_t shankStart = t.ProfileClassStart[1], holderStart = t.ProfileClassStart[2];
   for (const int32_t side : {1, -1}) {
-    canvas.SetPen(kWhite, PenStyle::kSolid);
+    SetPen(canvas, kWhitePen);
     std::vector<ProfilePoint> run{{t.ProfileSegments[0].X1, t.ProfileSegments[0].Y1}};
     const auto flush = [&] {
       const std::vector<CanvasPoint> pixels = ToPixels(frame, run, side);
@@ -301,16 +309,20 @@ void DrawImportedProfile(Canvas& canvas, const FigureFrame& frame, const ToolRec
       if (index == shankStart || index == holderStart) {
         flush();
         run = {{seg.X1, seg.Y1}};
-        canvas.SetPen(index == shankStart ? kDarkGrey : kLightGrey, PenStyle::kSolid);
+        SetPen(canvas, index == shankStart ? kGreyPen : kLightGreyPen);
         if (index == holderStart)
           DrawLine(canvas, frame.At(0.0, seg.Y1, side), frame.At(seg.X1, seg.Y1, side));
       }
       if (seg.Kind == 2 || seg.Kind == 3) {
         double sweep = seg.EndAngle - seg.StartAngle;
+        // Counter-clockwise arcs (3) sweep forwards, and arcs walked the other
+        // way (2) backwards, each through 0 degrees where they cross it.
         if (seg.Kind == 3 && seg.StartAngle > seg.EndAngle) sweep += 360.0;
+        if (seg.Kind == 2 && seg.StartAngle < seg.EndAngle) sweep -= 360.0;
         for (int32_t j = 1; j <= 9; ++j) {
           const double a = (seg.StartAngle + j * sweep / 10.0) * kPi / 180.0;
-          run.push_back({seg.CentreX + seg.Radius * std::cos(a), seg.CentreY + seg.Radius * std::sin(a)});
+          run.push_back(
+              {seg.CentreX + seg.Radius * std::cos(a), seg.CentreY + seg.Radius * std::sin(a)});
         }
       }
       run.push_back({seg.X2, seg.Y2});
@@ -337,7 +349,7 @@ void DrawHolder(Canvas& canvas, const FigureFrame& frame, const CurrentTool& c) 
   const ArborRecord& a = c.Arbor;
   const int32_t n = a.HeldSteps();
   if (a.Present != 1 || n == 0) return;
-  canvas.SetPen(kLightGrey, PenStyle::kSolid);
+  SetPen(canvas, kLightGreyPen);
   canvas.SetBrush(kGreyBrush);
   for (int32_t i = 0; i < n; ++i) {
     const double bottom = HolderStepTop(c, i - 1), top = HolderStepTop(c, i);
@@ -409,8 +421,7 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
 
   canvas.SetClip(rect);
   const bool meshTool = t.Kind == kToolImportedMesh;
-  const Colour outlineColour = meshTool ? kDarkGrey : kWhite;
-  const PenStyle outlineStyle = meshTool ? PenStyle::kDotted : PenStyle::kSolid;
+  const PenSpec& outlinePen = meshTool ? kDottedPen : kWhitePen;
   Outline outline;
   size_t cutterRuns = 0;
   if (t.Kind == kToolImportedProfile) {
@@ -425,8 +436,7 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
   // With a holder the shank's last run goes up, across the top and down.
   const bool closes = hasHolder && hasShank && strokes.size() > cutterRuns;
   for (size_t i = 0; i < strokes.size(); ++i) {
-    canvas.SetPen(strokes[i].Dotted ? kDarkGrey : outlineColour,
-                  strokes[i].Dotted ? PenStyle::kDotted : outlineStyle);
+    SetPen(canvas, strokes[i].Dotted ? kDottedPen : outlinePen);
     if (closes && i + 1 == strokes.size() && !strokes[i].Dotted) {
       std::vector<CanvasPoint> run = ToPixels(frame, strokes[i].Points, 1);
       std::vector<CanvasPoint> left = ToPixels(frame, strokes[i].Points, -1);
@@ -436,7 +446,8 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
       DrawMirrored(canvas, frame, strokes[i].Points);
     }
   }
-  DrawHolder(canvas, frame, c);
+  // Modes 1 and 2 show the tool without its holder.
+  if (sources.FigureMode == 0) DrawHolder(canvas, frame, c);
 
   if (!sources.HideShiftCross) {
     const size_t t0 = static_cast<size_t>(tool);
@@ -451,9 +462,11 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
   }
 
   const double diameter = t.Kind == kToolTaperBall ? t.CornerRadius : t.Diameter;
-  canvas.Text(rect, FormatNumber("%5.2f", diameter), sources.Colors.DiameterValue, TextAlign::kCenter);
+  canvas.Text(rect, FormatNumber("%5.2f", diameter), sources.Colors.DiameterValue,
+              TextAlign::kCenter);
   const int32_t label = canvas.LineHeight();
-  const CanvasRect lengthBox{rect.Left - 10, rect.Top + label, rect.Right + 10, rect.Bottom + label};
+  const CanvasRect lengthBox{rect.Left - 10, rect.Top + label, rect.Right + 10,
+                             rect.Bottom + label};
   canvas.Text(lengthBox, FormatNumber("%5.2f", lengths.ToolLength), sources.Colors.LengthValue,
               TextAlign::kCenter);
   if (sources.TemporaryTool == 0) {
@@ -468,8 +481,8 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
 ToolFigureSources ToolFigureSourcesOf(const Session& session) {
   const Definitions& defs = session.Defs;
   const bool arborTop = defs.Settings.ToolBasePoint == 5 && defs.Kinematics.ToolHolderOffset > 0.0;
-  return {ToolSetUpSourcesOf(session), defs.Colors,           session.ToolList.ViewMode,
-          session.Plugins.ToolFromPlugin, arborTop, false};
+  return {ToolSetUpSourcesOf(session),    defs.Colors, session.ToolList.ViewMode,
+          session.Plugins.ToolFromPlugin, arborTop,    false};
 }
 
 }  // namespace vestan

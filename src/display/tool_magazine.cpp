@@ -79,8 +79,7 @@ std::string DrawToolMagazine(Canvas& canvas, const ToolMagazineLayout& layout, i
   const int32_t line = canvas.LineHeight();
   if (figures.TemporaryTool != 0) {
     for (const CanvasRect& pocket : layout.Pockets) canvas.FillRect(pocket, kGrey);
-    canvas.Text(ShrunkByLine(layout.Pockets[kMiddlePocket], line), "TMP", kRed,
-                TextAlign::kCenter);
+    canvas.Text(ShrunkByLine(layout.Pockets[kMiddlePocket], line), "TMP", kRed, TextAlign::kCenter);
   } else {
     const std::array<int32_t, kMagazinePockets> tools =
         MagazinePocketTools(state.ReadyTool, state.MagazineSize);

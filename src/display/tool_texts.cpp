@@ -113,10 +113,9 @@ ToolParameterFacts ToolParameterFactsOf(const Session& session,
   return facts;
 }
 
-ToolParameterTexts FormatToolParameters(const CanvasRect& figure, int32_t lineHeight,
-                                        int32_t tool, const ToolRecord& t,
-                                        const ToolShankRecord& shank, const ArborRecord& arbor,
-                                        const ToolParameterFacts& facts) {
+ToolParameterTexts FormatToolParameters(const CanvasRect& figure, int32_t lineHeight, int32_t tool,
+                                        const ToolRecord& t, const ToolShankRecord& shank,
+                                        const ArborRecord& arbor, const ToolParameterFacts& facts) {
   (void)tool;
   ToolParameterTexts out;
   if (facts.Batch) return out;

@@ -55,10 +55,9 @@ ToolParameterFacts ToolParameterFactsOf(const Session& session,
                                         std::span<const std::string> labels);
 
 // The lines of tool `tool` beside figure (lineHeight a text line's height).
-ToolParameterTexts FormatToolParameters(const CanvasRect& figure, int32_t lineHeight,
-                                        int32_t tool, const ToolRecord& record,
-                                        const ToolShankRecord& shank, const ArborRecord& arbor,
-                                        const ToolParameterFacts& facts);
+ToolParameterTexts FormatToolParameters(const CanvasRect& figure, int32_t lineHeight, int32_t tool,
+                                        const ToolRecord& record, const ToolShankRecord& shank,
+                                        const ArborRecord& arbor, const ToolParameterFacts& facts);
 
 // Clears the column's area and draws its lines in colour.
 void DrawToolParameters(Canvas& canvas, const ToolParameterTexts& texts, Colour colour,

@@ -58,8 +58,7 @@ class RecordingCanvas : public Canvas {
     p.Points = {point};
     p.Colour_ = colour;
   }
-  void Text(const CanvasRect& box, std::string_view text, Colour colour,
-            TextAlign align) override {
+  void Text(const CanvasRect& box, std::string_view text, Colour colour, TextAlign align) override {
     Primitive& p = Add(Drawn::kText);
     p.Rect = box;
     p.Text = std::string(text);

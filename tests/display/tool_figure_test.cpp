@@ -69,18 +69,19 @@ void ExpectSymmetric(const RecordingCanvas& canvas, int32_t tool) {
   const auto lines = Polylines(canvas);
   for (const auto& line : lines) {
     std::vector<CanvasPoint> mirrored;
-    for (auto it = line.rbegin(); it != line.rend(); ++it) mirrored.push_back({2 * kX0 - it->X, it->Y});
+    for (auto it = line.rbegin(); it != line.rend(); ++it)
+      mirrored.push_back({2 * kX0 - it->X, it->Y});
     const bool self = std::equal(line.begin(), line.end(), mirrored.begin());
     EXPECT_TRUE(self || std::find(lines.begin(), lines.end(), mirrored) != lines.end())
-        << "tool " << tool << ": a run without its mirror, from (" << line[0].X << ","
-        << line[0].Y << ")";
+        << "tool " << tool << ": a run without its mirror, from (" << line[0].X << "," << line[0].Y
+        << ")";
   }
 }
 
 size_t LongRuns(const RecordingCanvas& canvas, size_t points) {
   const auto lines = Polylines(canvas);
-  return static_cast<size_t>(std::count_if(
-      lines.begin(), lines.end(), [points](const auto& l) { return l.size() >= points; }));
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                           [points](const auto& l) { return l.size() >= points; }));
 }
 
 TEST(ToolFigure, EveryKindIsDrawnSymmetricInsideItsClip) {
@@ -91,11 +92,19 @@ TEST(ToolFigure, EveryKindIsDrawnSymmetricInsideItsClip) {
     size_t Polygons;  // holder steps
   };
   const std::vector<Case> cases = {
-      {kFlatNoLength, 0, 0}, {kBall, 2, 0},         {kBullWithHolder, 2, 2},
+      {kFlatNoLength, 0, 0},
+      {kBall, 2, 0},
+      {kBullWithHolder, 2, 2},
       // The taper ball's 1 mm top radius is a few pixels: its points merge.
-      {kTaperBall, 0, 0},    {kVertical, 0, 0},     {kOval, 2, 0},
-      {kOvalR, 4, 0},        {kTThrow, 4, 0},       {kRadius, 2, 0},
-      {kDrillNeck, 0, 1},    {kFlatTwoTapers, 0, 0}, {kShiftPen, 2, 0},
+      {kTaperBall, 0, 0},
+      {kVertical, 0, 0},
+      {kOval, 2, 0},
+      {kOvalR, 4, 0},
+      {kTThrow, 4, 0},
+      {kRadius, 2, 0},
+      {kDrillNeck, 0, 1},
+      {kFlatTwoTapers, 0, 0},
+      {kShiftPen, 2, 0},
   };
   for (const Case& c : cases) {
     const RecordingCanvas canvas = w.Draw(c.Tool);
@@ -123,8 +132,7 @@ TEST(ToolFigure, ToolWithoutLengthRecordHasTwoOpenLinesOfSixRadii) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), left), lines.end());
   // The top stays open: nothing runs across at the top.
   for (const auto& line : lines)
-    for (size_t i = 1; i < line.size(); ++i)
-      EXPECT_FALSE(line[i].Y == 5 && line[i - 1].Y == 5);
+    for (size_t i = 1; i < line.size(); ++i) EXPECT_FALSE(line[i].Y == 5 && line[i - 1].Y == 5);
 }
 
 TEST(ToolFigure, CornerArcsLieOnTheirCircles) {
@@ -145,9 +153,8 @@ TEST(ToolFigure, CornerArcsLieOnTheirCircles) {
   // scale min(390/110, 190/40). Its arc runs from (4, 0) to (6, 2) about (4, 2).
   const double s = 390.0 / 110.0;
   const auto bull = Polylines(w.Draw(kBullWithHolder));
-  const auto arc = std::find_if(bull.begin(), bull.end(), [](const auto& l) {
-    return l.size() == 11 && l.front().X > kX0;
-  });
+  const auto arc = std::find_if(bull.begin(), bull.end(),
+                                [](const auto& l) { return l.size() == 11 && l.front().X > kX0; });
   ASSERT_NE(arc, bull.end());
   for (const CanvasPoint& p : *arc)
     EXPECT_NEAR(std::hypot(p.X - (kX0 + 4 * s), p.Y - (kY0 - 2 * s)), 2 * s, 1.0);
@@ -160,9 +167,8 @@ TEST(ToolFigure, OvalTakesACornerArcOnlyBeyondHalfTheDiameter) {
   // OVAL 10,4,5: the quadrant x = 5 sin t, y = 4 - 4 cos t ends at (5, 4).
   // W = 10, H = max(40, 10); scale min(390/40, 190/10) = 9.75.
   const auto oval = Polylines(w.Draw(kOval));
-  const auto quadrant = std::find_if(oval.begin(), oval.end(), [](const auto& l) {
-    return l.size() == 11 && l.front().X == kX0;
-  });
+  const auto quadrant = std::find_if(
+      oval.begin(), oval.end(), [](const auto& l) { return l.size() == 11 && l.front().X == kX0; });
   ASSERT_NE(quadrant, oval.end());
   EXPECT_EQ(quadrant->front(), (CanvasPoint{kX0, kY0}));
   EXPECT_EQ(quadrant->back(), (CanvasPoint{kX0 + 49, kY0 - 39}));
@@ -316,13 +322,30 @@ TEST(ToolFigure, ImportedOutlineWrapsItsArcsAndImportedMeshIsDotted) {
   EXPECT_EQ(lines[2]->Points.front(), (CanvasPoint{kX0, kY0}));
   EXPECT_EQ(lines[2]->Points.back(), (CanvasPoint{kX0 - 95, kY0 - 19}));
 
+  // The same corner walked clockwise (an outline drawn from the other end)
+  // sweeps back through 0 degrees, not round the far side.
+  ProfileSegment walkedBack = corner;
+  walkedBack.Kind = 2;
+  walkedBack.X1 = 5;
+  walkedBack.Y1 = 1;
+  walkedBack.X2 = 4;
+  walkedBack.Y2 = 0;
+  walkedBack.StartAngle = 0;
+  walkedBack.EndAngle = 270;
+  t.ProfileSegments = {walkedBack};
+  t.ProfileCount = 1;
+  const std::vector<CanvasPoint> back = w.Draw(kForImport).Of(Drawn::kPolyline)[0]->Points;
+  ASSERT_EQ(back.size(), 11u);
+  for (const CanvasPoint& p : back) EXPECT_GE(p.X, kX0 + 76);
+  t.ProfileSegments = {bottom, corner, side};
+
   // A record claiming more segments than it holds draws the ones it holds.
   t.ProfileCount = 50;
   EXPECT_EQ(w.Draw(kForImport).Of(Drawn::kPolyline).size(), 4u);
 
   w.Table.Records[kBall].Kind = kToolImportedMesh;
   for (const Primitive* p : w.Draw(kBall).Of(Drawn::kPolyline)) {
-    EXPECT_EQ(p->Pen, PenStyle::kDotted);
+    EXPECT_EQ(p->Pen, PenStyle::kDot);
     EXPECT_EQ(p->PenColour, MakeColour(127, 127, 127));
   }
 }

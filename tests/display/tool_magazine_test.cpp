@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "display/panel_layout.h"
 #include "display/recording_canvas.h"
 #include "model/tool_records.h"
 
@@ -36,22 +37,6 @@ TEST(MagazinePockets, CentreOnTheReadyToolAndWrapRoundTheRing) {
     EXPECT_EQ(MagazinePocketTools(c.Ready, c.Size), c.Expected) << c.Ready << " of " << c.Size;
 }
 
-// The tool list window's layout for a client of 560 x 180.
-ToolMagazineLayout Layout() {
-  const int32_t W = 560, H = 180, w = W / 11 + 1;
-  ToolMagazineLayout layout;
-  layout.Figure = {5, 5, 2 * H / 3 - 5, H - 5};
-  const int32_t upperBottom = H / 2 - H / 12, lowerTop = H / 2 + H / 12;
-  for (int32_t j = 0; j < 5; ++j) {
-    const int32_t left = W - w - 3 - j * w;
-    layout.Pockets[static_cast<size_t>(j)] = {left, 5, left + w - 2, upperBottom};
-    layout.Pockets[static_cast<size_t>(10 - j)] = {left, lowerTop, left + w - 2, H - 5};
-  }
-  const int32_t column4 = layout.Pockets[4].Left, height = upperBottom - 5;
-  layout.Pockets[5] = {column4 - w, H / 2 - height / 2, column4 - 2, H / 2 - height / 2 + height};
-  return layout;
-}
-
 struct MagazineWorld : testing::ToolRecords {
   using testing::ToolRecords::ToolRecords;
   void Read() {
@@ -62,7 +47,8 @@ struct MagazineWorld : testing::ToolRecords {
     labels_ = {"直径", "角Ｒ"};
     ToolParameterFacts texts = ToolParameterFactsOf(S, labels_);
     texts.English = true;
-    return DrawToolMagazine(canvas, Layout(), mode, state, ToolFigureSourcesOf(S), texts);
+    return DrawToolMagazine(canvas, testing::PanelLayout(560, 180), mode, state,
+                            ToolFigureSourcesOf(S), texts);
   }
 
  private:
@@ -75,8 +61,10 @@ std::vector<const Primitive*> Inside(const RecordingCanvas& canvas, const Canvas
   std::vector<const Primitive*> out;
   for (const Primitive& p : canvas.Drawing) {
     const CanvasRect& q = p.Rect;
-    const bool boxed = p.Kind == Drawn::kFillRect || p.Kind == Drawn::kText || p.Kind == Drawn::kClip;
-    if (boxed && q.Left >= r.Left && q.Right <= r.Right && q.Top >= r.Top - 1 && q.Bottom <= r.Bottom + 11)
+    const bool boxed =
+        p.Kind == Drawn::kFillRect || p.Kind == Drawn::kText || p.Kind == Drawn::kClip;
+    if (boxed && q.Left >= r.Left && q.Right <= r.Right && q.Top >= r.Top - 1 &&
+        q.Bottom <= r.Bottom + 11)
       out.push_back(&p);
   }
   return out;
@@ -96,7 +84,7 @@ TEST(ToolMagazine, PocketsShowUsedReadyAndUndefinedTools) {
   RecordingCanvas canvas;
   // Tools 14, 15, 16, 1, 2 above; 3 ready; 4..8 below. Tool 2 is in the spindle.
   EXPECT_EQ(w.Draw(canvas, 2, {2, 3, 16}), "");
-  const ToolMagazineLayout layout = Layout();
+  const ToolMagazineLayout layout = testing::PanelLayout(560, 180);
   const Primitive* firstFill = canvas.Of(Drawn::kFillRect).front();
   EXPECT_EQ(firstFill->Rect, layout.Pockets[0]);
 
@@ -104,7 +92,8 @@ TEST(ToolMagazine, PocketsShowUsedReadyAndUndefinedTools) {
   const auto used = Inside(canvas, layout.Pockets[4]);
   EXPECT_EQ(TextsOf(used), (std::vector<std::string>{"02", "Used"}));
   EXPECT_EQ(used[1]->Colour_, MakeColour(128, 128, 128));
-  EXPECT_EQ(std::count_if(used.begin(), used.end(), [](auto p) { return p->Kind == Drawn::kClip; }), 0);
+  EXPECT_EQ(std::count_if(used.begin(), used.end(), [](auto p) { return p->Kind == Drawn::kClip; }),
+            0);
 
   // The ready tool: its figure and "Ready", 10 pixels lower.
   const auto ready = Inside(canvas, layout.Pockets[5]);
@@ -130,7 +119,8 @@ TEST(ToolMagazine, PocketsShowUsedReadyAndUndefinedTools) {
 TEST(ToolMagazine, ReadyIsShownOnlyForADefinedToolOutOfTheSpindle) {
   MagazineWorld w;
   w.Read();
-  for (const ToolMagazineState state : {ToolMagazineState{3, 3, 16}, ToolMagazineState{2, 15, 16}}) {
+  for (const ToolMagazineState state :
+       {ToolMagazineState{3, 3, 16}, ToolMagazineState{2, 15, 16}}) {
     RecordingCanvas canvas;
     w.Draw(canvas, 2, state);
     const auto texts = canvas.Texts();
@@ -157,7 +147,7 @@ TEST(ToolMagazine, FigureModeDrawsTheSpindleToolAndGivesTheTitle) {
   const std::string title = w.Draw(canvas, 1, {3, 3, 16});
   EXPECT_EQ(title.rfind("Bull End mill(Arbor Exists) in ", 0), 0u) << title;
   EXPECT_EQ(canvas.Drawing.front().Kind, Drawn::kFillRect);
-  EXPECT_EQ(canvas.Drawing.front().Rect, Layout().Figure);
+  EXPECT_EQ(canvas.Drawing.front().Rect, testing::PanelLayout(560, 180).Figure);
   const auto texts = canvas.Texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "直径= 12.00"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "D1= 30.00"), texts.end());
@@ -185,7 +175,9 @@ TEST(ToolMagazine, NothingInBatch) {
   RecordingCanvas canvas;
   ToolFigureSources figures = ToolFigureSourcesOf(w.S);
   figures.Batch = true;
-  EXPECT_EQ(DrawToolMagazine(canvas, Layout(), 3, {2, 3, 16}, figures, ToolParameterFactsOf(w.S, {})), "");
+  EXPECT_EQ(DrawToolMagazine(canvas, testing::PanelLayout(560, 180), 3, {2, 3, 16}, figures,
+                             ToolParameterFactsOf(w.S, {})),
+            "");
   EXPECT_TRUE(canvas.Drawing.empty());
 }
 

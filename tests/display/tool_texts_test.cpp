@@ -122,7 +122,9 @@ TEST(ToolParameters, ShowTheValuesOfEachKind) {
       {"oval, B = D/2: no corner radius",
        oval,
        {"直径= 10.00", "ARad=  4.00", "BRad=  5.00", "有効= 20.00"}},
-      {"oval-R", ovalR, {"直径= 10.00", "ARad=  4.00", "BRad=  8.00", "角Ｒ=  1.50", "有効= 20.00"}},
+      {"oval-R",
+       ovalR,
+       {"直径= 10.00", "ARad=  4.00", "BRad=  8.00", "角Ｒ=  1.50", "有効= 20.00"}},
       {"radius", radius, {"直径= 20.00", "角Ｒ=  5.00", "内高=  3.00"}},
       {"vertical", vertical, {"直径= 10.00", "Cp-w=  2.00", "有効= 20.00"}},
       {"hollow corner", hollow, {"直径= 10.00", "角Ｒ= -1.00", "Ｆ高=  2.00", "有効= 30.00"}},
@@ -146,11 +148,11 @@ TEST(ToolParameters, LengthRecordLinesFitBelowTheCutterLines) {
   twoTapers.ShankDiameter = 16;
 
   // Two lines above: every length line has room.
-  const ToolParameterTexts ball = FormatToolParameters(kFigure, kLine, 2, Tool(kToolBall, 10, 25),
-                                                       twoTapers, {}, Facts(false));
-  EXPECT_EQ(Lines(ball), (std::vector<std::string>{"直径= 10.00", "有効= 25.00", "首下= 35.00",
-                                                   "Tp-L=  5.00", "Aang= 10.00", "Bang= 45.00",
-                                                   "Ｓ径= 16.00", "突出= 70.00"}));
+  const ToolParameterTexts ball =
+      FormatToolParameters(kFigure, kLine, 2, Tool(kToolBall, 10, 25), twoTapers, {}, Facts(false));
+  EXPECT_EQ(Lines(ball),
+            (std::vector<std::string>{"直径= 10.00", "有効= 25.00", "首下= 35.00", "Tp-L=  5.00",
+                                      "Aang= 10.00", "Bang= 45.00", "Ｓ径= 16.00", "突出= 70.00"}));
   // Each line one line height below the one before, beside the figure.
   ASSERT_EQ(ball.Lines.size(), 8u);
   EXPECT_EQ(ball.Lines[0].Box, (CanvasRect{120, 5, 200, 5 + kLine}));

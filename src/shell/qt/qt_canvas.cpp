@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPolygon>
-
 #include <cmath>
 #include <numbers>
 
@@ -41,7 +40,10 @@ QtCanvas::QtCanvas(QPainter& painter) : painter_(painter) {
 
 void QtCanvas::SetPen(Colour colour, PenStyle style) {
   QPen pen(ToQColor(colour), 0);
-  pen.setStyle(style == PenStyle::kDotted ? Qt::DotLine : Qt::SolidLine);
+  pen.setStyle(style == PenStyle::kNull      ? Qt::NoPen
+               : style == PenStyle::kDot     ? Qt::DotLine
+               : style == PenStyle::kDashDot ? Qt::DashDotLine
+                                             : Qt::SolidLine);
   painter_.setPen(pen);
 }
 
@@ -76,8 +78,7 @@ void QtCanvas::SetPixel(CanvasPoint point, Colour colour) {
   painter_.fillRect(QRect(point.X, point.Y, 1, 1), ToQColor(colour));
 }
 
-void QtCanvas::Text(const CanvasRect& box, std::string_view text, Colour colour,
-                    TextAlign align) {
+void QtCanvas::Text(const CanvasRect& box, std::string_view text, Colour colour, TextAlign align) {
   const QPen pen = painter_.pen();
   painter_.setPen(ToQColor(colour));
   const int horizontal = align == TextAlign::kCenter  ? Qt::AlignHCenter

@@ -20,8 +20,7 @@ class QtCanvas : public Canvas {
   void FillRect(const CanvasRect& rect, Colour colour) override;
   void Arc(const CanvasRect& bounds, CanvasPoint start, CanvasPoint end) override;
   void SetPixel(CanvasPoint point, Colour colour) override;
-  void Text(const CanvasRect& box, std::string_view text, Colour colour,
-            TextAlign align) override;
+  void Text(const CanvasRect& box, std::string_view text, Colour colour, TextAlign align) override;
   void SetClip(const CanvasRect& rect) override;
   void ClearClip() override;
   int32_t LineHeight() const override;
