@@ -309,10 +309,14 @@ bool ToolListWindow::ToggleEnlarged() {
   return true;
 }
 
+void ToolListWindow::NoteIdle() { preparedBefore_ = s_.Changer.Preselected; }
+
 void ToolListWindow::RunEnded() {
-  // The run's changer holds the tool it prepared last.
+  // The changer holds the tool the run prepared last; a run that prepared
+  // none leaves the magazine where the user turned it.
   const int32_t prepared = s_.Changer.Preselected;
-  if (prepared >= 1) s_.ToolList.ReadyTool = prepared;
+  if (prepared >= 1 && prepared != preparedBefore_) s_.ToolList.ReadyTool = prepared;
+  preparedBefore_ = prepared;
   Paint(kRedrawBoth);
 }
 

@@ -158,7 +158,10 @@ class ToolListWindow {
   const ToolListEnlargement& Enlargement() const { return enlargement_; }
   ToolListEnlargement& Enlargement() { return enlargement_; }
 
-  // After a run: the magazine stands where the run left it.
+  // While no run goes: the tool the changer holds prepared is noted.
+  void NoteIdle();
+  // After a run: the magazine stands at the tool the run prepared, when it
+  // prepared one.
   void RunEnded();
 
  private:
@@ -183,6 +186,8 @@ class ToolListWindow {
   int32_t walkDirection_ = 0;
   int32_t walkLeft_ = 0;
   bool walkFirstTool_ = false;
+  // The changer's prepared tool before the run.
+  int32_t preparedBefore_ = -1;
 };
 
 }  // namespace vestan

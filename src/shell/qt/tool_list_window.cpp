@@ -116,6 +116,7 @@ void ToolListWidget::Refresh() {
     core_->RunEnded();
     return;
   }
+  core_->NoteIdle();
   if (WhatItShows() != shown_) Draw(kRedrawBoth);
 }
 

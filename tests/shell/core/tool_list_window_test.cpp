@@ -286,10 +286,16 @@ TEST(ToolListWindow, EditorChangeAndTheRunsEnd) {
   EXPECT_EQ(f.Ready(), 2);
   EXPECT_EQ(ToolInSpindle(f.S.Nc), 2);
   EXPECT_EQ(f.Redraws.back(), kRedrawBoth);
-  // After a run the magazine stands at the tool the run prepared last.
+  // After a run the magazine stands at the tool the run prepared last; a
+  // run that prepared none leaves it where it was turned.
+  f.W->NoteIdle();
   f.S.Changer.Preselected = 9;
   f.W->RunEnded();
   EXPECT_EQ(f.Ready(), 9);
+  f.S.ToolList.ReadyTool = 4;
+  f.W->NoteIdle();
+  f.W->RunEnded();
+  EXPECT_EQ(f.Ready(), 4);
 }
 
 TEST(ToolListWindow, ReadyBoxChangesTheToolInTheSpindle) {

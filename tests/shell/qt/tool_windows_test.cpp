@@ -228,6 +228,57 @@ TEST(ToolList, TurnsTheMagazineAndChangesTheToolInTheSpindle) {
   EXPECT_EQ(code, 0);
 }
 
+// The example run with the tool list shown: during the run it takes no
+// input and its panel stands; after it, the magazine stands at the run's
+// last tool, the one in the spindle.
+TEST(ToolList, StandsDuringARunAndFollowsItAfter) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  QImage before;
+  const auto answerMessages = testing::AnswerModals;
+  std::vector<std::function<bool()>> steps = testing::SelectExample(p);
+  steps.insert(steps.begin() + 1, [&] {
+    window.ActionOf(CommandId::kToolListWindow)->trigger();
+    return true;
+  });
+  steps.insert(steps.end(), {
+      [&] {
+        if (window.ToolList() == nullptr || !window.ToolList()->isVisible()) return false;
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        if (!RunActive(*p.App)) return false;
+        ToolListWidget& list = *window.ToolList();
+        before = list.Picture().copy();
+        const ToolListRect forward = list.Core().Layout().Forward;
+        const QPoint at((forward.Left + forward.Right) / 2, (forward.Top + forward.Bottom) / 2);
+        QTest::mouseClick(&list, Qt::LeftButton, {}, at);
+        EXPECT_EQ(list.Core().ReadyTool(), 1);
+        EXPECT_EQ(list.Picture(), before);
+        return true;
+      },
+      [&] {
+        answerMessages();
+        return !RunActive(*p.App);
+      },
+      [&] {
+        answerMessages();
+        return window.ToolList()->Picture() != before;
+      },
+      [&] {
+        EXPECT_EQ(window.ToolList()->Core().ReadyTool(), 7);
+        EXPECT_EQ(ToolInSpindle(s.Nc), 7);
+        SaveWithToolWindows(p, "tool-list-after-run");
+        return true;
+      },
+  });
+  EXPECT_EQ(p.Run(steps), 0);
+}
+
 // Started in Japanese with both windows asked for by the settings.
 TEST(ToolList, JapaneseTextsAndTheEnlargedMode) {
   VESTAN_NEED_DISPLAY();
