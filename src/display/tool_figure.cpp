@@ -482,7 +482,7 @@ ToolFigureSources ToolFigureSourcesOf(const Session& session) {
   const Definitions& defs = session.Defs;
   const bool arborTop = defs.Settings.ToolBasePoint == 5 && defs.Kinematics.ToolHolderOffset > 0.0;
   return {ToolSetUpSourcesOf(session),    defs.Colors, session.ToolList.ViewMode,
-          session.Plugins.ToolFromPlugin, arborTop,    false};
+          session.Plugins.ToolFromPlugin, arborTop,    session.CommandLine.batchMode.load() != 0};
 }
 
 }  // namespace vestan

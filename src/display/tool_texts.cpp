@@ -110,6 +110,7 @@ ToolParameterFacts ToolParameterFactsOf(const Session& session,
   facts.ToolTablePath = session.Defs.Paths.ToolTable;
   facts.MovePitch = session.Defs.Settings.Pitch.MovePitch;
   facts.NcCommentModule = session.Modules.Comment != nullptr;
+  facts.Batch = session.CommandLine.batchMode.load() != 0;
   return facts;
 }
 

@@ -233,6 +233,14 @@ TEST(ToolFigure, ShiftCrossValueTextsAndNumber) {
   EXPECT_EQ(texts[2]->Rect, (CanvasRect{182, 388, 200, 400}));
   EXPECT_EQ(texts[2]->Align, TextAlign::kRight);
 
+  // Lengths measured to the holder's top on a machine with a holder offset:
+  // the shift is no point on the tool, no cross.
+  w.S.Defs.Settings.ToolBasePoint = 5;  // ARBOR-TOP
+  w.S.Defs.Kinematics.ToolHolderOffset = 100.0;
+  EXPECT_TRUE(w.Draw(kShiftPen).Of(Drawn::kPixel).empty());
+  w.S.Defs.Kinematics.ToolHolderOffset = 0.0;
+  EXPECT_EQ(w.Draw(kShiftPen).Of(Drawn::kPixel).size(), 9u);
+
   // A tool not from the table shows no number; a taper ball shows its top radius.
   w.S.Plugins.ToolFromPlugin = 1;
   EXPECT_EQ(w.Draw(kShiftPen).Texts(), (std::vector<std::string>{" 6.00", "12.50"}));
@@ -250,6 +258,10 @@ TEST(ToolFigure, ModesScaleToTheCuttingPartOrTheProtrusion) {
   };
   EXPECT_EQ(widest(w.Draw(kBall, 2)), kX0 + 95);
   EXPECT_EQ(widest(w.Draw(kBall, 1)), kX0 + 39);
+  // Only the whole tool shows its holder.
+  EXPECT_EQ(w.Draw(kBullWithHolder, 0).Of(Drawn::kPolygon).size(), 2u);
+  EXPECT_TRUE(w.Draw(kBullWithHolder, 1).Of(Drawn::kPolygon).empty());
+  EXPECT_TRUE(w.Draw(kBullWithHolder, 2).Of(Drawn::kPolygon).empty());
 }
 
 TEST(ToolFigure, NothingForAToolWithoutWidthOrDefinition) {

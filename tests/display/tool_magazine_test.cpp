@@ -172,13 +172,15 @@ TEST(ToolMagazine, ToolNumbersBeyondTheTableAreUndefined) {
 TEST(ToolMagazine, NothingInBatch) {
   MagazineWorld w;
   w.Read();
+  w.S.CommandLine.batchMode = 1;
   RecordingCanvas canvas;
-  ToolFigureSources figures = ToolFigureSourcesOf(w.S);
-  figures.Batch = true;
-  EXPECT_EQ(DrawToolMagazine(canvas, testing::PanelLayout(560, 180), 3, {2, 3, 16}, figures,
-                             ToolParameterFactsOf(w.S, {})),
+  EXPECT_EQ(DrawToolMagazine(canvas, testing::PanelLayout(560, 180), 3, {2, 3, 16},
+                             ToolFigureSourcesOf(w.S), ToolParameterFactsOf(w.S, {})),
             "");
   EXPECT_TRUE(canvas.Drawing.empty());
+  EXPECT_TRUE(
+      FormatToolParameters({}, 12, 2, w.Table.Records[2], {}, {}, ToolParameterFactsOf(w.S, {}))
+          .Lines.empty());
 }
 
 }  // namespace
