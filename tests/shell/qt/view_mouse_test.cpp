@@ -184,7 +184,12 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
         view.update();
         return true;
       },
-      [&] { return view.Paints() > paints + 1; },
+      [&] {
+        // Asked again at each look: under load the paint asked for above
+        // may be the only one that comes.
+        view.update();
+        return view.Paints() > paints + 1;
+      },
       [&] {
         EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseMeasure, 0), 1);
         // The point cells in work coordinates (the count pane switches them).
