@@ -356,7 +356,8 @@ TEST(ToolFigure, ImportedOutlineWrapsItsArcsAndImportedMeshIsDotted) {
   EXPECT_EQ(w.Draw(kForImport).Of(Drawn::kPolyline).size(), 4u);
 
   w.Table.Records[kBall].Kind = kToolImportedMesh;
-  for (const Primitive* p : w.Draw(kBall).Of(Drawn::kPolyline)) {
+  const RecordingCanvas mesh = w.Draw(kBall);
+  for (const Primitive* p : mesh.Of(Drawn::kPolyline)) {
     EXPECT_EQ(p->Pen, PenStyle::kDot);
     EXPECT_EQ(p->PenColour, MakeColour(127, 127, 127));
   }
