@@ -52,6 +52,9 @@ struct Session;
 struct ToolListState {
   // 0, 1 or 2, toggled by clicks in the window; back to 0 after a tool table read.
   int32_t ViewMode = 0;
+  // The tool at the magazine's ready position; a tool table read puts its
+  // start tool there.
+  int32_t ReadyTool = 1;
 };
 
 struct PluginState {

@@ -41,6 +41,7 @@ ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
   NcToolNumbers& numbers = session.Nc.Modal.Tools;
   numbers.CurrentToolNumber = result.StartTool;
   numbers.NextToolNumber = result.StartTool;
+  session.ToolList.ReadyTool = result.StartTool;
   session.SavedPosition.ToolNumber = -1;
   if (result.State != kFileRead) return result;
 

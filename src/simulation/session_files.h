@@ -18,8 +18,8 @@ namespace vestan {
 SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& environment);
 
 // Reads the tool table named in the paths. Whatever the state, the current
-// and next tool numbers become its start tool and the saved position
-// forgets its tool. When the file was read: each tool takes its base-point
+// and next tool numbers and the magazine's ready tool become its start tool
+// and the saved position forgets its tool. When the file was read: each tool takes its base-point
 // length by the TOOL BASE POINT setting (the two rules that need it make
 // the tool current first), the start tool (or the command line's) is made
 // current at the work pitch (ApplyToolChange), the tool list's view mode

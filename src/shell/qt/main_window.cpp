@@ -25,7 +25,9 @@
 #include "shell/core/main_window_rules.h"
 #include "shell/core/run_control.h"
 #include "shell/core/view_mouse.h"
+#include "shell/qt/command_menu_window.h"
 #include "shell/qt/qt_keys.h"
+#include "shell/qt/tool_list_window.h"
 #include "shell/qt/view_popup.h"
 #include "shell/qt/window_placement.h"
 #include "shell/qt/status_panes.h"
@@ -144,6 +146,19 @@ void MainWindow::Open(ShellContext& context) {
       RunCommand(id);
     }
   });
+  // The command menu is made once and shown as "VIEW_P" says; the tool
+  // list as "VIEW_T" says; neither without a menu or unattended.
+  const bool docked = !batch && request.noMenu.load() == 0;
+  CommandToggles& toggles = context.Dispatcher.Toggles;
+  toggles.CommandMenuShown = docked && s.Defs.Settings.ViewP == 1 ? 1 : 0;
+  toggles.ToolDialogShown = docked && s.Defs.Settings.ViewT != 0 ? 1 : 0;
+  context.Dispatcher.UpdateChecks();
+  if (!batch) {
+    commandMenu_ = new CommandMenuWidget(context.Shell, this, [this](const ViewKeyPress& press) {
+      CarryOutViewKey(press);
+    });
+    commandMenu_->Closed = [this] { RunCommand(CommandId::kCommandMenuWindow); };
+  }
   Mirror();
   mirror_.start();
   const WindowPlacementPlan plan =
@@ -153,6 +168,62 @@ void MainWindow::Open(ShellContext& context) {
   if (plan.Show == WindowShow::kMinimised) view_->hide();
   ShowPlacedWindow(*this, plan);
   UpdateWatched();
+  SyncToolWindows();
+}
+
+void MainWindow::SyncToolWindows() {
+  if (context_ == nullptr) return;
+  const CommandToggles& toggles = context_->Dispatcher.Toggles;
+  const ViewKeyFlags* flags = context_->Services.ViewFlags();
+  const bool boxing = flags != nullptr && flags->ZoomBox != 0;
+  const bool shown = isVisible() && !isMinimized() && !boxing;
+  bool appeared = false;
+  const auto showAs = [&](QWidget* w, bool visible) {
+    if (w == nullptr || w->isVisible() == visible) return;
+    w->setVisible(visible);
+    appeared = appeared || visible;
+  };
+  showAs(commandMenu_, shown && toggles.CommandMenuShown != 0);
+  if (toggles.ToolDialogShown != 0 && toolList_ == nullptr &&
+      context_->S.CommandLine.batchMode.load() == 0) {
+    toolList_ = new ToolListWidget(*context_, this);
+    toolList_->Dock = [this] { DockToolWindows(); };
+    toolList_->Closed = [this] { RunCommand(CommandId::kCloseToolList); };
+    toolList_->ToolChanged = [this] {
+      context_->Services.UpdateTexts();
+      Mirror();
+      view_->update();
+    };
+  } else if (toggles.ToolDialogShown == 0 && toolList_ != nullptr) {
+    // It may be closing itself: it goes once its event is done.
+    toolList_->hide();
+    toolList_->deleteLater();
+    toolList_ = nullptr;
+  }
+  showAs(toolList_, shown);
+  if (toolList_ != nullptr) toolList_->Refresh();
+  if (appeared) DockToolWindows();
+}
+
+void MainWindow::DockToolWindows() {
+  if (context_ == nullptr) return;
+  // Over the view's lower right corner: the panes beside it and below it
+  // stay to be seen.
+  const QPoint corner = view_->mapToGlobal(QPoint(view_->width(), view_->height()));
+  int right = corner.x();
+  const auto dock = [&](QWidget* w) {
+    if (w == nullptr || !w->isVisible()) return;
+    const QSize outer = w->frameGeometry().size();
+    w->move(right - outer.width(), corner.y() - outer.height());
+    right -= outer.width();
+  };
+  dock(commandMenu_);
+  if (toolList_ != nullptr && toolList_->Core().Enlargement().Enlarged == 0) dock(toolList_);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  DockToolWindows();
 }
 
 void MainWindow::Detach() {
@@ -166,6 +237,10 @@ void MainWindow::Detach() {
     context_->Runs.RestoreCursor = nullptr;
   }
   panes_.reset();
+  delete toolList_;
+  toolList_ = nullptr;
+  delete commandMenu_;
+  commandMenu_ = nullptr;
   view_->SetContext(nullptr);
   view_->SetServices(nullptr);
   context_ = nullptr;
@@ -267,6 +342,7 @@ void MainWindow::Mirror() {
     for (int32_t part : {0, 1}) SetStatusPart(part, shell.Status[static_cast<size_t>(part)]);
   }
   if (panes_) panes_->Refresh();
+  SyncToolWindows();
 }
 
 void MainWindow::SetStatusPart(int32_t part, std::string_view text) {
@@ -349,9 +425,18 @@ bool MainWindow::ViewKey(int32_t key, Qt::KeyboardModifiers modifiers) {
     press.Cursor = ClientPoint{static_cast<int32_t>(at.x() * ratio),
                                static_cast<int32_t>(at.y() * ratio)};
   }
+  return CarryOutViewKey(press);
+}
+
+bool MainWindow::CarryOutViewKey(const ViewKeyPress& press) {
+  if (context_ == nullptr) return false;
   const ViewKeyAnswer answer = context_->Services.ViewKey(press);
   if (!answer.Handled) return false;
-  if (answer.Window == WindowKey::kZoomBox) view_->StartZoomBox();
+  if (answer.Window == WindowKey::kZoomBox) {
+    view_->StartZoomBox();
+    // The docked windows step aside while the box is drawn.
+    SyncToolWindows();
+  }
   if (answer.Window == WindowKey::kSaveView) SaveViewPng();
   if (answer.Window == WindowKey::kCopyView) CopyViewToClipboard();
   if (answer.Redraw || answer.Command != CommandId::kNone) Mirror();
@@ -491,6 +576,7 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  DockToolWindows();
   if (context_ == nullptr || isMinimized() || event->size() == event->oldSize()) return;
   if (context_->S.CommandLine.batchMode.load() != 0) return;
   if (deferred_.SizeChanged(timers_.TimeSource().NowMs()))

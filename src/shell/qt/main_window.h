@@ -31,6 +31,8 @@ class QMenu;
 namespace vestan {
 
 class InfoPanes;
+class CommandMenuWidget;
+class ToolListWidget;
 
 class MainWindow : public QMainWindow {
  public:
@@ -80,6 +82,17 @@ class MainWindow : public QMainWindow {
   QProgressBar* Progress(ProgressBar bar) const;
   // The information panes, while the window is open.
   InfoPanes* Panes() const { return panes_.get(); }
+  // The command menu window (made with the window, unless unattended) and
+  // the tool list window (while its setting shows it).
+  CommandMenuWidget* CommandMenu() const { return commandMenu_; }
+  ToolListWidget* ToolList() const { return toolList_; }
+  // The command menu and the tool list shown or hidden as the commands
+  // left them (hidden too while the zoom box is armed or the window is
+  // minimised), the tool list brought up to date.
+  void SyncToolWindows();
+  // Both at the lower right of the view, the tool list left of the
+  // command menu.
+  void DockToolWindows();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -90,6 +103,7 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
@@ -104,6 +118,8 @@ class MainWindow : public QMainWindow {
 
   // A key of the view carried out; false when the key is not one of its.
   bool ViewKey(int32_t key, Qt::KeyboardModifiers modifiers);
+  // A view key carried out with what only the window does for it.
+  bool CarryOutViewKey(const ViewKeyPress& press);
   // Ctrl+P: the view into "tmp.png" of the current folder (else "tmp1.png"
   // to "tmp9.png"), opened; Ctrl+C: the view onto the clipboard.
   void SaveViewPng();
@@ -132,6 +148,9 @@ class MainWindow : public QMainWindow {
   QTimer mirror_;
   std::string shownTitle_;
   std::unique_ptr<InfoPanes> panes_;
+  // Owned by the window as its children; deleted on Detach.
+  CommandMenuWidget* commandMenu_ = nullptr;
+  ToolListWidget* toolList_ = nullptr;
 };
 
 // A status part's text as the window shows it: leading tabs centre (one)

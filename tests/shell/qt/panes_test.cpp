@@ -18,6 +18,8 @@
 namespace vestan {
 namespace {
 
+using testing::AnswerModals;
+using testing::SelectExample;
 using testing::WindowProgram;
 using enum PaneKind;
 
@@ -42,30 +44,6 @@ std::string Painted(WindowProgram& p, PaneKey key) {
 
 void Click(WindowProgram& p, PaneKey key) {
   QTest::mouseClick(&PaneOf(p, key), Qt::LeftButton);
-}
-
-// Closes the message boxes and dialogs a step opened.
-void AnswerModals() {
-  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-}
-
-// The example selected with its stock fitted, its messages answered.
-std::vector<std::function<bool()>> SelectExample(WindowProgram& p) {
-  MainWindow& window = p.Window();
-  Session& s = *p.App->S;
-  return {
-      [&] { return window.isVisible() && window.View().Paints() > 0; },
-      [&] {
-        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
-        p.App->Shell.PathPreset = 1;
-        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
-        return true;
-      },
-      [&] {
-        AnswerModals();
-        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
-      },
-  };
 }
 
 TEST(Panes, AClickOnEachPanePostsItsCommand) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -21,8 +22,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/start_up.h"
+#include "shell/core/command_ids.h"
 #include "dialogs/qt/dialog_platform.h"
 #include "shell/qt/main_window.h"
 #include "shell/qt/qt_platform.h"
@@ -119,6 +122,31 @@ struct WindowProgram {
     EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(name))));
   }
 };
+
+// Closes the message boxes and dialogs a step opened.
+inline void AnswerModals() {
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+}
+
+// The steps that select the shipped example with its stock fitted, its
+// messages answered, once the window shows.
+inline std::vector<std::function<bool()>> SelectExample(WindowProgram& p) {
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  return {
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        return true;
+      },
+      [&] {
+        AnswerModals();
+        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+      },
+  };
+}
 
 // Lit pixels (not the background) of the view's own drawing.
 inline int LitViewPixels(ViewWidget& view) {
