@@ -6,15 +6,19 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "definitions/settings_writer.h"
 #include "dialogs/model_dialogs.h"
 #include "model/model_flag_passes.h"
 #include "model/model_history.h"
 #include "modelfiles/dme_file.h"
+#include "platform/profile_file.h"
 #include "shell/core/command_dispatcher.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
@@ -397,11 +401,20 @@ TEST(SettingCommands, OkWritesWhatTheProgramReads) {
   answer([](DialogModel& d) { d.Edit(133, "4"); });
   EXPECT_EQ(w.D->Execute(kToolParameter, 0), 1);
   EXPECT_EQ(s.Defs.Settings.ToolTrace.PaperDepth, 4.0);
+  // The start-up state is what the settings keep at exit.
   const int32_t viewP = s.Defs.Settings.ViewP;
-  answer([](DialogModel& d) { d.Click(210); });
+  answer([](DialogModel& d) {
+    d.Click(210);
+    if (d.IsChecked(212)) d.Click(212);
+  });
   EXPECT_EQ(w.D->Execute(kInitialCondition, 0), 1);
-  EXPECT_EQ(s.Defs.Settings.ViewP, viewP ^ 1);
   EXPECT_EQ(w.View->Shown.back(), "Initial Condition");
+  ASSERT_EQ(SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths, nullptr, w.Host, 1),
+            kSettingsSaved);
+  std::ifstream saved(s.Defs.Paths.SettingsFile);
+  const ProfileFile profile{std::string(std::istreambuf_iterator<char>(saved), {})};
+  EXPECT_EQ(profile.GetInt("Save", "VIEW_P", -1), viewP ^ 1);
+  EXPECT_EQ(profile.GetInt("Save", "BACKGROUND", -1), 0);
 
   // With no one to ask they are cancelled, as before.
   w.View->Present = false;
