@@ -201,6 +201,11 @@ struct Settings {
   int32_t ViewP = 0;
   int32_t ViewT = 0;
 
+  // Whether the windows docked at the main window's lower right follow it
+  // when it is resized or moved; kept for the program's run only.
+  int32_t PanesFollowResize = 1;
+  int32_t PanesFollowMove = 1;
+
   // Section "Define": display.
   int32_t OptimizeDrawing = 0;
   // The run's step counts: the run keys change them while the run reads them.

@@ -35,7 +35,9 @@ bool DialogModel::IsEnabled(int32_t id) const {
 
 void DialogModel::Edit(int32_t id, std::string_view text) {
   DialogControl* c = FindMutable(id);
-  if (c != nullptr && c->Kind == ControlKind::kEdit && c->Enabled) c->Text = std::string(text);
+  if (c == nullptr || c->Kind != ControlKind::kEdit || !c->Enabled) return;
+  c->Text = std::string(text);
+  Edited(id);
 }
 
 int32_t DialogModel::Click(int32_t id) {

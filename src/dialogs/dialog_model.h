@@ -57,10 +57,14 @@ class DialogModel {
 
   // A message the view shows once (a refused entry); taken by the view.
   std::string TakeMessage();
+  // The message box's caption; empty: the dialog's title.
+  const std::string& MessageCaption() const { return caption_; }
 
  protected:
   // What a click on an enabled control does.
   virtual int32_t Command(int32_t id) = 0;
+  // What typing into edit id changes elsewhere in the dialog.
+  virtual void Edited(int32_t /*id*/) {}
   void SetTitle(std::string title) { title_ = std::move(title); }
   // Adds a control with its template (Japanese) text, or in English mode
   // its English text where it has one.
@@ -76,12 +80,16 @@ class DialogModel {
   void SetEnabled(int32_t id, bool enabled);
   void Remove(int32_t id);
   DialogControl* FindMutable(int32_t id);
-  void Tell(std::string message) { message_ = std::move(message); }
+  void Tell(std::string message, std::string caption = {}) {
+    message_ = std::move(message);
+    caption_ = std::move(caption);
+  }
 
  private:
   std::string title_;
   std::vector<DialogControl> controls_;
   std::string message_;
+  std::string caption_;
 };
 
 // A number as the dialogs show it: printf's "%<width>.<digits>f".

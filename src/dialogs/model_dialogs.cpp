@@ -2,9 +2,11 @@
 
 #include "dialogs/control_point_dialog.h"
 #include "dialogs/placement_dialogs.h"
+#include "dialogs/setting_dialogs.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/work_dialogs.h"
 #include "shell/core/control_point.h"
+#include "shell/core/document_commands.h"
 
 namespace vestan {
 
@@ -98,6 +100,13 @@ bool ModelDialogs::EditStock(CommandId command, StockDefinition& stock,
   StockEditing editing{stock, controlPointMode, settings.InputInWork, settings.Pitch,
                        settings.SpecifiedPoint, {offset[0], offset[1], offset[2]},
                        SystemsDiffer()};
+  editing.EditPitch = [this, &settings] {
+    PitchDialog pitch(settings.Pitch, English());
+    const bool ok = view_->Show(pitch) == 1;
+    if (ok) TakePitchSetting(s_);
+    s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+    return ok;
+  };
   StockDialog stockDialog(dialog, editing, English());
   return view_->Show(stockDialog) == 1;
 }
@@ -132,6 +141,32 @@ bool ModelDialogs::Open(CommandId command) {
       settings.VideoNameAuto = choice.AutoName;
       settings.LapDialog = choice.KeepDialog;
       return true;
+    }
+    case CommandId::kPitch: {
+      PitchDialog dialog(s_.Defs.Settings.Pitch, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kExpandRate: {
+      ExpandRateDialog dialog(s_.Defs.Settings.ExpandRate, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kInitialCondition: {
+      InitialConditionDialog dialog(s_.Defs.Settings, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kOptionalBlockSkip: {
+      ControllerTables& tables = s_.Defs.Controller.Tables;
+      BlockSkipDialog dialog(tables.SkipLevels, tables.AnySkipLevel, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kResizeWork: {
+      Settings& settings = s_.Defs.Settings;
+      ResizeWorkDialog dialog(settings.PanesFollowResize, settings.PanesFollowMove, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kToolParameter: {
+      ToolParameterDialog dialog(s_.Defs.Settings.ToolTrace, English());
+      return view_->Show(dialog) == 1;
     }
     default:
       return base_->Open(command);

@@ -161,10 +161,8 @@ void StockDialog::AddPitchAndControlPoint(int32_t row) {
   const bool english = english_;
   Add(kPitchEdit, kEdit, 0, row, 1, "", "", english);
   Add(kDetailButton, kButton, 0, row, 2, "詳細設定", "Detail", english);
-  SetText(kPitchEdit, FormatDialogNumber(e_.Pitch.WorkPitchSetting, 5, 3));
-  SetEnabled(kPitchEdit, e_.Pitch.AutoPitch == 0);
-  // The pitch detail and the control point dialogs are not made yet.
-  SetEnabled(kDetailButton, false);
+  ShowPitch();
+  SetEnabled(kDetailButton, static_cast<bool>(e_.EditPitch));
   Add(kControlPointGroup, kGroup, 0, row + 1, 0, "初期制御点座標値（保存）",
       "Initial Control Point(Saved)", english, 4);
   const bool cylinder = dialog_ == 278;
@@ -182,6 +180,11 @@ void StockDialog::AddPitchAndControlPoint(int32_t row) {
     SetText(kPointText, PointText(e_.SpecifiedPoint));
   }
   AddOkCancel(row + 2, "&OK", "&OK", "&CANCEL", english);
+}
+
+void StockDialog::ShowPitch() {
+  SetText(kPitchEdit, FormatDialogNumber(e_.Pitch.WorkPitchSetting, 5, 3));
+  SetEnabled(kPitchEdit, e_.Pitch.AutoPitch == 0);
 }
 
 void StockDialog::Tick() {
@@ -217,6 +220,10 @@ bool StockDialog::ReadPitch(double& pitch) {
 
 int32_t StockDialog::Command(int32_t id) {
   if (id == kIdCancel) return 0;
+  if (id == kDetailButton) {
+    if (e_.EditPitch()) ShowPitch();
+    return kDialogStays;
+  }
   if (id == kMachineRadio || id == kWorkRadio) system_ = id == kWorkRadio ? 1 : 0;
   for (size_t a = 0; a < 3; ++a) {
     if (id == kAxisRadios[a]) axis_ = static_cast<int32_t>(a);

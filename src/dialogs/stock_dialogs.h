@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "definitions/pitch_settings.h"
 #include "definitions/settings.h"
@@ -28,6 +29,8 @@ struct StockEditing {
   // turned (else the coordinate choice is greyed).
   Vec3 WorkOffset{};
   bool SystemsDiffer = false;
+  // Opens the pitch dialog over Pitch (true on OK); none greys "Detail".
+  std::function<bool()> EditPitch;
 };
 
 class StockDialog : public DialogModel {
@@ -40,6 +43,7 @@ class StockDialog : public DialogModel {
 
  private:
   void AddPitchAndControlPoint(int32_t row);
+  void ShowPitch();
   void Tick();
   // The point edits shown in the chosen system.
   void ShowPoint(const std::array<int32_t, 3>& edits, const Vec3& machine);

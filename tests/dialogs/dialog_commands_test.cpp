@@ -6,15 +6,19 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "definitions/settings_writer.h"
 #include "dialogs/model_dialogs.h"
 #include "model/model_flag_passes.h"
 #include "model/model_history.h"
 #include "modelfiles/dme_file.h"
+#include "platform/profile_file.h"
 #include "shell/core/command_dispatcher.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
@@ -315,6 +319,107 @@ TEST(ControlPointCommand, PutsTheToolThereAndCutsItIntoTheWorkpiece) {
   EXPECT_EQ(oks, 1);
   const std::vector<std::string> boxes = w.Host.Texts(RecordingHost::Call::kMessage);
   ASSERT_FALSE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// The pitch set through the stock dialog's "Detail" button is the pitch
+// the stock is built at, and the model saved keeps it; the pitch command's
+// own dialog waits for the next stock while a workpiece is there.
+TEST(PitchCommands, ThePitchSetInItsDialogBuildsTheNextStock) {
+  World w;
+  Session& s = w.S();
+  ASSERT_EQ(w.Work().Pitch, 2.0);
+  const auto pitchThen = [&w](const char* pitch) {
+    w.View->Act = [&w, pitch](DialogModel& d) {
+      if (d.Title() == "Setting of Pitch") {
+        d.Edit(140, pitch);
+        return d.Click(kIdOk);
+      }
+      EXPECT_EQ(d.Click(1358), kDialogStays);
+      EXPECT_EQ(d.TextOf(140), FormatDialogNumber(ReadDialogNumber(pitch), 5, 3));
+      return d.Click(kIdOk);
+    };
+  };
+  pitchThen("0.5");
+  ASSERT_EQ(w.D->Execute(kTwoPointStock, 0), 1);
+  EXPECT_EQ(w.View->Shown, (std::vector<std::string>{"XYZ cut", "Define Work by 2-Points",
+                                                     "Setting of Pitch"}));
+  EXPECT_EQ(w.Work().Pitch, 0.5);
+  EXPECT_EQ(w.SavedAndRead("fine.dme").Pitch, 0.5);
+
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(140, "1");
+    return d.Click(kIdOk);
+  };
+  EXPECT_EQ(w.D->Execute(kPitch, 0), 1);
+  const std::vector<std::string> boxes = w.Host.Texts(RecordingHost::Call::kMessage);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Work pitch is reflected, When redefining work.");
+  EXPECT_EQ(s.Defs.Settings.Pitch.WorkPitch, 0.5);
+  w.View->Act = [](DialogModel& d) { return d.Click(kIdOk); };
+  ASSERT_EQ(w.D->Execute(kTwoPointStock, 0), 1);
+  EXPECT_EQ(w.SavedAndRead("coarse.dme").Pitch, 1.0);
+
+  // A pitch of 0 keeps the dialog open; the person cancels.
+  int32_t refused = 0;
+  w.View->Act = [&refused](DialogModel& d) {
+    d.Edit(140, "0");
+    if (d.Click(kIdOk) == kDialogStays) ++refused;
+    return d.Click(kIdCancel);
+  };
+  EXPECT_EQ(w.D->Execute(kPitch, 0), 0);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(s.Defs.Settings.Pitch.WorkPitchSetting, 1.0);
+}
+
+// Each setting command's OK reaches the record the program reads.
+TEST(SettingCommands, OkWritesWhatTheProgramReads) {
+  World w;
+  Session& s = w.S();
+  const auto answer = [&w](std::function<void(DialogModel&)> act) {
+    w.View->Act = [act](DialogModel& d) {
+      act(d);
+      return d.Click(kIdOk);
+    };
+  };
+  answer([](DialogModel& d) { d.Edit(164, "2"); });
+  EXPECT_EQ(w.D->Execute(kExpandRate, 0), 1);
+  EXPECT_EQ(s.Defs.Settings.ExpandRate, 2.0);
+  answer([](DialogModel& d) { d.Click(1170); });
+  EXPECT_EQ(w.D->Execute(kOptionalBlockSkip, 0), 1);
+  EXPECT_EQ(s.Defs.Controller.Tables.SkipLevels[2], 1);
+  EXPECT_EQ(s.Defs.Controller.Tables.AnySkipLevel, 1);
+  answer([](DialogModel& d) { d.Click(131); });
+  EXPECT_EQ(w.D->Execute(kResizeWork, 0), 1);
+  EXPECT_EQ(s.Defs.Settings.PanesFollowMove, 0);
+  EXPECT_EQ(s.Defs.Settings.PanesFollowResize, 1);
+  answer([](DialogModel& d) { d.Edit(133, "4"); });
+  EXPECT_EQ(w.D->Execute(kToolParameter, 0), 1);
+  EXPECT_EQ(s.Defs.Settings.ToolTrace.PaperDepth, 4.0);
+  // The start-up state is what the settings keep at exit.
+  const int32_t viewP = s.Defs.Settings.ViewP;
+  answer([](DialogModel& d) {
+    d.Click(210);
+    if (d.IsChecked(212)) d.Click(212);
+  });
+  EXPECT_EQ(w.D->Execute(kInitialCondition, 0), 1);
+  EXPECT_EQ(w.View->Shown.back(), "Initial Condition");
+  ASSERT_EQ(SaveSettings(s.Defs.Settings, s.Defs.Colors, s.Defs.Paths, nullptr, w.Host, 1),
+            kSettingsSaved);
+  std::ifstream saved(s.Defs.Paths.SettingsFile);
+  const ProfileFile profile{std::string(std::istreambuf_iterator<char>(saved), {})};
+  EXPECT_EQ(profile.GetInt("Save", "VIEW_P", -1), viewP ^ 1);
+  EXPECT_EQ(profile.GetInt("Save", "BACKGROUND", -1), 0);
+
+  // With no one to ask they are cancelled, as before.
+  w.View->Present = false;
+  EXPECT_EQ(w.D->Execute(kExpandRate, 0), 0);
+  EXPECT_EQ(s.Defs.Settings.ExpandRate, 2.0);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         auto* edit = new QLineEdit(Text(c.Text), this);
         QObject::connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
           model_.Edit(id, text.toStdString());
+          Refresh();
         });
         widget = edit;
         break;
@@ -97,7 +98,10 @@ void ModelDialogWidget::Clicked(int32_t id) {
   const int32_t result = model_.Click(id);
   Refresh();
   const std::string message = model_.TakeMessage();
-  if (!message.empty()) QMessageBox::warning(this, Text(model_.Title()), Text(message));
+  if (!message.empty()) {
+    const std::string& caption = model_.MessageCaption();
+    QMessageBox::warning(this, Text(caption.empty() ? model_.Title() : caption), Text(message));
+  }
   if (result != kDialogStays) done(result);
 }
 

@@ -279,7 +279,7 @@ void CommandDispatcher::AfterDialog(CommandId id, DocumentContext& context) {
                                          : "被切削材の精度は、再定義時に反映されます。",
                  std::string(kProductCaption));
       } else {
-        ApplyToolChange(s_, s_.Nc.Modal.Tools.CurrentToolNumber, s_.Defs.Settings.Pitch.WorkPitch);
+        TakePitchSetting(s_);
       }
       s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       break;

@@ -442,6 +442,13 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box) {
   return true;
 }
 
+void TakePitchSetting(Session& s) {
+  if (s.Work.WorkPresent != 0) return;
+  PitchSettings& pitch = s.Defs.Settings.Pitch;
+  pitch.WorkPitch = pitch.WorkPitchSetting;
+  ApplyToolChange(s, s.Nc.Modal.Tools.CurrentToolNumber, pitch.WorkPitch);
+}
+
 void PlaceControlPoint(DocumentContext& c) {
   Session& s = c.S;
   Settings& settings = s.Defs.Settings;

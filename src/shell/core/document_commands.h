@@ -108,6 +108,11 @@ bool BoxAroundProgram(const NcCheckResults& results, const Settings& settings,
 // settings file.
 void PlaceControlPoint(DocumentContext& context);
 
+// After the pitch dialog's OK: with no workpiece the pitch set is the one
+// the tool is set up at now; a workpiece keeps its own until it is defined
+// again.
+void TakePitchSetting(Session& s);
+
 // Paint (kPaintAll), peel (kPeelPaint), the pen dialog's peel (kPeelPen),
 // rotation (kRotateWork), move (kMoveWork), difference painting
 // (kDifferencePaint) and the basic model (kBasicModel). Each needs a

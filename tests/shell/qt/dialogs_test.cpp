@@ -17,6 +17,7 @@
 #include "dialogs/qt/dialog_view.h"
 #include "dialogs/control_point_dialog.h"
 #include "dialogs/placement_dialogs.h"
+#include "dialogs/setting_dialogs.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/work_dialogs.h"
 #include "dialogs/xyz_cut_dialog.h"
@@ -56,6 +57,12 @@ struct Dialogs {
   std::array<double, 3> Centre{};
   int32_t ReverseDirection = 1;
   std::array<int32_t, 3> Keep{};
+  double Rate = 5.0;
+  Settings Start;
+  std::array<uint8_t, 10> Skips{};
+  uint8_t AnySkip = 0;
+  int32_t FollowResize = 1, FollowMove = 1;
+  ToolTraceSettings Trace;
 
   // Name, the model, and (id, English text) pairs the dialog must show.
   struct Entry {
@@ -103,6 +110,21 @@ struct Dialogs {
                        {{1210, ""}, {1213, "X :"}}});
     entries.push_back({"reverse", std::make_unique<ReverseDialog>(ReverseDirection, Keep, english),
                        {{161, "X(&X)"}, {1332, "Keep cut-direction"}, {kIdOk, "GO(&G)"}}});
+    entries.push_back({"pitch", std::make_unique<PitchDialog>(Pitch, english),
+                       {{1171, "Auto Setting(&W)"}, {1239, "( Rate per Work Pitch(&R) :"},
+                        {140, "1.000"}}});
+    entries.push_back({"expand-rate", std::make_unique<ExpandRateDialog>(Rate, english),
+                       {{1198, "Expand Rate :"}, {164, "5.00"}}});
+    entries.push_back({"initial-condition",
+                       std::make_unique<InitialConditionDialog>(Start, english),
+                       {{209, "Position and Size"}, {212, "Background"}}});
+    entries.push_back({"block-skip", std::make_unique<BlockSkipDialog>(Skips, AnySkip, english),
+                       {{1169, "/ or /1"}, {1177, "/9"}}});
+    entries.push_back({"resize-work",
+                       std::make_unique<ResizeWorkDialog>(FollowResize, FollowMove, english),
+                       {{126, "Yes"}, {131, "No"}}});
+    entries.push_back({"tool-parameter", std::make_unique<ToolParameterDialog>(Trace, english),
+                       {{1216, "Welding Height(&Y):"}, {1223, "Hera Width(&R):"}, {136, "1.00"}}});
     return entries;
   }
 };
@@ -117,18 +139,9 @@ int Exec(ModelDialogWidget& dialog, std::function<void()> act) {
   return dialog.exec();
 }
 
-// Acts on the model dialog once it is up (looked for every 20 ms).
+// Acts on the model dialog once it is up.
 void WhenUp(std::function<void(ModelDialogWidget*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* d = dynamic_cast<ModelDialogWidget*>(QApplication::activeModalWidget());
-    if (d == nullptr || !d->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(d);
-  });
-  timer->start();
+  testing::OnceModal<ModelDialogWidget>(std::move(act));
 }
 
 void EnsureApplication() {

@@ -148,6 +148,22 @@ inline std::vector<std::function<bool()>> SelectExample(WindowProgram& p) {
   };
 }
 
+// Runs act once on the first modal widget of type T that is up (looked for
+// every 20 ms): a dialog a command is about to open.
+template <typename T>
+void OnceModal(std::function<void(T*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* widget = dynamic_cast<T*>(QApplication::activeModalWidget());
+    if (widget == nullptr || !widget->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(widget);
+  });
+  timer->start();
+}
+
 // Lit pixels (not the background) of the view's own drawing.
 inline int LitViewPixels(ViewWidget& view) {
   const QImage image = view.grabFramebuffer();
