@@ -95,8 +95,8 @@ void BindCutGrids(CutGrids& grids, DexelModel& model) {
   Bind(grids[kContextZ], model, 0, 1, 2);
 }
 
-CutContext::CutContext(const CutRecords& records)
-    : Records(records), RemovedPieces(kMaxColumnValues) {}
+CutContext::CutContext(CutRecords records)
+    : Records(std::move(records)), RemovedPieces(kMaxColumnValues) {}
 
 CutContext::~CutContext() = default;
 

@@ -154,18 +154,38 @@ struct PassReach {
   double AxialLow = -std::numeric_limits<double>::infinity();
 };
 
-// The records one cut reads and writes besides the model.
-struct CutRecords {
+// The records one cut reads and writes besides the model; the written ones
+// through a non-const bundle only.
+class CutRecords {
+ public:
+  CutRecords(const CurrentTool& tool, ToolLengthChecks& lengths,
+             const InterferenceCheckSettings& checks, RunState& run, const WorkDocument& document,
+             const ImportedToolMesh* mesh = nullptr, const MachinePositionState* position = nullptr)
+      : Tool(tool), Checks(checks), Document(document), Mesh(mesh), Position(position),
+        lengths_(&lengths), run_(&run) {}
+  // A copy may write what its source may: none is made of a const bundle.
+  CutRecords(CutRecords&) = default;
+  CutRecords(const CutRecords&) = delete;
+  CutRecords(CutRecords&&) = default;
+  CutRecords& operator=(const CutRecords&) = delete;
+
   const CurrentTool& Tool;
-  ToolLengthChecks& Lengths;                // raised by the checks and the clearance searches
+  // Raised by the checks and the clearance searches.
+  ToolLengthChecks& Lengths() { return *lengths_; }
+  const ToolLengthChecks& Lengths() const { return *lengths_; }
   const InterferenceCheckSettings& Checks;  // ARBOR, HEIGHT and CHIP-W CHECK
-  RunState& Run;
+  RunState& Run() { return *run_; }
+  const RunState& Run() const { return *run_; }
   const WorkDocument& Document;  // whether a workpiece exists and may be cut
   // The shape of an imported mesh tool; none: the tool has no mesh.
   const ImportedToolMesh* Mesh = nullptr;
   // Where the machine holds the mesh tool: the tool's frame at the machine
   // position and the reference length; none: a mesh tool cuts nothing.
   const MachinePositionState* Position = nullptr;
+
+ private:
+  ToolLengthChecks* lengths_;
+  RunState* run_;
 };
 
 // The worker threads of a pose's main pass and their records.
@@ -174,7 +194,7 @@ struct MainPassWorkers;
 // Everything one pose cut works with. No state lives outside it, so a cut
 // needs nothing but the context and the model.
 struct CutContext {
-  explicit CutContext(const CutRecords& records);
+  explicit CutContext(CutRecords records);
   ~CutContext();
   CutContext(const CutContext&) = delete;
   CutContext& operator=(const CutContext&) = delete;

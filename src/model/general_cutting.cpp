@@ -101,7 +101,7 @@ class GeneralCutter {
         tool_(cut.Records.Tool),
         t_(cut.Records.Tool.Tool),
         pose_(cut.Pose),
-        run_(cut.Records.Run),
+        run_(cut.Records.Run()),
         checks_(cut.Records.Checks) {}
 
   // Whether the cut set the move's face flags since the last asking (the
@@ -626,7 +626,7 @@ class GeneralCutter {
     if (Hit(body)) {
       IntervalList list = IntervalList::Of(body);
       const double probeHeight =
-          checks_.ChipWidthCheck == 1 ? cut_.Records.Lengths.CentreHeight : t_.TipHeight;
+          checks_.ChipWidthCheck == 1 ? cut_.Records.Lengths().CentreHeight : t_.TipHeight;
       const double h = probeHeight - t_.CornerRadius;
       if (h > 0) list.Remove(Cylinder(P(1), t_.CornerCentreRadius, h));
       list.Append(Neck());
@@ -638,7 +638,7 @@ class GeneralCutter {
   // The chip probe: a cylinder of the corner's offset at CentreHeight that
   // climbs by 0.1 while it would still remove material; it cuts a copy only.
   void ProbeChipWidth() {
-    double& height = cut_.Records.Lengths.CentreHeight;
+    double& height = cut_.Records.Lengths().CentreHeight;
     // Beyond this the endless cylinder itself ends.
     constexpr double kHighest = 1e7;
     for (;;) {
@@ -931,7 +931,7 @@ namespace {
 void PrepareThread(MainPassWorkers& workers, MainPassWorkers::Thread& thread) {
   const MainPassWorkers::PassInput& input = workers.Input;
   const CutContext& cut = *input.Cut;
-  const RunState& run = cut.Records.Run;
+  const RunState& run = cut.Records.Run();
   RunState& r = thread.Run;
   r.MotionMode = run.MotionMode;
   r.CuttingEnabled = run.CuttingEnabled;
@@ -940,7 +940,7 @@ void PrepareThread(MainPassWorkers& workers, MainPassWorkers::Thread& thread) {
   r.CutFaceFlags = input.FaceFlags;
   r.Hits.HeightHitFlag = 0;
   r.Hits.ChipWidthHitFlag = 0;
-  thread.Lengths = cut.Records.Lengths;
+  thread.Lengths = cut.Records.Lengths();
   CutContext& local = *thread.Cut;
   local.Pose = cut.Pose;
   local.Reach = cut.Reach;
@@ -1050,7 +1050,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
   input.Used = used;
   input.FirstRow = firstRow;
   input.LastRow = lastRow;
-  input.FaceFlags = cut.Records.Run.CutFaceFlags;
+  input.FaceFlags = cut.Records.Run().CutFaceFlags;
   // While the last tasks finish, the calling thread asks for their results
   // and the threads' outputs, which it reads next, each from another core.
   const std::function<void()> askForResults = [&workers, taskCount] {
@@ -1066,7 +1066,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
 
   // The groups in the one-thread order, each group's rows in order: the
   // one-thread sums, and the last face flags one thread would have stamped.
-  RunState& run = cut.Records.Run;
+  RunState& run = cut.Records.Run();
   constexpr int32_t kRows = MainPassWorkers::kRowsPerTask;
   for (int32_t c = 0; c < 3; ++c) {
     CutGridContext& grid = cut.Grids[static_cast<size_t>(c)];
@@ -1080,7 +1080,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
       if (result.Stamped) run.CutFaceFlags = result.FaceFlags;
     }
   }
-  ToolLengthChecks& lengths = cut.Records.Lengths;
+  ToolLengthChecks& lengths = cut.Records.Lengths();
   for (const MainPassWorkers::Thread& thread : workers.Threads) {
     const MainPassWorkers::PassOutput& output = thread.Output;
     if (output.Pass != input.Pass) continue;  // took no task

@@ -398,7 +398,7 @@ bool CutPair(CutContext& cut, CutGridContext& grid, int32_t i, int32_t j, int32_
   const std::span<const double> material = DexelColumnValues(*grid.Set, column);
   if (material.empty() || low > material.back()) return false;
   if (material.front() < high && low < material.back()) {
-    const RunState& run = cut.Records.Run;
+    const RunState& run = cut.Records.Run();
     CutColumnInterval(cut, grid,
                       MakeColumnCut(grid, i, j, {low, high}, run.CutFaceFlags,
                                     run.CutFaceAttributes, CutRule::kRecording));
@@ -443,7 +443,7 @@ bool CollectMeshToolCrossings(CutContext& cut, DexelModel& model) {
   const CutRecords& records = cut.Records;
   if (records.Mesh == nullptr || records.Mesh->Triangles.empty() || records.Position == nullptr)
     return false;
-  if (records.Run.CuttingEnabled == 0 || !records.Document.MayCut() || !model.Allocated())
+  if (records.Run().CuttingEnabled == 0 || !records.Document.MayCut() || !model.Allocated())
     return false;
 
   CutGrids& grids = cut.Grids;
@@ -461,7 +461,7 @@ bool CollectMeshToolCrossings(CutContext& cut, DexelModel& model) {
     }
   }
 
-  const double spin = records.Run.ToolSpinAngle;
+  const double spin = records.Run().ToolSpinAngle;
   const double reference = records.Position->ReferenceLength;
   const Placement& frame = records.Position->ToolFrame;
   for (const StlTriangle& triangle : records.Mesh->Triangles) {
