@@ -66,15 +66,31 @@ inline constexpr int kContextZ = 2;
 // permutation of (x, y, z). A model point p is (p[AxisU], p[AxisV], p[AxisW])
 // here. The column at (i along u, j along v) is number j * CountU + i.
 struct CutGridContext {
-  // Bound from the model.
-  DexelModel* Model = nullptr;
+  CutGridContext() = default;
+  // A copy may write what its source may: none is made of a const context.
+  CutGridContext(CutGridContext&) = default;
+  CutGridContext(const CutGridContext&) = delete;
+  CutGridContext(CutGridContext&&) = default;
+  CutGridContext& operator=(CutGridContext&) = default;
+  CutGridContext& operator=(const CutGridContext&) = delete;
+  CutGridContext& operator=(CutGridContext&&) = default;
+
+  // Bound from the model: the model, and the set of the current slot whose
+  // columns the cutters edit (only through a non-const context).
+  DexelModel* Model() { return model_; }
+  const DexelModel* Model() const { return model_; }
+  DexelSet* Set() { return set_; }
+  const DexelSet* Set() const { return set_; }
+  void BindModel(DexelModel& model, DexelSet* set) {
+    model_ = &model;
+    set_ = set;
+  }
   int32_t AxisU = 0, AxisV = 0, AxisW = 0;  // model axes, 0 = X
   int32_t CountU = 0, CountV = 0;
   int32_t LastU = -1, LastV = -1;
   int32_t CountW = 0;
   double Pitch = 0.0;
   std::span<const double> CoordU, CoordV, CoordW;  // grid lines along u, v, w
-  DexelSet* Set = nullptr;                         // the set of the current slot
   // Grid point to update block along u and v: the block below and above it.
   std::span<const int32_t> BlockLowU, BlockHighU, BlockLowV, BlockHighV;
   // The model's update blocks as this direction's columns mark them, and
@@ -101,8 +117,17 @@ struct CutGridContext {
   // to RowSums[row - RowSumsFirst] rather than adding it to RemovedVolume (a
   // row range cut on a worker thread; the rows' sums are added up later in
   // row order). A row the visit skips is left as it was.
-  double* RowSums = nullptr;
+  double* RowSums() { return rowSums_; }
+  void SumRowsInto(double* sums, int32_t first) {
+    rowSums_ = sums;
+    RowSumsFirst = first;
+  }
   int32_t RowSumsFirst = 0;
+
+ private:
+  DexelModel* model_ = nullptr;
+  DexelSet* set_ = nullptr;
+  double* rowSums_ = nullptr;
 };
 
 using CutGrids = std::array<CutGridContext, 3>;  // X, Y, Z

@@ -158,7 +158,7 @@ class GeneralCutter {
           high = std::min(high, z);
       }
       const double margin = 1e-6 + 1e-9 * (AbsBaseW + std::fabs(low) + std::fabs(high));
-      const std::span<const double> values = DexelColumnValues(*grid.Set, j * grid.CountU + i);
+      const std::span<const double> values = DexelColumnValues(*grid.Set(), j * grid.CountU + i);
       return values.back() < Base[2] + low - margin || values.front() > Base[2] + high + margin;
     }
   };
