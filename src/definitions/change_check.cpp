@@ -51,8 +51,8 @@ void Sound(std::string_view name, const ChangeCheckRecords& r, Host& host) {
   std::this_thread::yield();
 }
 
-void RebuildToolList(const ChangeCheckRecords& r) {
-  if (r.AppSettings.ToolDisplay > 0) r.Display.RequestRebuild(kListTool);
+void RebuildToolList(ChangeCheckRecords& r) {
+  if (r.AppSettings.ToolDisplay > 0) r.Display().RequestRebuild(kListTool);
 }
 
 // Whether the file read last changed since; a file missing at its last
@@ -79,17 +79,17 @@ bool MayCheckDefinitionFiles(const ChangeCheckRecords& records) {
                                  WithoutTrailingSeparator(records.Paths.CurrentFolder));
 }
 
-bool DefinitionFileChanged(DefinitionFile file, const ChangeCheckRecords& r, Host& host) {
+bool DefinitionFileChanged(DefinitionFile file, ChangeCheckRecords& r, Host& host) {
   switch (file) {
     case DefinitionFile::kToolTable:
-      return Changed(r.ToolFiles.ToolTable, r.Paths.ToolTable, &kToolTableMissing, r, host);
+      return Changed(r.ToolFiles().ToolTable, r.Paths.ToolTable, &kToolTableMissing, r, host);
     case DefinitionFile::kArborTable:
       // A missing arbor table is never announced.
-      return Changed(r.ToolFiles.ArborTable, r.ToolFiles.ArborTableName, nullptr, r, host);
+      return Changed(r.ToolFiles().ArborTable, r.ToolFiles().ArborTableName, nullptr, r, host);
     case DefinitionFile::kController:
-      return Changed(r.Controller, r.Paths.Controller, &kControllerMissing, r, host);
+      return Changed(r.Controller(), r.Paths.Controller, &kControllerMissing, r, host);
     case DefinitionFile::kMachine:
-      return Changed(r.Machine, r.Paths.Machine, &kMachineMissing, r, host);
+      return Changed(r.Machine(), r.Paths.Machine, &kMachineMissing, r, host);
   }
   return false;
 }
@@ -113,11 +113,11 @@ void AnnounceDefinitionReload(DefinitionFile file, const ChangeCheckRecords& r, 
   }
 }
 
-void FinishDefinitionReload(DefinitionFile file, const ChangeCheckRecords& r, Host& host) {
+void FinishDefinitionReload(DefinitionFile file, ChangeCheckRecords& r, Host& host) {
   switch (file) {
     case DefinitionFile::kToolTable:
       RebuildToolList(r);
-      r.Display.RequestRebuild(kSlideAndHeadLists);
+      r.Display().RequestRebuild(kSlideAndHeadLists);
       host.RequestShellUpdate(ShellUpdate::kWindowTitle);
       Sound("toolchg.wav", r, host);
       host.RequestShellUpdate(ShellUpdate::kSecondView);

@@ -21,19 +21,45 @@ class Host;
 inline constexpr int32_t kCheckIdle = 1;
 inline constexpr int32_t kCheckRunning = 2;
 
-// The records the check compares and refreshes.
-struct ChangeCheckRecords {
-  int32_t& ChangeCheckState;
-  ToolTableFiles& ToolFiles;  // the tool table and the default holder's arbor table
-  WatchedFile& Controller;
-  WatchedFile& Machine;
+// The records the check compares and refreshes. The watches (a file found
+// missing is no longer watched) and the display flags are written, reached
+// through the accessors of a non-const bundle; the rest is read.
+class ChangeCheckRecords {
+ public:
+  ChangeCheckRecords(ToolTableFiles& toolFiles, WatchedFile& controller, WatchedFile& machine,
+                     const DefinitionFilePaths& paths, const Settings& settings,
+                     DisplayListTable& display, int32_t englishMode)
+      : Paths(paths),
+        AppSettings(settings),
+        EnglishMode(englishMode),
+        toolFiles_(&toolFiles),
+        controller_(&controller),
+        machine_(&machine),
+        display_(&display) {}
+  // A copy may write what its source may: none is made of a const bundle.
+  ChangeCheckRecords(ChangeCheckRecords&) = default;
+  ChangeCheckRecords(const ChangeCheckRecords&) = delete;
+  ChangeCheckRecords(ChangeCheckRecords&&) = default;
+  ChangeCheckRecords& operator=(const ChangeCheckRecords&) = delete;
+
   // The start-up folder (CurrentFolder) and the definition file names.
   const DefinitionFilePaths& Paths;
   // TOOL DISPLAY and SOUND.
   const Settings& AppSettings;
-  DisplayListTable& Display;
   int32_t EnglishMode = 0;
   bool SyncPluginLoaded = false;
+
+  // The tool table and the default holder's arbor table.
+  ToolTableFiles& ToolFiles() { return *toolFiles_; }
+  WatchedFile& Controller() { return *controller_; }
+  WatchedFile& Machine() { return *machine_; }
+  DisplayListTable& Display() { return *display_; }
+
+ private:
+  ToolTableFiles* toolFiles_;
+  WatchedFile* controller_;
+  WatchedFile* machine_;
+  DisplayListTable* display_;
 };
 
 // The files the check looks at, in its order.
@@ -51,7 +77,7 @@ bool MayCheckDefinitionFiles(const ChangeCheckRecords& records);
 // missing at its last read is announced once (the arbor table never) and
 // no longer watched. Asked file by file in the check's order, after the
 // reads of the files before: a tool table read rereads the arbor table.
-bool DefinitionFileChanged(DefinitionFile file, const ChangeCheckRecords& records, Host& host);
+bool DefinitionFileChanged(DefinitionFile file, ChangeCheckRecords& records, Host& host);
 
 // Before a changed file is read again: its message, and for the controller
 // and the machine definition the view timer stopped.
@@ -63,6 +89,6 @@ void AnnounceDefinitionReload(DefinitionFile file, const ChangeCheckRecords& rec
 // controller, the machine, the tool profile, the tool table and the position
 // for a machine), what shows them: the list rebuilds, the window title and
 // status texts, the sound and the redraw.
-void FinishDefinitionReload(DefinitionFile file, const ChangeCheckRecords& records, Host& host);
+void FinishDefinitionReload(DefinitionFile file, ChangeCheckRecords& records, Host& host);
 
 }  // namespace vestan

@@ -60,11 +60,11 @@ struct ShapeDrawer {
 };
 
 // One named part model list: its material and its file.
-void BuildFileList(GlCalls& gl, const MachineListSources& s, FixedListState& lists,
+void BuildFileList(GlCalls& gl, MachineListSources& s, FixedListState& lists,
                    DisplayList id, const GlColour& material, const PartModel& part) {
   StartList(gl, lists, id);
   gl.Material(material);
-  if (!part.Name.empty()) DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress);
+  if (!part.Name.empty()) DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress());
   gl.EndList();
 }
 
@@ -283,29 +283,29 @@ void DrawPartModelFile(GlCalls& gl, const std::string& name, const Vec3& offset,
       progress);
 }
 
-void BuildBaseModelList(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
+void BuildBaseModelList(GlCalls& gl, MachineListSources& s, FixedListState& lists) {
   const MachinePartModels& parts = s.Defs.Parts;
   if (parts.BasicNames.empty()) return DropList(gl, lists, kListBaseModels);
   StartList(gl, lists, kListBaseModels);
   gl.Material(s.Materials.Basic);
   for (const std::string& name : parts.BasicNames)
-    DrawPartModelFile(gl, name, parts.BasicOffset, s.View, s.Progress);
+    DrawPartModelFile(gl, name, parts.BasicOffset, s.View, s.Progress());
   gl.EndList();
 }
 
-void BuildViceList(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
+void BuildViceList(GlCalls& gl, MachineListSources& s, FixedListState& lists) {
   const MachinePartModels& parts = s.Defs.Parts;
   if (parts.ViceNames.empty()) return DropList(gl, lists, kListVice);
   StartList(gl, lists, kListVice);
   gl.Material(s.Materials.Vice);
   for (size_t i = 0; i < parts.ViceNames.size(); ++i) {
     const Vec3 offset = i < parts.ViceOffsets.size() ? parts.ViceOffsets[i] : Vec3{};
-    DrawPartModelFile(gl, parts.ViceNames[i], offset, s.View, s.Progress);
+    DrawPartModelFile(gl, parts.ViceNames[i], offset, s.View, s.Progress());
   }
   gl.EndList();
 }
 
-void BuildTableLists(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
+void BuildTableLists(GlCalls& gl, MachineListSources& s, FixedListState& lists) {
   const auto& t = s.Defs.Parts.Tables;
   BuildFileList(gl, s, lists, kListTable, s.Materials.Table, t[kTableMain]);
   BuildFileList(gl, s, lists, kListTableSlideX, s.Materials.TableSlides, t[kTableX]);
@@ -313,13 +313,13 @@ void BuildTableLists(GlCalls& gl, const MachineListSources& s, FixedListState& l
   BuildFileList(gl, s, lists, kListTableSlideZ, s.Materials.TableSlides, t[kTableZ]);
 }
 
-void BuildMachineSlideLists(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
+void BuildMachineSlideLists(GlCalls& gl, MachineListSources& s, FixedListState& lists) {
   const auto& heads = s.Defs.Parts.Heads;
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListHeadCarrier);
   gl.Material(s.Materials.Head);
   if (!heads[kHeadMain].Name.empty()) {
-    DrawPartModelFile(gl, heads[kHeadMain].Name, heads[kHeadMain].Offset, s.View, s.Progress);
+    DrawPartModelFile(gl, heads[kHeadMain].Name, heads[kHeadMain].Offset, s.View, s.Progress());
   } else if (k.RotaryType == kRotaryTable && heads[kHead1].Name.empty() && k.HeadType == 2) {
     // A block over the spindle; the head's base height is the spindle's
     // reference point.
@@ -341,13 +341,13 @@ void BuildMachineSlideLists(GlCalls& gl, const MachineListSources& s, FixedListS
   }
 }
 
-void BuildHead1List(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
+void BuildHead1List(GlCalls& gl, MachineListSources& s, FixedListState& lists) {
   const PartModel& part = s.Defs.Parts.Heads[kHead1];
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListHead1);
   gl.Material(s.Materials.Head1);
   if (!part.Name.empty()) {
-    DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress);
+    DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress());
   } else if (k.Head1Type == 2 && (k.RotaryType == kRotaryHead || k.RotaryType == kRotaryMix)) {
     const double r = TopRingRadius(s.Profile);
     const int32_t axis = k.Rotary[0].Axis;
@@ -357,13 +357,13 @@ void BuildHead1List(GlCalls& gl, const MachineListSources& s, FixedListState& li
   gl.EndList();
 }
 
-void BuildHead2List(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
+void BuildHead2List(GlCalls& gl, MachineListSources& s, FixedListState& lists) {
   const PartModel& part = s.Defs.Parts.Heads[kHead2];
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListHead2);
   gl.Material(s.Materials.Head2);
   if (!part.Name.empty()) {
-    DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress);
+    DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress());
   } else if (k.Head2Type == 2 && k.RotaryType == kRotaryHead) {
     const double r = TopRingRadius(s.Profile);
     const int32_t axis = k.Rotary[1].Axis;
@@ -383,7 +383,7 @@ Vec3 TableRotaryCentre(const MachineKinematics& k, size_t rotary) {
   return c;
 }
 
-void BuildRotaryTable1List(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
+void BuildRotaryTable1List(GlCalls& gl, MachineListSources& s, FixedListState& lists) {
   const PartModel& part = s.Defs.Parts.Tables[kTable1];
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListRotaryTable1);
@@ -391,7 +391,7 @@ void BuildRotaryTable1List(GlCalls& gl, const MachineListSources& s, FixedListSt
   const ShapeDrawer draw{gl, s.View.DisplayScale};
   const double R = kGeneratedTableSize;
   if (!part.Name.empty()) {
-    DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress);
+    DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress());
   } else if (k.RotaryType == kRotaryTable || k.RotaryType == kRotaryMix) {
     const int32_t axis = std::clamp(k.Rotary[k.RotaryType == kRotaryMix ? 1 : 0].Axis, 0, 2);
     const size_t a = static_cast<size_t>(axis);
@@ -432,14 +432,14 @@ void BuildRotaryTable1List(GlCalls& gl, const MachineListSources& s, FixedListSt
   gl.EndList();
 }
 
-void BuildRotaryTable2List(GlCalls& gl, const MachineListSources& s, FixedListState& lists) {
+void BuildRotaryTable2List(GlCalls& gl, MachineListSources& s, FixedListState& lists) {
   const PartModel& part = s.Defs.Parts.Tables[kTable2];
   const MachineKinematics& k = s.Defs.Kinematics;
   StartList(gl, lists, kListRotaryTable2);
   gl.Material(s.Materials.Table2);
   const ShapeDrawer draw{gl, s.View.DisplayScale};
   if (!part.Name.empty()) {
-    DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress);
+    DrawPartModelFile(gl, part.Name, part.Offset, s.View, s.Progress());
   } else if (k.RotaryType == kRotaryTable) {
     const int32_t axis = std::clamp(k.Rotary[1].Axis, 0, 2);
     const size_t a = static_cast<size_t>(axis);

@@ -47,8 +47,25 @@ void DrawStlToolFacets(GlCalls& gl, const ImportedToolMesh& mesh, const Vec3& of
 void DrawPartModelFile(GlCalls& gl, const std::string& name, const Vec3& offset,
                        const ViewState& view, ProgressState* progress = nullptr);
 
-// What the machine's lists are built from.
-struct MachineListSources {
+// What the machine's lists are built from, and the progress a part file's
+// read advances (reached through a non-const bundle).
+class MachineListSources {
+ public:
+  MachineListSources(const Definitions& defs, const ViewState& view,
+                     const ColourMaterials& materials, const ToolProfile& profile,
+                     const DexelModel* work = nullptr, ProgressState* progress = nullptr)
+      : Defs(defs),
+        View(view),
+        Materials(materials),
+        Profile(profile),
+        Work(work),
+        progress_(progress) {}
+  // A copy may write what its source may: none is made of a const bundle.
+  MachineListSources(MachineListSources&) = default;
+  MachineListSources(const MachineListSources&) = delete;
+  MachineListSources(MachineListSources&&) = default;
+  MachineListSources& operator=(const MachineListSources&) = delete;
+
   const Definitions& Defs;  // part models, kinematics
   const ViewState& View;
   const ColourMaterials& Materials;
@@ -57,7 +74,11 @@ struct MachineListSources {
   // A table turning between centres spans the workpiece's material; none
   // when no workpiece exists.
   const DexelModel* Work = nullptr;
-  ProgressState* Progress = nullptr;
+  // None: nothing is counted.
+  ProgressState* Progress() { return progress_; }
+
+ private:
+  ProgressState* progress_;
 };
 
 // Each builder clears its list's flag, deletes the old list and compiles it
@@ -65,16 +86,16 @@ struct MachineListSources {
 // 21-24 the table and its slides, 11-17 the head carrier and the slides
 // (15-17 only when named), 18 and 19 the rotary heads, 25 and 26 the rotary
 // tables.
-void BuildBaseModelList(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
-void BuildViceList(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
-void BuildTableLists(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
-void BuildMachineSlideLists(GlCalls& gl, const MachineListSources& sources,
+void BuildBaseModelList(GlCalls& gl, MachineListSources& sources, FixedListState& lists);
+void BuildViceList(GlCalls& gl, MachineListSources& sources, FixedListState& lists);
+void BuildTableLists(GlCalls& gl, MachineListSources& sources, FixedListState& lists);
+void BuildMachineSlideLists(GlCalls& gl, MachineListSources& sources,
                             FixedListState& lists);
-void BuildHead1List(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
-void BuildHead2List(GlCalls& gl, const MachineListSources& sources, FixedListState& lists);
-void BuildRotaryTable1List(GlCalls& gl, const MachineListSources& sources,
+void BuildHead1List(GlCalls& gl, MachineListSources& sources, FixedListState& lists);
+void BuildHead2List(GlCalls& gl, MachineListSources& sources, FixedListState& lists);
+void BuildRotaryTable1List(GlCalls& gl, MachineListSources& sources,
                            FixedListState& lists);
-void BuildRotaryTable2List(GlCalls& gl, const MachineListSources& sources,
+void BuildRotaryTable2List(GlCalls& gl, MachineListSources& sources,
                            FixedListState& lists);
 
 // The centre a rotary axis (0 or 1) turns the tables about, model units: the

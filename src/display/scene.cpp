@@ -402,7 +402,7 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDra
   // only the run's handshake lets this thread read: in a busy frame they
   // wait for one.
   const bool readsWork = s.Kind != SceneFrameKind::kRunBusy;
-  const MachineListSources machine{defs,          s.View, materials, tool.Profile,
+  MachineListSources machine{defs,          s.View, materials, tool.Profile,
                                    work && readsWork ? &model : nullptr, view.Progress};
   // The tool's lists are built from the frame's tool drawing: they count as
   // built up to the serials it was taken at.

@@ -22,7 +22,28 @@
 namespace vestan {
 
 // What the checks read, and the hits they raise.
-struct StructureCheckContext {
+class StructureCheckContext {
+ public:
+  StructureCheckContext(const MachinePartMeshes& meshes, const MachineDefinition& machine,
+                        const MachineKinematics& kinematics,
+                        const ControllerDefinition& controller,
+                        const InterferenceCheckSettings& checks,
+                        const MachinePositionState& position, const WorkDocument& work,
+                        InterferenceHits& hits)
+      : Meshes(meshes),
+        Machine(machine),
+        Kinematics(kinematics),
+        Controller(controller),
+        Checks(checks),
+        Position(position),
+        Work(work),
+        hits_(&hits) {}
+  // A copy may write what its source may: none is made of a const bundle.
+  StructureCheckContext(StructureCheckContext&) = default;
+  StructureCheckContext(const StructureCheckContext&) = delete;
+  StructureCheckContext(StructureCheckContext&&) = default;
+  StructureCheckContext& operator=(const StructureCheckContext&) = delete;
+
   const MachinePartMeshes& Meshes;
   const MachineDefinition& Machine;  // the axes that move the table
   const MachineKinematics& Kinematics;
@@ -30,7 +51,12 @@ struct StructureCheckContext {
   const InterferenceCheckSettings& Checks;
   const MachinePositionState& Position;  // machine position, RotarySinCos, ReferenceLength
   const WorkDocument& Work;
-  InterferenceHits& Hits;
+  // The pairs found touching are raised here: only a non-const context
+  // writes them.
+  InterferenceHits& Hits() { return *hits_; }
+
+ private:
+  InterferenceHits* hits_;
 };
 
 // HEAD against WORK, VICE, TABLE2, TABLE1, TABLE and BASIC, in that order;

@@ -76,7 +76,7 @@ constexpr int32_t kArborCheckOutput = 1;
 int32_t CutDexelGrid2(CutContext& cut, CutGridContext& grid) {
   RefreshCutGrid(grid);
   const CurrentTool& tool = cut.Records.Tool;
-  RunState& run = cut.Records.Run;
+  RunState& run = cut.Records.Run();
   const int32_t shank = tool.Shank.Kind;
   const bool probe = cut.Records.Checks.ArborCheck == kArborCheckOutput && shank < 10;
   const bool heightCheck = cut.Records.Checks.HeightCheck > 0 && shank > 10;
@@ -112,7 +112,7 @@ int32_t CutDexelGrid(CutContext& cut, CutGridContext& grid) {
     // The arbor's faces carry the body flags; the move's face flags are the
     // cutting edge's and stay as the cutting part left them.
     const ColumnCut c = MakeColumnCut(grid, i, j, {solid.W[0], solid.W[1]}, cut.Pose.BodyFaceFlags,
-                                      cut.Records.Run.CutFaceAttributes, CutRule::kTouching);
+                                      cut.Records.Run().CutFaceAttributes, CutRule::kTouching);
     if (probe) {
       const std::span<const double> pieces = ProbeColumnInterval(cut, grid, c, grid.RemovedVolume);
       grid.RemovedCount += static_cast<int32_t>(pieces.size());

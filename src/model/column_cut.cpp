@@ -39,8 +39,8 @@ ReachTest MakeReachTest(const CutGridContext& grid, const PassReach& reach) {
 }
 
 void ClipRangeToMaterial(CutGridContext& grid, const PassReach& reach) {
-  if (grid.Set == nullptr || !(reach.Radius >= 0) || !std::isfinite(reach.Radius)) return;
-  const DexelSet& set = *grid.Set;
+  if (grid.Set() == nullptr || !(reach.Radius >= 0) || !std::isfinite(reach.Radius)) return;
+  const DexelSet& set = *grid.Set();
   const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
   const int32_t v0 = std::max(grid.RangeV0, 0), v1 = std::min(grid.RangeV1, grid.LastV);
   if (u1 < u0 || v1 < v0) return;
@@ -98,7 +98,7 @@ std::span<const double> CutColumnInterval(CutContext& cut, CutGridContext& grid,
   if (!IntervalMeetsColumn(grid, c.I, c.J, c.Cut.Interval, c.Cut.Touching)) return {};
   // A pair end that touches the interval moves to it, which may be up to the
   // touching distance beyond the pair: the set's extent takes the interval.
-  if (c.Cut.Touching != 0.0) WidenDexelSetExtent(*grid.Set, c.Cut.Interval[0], c.Cut.Interval[1]);
+  if (c.Cut.Touching != 0.0) WidenDexelSetExtent(*grid.Set(), c.Cut.Interval[0], c.Cut.Interval[1]);
   return CutMetColumnInterval(cut, grid, c);
 }
 
@@ -115,7 +115,7 @@ std::span<const double> CutColumnThroughEdit(CutContext& cut, CutGridContext& gr
     return removed > 0 || edit.Count != before ? ColumnEditStatus::kChanged
                                                : ColumnEditStatus::kUnchanged;
   };
-  DexelSet& set = *grid.Set;
+  DexelSet& set = *grid.Set();
   const int32_t column = c.J * grid.CountU + c.I;
   std::unique_lock<std::mutex> lock;
   if (cut.ColumnEditLock != nullptr) {
@@ -145,7 +145,7 @@ std::span<const double> ProbeColumnInterval(CutContext& cut, const CutGridContex
                                             const ColumnCut& c, double& volume) {
   if (!IntervalMeetsColumn(grid, c.I, c.J, c.Cut.Interval, c.Cut.Touching)) return {};
   DexelColumnEdit copy =
-      CopyDexelColumnForEdit(*grid.Set, c.J * grid.CountU + c.I, cut.ColumnScratch);
+      CopyDexelColumnForEdit(*grid.Set(), c.J * grid.CountU + c.I, cut.ColumnScratch);
   int32_t removed = 0;
   if (!CutColumnRecording(copy, c.Cut, volume, cut.RemovedPieces, removed)) return {};
   return std::span<const double>(cut.RemovedPieces).first(removed);

@@ -146,15 +146,15 @@ inline std::optional<ReachTest> ReachTestOf(const CutGridContext& grid, const Pa
 template <typename Visit>
 bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& reachTest,
                        Visit&& visit) {
-  if (grid.Set == nullptr) return false;
+  if (grid.Set() == nullptr) return false;
   const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
   const int32_t v0 = std::max(grid.RangeV0, 0), v1 = std::min(grid.RangeV1, grid.LastV);
   const bool limited = reachTest.has_value();
   const ReachTest test = reachTest.value_or(ReachTest{});
   // Held apart from the set, which visit writes.
-  const int32_t* counts = grid.Set->Counts.data();
-  const double* slots = grid.Set->Values.data();
-  const size_t stride = static_cast<size_t>(grid.Set->Stride);
+  const int32_t* counts = grid.Set()->Counts.data();
+  const double* slots = grid.Set()->Values.data();
+  const size_t stride = static_cast<size_t>(grid.Set()->Stride);
   const double* coordU = grid.CoordU.data();
   int64_t visited = 0;
   bool stopped = false;
@@ -183,8 +183,8 @@ bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& rea
         break;
       }
     }
-    if (grid.RowSums != nullptr)
-      grid.RowSums[j - grid.RowSumsFirst] = grid.RemovedVolume;
+    if (grid.RowSums() != nullptr)
+      grid.RowSums()[j - grid.RowSumsFirst] = grid.RemovedVolume;
     else
       volume += grid.RemovedVolume;
   }
@@ -213,7 +213,7 @@ inline double LineHeightOf(const ToolPose& pose, const CutGridContext& grid, int
 inline bool IntervalMeetsColumn(const CutGridContext& grid, int32_t i, int32_t j,
                                 const std::array<double, 2>& interval, double touching) {
   if (!(interval[0] < interval[1])) return false;
-  const std::span<const double> values = DexelColumnValues(*grid.Set, j * grid.CountU + i);
+  const std::span<const double> values = DexelColumnValues(*grid.Set(), j * grid.CountU + i);
   return !values.empty() && values.front() < interval[1] + touching &&
          values.back() > interval[0] - touching;
 }
@@ -229,7 +229,7 @@ struct MetColumn {
 inline MetColumn MeetColumn(const CutGridContext& grid, int32_t i, int32_t j,
                             const std::array<double, 2>& interval) {
   if (!(interval[0] < interval[1])) return {};
-  const DexelSet& set = *grid.Set;
+  const DexelSet& set = *grid.Set();
   const int32_t column = j * grid.CountU + i;
   const int32_t count = set.Counts[column];
   if (count < 1) return {};
@@ -294,7 +294,7 @@ inline std::span<const double> CutMetColumnInterval(CutContext& cut, CutGridCont
   int32_t removed = 0;
   // Mostly the cut only shortens pairs: then the column's own storage takes
   // it as it is, with no edit to settle.
-  DexelColumnEdit own = detail::OpenDexelColumn(*grid.Set, c.J * grid.CountU + c.I);
+  DexelColumnEdit own = detail::OpenDexelColumn(*grid.Set(), c.J * grid.CountU + c.I);
   if (!TrimColumnPairs(own, c.Cut, grid.RemovedVolume, pieces, removed))
     return detail::CutColumnThroughEdit(cut, grid, c);
   return detail::BookColumnCut(grid, c, pieces.first(removed));
@@ -308,7 +308,7 @@ inline std::span<const double> CutMetColumnInterval(CutContext& cut, CutGridCont
     CutContext& cut, CutGridContext& grid, int32_t i, int32_t j, MetColumn met,
     const std::array<double, 2>& interval, const std::array<uint8_t, 2>& faceFlags,
     const std::array<int32_t, 2>& faceAttributes) {
-  DexelSet& set = *grid.Set;
+  DexelSet& set = *grid.Set();
   const double a = interval[0], b = interval[1];
   // A long column, or an odd count, takes the general way.
   if (met.Count > set.Stride || met.Count % 2 != 0)

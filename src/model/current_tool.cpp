@@ -321,22 +321,22 @@ bool SetUpTool(int32_t tool, double pitch, const ToolSetUpSources& sources, Curr
 }  // namespace
 
 void SetCurrentTool(int32_t tool, double pitch, ToolChangeRecords& records) {
-  CurrentTool& current = records.Current;
-  const bool defined =
-      SetUpTool(tool, pitch, SetUpSourcesOf(records), current, records.Profile, records.Position, records.Display);
-  LengthCompensationState& compensation = records.Compensation;
+  CurrentTool& current = records.Current();
+  const bool defined = SetUpTool(tool, pitch, SetUpSourcesOf(records), current, records.Profile(),
+                                 records.Position(), records.Display());
+  LengthCompensationState& compensation = records.Compensation();
   if (!defined) {
     if (tool >= 1) compensation.PluginTool = 0;
     if (compensation.LengthOffsetInForce()) compensation.PreviousToolLength = 0.0;
-    records.Display.RequestRebuild(kListTool);
+    records.Display().RequestRebuild(kListTool);
     return;
   }
   // Kinds 12 and 13 raise the cutting length in the table too, so that the
   // next set-up of the tool starts from the raised length.
-  records.Table.Records[static_cast<size_t>(tool)].CuttingLength = current.Tool.CuttingLength;
+  records.Table().Records[static_cast<size_t>(tool)].CuttingLength = current.Tool.CuttingLength;
 
   if (tool >= 1) compensation.PluginTool = 0;
-  records.Display.RequestRebuild(kListTool);
+  records.Display().RequestRebuild(kListTool);
 }
 
 void DeriveToolSetUp(int32_t tool, double pitch, const ToolSetUpSources& sources,

@@ -96,14 +96,34 @@ struct ToolSetUpSources {
   const PitchSettings& Pitch;
 };
 
-// The records a tool change reads and writes.
-struct ToolChangeRecords {
-  ToolTable& Table;  // kinds 12 and 13 may raise a cutting length
-  CurrentTool& Current;
-  ToolProfile& Profile;
-  MachinePositionState& Position;
-  LengthCompensationState& Compensation;
-  DisplayListTable& Display;
+// The records a tool change reads and writes. What it writes (the table's
+// raised cutting lengths, the current tool, its profile, the lengths, the
+// length compensation's tool, the display flags) is reached through the
+// accessors of a non-const bundle; a const one only reads.
+class ToolChangeRecords {
+ public:
+  ToolChangeRecords(ToolTable& table, CurrentTool& current, ToolProfile& profile,
+                    MachinePositionState& position, LengthCompensationState& compensation,
+                    DisplayListTable& display, const MachineDefinition& machine,
+                    const MachineKinematics& kinematics, const ControllerDefinition& controller,
+                    const InterferenceCheckSettings& checks, const PitchSettings& pitch)
+      : Machine(machine),
+        Kinematics(kinematics),
+        Controller(controller),
+        Checks(checks),
+        Pitch(pitch),
+        table_(&table),
+        current_(&current),
+        profile_(&profile),
+        position_(&position),
+        compensation_(&compensation),
+        display_(&display) {}
+  // A copy may write what its source may: none is made of a const bundle.
+  ToolChangeRecords(ToolChangeRecords&) = default;
+  ToolChangeRecords(const ToolChangeRecords&) = delete;
+  ToolChangeRecords(ToolChangeRecords&&) = default;
+  ToolChangeRecords& operator=(const ToolChangeRecords&) = delete;
+
   const MachineDefinition& Machine;
   const MachineKinematics& Kinematics;
   // The rotary axis letters.
@@ -113,11 +133,31 @@ struct ToolChangeRecords {
   // The work model's grid pitch: the clearance of ARBOR CLEARANCE YES and
   // the spacing of the profile's arc points.
   const PitchSettings& Pitch;
+
+  // Kinds 12 and 13 may raise a cutting length.
+  ToolTable& Table() { return *table_; }
+  const ToolTable& Table() const { return *table_; }
+  CurrentTool& Current() { return *current_; }
+  const CurrentTool& Current() const { return *current_; }
+  ToolProfile& Profile() { return *profile_; }
+  const ToolProfile& Profile() const { return *profile_; }
+  MachinePositionState& Position() { return *position_; }
+  const MachinePositionState& Position() const { return *position_; }
+  LengthCompensationState& Compensation() { return *compensation_; }
+  DisplayListTable& Display() { return *display_; }
+
+ private:
+  ToolTable* table_;
+  CurrentTool* current_;
+  ToolProfile* profile_;
+  MachinePositionState* position_;
+  LengthCompensationState* compensation_;
+  DisplayListTable* display_;
 };
 
 // What a tool change derives the tool from.
 inline ToolSetUpSources SetUpSourcesOf(const ToolChangeRecords& records) {
-  return {records.Table, records.Machine, records.Kinematics, records.Checks, records.Pitch};
+  return {records.Table(), records.Machine, records.Kinematics, records.Checks, records.Pitch};
 }
 
 // Makes tool `tool` current: copies its records, derives its shape, widens
@@ -139,7 +179,7 @@ void DeriveToolSetUp(int32_t tool, double pitch, const ToolSetUpSources& sources
 // The heights the tool table's base-point lengths read after a tool change:
 // the corner-arc centre and the machine's reference length.
 inline ToolBaseHeights TableBaseHeights(const ToolChangeRecords& records) {
-  return {records.Current.FullRadiusHeight, records.Position.ReferenceLength};
+  return {records.Current().FullRadiusHeight, records.Position().ReferenceLength};
 }
 
 // A holder diameter widened by the ARBOR CLEARANCE setting: by its value, or

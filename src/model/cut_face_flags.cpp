@@ -35,7 +35,7 @@ void RecordCutHeight(CutContext& cut, int32_t axisW, double lineHeight,
                      std::span<const double> removed) {
   const int32_t check = cut.Records.Checks.HeightCheck;
   if (check == 1) {
-    double& highest = cut.Records.Lengths.MaxCutHeight;
+    double& highest = cut.Records.Lengths().MaxCutHeight;
     for (double z : removed) {
       const double h =
           std::fabs(HeightAboveTip(cut.Pose, axisW, lineHeight, z)) / cut.Pose.AxisLength;
@@ -44,7 +44,7 @@ void RecordCutHeight(CutContext& cut, int32_t axisW, double lineHeight,
   } else if (check >= 2) {
     for (double z : removed) {
       if (std::fabs(HeightAboveTip(cut.Pose, axisW, lineHeight, z)) > cut.Pose.CutLimit) {
-        cut.Records.Run.Hits.HeightHitFlag = 1;
+        cut.Records.Run().Hits.HeightHitFlag = 1;
         return;
       }
     }
@@ -55,7 +55,7 @@ void RecordChipWidth(CutContext& cut, int32_t axisU, int32_t axisV, int32_t axis
                      double v, std::span<const double> removed) {
   const int32_t check = cut.Records.Checks.ChipWidthCheck;
   if (check == 1) {
-    double& widest = cut.Records.Lengths.TipWidth;
+    double& widest = cut.Records.Lengths().TipWidth;
     for (double z : removed) {
       const double d2 = AxisDistanceSquared(cut.Pose, axisU, axisV, axisW, u, v, z);
       widest = std::max(widest, cut.Records.Tool.EnvelopeRadius - std::sqrt(d2));
@@ -64,7 +64,7 @@ void RecordChipWidth(CutContext& cut, int32_t axisU, int32_t axisV, int32_t axis
     for (double z : removed) {
       if (cut.Records.Tool.CentreZoneRadiusSquared >
           AxisDistanceSquared(cut.Pose, axisU, axisV, axisW, u, v, z)) {
-        cut.Records.Run.Hits.ChipWidthHitFlag = 1;
+        cut.Records.Run().Hits.ChipWidthHitFlag = 1;
         return;
       }
     }

@@ -30,7 +30,7 @@ inline std::array<uint8_t, 2> TestPointOutsideToolBand(const CutContext& cut, in
                                                        const std::array<double, 2>& faces) {
   const uint8_t pen = cut.Records.Tool.PenTag;
   uint32_t low = pen, high = pen;
-  if (cut.Records.Run.CycleFeedFlag == 0) {
+  if (cut.Records.Run().CycleFeedFlag == 0) {
     if (std::fabs(HeightAboveTip(cut.Pose, axisW, lineHeight, faces[0])) > cut.Pose.CutLimit)
       low |= kFlagMark;
     if (std::fabs(HeightAboveTip(cut.Pose, axisW, lineHeight, faces[1])) > cut.Pose.CutLimit)

@@ -37,7 +37,6 @@ void Bind(CutGridContext& grid, DexelModel& model, int axisU, int axisV, int axi
   const bool usable = model.Allocated() && Usable(u) && Usable(v) && Usable(w) &&
                       model.SetByDirection(axisW).Counts.size() ==
                           static_cast<size_t>(u.count) * static_cast<size_t>(v.count);
-  grid.Model = &model;
   grid.AxisU = axisU;
   grid.AxisV = axisV;
   grid.AxisW = axisW;
@@ -50,7 +49,7 @@ void Bind(CutGridContext& grid, DexelModel& model, int axisU, int axisV, int axi
   grid.CoordU = usable ? std::span<const double>(u.grid) : std::span<const double>();
   grid.CoordV = usable ? std::span<const double>(v.grid) : std::span<const double>();
   grid.CoordW = usable ? std::span<const double>(w.grid) : std::span<const double>();
-  grid.Set = usable ? &model.SetByDirection(axisW) : nullptr;
+  grid.BindModel(model, usable ? &model.SetByDirection(axisW) : nullptr);
   grid.BlockLowU = usable ? std::span<const int32_t>(u.blockLow) : std::span<const int32_t>();
   grid.BlockHighU = usable ? std::span<const int32_t>(u.blockHigh) : std::span<const int32_t>();
   grid.BlockLowV = usable ? std::span<const int32_t>(v.blockLow) : std::span<const int32_t>();
@@ -66,9 +65,9 @@ bool Same(std::span<const T> view, const std::vector<T>& array) {
 
 // The binding still views the model's live arrays of its current slot.
 bool IsCurrent(const CutGridContext& grid) {
-  const DexelModel& model = *grid.Model;
-  if (!model.Allocated()) return grid.Set == nullptr;
-  if (grid.Set != &model.SetByDirection(grid.AxisW) || grid.Pitch != model.Pitch) return false;
+  const DexelModel& model = *grid.Model();
+  if (!model.Allocated()) return grid.Set() == nullptr;
+  if (grid.Set() != &model.SetByDirection(grid.AxisW) || grid.Pitch != model.Pitch) return false;
   const AxisTables u = TablesOf(model, grid.AxisU), v = TablesOf(model, grid.AxisV),
                    w = TablesOf(model, grid.AxisW);
   return Same(grid.CoordU, u.grid) && Same(grid.CoordV, v.grid) && Same(grid.CoordW, w.grid) &&
@@ -80,11 +79,11 @@ bool IsCurrent(const CutGridContext& grid) {
 }  // namespace
 
 void RefreshCutGrid(CutGridContext& grid) {
-  if (grid.Model == nullptr) return;
+  if (grid.Model() == nullptr) return;
   if (!IsCurrent(grid))
-    Bind(grid, *grid.Model, grid.AxisU, grid.AxisV, grid.AxisW);
-  else if (grid.Set != nullptr)
-    grid.Blocks = ColumnBlocksOf(*grid.Model, grid.AxisW);
+    Bind(grid, *grid.Model(), grid.AxisU, grid.AxisV, grid.AxisW);
+  else if (grid.Set() != nullptr)
+    grid.Blocks = ColumnBlocksOf(*grid.Model(), grid.AxisW);
   // Each pass marks with a serial of its own.
   grid.MarkCache = {};
 }
@@ -95,8 +94,8 @@ void BindCutGrids(CutGrids& grids, DexelModel& model) {
   Bind(grids[kContextZ], model, 0, 1, 2);
 }
 
-CutContext::CutContext(const CutRecords& records)
-    : Records(records), RemovedPieces(kMaxColumnValues) {}
+CutContext::CutContext(CutRecords records)
+    : Records(std::move(records)), RemovedPieces(kMaxColumnValues) {}
 
 CutContext::~CutContext() = default;
 

@@ -66,15 +66,31 @@ inline constexpr int kContextZ = 2;
 // permutation of (x, y, z). A model point p is (p[AxisU], p[AxisV], p[AxisW])
 // here. The column at (i along u, j along v) is number j * CountU + i.
 struct CutGridContext {
-  // Bound from the model.
-  DexelModel* Model = nullptr;
+  CutGridContext() = default;
+  // A copy may write what its source may: none is made of a const context.
+  CutGridContext(CutGridContext&) = default;
+  CutGridContext(const CutGridContext&) = delete;
+  CutGridContext(CutGridContext&&) = default;
+  CutGridContext& operator=(CutGridContext&) = default;
+  CutGridContext& operator=(const CutGridContext&) = delete;
+  CutGridContext& operator=(CutGridContext&&) = default;
+
+  // Bound from the model: the model, and the set of the current slot whose
+  // columns the cutters edit (only through a non-const context).
+  DexelModel* Model() { return model_; }
+  const DexelModel* Model() const { return model_; }
+  DexelSet* Set() { return set_; }
+  const DexelSet* Set() const { return set_; }
+  void BindModel(DexelModel& model, DexelSet* set) {
+    model_ = &model;
+    set_ = set;
+  }
   int32_t AxisU = 0, AxisV = 0, AxisW = 0;  // model axes, 0 = X
   int32_t CountU = 0, CountV = 0;
   int32_t LastU = -1, LastV = -1;
   int32_t CountW = 0;
   double Pitch = 0.0;
   std::span<const double> CoordU, CoordV, CoordW;  // grid lines along u, v, w
-  DexelSet* Set = nullptr;                         // the set of the current slot
   // Grid point to update block along u and v: the block below and above it.
   std::span<const int32_t> BlockLowU, BlockHighU, BlockLowV, BlockHighV;
   // The model's update blocks as this direction's columns mark them, and
@@ -101,8 +117,17 @@ struct CutGridContext {
   // to RowSums[row - RowSumsFirst] rather than adding it to RemovedVolume (a
   // row range cut on a worker thread; the rows' sums are added up later in
   // row order). A row the visit skips is left as it was.
-  double* RowSums = nullptr;
+  double* RowSums() { return rowSums_; }
+  void SumRowsInto(double* sums, int32_t first) {
+    rowSums_ = sums;
+    RowSumsFirst = first;
+  }
   int32_t RowSumsFirst = 0;
+
+ private:
+  DexelModel* model_ = nullptr;
+  DexelSet* set_ = nullptr;
+  double* rowSums_ = nullptr;
 };
 
 using CutGrids = std::array<CutGridContext, 3>;  // X, Y, Z
@@ -154,18 +179,38 @@ struct PassReach {
   double AxialLow = -std::numeric_limits<double>::infinity();
 };
 
-// The records one cut reads and writes besides the model.
-struct CutRecords {
+// The records one cut reads and writes besides the model; the written ones
+// through a non-const bundle only.
+class CutRecords {
+ public:
+  CutRecords(const CurrentTool& tool, ToolLengthChecks& lengths,
+             const InterferenceCheckSettings& checks, RunState& run, const WorkDocument& document,
+             const ImportedToolMesh* mesh = nullptr, const MachinePositionState* position = nullptr)
+      : Tool(tool), Checks(checks), Document(document), Mesh(mesh), Position(position),
+        lengths_(&lengths), run_(&run) {}
+  // A copy may write what its source may: none is made of a const bundle.
+  CutRecords(CutRecords&) = default;
+  CutRecords(const CutRecords&) = delete;
+  CutRecords(CutRecords&&) = default;
+  CutRecords& operator=(const CutRecords&) = delete;
+
   const CurrentTool& Tool;
-  ToolLengthChecks& Lengths;                // raised by the checks and the clearance searches
+  // Raised by the checks and the clearance searches.
+  ToolLengthChecks& Lengths() { return *lengths_; }
+  const ToolLengthChecks& Lengths() const { return *lengths_; }
   const InterferenceCheckSettings& Checks;  // ARBOR, HEIGHT and CHIP-W CHECK
-  RunState& Run;
+  RunState& Run() { return *run_; }
+  const RunState& Run() const { return *run_; }
   const WorkDocument& Document;  // whether a workpiece exists and may be cut
   // The shape of an imported mesh tool; none: the tool has no mesh.
   const ImportedToolMesh* Mesh = nullptr;
   // Where the machine holds the mesh tool: the tool's frame at the machine
   // position and the reference length; none: a mesh tool cuts nothing.
   const MachinePositionState* Position = nullptr;
+
+ private:
+  ToolLengthChecks* lengths_;
+  RunState* run_;
 };
 
 // The worker threads of a pose's main pass and their records.
@@ -174,7 +219,7 @@ struct MainPassWorkers;
 // Everything one pose cut works with. No state lives outside it, so a cut
 // needs nothing but the context and the model.
 struct CutContext {
-  explicit CutContext(const CutRecords& records);
+  explicit CutContext(CutRecords records);
   ~CutContext();
   CutContext(const CutContext&) = delete;
   CutContext& operator=(const CutContext&) = delete;

@@ -9,9 +9,10 @@ KernelCutting::~KernelCutting() = default;
 const ToolSetUp& KernelCutting::MountTool(int32_t tool, double pitch) {
   if (!mounted_) {
     mounted_ = std::make_unique<ToolSetUp>();
-    const CutRecords& run = cut_.Records;
+    // The mounted tool's cuts write the run's own record.
+    CutRecords& run = cut_.Records;
     mountedCut_ = std::make_unique<CutContext>(
-        CutRecords{mounted_->Tool, mountedLengths_, run.Checks, run.Run, run.Document});
+        CutRecords{mounted_->Tool, mountedLengths_, run.Checks, run.Run(), run.Document});
     mountedCut_->Threads = cut_.Threads;
     mountedCut_->ParallelMinColumns = cut_.ParallelMinColumns;
     mountedCut_->PlainColumnScan = cut_.PlainColumnScan;
@@ -35,7 +36,7 @@ void KernelCutting::StartAfresh() {
 
 void KernelCutting::CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) {
   CutContext& cut = useMounted_ ? *mountedCut_ : cut_;
-  RunState& run = cut.Records.Run;
+  RunState& run = cut.Records.Run();
   run.MotionMode = mode.MotionMode;
   run.CuttingEnabled = mode.CuttingEnabled;
   run.CycleFeedFlag = mode.CycleMotion;
@@ -43,7 +44,7 @@ void KernelCutting::CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mo
 }
 
 CutOutputs KernelCutting::Outputs() const {
-  const RunState& run = cut_.Records.Run;
+  const RunState& run = cut_.Records.Run();
   return {run.PoseRemovedVolume, run.MoveCutFlag,        run.Hits.BodyHitFlag,
           run.Hits.ArborHitFlag, run.Hits.HeightHitFlag, run.Hits.ChipWidthHitFlag};
 }

@@ -101,7 +101,7 @@ class GeneralCutter {
         tool_(cut.Records.Tool),
         t_(cut.Records.Tool.Tool),
         pose_(cut.Pose),
-        run_(cut.Records.Run),
+        run_(cut.Records.Run()),
         checks_(cut.Records.Checks) {}
 
   // Whether the cut set the move's face flags since the last asking (the
@@ -254,7 +254,7 @@ class GeneralCutter {
           high = std::min(high, z);
       }
       const double margin = 1e-6 + 1e-9 * (AbsBaseW + std::fabs(low) + std::fabs(high));
-      const std::span<const double> values = DexelColumnValues(*grid.Set, j * grid.CountU + i);
+      const std::span<const double> values = DexelColumnValues(*grid.Set(), j * grid.CountU + i);
       return values.back() < Base[2] + low - margin || values.front() > Base[2] + high + margin;
     }
   };
@@ -516,7 +516,7 @@ class GeneralCutter {
   // within the cutting length.
   [[gnu::noinline]] bool InAir(double from1, double to1, double from2, double to2) const {
     const bool first = from1 < to1, second = from2 < to2;
-    const std::span<const double> values = DexelColumnValues(*grid_.Set, j_ * grid_.CountU + i_);
+    const std::span<const double> values = DexelColumnValues(*grid_.Set(), j_ * grid_.CountU + i_);
     const double margin = 1e-9 * (1 + std::fabs(from1) + std::fabs(to2));
     const double low1 = from1 - margin, high1 = to1 + margin;
     const double low2 = from2 - margin, high2 = to2 + margin;
@@ -626,7 +626,7 @@ class GeneralCutter {
     if (Hit(body)) {
       IntervalList list = IntervalList::Of(body);
       const double probeHeight =
-          checks_.ChipWidthCheck == 1 ? cut_.Records.Lengths.CentreHeight : t_.TipHeight;
+          checks_.ChipWidthCheck == 1 ? cut_.Records.Lengths().CentreHeight : t_.TipHeight;
       const double h = probeHeight - t_.CornerRadius;
       if (h > 0) list.Remove(Cylinder(P(1), t_.CornerCentreRadius, h));
       list.Append(Neck());
@@ -638,7 +638,7 @@ class GeneralCutter {
   // The chip probe: a cylinder of the corner's offset at CentreHeight that
   // climbs by 0.1 while it would still remove material; it cuts a copy only.
   void ProbeChipWidth() {
-    double& height = cut_.Records.Lengths.CentreHeight;
+    double& height = cut_.Records.Lengths().CentreHeight;
     // Beyond this the endless cylinder itself ends.
     constexpr double kHighest = 1e7;
     for (;;) {
@@ -930,8 +930,11 @@ namespace {
 // core.
 void PrepareThread(MainPassWorkers& workers, MainPassWorkers::Thread& thread) {
   const MainPassWorkers::PassInput& input = workers.Input;
-  const CutContext& cut = *input.Cut;
-  const RunState& run = cut.Records.Run;
+  // Non-const: the thread's views of the grids edit the model's columns
+  // of its rows.
+  CutContext& cut = *input.Cut;
+  const CutRecords& records = cut.Records;
+  const RunState& run = records.Run();
   RunState& r = thread.Run;
   r.MotionMode = run.MotionMode;
   r.CuttingEnabled = run.CuttingEnabled;
@@ -940,7 +943,7 @@ void PrepareThread(MainPassWorkers& workers, MainPassWorkers::Thread& thread) {
   r.CutFaceFlags = input.FaceFlags;
   r.Hits.HeightHitFlag = 0;
   r.Hits.ChipWidthHitFlag = 0;
-  thread.Lengths = cut.Records.Lengths;
+  thread.Lengths = records.Lengths();
   CutContext& local = *thread.Cut;
   local.Pose = cut.Pose;
   local.Reach = cut.Reach;
@@ -978,8 +981,7 @@ void CutPassTask(MainPassWorkers& workers, int32_t k, int32_t t) {
   grid.RemovedVolume = 0.0;
   grid.RemovedCount = 0;
   grid.VisitedColumns = 0;
-  grid.RowSums = result.RowSums.data();
-  grid.RowSumsFirst = group * MainPassWorkers::kRowsPerTask;
+  grid.SumRowsInto(result.RowSums.data(), group * MainPassWorkers::kRowsPerTask);
   GeneralCutter& cutter = *cutters.Cut[c];
   cutter.Run();
   result.Stamped = cutter.TakeStamped();
@@ -1008,7 +1010,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
     const CutGridContext& grid = cut.Grids[c];
     firstRow[c] = std::max(grid.RangeV0, 0);
     lastRow[c] = std::min(grid.RangeV1, grid.LastV);
-    if (grid.Set == nullptr) lastRow[c] = firstRow[c] - 1;
+    if (grid.Set() == nullptr) lastRow[c] = firstRow[c] - 1;
     const int64_t u = std::min(grid.RangeU1, grid.LastU) - std::max(grid.RangeU0, 0) + 1;
     const int64_t v = lastRow[c] - firstRow[c] + 1;
     if (u > 0 && v > 0) bound[c] = u * v;
@@ -1036,7 +1038,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
   const int32_t used = static_cast<int32_t>(
       std::clamp<int64_t>(estimate / CutContext::kLinesPerThread, 2, threads));
   for (size_t c = 0; c < 3; ++c)
-    if (bound[c] > 0) ReserveLongColumns(*cut.Grids[c].Set, bound[c]);
+    if (bound[c] > 0) ReserveLongColumns(*cut.Grids[c].Set(), bound[c]);
 
   MainPassWorkers::Plan& plan = *workers.PassPlan;
   plan.Make(used, firstRow, lastRow);
@@ -1050,7 +1052,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
   input.Used = used;
   input.FirstRow = firstRow;
   input.LastRow = lastRow;
-  input.FaceFlags = cut.Records.Run.CutFaceFlags;
+  input.FaceFlags = cut.Records.Run().CutFaceFlags;
   // While the last tasks finish, the calling thread asks for their results
   // and the threads' outputs, which it reads next, each from another core.
   const std::function<void()> askForResults = [&workers, taskCount] {
@@ -1066,7 +1068,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
 
   // The groups in the one-thread order, each group's rows in order: the
   // one-thread sums, and the last face flags one thread would have stamped.
-  RunState& run = cut.Records.Run;
+  RunState& run = cut.Records.Run();
   constexpr int32_t kRows = MainPassWorkers::kRowsPerTask;
   for (int32_t c = 0; c < 3; ++c) {
     CutGridContext& grid = cut.Grids[static_cast<size_t>(c)];
@@ -1080,7 +1082,7 @@ bool CutMainPassOnThreads(CutContext& cut) {
       if (result.Stamped) run.CutFaceFlags = result.FaceFlags;
     }
   }
-  ToolLengthChecks& lengths = cut.Records.Lengths;
+  ToolLengthChecks& lengths = cut.Records.Lengths();
   for (const MainPassWorkers::Thread& thread : workers.Threads) {
     const MainPassWorkers::PassOutput& output = thread.Output;
     if (output.Pass != input.Pass) continue;  // took no task

@@ -65,7 +65,7 @@ struct MainPassWorkers {
   // calling thread writes for the others to read costs a move between cores.
   struct alignas(64) PassInput {
     uint64_t Pass = 0;                             // the pass's number
-    const CutContext* Cut = nullptr;               // the calling thread's
+    CutContext* Cut = nullptr;                     // the calling thread's
     int32_t Used = 0;                              // threads
     std::array<int32_t, 3> FirstRow{}, LastRow{};  // of each context's range
     std::array<uint8_t, 2> FaceFlags{};            // the move's, as the pass starts

@@ -177,7 +177,7 @@ class FacetIntersector {
         b_(grid.AxisU),
         c_(grid.AxisV),
         rowLength_(grid.CountU),
-        counts_(grid.Set->Counts.data()) {}
+        counts_(grid.Set()->Counts.data()) {}
 
   // Crosses the columns of ranges u and v; the plain scan tries every one
   // of them with the exact classification.
@@ -395,10 +395,10 @@ bool InRange(const CutGridContext& grid, int32_t i, int32_t j) {
 // pair that only touches the material cuts nothing.
 bool CutPair(CutContext& cut, CutGridContext& grid, int32_t i, int32_t j, int32_t column,
              double low, double high) {
-  const std::span<const double> material = DexelColumnValues(*grid.Set, column);
+  const std::span<const double> material = DexelColumnValues(*grid.Set(), column);
   if (material.empty() || low > material.back()) return false;
   if (material.front() < high && low < material.back()) {
-    const RunState& run = cut.Records.Run;
+    const RunState& run = cut.Records.Run();
     CutColumnInterval(cut, grid,
                       MakeColumnCut(grid, i, j, {low, high}, run.CutFaceFlags,
                                     run.CutFaceAttributes, CutRule::kRecording));
@@ -443,25 +443,25 @@ bool CollectMeshToolCrossings(CutContext& cut, DexelModel& model) {
   const CutRecords& records = cut.Records;
   if (records.Mesh == nullptr || records.Mesh->Triangles.empty() || records.Position == nullptr)
     return false;
-  if (records.Run.CuttingEnabled == 0 || !records.Document.MayCut() || !model.Allocated())
+  if (records.Run().CuttingEnabled == 0 || !records.Document.MayCut() || !model.Allocated())
     return false;
 
   CutGrids& grids = cut.Grids;
   if (std::any_of(grids.begin(), grids.end(),
-                  [&model](const CutGridContext& grid) { return grid.Model != &model; }))
+                  [&model](const CutGridContext& grid) { return grid.Model() != &model; }))
     BindCutGrids(grids, model);
   for (CutGridContext& grid : grids) RefreshCutGrid(grid);
   MeshToolCrossings& crossings = cut.MeshCrossings;
   ClearMeshToolCrossings(crossings);
   for (int k = 0; k < 3; ++k) {
-    const DexelSet* set = grids[k].Set;
+    const DexelSet* set = grids[k].Set();
     if (set != nullptr && crossings.Directions[k].Entry.size() != set->Counts.size()) {
       AllocCutWorkArrays(crossings, model);
       break;
     }
   }
 
-  const double spin = records.Run.ToolSpinAngle;
+  const double spin = records.Run().ToolSpinAngle;
   const double reference = records.Position->ReferenceLength;
   const Placement& frame = records.Position->ToolFrame;
   for (const StlTriangle& triangle : records.Mesh->Triangles) {
@@ -483,7 +483,7 @@ bool CollectMeshToolCrossings(CutContext& cut, DexelModel& model) {
     for (CutGridContext& grid : grids) {
       const IndexRange& u = ranges[grid.AxisU];
       const IndexRange& v = ranges[grid.AxisV];
-      if (grid.Set == nullptr || u.Empty() || v.Empty()) continue;
+      if (grid.Set() == nullptr || u.Empty() || v.Empty()) continue;
       FacetIntersector(facet, grid, crossings.Directions[grid.AxisW], crossings.IgnoredCrossings,
                        grid.VisitedColumns)
           .Run(u, v, cut.PlainColumnScan);
@@ -510,8 +510,8 @@ void MergeTouchingIntervals(int32_t& count, std::span<double> values) {
 }
 
 void ApplyMeshToolIntervals(CutContext& cut, CutGridContext& grid, CrossingSet& crossings) {
-  if (grid.Set == nullptr) return;
-  ForEachCrossedColumn(crossings, *grid.Set,
+  if (grid.Set() == nullptr) return;
+  ForEachCrossedColumn(crossings, *grid.Set(),
                        [&](const CrossingColumn& column, int32_t i, int32_t j) {
                          ApplyColumn(cut, grid, column, i, j);
                        });
@@ -530,10 +530,10 @@ void ClearMeshToolCrossings(MeshToolCrossings& crossings) {
 // column-by-column cut is checked against.
 void CutCollectedPlainly(CutContext& cut) {
   for (CutGridContext& grid : cut.Grids)
-    if (grid.Set != nullptr)
-      UpdateColumnExtents(*grid.Set, cut.MeshCrossings.Directions[grid.AxisW]);
+    if (grid.Set() != nullptr)
+      UpdateColumnExtents(*grid.Set(), cut.MeshCrossings.Directions[grid.AxisW]);
   for (CutGridContext& grid : cut.Grids) {
-    if (grid.Set == nullptr) continue;
+    if (grid.Set() == nullptr) continue;
     const CrossingSet& set = cut.MeshCrossings.Directions[grid.AxisW];
     for (int32_t j = std::max(grid.RangeV0, 0); j <= std::min(grid.RangeV1, grid.LastV); ++j)
       for (int32_t i = std::max(grid.RangeU0, 0); i <= std::min(grid.RangeU1, grid.LastU); ++i) {
@@ -553,16 +553,16 @@ int32_t CutWithMeshTool(CutContext& cut, DexelModel& model) {
   // A column's extents read only its own material, which no other column's
   // cut changes: each column is cut right after its extents are taken.
   for (CutGridContext& grid : cut.Grids) {
-    if (grid.Set == nullptr) continue;
+    if (grid.Set() == nullptr) continue;
     CrossingSet& set = cut.MeshCrossings.Directions[grid.AxisW];
     // Mostly every crossed column lies in the range: then none is tested.
     const bool inRange = set.LowU <= set.HighU && InRange(grid, set.LowU, set.LowV) &&
                          InRange(grid, set.HighU, set.HighV);
-    ForEachCrossedColumn(set, *grid.Set, [&](CrossingColumn& column, int32_t i, int32_t j) {
+    ForEachCrossedColumn(set, *grid.Set(), [&](CrossingColumn& column, int32_t i, int32_t j) {
       if (column.Count == 2) {
         CutSinglePassage(cut, grid, column, i, j, inRange);
       } else {
-        UpdateColumn(*grid.Set, column);
+        UpdateColumn(*grid.Set(), column);
         ApplyColumn(cut, grid, column, i, j, inRange);
       }
       Release(set, column);

@@ -41,7 +41,7 @@ const std::vector<double>& GridOf(const DexelModel& model, int axis) {
 }
 
 void ShowStatus(ProgressState& progress, std::string_view text) {
-  if (progress.Display != nullptr) progress.Display->SetStatusText(0, text);
+  if (progress.Display() != nullptr) progress.Display()->SetStatusText(0, text);
 }
 
 void ShowCleaning(ProgressState& progress) {
@@ -55,8 +55,8 @@ void PumpAfterSet(ProgressState* progress) {
 // Leaves the model absent and tells the log why.
 int32_t Refuse(DexelModel& model, int32_t code, ProgressState& progress, std::string_view path,
                std::string_view reason) {
-  if (progress.Display != nullptr)
-    progress.Display->Log("STL " + std::string(path) + ": " + std::string(reason));
+  if (progress.Display() != nullptr)
+    progress.Display()->Log("STL " + std::string(path) + ": " + std::string(reason));
   return detail::RefuseModel(model, code);
 }
 
@@ -188,7 +188,7 @@ int32_t SliceFile(DexelModel& model, int32_t kind, std::string_view path, int32_
   BeginProgress(progress, kProgressFileBytes, 0, path, IsOneSide(stlAxis) ? 2 : 4, kReadingJapanese,
                 kReadingEnglish);
   model.SideFlags() = {1, 1, 1, 1, 1, 1};
-  const StlSliceContext context{&settings.StlOptions, transform, &progress,
+  StlSliceContext context{&settings.StlOptions, transform, &progress,
                                 MemoryLeft(model, settings.MemoryLimit)};
   int32_t code = kModelOk;
   if (!IsOneSide(stlAxis)) {

@@ -177,10 +177,10 @@ double HitValue(const FacetFrame& f, int32_t code, StlSliceAxes axes, double u, 
 class FacetPass {
  public:
   FacetPass(int32_t kind, const std::filesystem::path& path, const DexelModel& model,
-            StlSliceAxes axes, const StlSliceContext& context)
+            StlSliceAxes axes, StlSliceContext& context)
       : facets_(kind, path),
         context_(context),
-        progress_(context.Progress != nullptr ? *context.Progress : quiet_),
+        progress_(context.Progress() != nullptr ? *context.Progress() : quiet_),
         axes_(axes),
         grid1_(GridOf(model, axes.First)),
         grid2_(GridOf(model, axes.Second)),
@@ -391,7 +391,7 @@ bool MeasureStlBounds(int32_t kind, const std::filesystem::path& path,
 
 int32_t SliceStlIntoModel(int32_t kind, const std::filesystem::path& path, StlSliceAxes axes,
                           DexelModel& model, Vec3& materialMax, Vec3& materialMin,
-                          const StlSliceContext& context) {
+                          StlSliceContext& context) {
   DexelSet& set = model.SetByDirection(axes.Line);
   EmptySet(set);
   const int a1 = axes.First, a2 = axes.Second, line = axes.Line;
@@ -446,7 +446,7 @@ int32_t SliceStlIntoModel(int32_t kind, const std::filesystem::path& path, StlSl
 
 void SliceStlIntoModelA(int32_t kind, const std::filesystem::path& path, StlSliceAxes axes,
                         int32_t direction, DexelModel& model, Vec3& materialMax, Vec3& materialMin,
-                        const StlSliceContext& context) {
+                        StlSliceContext& context) {
   const int a1 = axes.First, a2 = axes.Second, line = axes.Line;
   const bool down = direction < 0;
   // The seen side's end: every line starts as the empty pair there.

@@ -91,14 +91,25 @@ inline constexpr StlSliceAxes kSliceZ{0, 1, 2};
 inline constexpr StlSliceAxes kSliceY{2, 0, 1};
 inline constexpr StlSliceAxes kSliceX{1, 2, 0};
 
-// What a slicing pass reads beside the file and the model.
-struct StlSliceContext {
+// What a slicing pass reads beside the file and the model, and the progress
+// it advances (reached through a non-const context).
+class StlSliceContext {
+ public:
+  StlSliceContext() = default;
+  StlSliceContext(const StlImportOptions* options, const StlImportTransform* transform,
+                  ProgressState* progress, uint64_t memoryLimit)
+      : Options(options), Transform(transform), MemoryLimit(memoryLimit), progress_(progress) {}
+
   const StlImportOptions* Options = nullptr;      // none: no scale or mirror
   const StlImportTransform* Transform = nullptr;  // none: not prepared
-  ProgressState* Progress = nullptr;              // bytes read are added to it
   // The hits of one pass are gathered before they are written: a file that
   // would take more than this is refused.
   uint64_t MemoryLimit = PhysicalMemoryBytes();
+  // Bytes read are added to it; none: nothing is counted.
+  ProgressState* Progress() { return progress_; }
+
+ private:
+  ProgressState* progress_ = nullptr;
 };
 
 // Bits of a raw hit's flag byte: the dexel line lies on the facet's box edge.
@@ -118,7 +129,7 @@ inline constexpr uint8_t kHitSecondMax = 0x08;
 // refusal the set is left empty.
 int32_t SliceStlIntoModel(int32_t kind, const std::filesystem::path& path, StlSliceAxes axes,
                           DexelModel& model, Vec3& materialMax, Vec3& materialMin,
-                          const StlSliceContext& context);
+                          StlSliceContext& context);
 
 // One interval per dexel line of the set along axes.Line: direction +1 from
 // materialMin up to the highest surface over the line, -1 from the lowest
@@ -129,7 +140,7 @@ int32_t SliceStlIntoModel(int32_t kind, const std::filesystem::path& path, StlSl
 // grid's far end.
 void SliceStlIntoModelA(int32_t kind, const std::filesystem::path& path, StlSliceAxes axes,
                         int32_t direction, DexelModel& model, Vec3& materialMax, Vec3& materialMin,
-                        const StlSliceContext& context);
+                        StlSliceContext& context);
 
 namespace detail {
 // True only when the line along the third axis through (u, v) passes the

@@ -65,21 +65,21 @@ uint64_t FileBytes(std::string_view file) {
 }
 
 void SetStatus(ProgressState& state, int32_t part, std::string_view text) {
-  if (state.Display) state.Display->SetStatusText(part, text);
+  if (state.Display()) state.Display()->SetStatusText(part, text);
 }
 void SetTitle(ProgressState& state, std::string_view text) {
-  if (state.Display) state.Display->SetWindowTitle(text);
+  if (state.Display()) state.Display()->SetWindowTitle(text);
 }
 void SetBar(ProgressState& state, ProgressBar bar, int32_t position) {
-  if (state.Display) state.Display->SetProgressPosition(bar, position);
+  if (state.Display()) state.Display()->SetProgressPosition(bar, position);
 }
 void ShowBar(ProgressState& state, ProgressBar bar, bool visible) {
-  if (!state.Display) return;
+  if (!state.Display()) return;
   if (visible) {
-    state.Display->SetProgressRange(bar, kBarMaximum);
-    state.Display->SetProgressPosition(bar, 0);
+    state.Display()->SetProgressRange(bar, kBarMaximum);
+    state.Display()->SetProgressPosition(bar, 0);
   }
-  state.Display->ShowProgressBar(bar, visible);
+  state.Display()->ShowProgressBar(bar, visible);
 }
 void RebuildTitle(ProgressState& state) {
   if (state.RebuildWindowTitle) state.RebuildWindowTitle();
@@ -204,7 +204,7 @@ void EndProgress(ProgressState& state) {
   state.TitleLabel.clear();
   SetStatus(state, 0, "");
   SetStatus(state, 1, "");
-  if (state.Display) state.Display->ShowProgressBar(ProgressBar::kMain, false);
+  if (state.Display()) state.Display()->ShowProgressBar(ProgressBar::kMain, false);
   RebuildTitle(state);
 }
 
@@ -251,7 +251,7 @@ void UpdateSubProgress(ProgressState& state, int32_t force) {
 
 void EndSubProgress(ProgressState& state) {
   if (state.Options.SilentMode == 0) SetStatus(state, 2, "");
-  if (state.Display) state.Display->ShowProgressBar(ProgressBar::kFile, false);
+  if (state.Display()) state.Display()->ShowProgressBar(ProgressBar::kFile, false);
 }
 
 void PumpPendingMessage(ProgressState& state) {

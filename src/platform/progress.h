@@ -67,8 +67,11 @@ struct MessagePump {
 // The progress of one operation at a time, with its second bar. The shell
 // owns one and passes it to every long operation; tests build their own.
 struct ProgressState {
-  // Where bars, texts and titles go; none: nothing is shown.
-  Host* Display = nullptr;
+  // Where bars, texts and titles go; none: nothing is shown. Only a
+  // non-const state shows anything.
+  Host* Display() { return display_; }
+  void ShowOn(Host* host) { display_ = host; }
+
   ProgressOptions Options;
   MessagePump Pump;
   // Milliseconds of a steady clock; empty: the system's. Tests give their own.
@@ -103,6 +106,9 @@ struct ProgressState {
   int32_t FileCurrent = 0;
   int32_t FileLastShown = 0;
   int32_t FileZeroShown = 0;
+
+ private:
+  Host* display_ = nullptr;
 };
 
 // How the NC program is read, for BeginFileProgress.

@@ -35,7 +35,7 @@ RunPass::RunPass(Session& session)
 }
 
 Session::Session(Host& host) : Shell(host) {
-  Progress.Display = &host;
+  Progress.ShowOn(&host);
   Progress.HeldAtStop = [this] { return Control.Paused.load() != 0; };
   // Long work retitles the window through the host, like the run.
   Progress.RebuildWindowTitle = [&host] { host.RequestShellUpdate(ShellUpdate::kWindowTitle); };
@@ -159,8 +159,7 @@ SettingsTargets SettingsTargetsOf(Session& session) {
 
 ChangeCheckRecords ChangeCheckOf(Session& session) {
   Definitions& defs = session.Defs;
-  return {session.App.ChangeCheckState,
-          defs.ToolFiles,
+  return {defs.ToolFiles,
           defs.ControllerFile,
           defs.MachineFile,
           defs.Paths,

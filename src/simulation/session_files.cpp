@@ -121,7 +121,7 @@ void UpdateSessionPosition(Session& session) {
 }
 
 void CheckDefinitionFilesUpdated(Session& session) {
-  const ChangeCheckRecords records = ChangeCheckOf(session);
+  ChangeCheckRecords records = ChangeCheckOf(session);
   if (!MayCheckDefinitionFiles(records)) return;
   session.App.ChangeCheckState = kCheckRunning;
   for (const DefinitionFile file : kDefinitionFilesInCheckOrder) {

@@ -86,7 +86,7 @@ TEST(BuildHeadLists, GeneratedHeadsFollowTheHeadTypes) {
   w.UseTool(folder.Path(), "MAGAZINE 1 FLAT 10,30\nLENGTH 60\n", 1);
   const double r = w.Tools.Profile.Radius[static_cast<size_t>(w.Tools.Profile.PointCount - 1)];
   ASSERT_GT(r, 0);
-  const MachineListSources sources{w.Defs, w.View, w.Materials, w.Tools.Profile};
+  MachineListSources sources{w.Defs, w.View, w.Materials, w.Tools.Profile};
   GlRecorder gl;
   BuildHead1List(gl, sources, w.Scene.Fixed);
   BuildHead2List(gl, sources, w.Scene.Fixed);

@@ -49,7 +49,7 @@ TEST(CutGridContexts, BindPermutesTheModelAxes) {
     EXPECT_EQ(g.CoordU.data(), e.coordU->data());
     EXPECT_EQ(g.CoordV.data(), e.coordV->data());
     EXPECT_EQ(g.CoordW.data(), e.coordW->data());
-    EXPECT_EQ(g.Set, e.set);
+    EXPECT_EQ(g.Set(), e.set);
     EXPECT_EQ(g.Pitch, 1.0);
   }
   EXPECT_EQ(grids[kContextY].BlockLowU.data(), m.BlockLowZ.data());
@@ -65,7 +65,7 @@ TEST(CutGridContexts, BindPermutesTheModelAxes) {
   EXPECT_EQ(grids[kContextX].RangeU0, 1);
   EXPECT_EQ(grids[kContextX].RemovedVolume, 2.5);
   EXPECT_EQ(grids[kContextX].RemovedCount, 4);
-  EXPECT_EQ(grids[kContextX].Set, before.Set);
+  EXPECT_EQ(grids[kContextX].Set(), before.Set());
 }
 
 // A shank of radius 3 from (10, 10, 2) straight up, cut as body segment 2.

@@ -81,15 +81,15 @@ TEST(KernelCutting, AMountedToolCutsBesideTheCurrentOne) {
   auto w = std::make_unique<SeamWorld>();
   ToolWorld& tools = w->Tools;
   SetCurrentTool(kFlatTool, 0.25, tools.Records);
-  const double flatReference = tools.Records.Position.ReferenceLength;
-  const double flatHeight = tools.Records.Profile.ProfileHeight;
+  const double flatReference = tools.Records.Position().ReferenceLength;
+  const double flatHeight = tools.Records.Profile().ProfileHeight;
   CuttingSeam& seam = w->Kernel;
 
   const ToolSetUp& ball = seam.MountTool(kBallTool, 0.25);
   EXPECT_EQ(ball.Tool.Tool.Kind, kToolBall);
   EXPECT_EQ(tools.Current.Tool.Kind, kToolFlat);
-  EXPECT_EQ(tools.Records.Position.ReferenceLength, flatReference);
-  EXPECT_EQ(tools.Records.Profile.ProfileHeight, flatHeight);
+  EXPECT_EQ(tools.Records.Position().ReferenceLength, flatReference);
+  EXPECT_EQ(tools.Records.Profile().ProfileHeight, flatHeight);
   // It removes what the same pose removes with the ball made current.
   seam.CutPose({10, 10, 17}, {0, 0, 1}, kFeed);
   const double mountedCut = seam.Outputs().PoseRemovedVolume;
@@ -101,9 +101,9 @@ TEST(KernelCutting, AMountedToolCutsBesideTheCurrentOne) {
 
   const ToolSetUp mounted = ball;
   SetCurrentTool(kBallTool, 0.25, tools.Records);
-  EXPECT_EQ(mounted.Lengths.ReferenceLength, tools.Records.Position.ReferenceLength);
-  EXPECT_EQ(mounted.Lengths.ToolLength, tools.Records.Position.ToolLength);
-  EXPECT_EQ(mounted.Profile.ProfileHeight, tools.Records.Profile.ProfileHeight);
+  EXPECT_EQ(mounted.Lengths.ReferenceLength, tools.Records.Position().ReferenceLength);
+  EXPECT_EQ(mounted.Lengths.ToolLength, tools.Records.Position().ToolLength);
+  EXPECT_EQ(mounted.Profile.ProfileHeight, tools.Records.Profile().ProfileHeight);
   EXPECT_EQ(mounted.Tool.EnvelopeRadius, tools.Current.EnvelopeRadius);
 
   SetCurrentTool(kFlatTool, 0.25, tools.Records);

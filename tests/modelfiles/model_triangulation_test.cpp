@@ -419,7 +419,7 @@ TEST(ModelTriangulation, ProgressCountsTheLayers) {
   testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0, Box({0.5, 0.5, 0.5}, {9.5, 7.5, 5.5}));
   RecordingHost host;
   ProgressState progress;
-  progress.Display = &host;
+  progress.ShowOn(&host);
   progress.Options.EnglishMode = 1;
   std::string error;
   ASSERT_EQ(SaveWorkModel(model, scratch / "p.stl", 1, 0, kNoFrame, &error, &progress), kSaveOk);

@@ -94,7 +94,7 @@ TEST(PlacementMatrixFile, TheStlLoadTakesItInMachineCoordinatesOnly) {
   settings.ImportChoice = 0;
   RecordingHost host;
   ProgressState progress;
-  progress.Display = &host;
+  progress.ShowOn(&host);
   settings.StlMatrixFile = scratch.Write("flat.txt", "0\n0\n0\n0\n0\n0\n0\n0\n0\n");
   EXPECT_EQ(LoadModelFileIdentity(model, stl, settings, {}, &progress), kModelBadGrid);
   EXPECT_FALSE(model.Allocated());

@@ -53,7 +53,7 @@ struct StlLoading : ::testing::Test {
 
   void SetUp() override {
     Settings.Pitch = 1.0;
-    Progress.Display = &Host;
+    Progress.ShowOn(&Host);
     Progress.Options.EnglishMode = 1;
   }
   std::string Write(const Mesh& mesh, const std::string& name = "part.STL") {

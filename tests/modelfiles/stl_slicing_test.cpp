@@ -173,13 +173,14 @@ struct Slicing : ::testing::Test {
   ScratchFolder Scratch;
   DexelModel Model;
   Vec3 Max{}, Min{};
+  StlSliceContext Plain;  // no transform, no progress
 
   std::string Write(const Mesh& mesh, bool ascii = false) {
     return Scratch.Write(ascii ? "mesh.stl" : "mesh.STL",
                          ascii ? testing::AsciiStl(mesh) : testing::BinaryStl(mesh));
   }
   int32_t Slice(const std::string& path, StlSliceAxes axes) {
-    return SliceStlIntoModel(DetectStlKind(path), path, axes, Model, Max, Min, {});
+    return SliceStlIntoModel(DetectStlKind(path), path, axes, Model, Max, Min, Plain);
   }
 };
 
@@ -265,7 +266,7 @@ TEST_F(Slicing, OneSideFillsFromTheGridBottomUpToTheHighestSurface) {
   const std::string path = Write(testing::MushroomMesh());
   Max = {8, 8, 9};
   Min = {-8, -8, 0};
-  SliceStlIntoModelA(DetectStlKind(path), path, kSliceZ, 1, Model, Max, Min, {});
+  SliceStlIntoModelA(DetectStlKind(path), path, kSliceZ, 1, Model, Max, Min, Plain);
   const auto column = [&](int32_t i, int32_t j) {
     return testing::Column(Model, kDirectionZ, i, j);
   };
@@ -277,7 +278,7 @@ TEST_F(Slicing, OneSideFillsFromTheGridBottomUpToTheHighestSurface) {
   // From below: the stem's foot where it stands, the cap's underside beside.
   Max = {8, 8, 9};
   Min = {-8, -8, 0};
-  SliceStlIntoModelA(DetectStlKind(path), path, kSliceZ, -1, Model, Max, Min, {});
+  SliceStlIntoModelA(DetectStlKind(path), path, kSliceZ, -1, Model, Max, Min, Plain);
   EXPECT_EQ(column(8, 8), (std::vector<double>{0, 9}));
   EXPECT_EQ(column(4, 8), (std::vector<double>{6, 9}));
   EXPECT_EQ(column(15, 15), (std::vector<double>{9, 9}));

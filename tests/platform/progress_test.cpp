@@ -17,7 +17,7 @@ using Call = RecordingHost::Call;
 class Progress : public ::testing::Test {
  protected:
   void SetUp() override {
-    state_.Display = &host_;
+    state_.ShowOn(&host_);
     state_.Clock = [this] { return now_; };
     state_.RebuildWindowTitle = [this] { titles_.push_back(state_.TitleLabel); };
   }

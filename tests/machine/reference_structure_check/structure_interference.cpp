@@ -53,7 +53,7 @@ bool StrictlyInside(const Box& box, const FreeBox& free) {
 TriangleVertices FacetVertices(const StlTriangle& t) { return TriangleVertices(t.data() + 3, 9); }
 
 bool PairOn(const StructureCheckContext& c, size_t pair) { return c.Checks.Pairs[pair] >= 1; }
-void Raise(StructureCheckContext& c, size_t pair) { c.Hits.Pairs[pair] = 1; }
+void Raise(StructureCheckContext& c, size_t pair) { c.Hits().Pairs[pair] = 1; }
 
 bool AnyVice(const MachinePartMeshes& meshes) {
   return std::any_of(meshes.Vices.begin(), meshes.Vices.end(),

@@ -82,7 +82,7 @@ std::span<const double> CutColumnThroughEdit(CutContext& cut, CutGridContext& gr
   std::span<double> pieces = cut.RemovedPieces;
   int32_t removed = 0;
   const ColumnEditResult result = EditDexelColumn(
-      *grid.Set, c.J * grid.CountU + c.I, cut.ColumnScratch, [&](DexelColumnEdit& edit) {
+      *grid.Set(), c.J * grid.CountU + c.I, cut.ColumnScratch, [&](DexelColumnEdit& edit) {
         const int32_t before = edit.Count;
         if (!CutColumnRecording(edit, c.Cut, grid.RemovedVolume, pieces, removed))
           return ColumnEditStatus::kNoRoom;
@@ -99,7 +99,7 @@ std::span<const double> ProbeColumnInterval(CutContext& cut, const CutGridContex
                                             const ColumnCut& c, double& volume) {
   if (!IntervalMeetsColumn(grid, c.I, c.J, c.Cut.Interval, c.Cut.Touching)) return {};
   DexelColumnEdit copy =
-      CopyDexelColumnForEdit(*grid.Set, c.J * grid.CountU + c.I, cut.ColumnScratch);
+      CopyDexelColumnForEdit(*grid.Set(), c.J * grid.CountU + c.I, cut.ColumnScratch);
   int32_t removed = 0;
   if (!CutColumnRecording(copy, c.Cut, volume, cut.RemovedPieces, removed)) return {};
   return std::span<const double>(cut.RemovedPieces).first(removed);

@@ -96,7 +96,7 @@ class GeneralCutter {
         tool_(cut.Records.Tool),
         t_(cut.Records.Tool.Tool),
         pose_(cut.Pose),
-        run_(cut.Records.Run),
+        run_(cut.Records.Run()),
         checks_(cut.Records.Checks) {}
 
   void Run() {
@@ -158,7 +158,7 @@ class GeneralCutter {
           high = std::min(high, z);
       }
       const double margin = 1e-6 + 1e-9 * (AbsBaseW + std::fabs(low) + std::fabs(high));
-      const std::span<const double> values = DexelColumnValues(*grid.Set, j * grid.CountU + i);
+      const std::span<const double> values = DexelColumnValues(*grid.Set(), j * grid.CountU + i);
       return values.back() < Base[2] + low - margin || values.front() > Base[2] + high + margin;
     }
   };
@@ -441,7 +441,7 @@ class GeneralCutter {
     if (Hit(body)) {
       IntervalList list = IntervalList::Of(body);
       const double probeHeight =
-          checks_.ChipWidthCheck == 1 ? cut_.Records.Lengths.CentreHeight : t_.TipHeight;
+          checks_.ChipWidthCheck == 1 ? cut_.Records.Lengths().CentreHeight : t_.TipHeight;
       const double h = probeHeight - t_.CornerRadius;
       if (h > 0) list.Remove(Cylinder(P(1), t_.CornerCentreRadius, h));
       list.Append(Neck());
@@ -453,7 +453,7 @@ class GeneralCutter {
   // The chip probe: a cylinder of the corner's offset at CentreHeight that
   // climbs by 0.1 while it would still remove material; it cuts a copy only.
   void ProbeChipWidth() {
-    double& height = cut_.Records.Lengths.CentreHeight;
+    double& height = cut_.Records.Lengths().CentreHeight;
     // Beyond this the endless cylinder itself ends.
     constexpr double kHighest = 1e7;
     for (;;) {

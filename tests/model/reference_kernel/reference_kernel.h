@@ -90,15 +90,15 @@ bool ReachableColumns(const CutGridContext& grid, const ReachTest& test, int32_t
 // solids).
 template <typename Visit>
 bool VisitRangeColumns(CutGridContext& grid, const PassReach& reach, Visit&& visit) {
-  if (grid.Set == nullptr) return false;
+  if (grid.Set() == nullptr) return false;
   const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
   const int32_t v0 = std::max(grid.RangeV0, 0), v1 = std::min(grid.RangeV1, grid.LastV);
   const bool limited = reach.Radius >= 0 && std::isfinite(reach.Radius);
   const ReachTest test = limited ? MakeReachTest(grid, reach) : ReachTest{};
   // Held apart from the set, which visit writes.
-  const int32_t* counts = grid.Set->Counts.data();
-  const double* slots = grid.Set->Values.data();
-  const size_t stride = static_cast<size_t>(grid.Set->Stride);
+  const int32_t* counts = grid.Set()->Counts.data();
+  const double* slots = grid.Set()->Values.data();
+  const size_t stride = static_cast<size_t>(grid.Set()->Stride);
   const double* coordU = grid.CoordU.data();
   int64_t visited = 0;
   bool stopped = false;
@@ -149,7 +149,7 @@ inline double LineHeightOf(const ToolPose& pose, const CutGridContext& grid, int
 inline bool IntervalMeetsColumn(const CutGridContext& grid, int32_t i, int32_t j,
                                 const std::array<double, 2>& interval, double touching) {
   if (!(interval[0] < interval[1])) return false;
-  const std::span<const double> values = DexelColumnValues(*grid.Set, j * grid.CountU + i);
+  const std::span<const double> values = DexelColumnValues(*grid.Set(), j * grid.CountU + i);
   return !values.empty() && values.front() < interval[1] + touching &&
          values.back() > interval[0] - touching;
 }
@@ -201,7 +201,7 @@ inline std::span<const double> CutMetColumnInterval(CutContext& cut, CutGridCont
   int32_t removed = 0;
   // Mostly the cut only shortens pairs: then the column's own storage takes
   // it as it is, with no edit to settle.
-  DexelColumnEdit own = ::vestan::detail::OpenDexelColumn(*grid.Set, c.J * grid.CountU + c.I);
+  DexelColumnEdit own = ::vestan::detail::OpenDexelColumn(*grid.Set(), c.J * grid.CountU + c.I);
   if (!TrimColumnPairs(own, c.Cut, grid.RemovedVolume, pieces, removed))
     return detail::CutColumnThroughEdit(cut, grid, c);
   return detail::BookColumnCut(grid, c, pieces.first(removed));

@@ -42,8 +42,8 @@ class PoseCutter {
         model_(model),
         pose_(cut.Pose),
         tool_(cut.Records.Tool),
-        run_(cut.Records.Run),
-        lengths_(cut.Records.Lengths),
+        run_(cut.Records.Run()),
+        lengths_(cut.Records.Lengths()),
         arborCheck_(cut.Records.Checks.ArborCheck) {}
 
   void Cut(Vec3 tip, Vec3 axis) {
@@ -416,7 +416,7 @@ class PoseCutter {
 
 void CutToolPoseIntoModel(CutContext& cut, DexelModel& model, const Vec3& tip, const Vec3& axis) {
   const CutRecords& records = cut.Records;
-  if (records.Run.CuttingEnabled == 0 || records.Document.WorkPresent == 0 ||
+  if (records.Run().CuttingEnabled == 0 || records.Document.WorkPresent == 0 ||
       records.Document.WorkState > kWorkAvailable || records.Tool.Tool.Defined == 0)
     return;
   if (!model.Allocated() || !Finite(tip) || !Finite(axis)) return;
