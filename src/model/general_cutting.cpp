@@ -310,12 +310,13 @@ class GeneralCutter {
   void StartLine(int32_t i, int32_t j) {
     i_ = i;
     j_ = j;
-    u_ = grid_.CoordU[i];
-    v_ = grid_.CoordV[j];
+    u_ = coordU_[i];
+    v_ = coordV_[j];
   }
   // The height of the line's point at value 0 above the tip plane; only some
   // lines need it.
-  double LineHeight() const { return LineHeightOf(pose_, grid_, i_, j_); }
+  // (LineHeightOf with the pose's terms read once per pass.)
+  double LineHeight() const { return normalU_ * u_ + normalV_ * v_ + planeConstant_; }
 
   // --- Solids on the current line ----------------------------------------
 
@@ -374,8 +375,7 @@ class GeneralCutter {
   // just stored stalls on store forwarding.)
   std::array<uint8_t, 2> StampFaces(const std::array<double, 2>& faces) {
     if (!stamping_) return run_.CutFaceFlags;
-    std::array<uint8_t, 2> flags =
-        TestPointOutsideToolBand(cut_, grid_.AxisW, LineHeight(), faces);
+    std::array<uint8_t, 2> flags = band_.Flags(LineHeight(), faces);
     stamped_ = true;
     if (vertical_)
       FlagCentreZoneFaces(cut_, grid_.AxisU, grid_.AxisV, grid_.AxisW, u_, v_, faces, flags);
@@ -765,6 +765,11 @@ class GeneralCutter {
   const bool vertical_ = t_.Kind == kToolVertical;
   const bool heightCheck_ = checks_.HeightCheck > 0;
   const bool chipWidthCheck_ = vertical_ && checks_.ChipWidthCheck >= 1;
+  const ToolBandTest band_ = MakeToolBandTest(cut_, grid_.AxisW);
+  const double normalU_ = pose_.Normal[grid_.AxisU], normalV_ = pose_.Normal[grid_.AxisV];
+  const double planeConstant_ = pose_.PlaneConstant;
+  const double* const coordU_ = grid_.CoordU.data();
+  const double* const coordV_ = grid_.CoordV.data();
   // The body above the cutting part: endless, or this long from the tip.
   const bool bodyEndless_ =
       tool_.CuttingRadius <= tool_.ShankRadius && tool_.CuttingRadius == tool_.NeckRadius;
