@@ -176,15 +176,19 @@ class GeneralCutter {
     const Vec3& axis = lineAxis_.A;
     const double radius = flatRadius_;
     const bool along = lineAxis_.Along, alongV = lineAxis_.AlongV;
+    // The row state and the line's place stay in registers; the cutter's
+    // own record of the line is written only for a line that is cut (the
+    // cut's byte stores would make every line read them back).
     int32_t row = -1;
+    int body = kNotMet;
     VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
       if (j != row) {
         row = j;
-        body_ = kNotMet;
+        body = kNotMet;
       }
-      if (body_ == kPassed) return false;
-      StartLine(i, j);
-      const double du = base[0] - u_, dv = base[1] - v_;
+      if (body == kPassed) return false;
+      const double u = coordU_[i], v = coordV_[j];
+      const double du = base[0] - u, dv = base[1] - v;
       double low = 0.0, high = 0.0;
       bool hit = false;
       if (along) {
@@ -213,11 +217,16 @@ class GeneralCutter {
           }
         }
       }
-      Update(body_, hit);
+      Update(body, hit);
       // Most lines the body meets have lost that part already.
       if (!hit) return false;
       const MetColumn met = MeetColumn(grid_, i, j, {low, high});
-      if (met) CutMetInterval(met, low, high, true);
+      if (!met) return false;
+      i_ = i;
+      j_ = j;
+      u_ = u;
+      v_ = v;
+      CutMetInterval(met, low, high, true);
       return false;
     });
   }
