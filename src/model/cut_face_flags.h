@@ -24,22 +24,39 @@ inline double HeightAboveTip(const ToolPose& pose, int32_t axisW, double lineHei
 }
 
 // Both face flags are the tool's pen tag; outside a canned-cycle feed, a face
-// whose height exceeds the cutting length gets bit 0.
+// whose height exceeds the cutting length gets bit 0. Made once for the many
+// lines of a pass: the values it reads could be written by every cut as far
+// as the compiler can tell, so it would read them again on each line.
+struct ToolBandTest {
+  uint8_t Pen = 0;
+  bool Checked = false;  // outside a canned-cycle feed
+  double NormalW = 0.0;  // the pose's normal along the lines
+  double CutLimit = 0.0;
+
+  std::array<uint8_t, 2> Flags(double lineHeight, const std::array<double, 2>& faces) const {
+    uint32_t low = Pen, high = Pen;
+    if (Checked) {
+      // HeightAboveTip of each face.
+      if (std::fabs(NormalW * faces[0] + lineHeight) > CutLimit) low |= kFlagMark;
+      if (std::fabs(NormalW * faces[1] + lineHeight) > CutLimit) high |= kFlagMark;
+    }
+    // Put together in a register: two byte stores read back as one pair would
+    // stall on store forwarding.
+    const uint32_t pair =
+        std::endian::native == std::endian::little ? low | high << 8 : high | low << 8;
+    return std::bit_cast<std::array<uint8_t, 2>>(static_cast<uint16_t>(pair));
+  }
+};
+
+inline ToolBandTest MakeToolBandTest(const CutContext& cut, int32_t axisW) {
+  return {cut.Records.Tool.PenTag, cut.Records.Run().CycleFeedFlag == 0, cut.Pose.Normal[axisW],
+          cut.Pose.CutLimit};
+}
+
 inline std::array<uint8_t, 2> TestPointOutsideToolBand(const CutContext& cut, int32_t axisW,
                                                        double lineHeight,
                                                        const std::array<double, 2>& faces) {
-  const uint8_t pen = cut.Records.Tool.PenTag;
-  uint32_t low = pen, high = pen;
-  if (cut.Records.Run().CycleFeedFlag == 0) {
-    if (std::fabs(HeightAboveTip(cut.Pose, axisW, lineHeight, faces[0])) > cut.Pose.CutLimit)
-      low |= kFlagMark;
-    if (std::fabs(HeightAboveTip(cut.Pose, axisW, lineHeight, faces[1])) > cut.Pose.CutLimit)
-      high |= kFlagMark;
-  }
-  // Put together in a register: two byte stores read back as one pair would
-  // stall on store forwarding.
-  const uint32_t pair = std::endian::native == std::endian::little ? low | high << 8 : high | low << 8;
-  return std::bit_cast<std::array<uint8_t, 2>>(static_cast<uint16_t>(pair));
+  return MakeToolBandTest(cut, axisW).Flags(lineHeight, faces);
 }
 
 // Sets bit 0 of a face that lies strictly inside the tool's centre zone (the

@@ -176,15 +176,19 @@ class GeneralCutter {
     const Vec3& axis = lineAxis_.A;
     const double radius = flatRadius_;
     const bool along = lineAxis_.Along, alongV = lineAxis_.AlongV;
+    // The row state and the line's place stay in registers; the cutter's
+    // own record of the line is written only for a line that is cut (the
+    // cut's byte stores would make every line read them back).
     int32_t row = -1;
+    int body = kNotMet;
     VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
       if (j != row) {
         row = j;
-        body_ = kNotMet;
+        body = kNotMet;
       }
-      if (body_ == kPassed) return false;
-      StartLine(i, j);
-      const double du = base[0] - u_, dv = base[1] - v_;
+      if (body == kPassed) return false;
+      const double u = coordU_[i], v = coordV_[j];
+      const double du = base[0] - u, dv = base[1] - v;
       double low = 0.0, high = 0.0;
       bool hit = false;
       if (along) {
@@ -213,11 +217,16 @@ class GeneralCutter {
           }
         }
       }
-      Update(body_, hit);
+      Update(body, hit);
       // Most lines the body meets have lost that part already.
       if (!hit) return false;
       const MetColumn met = MeetColumn(grid_, i, j, {low, high});
-      if (met) CutMetInterval(met, low, high, true);
+      if (!met) return false;
+      i_ = i;
+      j_ = j;
+      u_ = u;
+      v_ = v;
+      CutMetInterval(met, low, high, true);
       return false;
     });
   }
@@ -310,12 +319,13 @@ class GeneralCutter {
   void StartLine(int32_t i, int32_t j) {
     i_ = i;
     j_ = j;
-    u_ = grid_.CoordU[i];
-    v_ = grid_.CoordV[j];
+    u_ = coordU_[i];
+    v_ = coordV_[j];
   }
   // The height of the line's point at value 0 above the tip plane; only some
   // lines need it.
-  double LineHeight() const { return LineHeightOf(pose_, grid_, i_, j_); }
+  // (LineHeightOf with the pose's terms read once per pass.)
+  double LineHeight() const { return normalU_ * u_ + normalV_ * v_ + planeConstant_; }
 
   // --- Solids on the current line ----------------------------------------
 
@@ -374,8 +384,7 @@ class GeneralCutter {
   // just stored stalls on store forwarding.)
   std::array<uint8_t, 2> StampFaces(const std::array<double, 2>& faces) {
     if (!stamping_) return run_.CutFaceFlags;
-    std::array<uint8_t, 2> flags =
-        TestPointOutsideToolBand(cut_, grid_.AxisW, LineHeight(), faces);
+    std::array<uint8_t, 2> flags = band_.Flags(LineHeight(), faces);
     stamped_ = true;
     if (vertical_)
       FlagCentreZoneFaces(cut_, grid_.AxisU, grid_.AxisV, grid_.AxisW, u_, v_, faces, flags);
@@ -765,6 +774,11 @@ class GeneralCutter {
   const bool vertical_ = t_.Kind == kToolVertical;
   const bool heightCheck_ = checks_.HeightCheck > 0;
   const bool chipWidthCheck_ = vertical_ && checks_.ChipWidthCheck >= 1;
+  const ToolBandTest band_ = MakeToolBandTest(cut_, grid_.AxisW);
+  const double normalU_ = pose_.Normal[grid_.AxisU], normalV_ = pose_.Normal[grid_.AxisV];
+  const double planeConstant_ = pose_.PlaneConstant;
+  const double* const coordU_ = grid_.CoordU.data();
+  const double* const coordV_ = grid_.CoordV.data();
   // The body above the cutting part: endless, or this long from the tip.
   const bool bodyEndless_ =
       tool_.CuttingRadius <= tool_.ShankRadius && tool_.CuttingRadius == tool_.NeckRadius;
