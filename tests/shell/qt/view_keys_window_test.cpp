@@ -78,11 +78,15 @@ TEST(ViewKeysWindow, DeleteRemovesThePieceUnderTheCursorAndCtrlCCopiesTheView) {
       [&] { return view.Paints() > paints; },
       [&] {
         p.SavePicture("view-piece-deleted");
-        window.activateWindow();
         return true;
       },
       [&] {
-        if (!window.isActiveWindow()) return false;
+        // The copy is the active window's. Other tests' windows in the same
+        // X server may take the focus: it is asked for again at each look.
+        if (!window.isActiveWindow()) {
+          window.activateWindow();
+          return false;
+        }
         QGuiApplication::clipboard()->clear();
         SendKey(window, Qt::Key_C, Qt::ControlModifier);
         const QImage copied = QGuiApplication::clipboard()->image();
