@@ -134,11 +134,17 @@ TEST(ViewKeys, DisplayModesCycle) {
   }
   EXPECT_EQ(seen, (std::vector<int32_t>{0, 2, 1}));
   EXPECT_EQ(f.S.Display.Serial(kListTool), tool + 2);
-  // A at 1.0 without a workpiece: nothing; Q at 1.0: 1, 0, 1.
+  // A at 1.0 without a workpiece: nothing; Q at 1.0: 1, 0, 1, the machine
+  // built again when it shows again (its colours may have changed hidden).
   f.S.Defs.Colors.MachineAlpha = 1.0f;
+  const uint64_t vice = f.S.Display.Serial(kListVice);
+  const uint64_t head2 = f.S.Display.Serial(kListHead2);
   f.Key('Q');
+  EXPECT_EQ(f.S.Display.Serial(kListVice), vice);
   f.Key('Q');
   EXPECT_EQ(f.S.Defs.Settings.MachineDisplay, 1);
+  EXPECT_EQ(f.S.Display.Serial(kListVice), vice + 1);
+  EXPECT_EQ(f.S.Display.Serial(kListHead2), head2 + 1);
   f.Key('A');
   EXPECT_EQ(f.S.Defs.Settings.WorkDisplay, 1);
 }
