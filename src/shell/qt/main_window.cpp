@@ -177,6 +177,13 @@ bool MainWindow::SystemCommand(int32_t command) {
 
 void MainWindow::ShowViewPopup(const QPoint& globalAt) {
   if (context_ == nullptr || popup_ == nullptr) return;
+  // At the view's top-left corner the note on the control coordinates'
+  // origin takes the popup's place.
+  const QPoint at = view_->mapFromGlobal(globalAt);
+  if (NearBasisCorner({at.x(), at.y()})) {
+    context_->Dispatcher.Dialogs().ShowBasisPoint(globalAt.x(), globalAt.y());
+    return;
+  }
   popup_->popup(globalAt);
 }
 
