@@ -16,8 +16,8 @@ using enum ControlKind;
 struct ColourEntry {
   int32_t Button, Swatch;
   int32_t Column, Row;
-  const char* Japanese;
-  const char* English;
+  std::string Japanese;
+  std::string English;
   int32_t Pen;  // 0 the work colour, 1-15 a pen; -1 a member
   Colour ColorSet::*Member;
 };
@@ -49,24 +49,16 @@ constexpr int32_t kToolModeBox = 1414;
 std::vector<ColourEntry> ColourEntries() {
   std::vector<ColourEntry> entries;
   entries.push_back({1023, 1027, 0, 0, "← 被切削材(&W)", "<- Work(&W)", 0, nullptr});
-  static const std::array<std::string, 15> japanese = [] {
-    std::array<std::string, 15> t;
-    for (int32_t pen = 1; pen <= 15; ++pen)
-      t[static_cast<size_t>(pen - 1)] =
-          "← ペン" + std::to_string(pen) + (pen <= 9 ? "(&" + std::to_string(pen) + ")" : "");
-    return t;
-  }();
-  static const std::array<std::string, 15> english = [] {
-    std::array<std::string, 15> t;
-    for (int32_t pen = 1; pen <= 15; ++pen)
-      t[static_cast<size_t>(pen - 1)] =
-          "<- Pen" + std::to_string(pen) + (pen <= 9 ? "(&" + std::to_string(pen) + ")" : "");
-    return t;
-  }();
-  for (size_t i = 0; i < 15; ++i)
-    entries.push_back({kPenButtons[i], kPenSwatches[i], 0, static_cast<int32_t>(i) + 1,
-                       japanese[i].c_str(), english[i].c_str(), static_cast<int32_t>(i) + 1,
-                       nullptr});
+  // Pens 1-9 take their digit as the accelerator.
+  const auto pen = [](const char* prefix, int32_t number) {
+    const std::string digits = std::to_string(number);
+    return prefix + digits + (number <= 9 ? "(&" + digits + ")" : "");
+  };
+  for (size_t i = 0; i < 15; ++i) {
+    const int32_t number = static_cast<int32_t>(i) + 1;
+    entries.push_back({kPenButtons[i], kPenSwatches[i], 0, number, pen("← ペン", number),
+                       pen("<- Pen", number), number, nullptr});
+  }
   const std::array<ColourEntry, 20> members{{
       {1025, 1029, 0, 16, "← ペンキ(&P)", "<- Penki(&P)", -1, &ColorSet::Penki},
       {1026, 1033, 1, 0, "← 背景(&B)", "<- Background(&B)", -1, &ColorSet::Background},
