@@ -260,6 +260,20 @@ int RedPixels(ViewWidget& view) {
   return red;
 }
 
+// A 100 x 100 x 30 box workpiece as the automation makes it, and a frame
+// drawn after it asked for (paints: the count before).
+void MakeBoxWorkpiece(WindowProgram& p, int64_t& paints) {
+  Session& s = *p.App->S;
+  s.Defs.Settings.Stock.Box = {-50, -50, 80, 50, 50, 110};
+  s.CommandLine.stockShapeKind.store(1);
+  s.Defs.Paths.WorkLoad.clear();
+  p.App->Dispatcher->Automation.store(1);
+  EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kLoadWork, 0), 1);
+  p.App->Dispatcher->Automation.store(0);
+  paints = p.Window().View().Paints();
+  p.Window().View().update();
+}
+
 // The whole program: a box workpiece, the colour settings from the menu,
 // the work colour chosen red in the chooser and confirmed; exactly the
 // workpiece's drawing is flagged and the view shows it red.
@@ -274,14 +288,7 @@ TEST(SettingsDialogs, AColourChosenInTheWindowColoursTheWorkpiece) {
   const int code = p.Run({
       [&] { return window.isVisible() && window.View().Paints() > 0; },
       [&] {
-        s.Defs.Settings.Stock.Box = {-50, -50, 80, 50, 50, 110};
-        s.CommandLine.stockShapeKind.store(1);
-        s.Defs.Paths.WorkLoad.clear();
-        p.App->Dispatcher->Automation.store(1);
-        EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kLoadWork, 0), 1);
-        p.App->Dispatcher->Automation.store(0);
-        paints = window.View().Paints();
-        window.View().update();
+        MakeBoxWorkpiece(p, paints);
         return true;
       },
       [&] { return window.View().Paints() > paints; },
@@ -333,17 +340,9 @@ TEST(SettingsDialogs, DeletingTheWorkpieceInTheWindow) {
   const int code = p.Run({
       [&] { return window.isVisible() && window.View().Paints() > 0; },
       [&] {
-        s.Defs.Settings.Stock.Box = {-50, -50, 80, 50, 50, 110};
-        s.CommandLine.stockShapeKind.store(1);
-        s.Defs.Paths.WorkLoad.clear();
-        p.App->Dispatcher->Automation.store(1);
-        EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kLoadWork, 0), 1);
-        p.App->Dispatcher->Automation.store(0);
         // A red workpiece, to be told from everything else in the view.
         s.Defs.Colors.Live.Pens[0] = MakeColour(255, 0, 0);
-        s.Display.RequestRebuild(kWorkpieceStyle);
-        paints = window.View().Paints();
-        window.View().update();
+        MakeBoxWorkpiece(p, paints);
         return true;
       },
       [&] { return window.View().Paints() > paints; },
