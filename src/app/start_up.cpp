@@ -43,6 +43,7 @@ void MessageFileStep(Application& app) {
 void SystemVersionStep(Application& app) {
   app.Os = GetOsName();
   app.S->App.OsVersionCode = app.Os.Code;
+  app.S->App.OsName = app.Os.Name;
 }
 
 // The state a fresh start must not take from anywhere: no workpiece, no

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace vestan {
 
@@ -14,6 +15,8 @@ struct AppState {
   // Set by start-up before the settings are read; 1 makes "RBUTTONDOWN" the
   // default of the mouse's move switch.
   int32_t OsVersionCode = 0;
+  // The system's name as start-up found it, for the version box.
+  std::string OsName;
   // 1: the definition file change check may run; 2 while it runs.
   int32_t ChangeCheckState = 1;
 };

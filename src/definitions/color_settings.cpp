@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "definitions/display_list_table.h"
+#include "definitions/settings.h"
 #include "foundation/text_fields.h"
 #include "platform/file_open.h"
 #include "platform/profile_file.h"
@@ -214,11 +216,18 @@ void SaveColorSet(ColorSettings& colors) { colors.Saved = colors.Live; }
 
 void LoadColorSet(ColorSettings& colors) { colors.Live = colors.Saved; }
 
-ColorChanges ApplyColorSettings(ColorSettings& colors, DisplayListTable& lists) {
+ColorChanges ApplyColorSettings(ColorSettings& colors, const Settings& settings,
+                                DisplayListTable& lists) {
   ColorChanges changes;
   ColorSet& live = colors.Live;
   const ColorSet& saved = colors.Saved;
-  for (int32_t pen = 0; pen < kPenColourCount; ++pen) {
+  const bool path = lists.PathDisplay.load() != 0;
+  const bool path2 = lists.PathDisplay2.load() != 0;
+  const bool tool = settings.ToolDisplay != 0;
+  const bool machine = settings.MachineDisplay != 0;
+  // The work colour (slot 0) and the pens: the colour and the first flag
+  // redraw the workpiece, the second flag the path.
+  for (size_t pen = 0; pen < live.Pens.size(); ++pen) {
     if (live.Pens[pen] != saved.Pens[pen] || live.PenShown[pen] != saved.PenShown[pen]) {
       live.Pens[pen] = saved.Pens[pen];
       live.PenShown[pen] = saved.PenShown[pen];
@@ -227,31 +236,60 @@ ColorChanges ApplyColorSettings(ColorSettings& colors, DisplayListTable& lists) 
     if (live.PenPathFlag[pen] != saved.PenPathFlag[pen]) {
       live.PenPathFlag[pen] = saved.PenPathFlag[pen];
       changes.PathColours = true;
+      if (path) lists.RequestRebuild(kListPath);
     }
   }
-  const auto take = [&](Colour ColorSet::*member, bool& changed) {
-    if (live.*member == saved.*member) return;
+  // Takes one entry over; true when it changed.
+  const auto take = [&](Colour ColorSet::*member) {
+    if (live.*member == saved.*member) return false;
     live.*member = saved.*member;
-    changed = true;
+    return true;
   };
-  bool otherColours = false;
-  take(&ColorSet::Penki, changes.WorkColours);
-  for (Colour ColorSet::*member :
-       {&ColorSet::TopPath, &ColorSet::TopPath2, &ColorSet::Construction})
-    take(member, changes.PathColours);
-  for (Colour ColorSet::*member : {&ColorSet::ToolTop, &ColorSet::ToolSide, &ColorSet::Arbor})
-    take(member, changes.ToolColours);
-  for (Colour ColorSet::*member :
-       {&ColorSet::Base, &ColorSet::HeadStar, &ColorSet::HeadStarStar, &ColorSet::Head,
-        &ColorSet::Head1, &ColorSet::Head2, &ColorSet::TableStar, &ColorSet::Table,
-        &ColorSet::Table1, &ColorSet::Table2, &ColorSet::Vice, &ColorSet::Basic,
-        &ColorSet::Background})
-    take(member, otherColours);
-  if (changes.PathColours) {
-    if (lists.PathDisplay.load() != 0) lists.RequestRebuild(kListPath);
-    if (lists.PathDisplay2.load() != 0) lists.RequestRebuild(kListPath2);
+  if (take(&ColorSet::Penki)) changes.WorkColours = true;
+  if (changes.WorkColours) lists.RequestRebuild(kWorkpieceStyle);
+  if (take(&ColorSet::Base)) {
+    changes.BaseColour = true;
+    lists.RequestRebuild(kListExtraModel);
   }
-  if (changes.ToolColours) lists.RequestRebuild(kListTool);
+  const bool topPath = take(&ColorSet::TopPath);
+  const bool topPath2 = take(&ColorSet::TopPath2);
+  const bool construction = take(&ColorSet::Construction);
+  if (topPath || topPath2 || construction) changes.PathColours = true;
+  if (path && (topPath || construction)) lists.RequestRebuild(kListPath);
+  if (path2 && (topPath2 || construction)) lists.RequestRebuild(kListPath2);
+  bool toolChanged = false;
+  for (Colour ColorSet::*member : {&ColorSet::ToolTop, &ColorSet::ToolSide, &ColorSet::Arbor})
+    toolChanged = take(member) || toolChanged;
+  if (toolChanged) {
+    changes.ToolColours = true;
+    if (tool) lists.RequestRebuild(kListTool);
+  }
+  // Each machine colour and the lists that show it.
+  const auto machineEntry = [&](Colour ColorSet::*member, std::span<const DisplayList> shown) {
+    if (!take(member)) return;
+    changes.MachineColours = true;
+    if (machine)
+      for (DisplayList list : shown) lists.RequestRebuild(list);
+  };
+  constexpr DisplayList kHead1[] = {kListHead1};
+  // The second rotary head hangs in the first's list and has its own.
+  constexpr DisplayList kHead2[] = {kListHead1, kListHead2};
+  constexpr DisplayList kTable1[] = {kListRotaryTable1};
+  constexpr DisplayList kTable2[] = {kListRotaryTable2};
+  constexpr DisplayList kVice[] = {kListVice};
+  constexpr DisplayList kBasic[] = {kListBaseModels};
+  machineEntry(&ColorSet::Head, kHeadSlideLists);
+  machineEntry(&ColorSet::HeadStar, kHeadSlideLists);
+  machineEntry(&ColorSet::HeadStarStar, kHeadSlideLists);
+  machineEntry(&ColorSet::Head1, kHead1);
+  machineEntry(&ColorSet::Head2, kHead2);
+  machineEntry(&ColorSet::Table, kTableSlideLists);
+  machineEntry(&ColorSet::TableStar, kTableSlideLists);
+  machineEntry(&ColorSet::Table1, kTable1);
+  machineEntry(&ColorSet::Table2, kTable2);
+  machineEntry(&ColorSet::Vice, kVice);
+  machineEntry(&ColorSet::Basic, kBasic);
+  changes.Background = take(&ColorSet::Background);
   return changes;
 }
 

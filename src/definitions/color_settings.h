@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "definitions/display_list_table.h"
+
 namespace vestan {
 
 class ProfileFile;
-struct DisplayListTable;
+struct Settings;
 
 // 0x00BBGGRR: red in the low byte.
 using Colour = uint32_t;
@@ -108,14 +110,37 @@ void LoadColorSet(ColorSettings& colors);
 
 // What ApplyColorSettings changed.
 struct ColorChanges {
-  bool WorkColours = false;  // work, pen or PENKI colours: the workpiece must be redrawn
-  bool PathColours = false;  // path colours or a pen's path flag
+  bool WorkColours = false;  // work, pen or PENKI colours, or a pen's first flag
+  bool PathColours = false;  // path colours or a pen's second (path) flag
   bool ToolColours = false;  // tool-top, tool-side or arbor colour
+  bool BaseColour = false;   // the basic work's colour
+  bool MachineColours = false;
+  bool Background = false;
 };
 
-// Takes over every saved colour that differs from the live one and asks for
-// the tool list, and the path lists whose display is on, to be rebuilt when
-// their colours changed.
-ColorChanges ApplyColorSettings(ColorSettings& colors, DisplayListTable& lists);
+// The machine's display lists that show each machine colour.
+inline constexpr std::array<DisplayList, 7> kHeadSlideLists = {
+    kListHeadCarrier, kListHeadSlideX,  kListHeadSlideY, kListHeadSlideZ,
+    kListHeadSlideXY, kListHeadSlideYZ, kListHeadSlideZX};
+inline constexpr std::array<DisplayList, 4> kTableSlideLists = {kListTable, kListTableSlideX,
+                                                                kListTableSlideY, kListTableSlideZ};
+// Every list a machine colour shows in.
+inline constexpr std::array<DisplayList, 17> kMachineColourLists = {
+    kListHeadCarrier, kListHeadSlideX,  kListHeadSlideY,  kListHeadSlideZ,   kListHeadSlideXY,
+    kListHeadSlideYZ, kListHeadSlideZX, kListHead1,       kListHead2,        kListTable,
+    kListTableSlideX, kListTableSlideY, kListTableSlideZ, kListRotaryTable1, kListRotaryTable2,
+    kListVice,        kListBaseModels};
+
+// Takes over, entry by entry, every saved colour that differs from the live
+// one, and asks exactly the lists that show a changed colour to be rebuilt:
+// the workpiece's drawing for the work, pen and PENKI colours (and a pen's
+// first flag), list 33 for the basic work's colour, each path list whose
+// display is on for its colour (a pen's second flag: the first path list),
+// the tool list for the tool colours while the tool is shown, and the
+// machine lists of a changed machine colour while the machine is shown
+// (the second rotary head's colour: both rotary head lists). The
+// background asks for none: the clear colour is taken at each frame.
+ColorChanges ApplyColorSettings(ColorSettings& colors, const Settings& settings,
+                                DisplayListTable& lists);
 
 }  // namespace vestan

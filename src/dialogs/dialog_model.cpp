@@ -41,8 +41,16 @@ void DialogModel::Edit(int32_t id, std::string_view text) {
 }
 
 int32_t DialogModel::Click(int32_t id) {
-  if (id != kIdCancel && !IsEnabled(id)) return kDialogStays;
+  // Enter is OK and Escape Cancel also where no button shows them.
+  const bool key = id == kIdCancel || (id == kIdOk && Find(kIdOk) == nullptr);
+  if (!key && !IsEnabled(id)) return kDialogStays;
   return Command(id);
+}
+
+void DialogModel::Scroll(int32_t id, ScrollAction action, int32_t position) {
+  const DialogControl* c = Find(id);
+  if (c != nullptr && c->Kind == ControlKind::kScrollBar && c->Enabled)
+    OnScroll(id, action, position);
 }
 
 std::string DialogModel::TakeMessage() { return std::exchange(message_, std::string()); }

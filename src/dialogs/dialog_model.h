@@ -17,7 +17,29 @@ inline constexpr int32_t kIdCancel = 2;
 // Click's answer while the dialog stays open.
 inline constexpr int32_t kDialogStays = -1;
 
-enum class ControlKind { kGroup, kStatic, kEdit, kCheckBox, kRadio, kButton };
+enum class ControlKind {
+  kGroup,
+  kStatic,
+  kEdit,
+  kCheckBox,
+  kRadio,
+  kButton,
+  // A sunken patch of one colour (Swatch) that takes clicks.
+  kSwatch,
+  // A horizontal scroll bar from Minimum to Maximum at Value.
+  kScrollBar,
+};
+
+// What a scroll bar was asked to do: one step or one page left or right,
+// the thumb let go at a position, or the thumb being dragged.
+enum class ScrollAction {
+  kLineLeft,
+  kLineRight,
+  kPageLeft,
+  kPageRight,
+  kThumbPosition,
+  kThumbTrack
+};
 
 struct DialogControl {
   int32_t Id = 0;
@@ -34,6 +56,12 @@ struct DialogControl {
   bool Checked = false;
   // Gone from the dialog (a control a variant of the dialog lacks).
   bool Removed = false;
+  // A swatch's colour, 0x00BBGGRR.
+  uint32_t Swatch = 0;
+  // A scroll bar's range and position.
+  int32_t Minimum = 0;
+  int32_t Maximum = 0;
+  int32_t Value = 0;
 };
 
 class DialogModel {
@@ -52,8 +80,16 @@ class DialogModel {
   void Edit(int32_t id, std::string_view text);
   // A click on a button, check box or radio button: the dialog's result
   // (1 OK, 0 Cancel) when it ends, else kDialogStays. A control that is
-  // greyed or that the dialog lacks takes no click (Cancel always can).
+  // greyed or that the dialog lacks takes no click (Cancel always can, and
+  // OK in a dialog without an OK button: the Enter key).
   int32_t Click(int32_t id);
+
+  // A scroll bar moved; the dialog stays open.
+  void Scroll(int32_t id, ScrollAction action, int32_t position = 0);
+  // A dialog that shows changing figures: every TimerMs() milliseconds
+  // while it is open (0: never), Tick refreshes them.
+  virtual int32_t TimerMs() const { return 0; }
+  virtual void Tick() {}
 
   // A message the view shows once (a refused entry); taken by the view.
   std::string TakeMessage();
@@ -65,6 +101,8 @@ class DialogModel {
   virtual int32_t Command(int32_t id) = 0;
   // What typing into edit id changes elsewhere in the dialog.
   virtual void Edited(int32_t /*id*/) {}
+  // What a scroll bar's move does (by default nothing).
+  virtual void OnScroll(int32_t, ScrollAction, int32_t) {}
   void SetTitle(std::string title) { title_ = std::move(title); }
   // Adds a control with its template (Japanese) text, or in English mode
   // its English text where it has one.

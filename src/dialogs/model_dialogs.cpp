@@ -1,10 +1,14 @@
 #include "dialogs/model_dialogs.h"
 
+#include "dialogs/colour_dialogs.h"
 #include "dialogs/control_point_dialog.h"
+#include "dialogs/display_dialogs.h"
 #include "dialogs/placement_dialogs.h"
 #include "dialogs/setting_dialogs.h"
+#include "dialogs/state_dialogs.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/work_dialogs.h"
+#include "model/model_history.h"
 #include "shell/core/control_point.h"
 #include "shell/core/document_commands.h"
 
@@ -168,9 +172,57 @@ bool ModelDialogs::Open(CommandId command) {
       ToolParameterDialog dialog(s_.Defs.Settings.ToolTrace, English());
       return view_->Show(dialog) == 1;
     }
+    case CommandId::kColourSettings: {
+      ColourSettingsDialog dialog(
+          {s_.Defs.Colors, s_.Defs.Settings, s_.Display}, ColourDialogMachineOf(s_.Defs),
+          [this](Colour& colour) { return view_->ChooseColour(colour, customColours_); },
+          English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kDisplayControl: {
+      DisplayControlDialog dialog({s_.Defs.Settings, s_.Defs.Colors, s_.Display,
+                                   s_.Work.WorkPresent != 0, s_.Work.BasicModelLoaded != 0},
+                                  English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kWorkState: {
+      WorkStateDialog dialog(s_.Work.WorkState, English());
+      return view_->Show(dialog) == 1;
+    }
+    case CommandId::kVersion: {
+      VersionSources sources;
+      sources.OsName = s_.App.OsName;
+      const DexelModel& work = s_.Work.Workpiece();
+      if (s_.Work.WorkPresent != 0 && work.Allocated())
+        sources.WorkBytes = EstimateModelMemory(work);
+      VersionDialog dialog(sources, English());
+      return view_->Show(dialog) == 1;
+    }
     default:
       return base_->Open(command);
   }
+}
+
+bool ModelDialogs::ChoosePens(PeelPenSelection& selection) {
+  if (!Asking()) return base_->ChoosePens(selection);
+  PenClearDialog dialog(selection, s_.Defs.Colors.Live, English());
+  return view_->Show(dialog) == 1;
+}
+
+bool ModelDialogs::EditDifference(DifferenceSettings& settings) {
+  if (!Asking()) return base_->EditDifference(settings);
+  DifferencePaintDialog dialog(settings, English());
+  return view_->Show(dialog) == 1;
+}
+
+void ModelDialogs::ShowBasisPoint(int32_t screenX, int32_t screenY) {
+  if (view_ == nullptr) return;
+  const WorkOffsetValues& offset = s_.Memory.Offsets.ActiveWorkOffset;
+  // The view lets the old note go before its model does.
+  auto note = std::make_unique<BasisPointDialog>(
+      std::array<double, 3>{offset[0], offset[1], offset[2]}, English());
+  view_->ShowNote(*note, screenX, screenY);
+  basisPoint_ = std::move(note);
 }
 
 }  // namespace vestan

@@ -5,6 +5,8 @@
 // window).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "dialogs/dialog_model.h"
@@ -23,6 +25,14 @@ class DialogView {
   virtual bool PersonPresent() const = 0;
   // Shows the dialog until it ends: 1 OK, 0 Cancel.
   virtual int32_t Show(DialogModel& dialog) = 0;
+  // The colour chooser from colour, with the 16 custom colours it keeps
+  // for the run; false when cancelled (or where there is none).
+  virtual bool ChooseColour(uint32_t& /*colour*/, std::array<uint32_t, 16>& /*custom*/) {
+    return false;
+  }
+  // A note shown at a screen point without waiting, until a click or a key
+  // ends it; the next note, or the view's end, takes it away first.
+  virtual void ShowNote(DialogModel& /*note*/, int32_t /*screenX*/, int32_t /*screenY*/) {}
 };
 
 class ModelDialogs : public DialogPort {
@@ -46,11 +56,11 @@ class ModelDialogs : public DialogPort {
                   const std::array<MaterialBox, 2>& bounds, bool systemsDiffer) override;
   bool EditRotation(int32_t& axis, double& angle) override;
   bool ChoosePen(int32_t& pen) override { return base_->ChoosePen(pen); }
-  bool EditDifference(DifferenceSettings& settings) override {
-    return base_->EditDifference(settings);
-  }
+  bool ChoosePens(PeelPenSelection& selection) override;
+  bool EditDifference(DifferenceSettings& settings) override;
   bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) override;
   bool Open(CommandId command) override;
+  void ShowBasisPoint(int32_t screenX, int32_t screenY) override;
 
   const DiscolorationSettings& Discoloration() const { return discoloration_; }
 
@@ -70,6 +80,10 @@ class ModelDialogs : public DialogPort {
   Vec3 moveAmount_;
   int32_t rotationAxis_;
   double rotationAngle_;
+  // The colour chooser's custom colours, black at first.
+  std::array<uint32_t, 16> customColours_{};
+  // The basis point note on the screen.
+  std::unique_ptr<DialogModel> basisPoint_;
 };
 
 }  // namespace vestan

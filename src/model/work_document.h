@@ -15,6 +15,8 @@ namespace vestan {
 // Work states of the work-state dialog: above 0 the workpiece is not cut.
 inline constexpr int32_t kWorkAvailable = 0;
 inline constexpr int32_t kWorkIgnored = 1;
+// Chosen in the dialog: the command then deletes the workpiece.
+inline constexpr int32_t kWorkDeleteRequested = 2;
 
 struct WorkDocument {
   WorkModels Work;  // record 0 is the workpiece

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "definitions/display_list_table.h"
+#include "definitions/settings.h"
 #include "platform/profile_file.h"
 #include "support/change_watch.h"
 #include "support/scratch_folder.h"
@@ -142,6 +147,7 @@ TEST(ColourSet, CopiesAndApplyFlagsChangedLists) {
   LoadColorSet(colors);
   EXPECT_EQ(colors.Live.Pens[3], 6u);
 
+  Settings settings;
   DisplayListTable lists;
   const ListWatch changed(lists);
   lists.PathDisplay = 1;
@@ -149,21 +155,88 @@ TEST(ColourSet, CopiesAndApplyFlagsChangedLists) {
   colors.Saved.PenPathFlag[2] = 0;
   colors.Saved.ToolSide = 2;
   colors.Saved.Vice = 3;
-  const ColorChanges changes = ApplyColorSettings(colors, lists);
+  const ColorChanges changes = ApplyColorSettings(colors, settings, lists);
   EXPECT_FALSE(changes.WorkColours);
   EXPECT_TRUE(changes.PathColours);
   EXPECT_TRUE(changes.ToolColours);
+  EXPECT_TRUE(changes.MachineColours);
   EXPECT_EQ(colors.Live, colors.Saved);
   EXPECT_TRUE(changed.Changed(kListPath));
   EXPECT_FALSE(changed.Changed(kListPath2));  // its display is off
   EXPECT_TRUE(changed.Changed(kListTool));
+  EXPECT_TRUE(changed.Changed(kListVice));
+  EXPECT_FALSE(changed.Changed(kWorkpieceStyle));
 
   DisplayListTable quiet;
   const ListWatch unchanged(quiet);
   colors.Saved.PenShown[4] = 0;
-  EXPECT_TRUE(ApplyColorSettings(colors, quiet).WorkColours);
+  EXPECT_TRUE(ApplyColorSettings(colors, settings, quiet).WorkColours);
+  EXPECT_TRUE(unchanged.Changed(kWorkpieceStyle));
   EXPECT_FALSE(unchanged.Changed(kListPath));
   EXPECT_FALSE(unchanged.Changed(kListTool));
+}
+
+// Each entry changed alone, with the displays on or off: exactly the lists
+// that show it are flagged, and every other list keeps its serial.
+TEST(ColourSet, ApplyFlagsExactlyTheListsOfTheChangedEntry) {
+  struct Case {
+    const char* Name;
+    std::function<void(ColorSet&)> Change;
+    bool Shown;  // path displays, tool and machine shown
+    std::vector<int> Flagged;
+  };
+  const std::vector<int> head{11, 12, 13, 14, 15, 16, 17}, table{21, 22, 23, 24};
+  const std::vector<Case> cases = {
+      {"work", [](ColorSet& c) { c.Pens[0] = 1; }, true, {kWorkpieceStyle}},
+      {"pen 3", [](ColorSet& c) { c.Pens[3] = 1; }, true, {kWorkpieceStyle}},
+      {"pen 3 first flag", [](ColorSet& c) { c.PenShown[3] = 0; }, true, {kWorkpieceStyle}},
+      {"pen 3 second flag", [](ColorSet& c) { c.PenPathFlag[3] = 0; }, true, {kListPath}},
+      {"pen 3 second flag, path off", [](ColorSet& c) { c.PenPathFlag[3] = 0; }, false, {}},
+      {"penki", [](ColorSet& c) { c.Penki = 1; }, true, {kWorkpieceStyle}},
+      {"base", [](ColorSet& c) { c.Base = 1; }, true, {kListExtraModel}},
+      {"base, displays off", [](ColorSet& c) { c.Base = 1; }, false, {kListExtraModel}},
+      {"top path", [](ColorSet& c) { c.TopPath = 1; }, true, {kListPath}},
+      {"top path, path off", [](ColorSet& c) { c.TopPath = 1; }, false, {}},
+      {"top path 2", [](ColorSet& c) { c.TopPath2 = 1; }, true, {kListPath2}},
+      {"construction", [](ColorSet& c) { c.Construction = 1; }, true, {kListPath, kListPath2}},
+      {"construction, paths off", [](ColorSet& c) { c.Construction = 1; }, false, {}},
+      {"tool top", [](ColorSet& c) { c.ToolTop = 1; }, true, {kListTool}},
+      {"tool side", [](ColorSet& c) { c.ToolSide = 1; }, true, {kListTool}},
+      {"arbor", [](ColorSet& c) { c.Arbor = 1; }, true, {kListTool}},
+      {"arbor, tool hidden", [](ColorSet& c) { c.Arbor = 1; }, false, {}},
+      {"head", [](ColorSet& c) { c.Head = 1; }, true, head},
+      {"head(*)", [](ColorSet& c) { c.HeadStar = 1; }, true, head},
+      {"head(**)", [](ColorSet& c) { c.HeadStarStar = 1; }, true, head},
+      {"head 1", [](ColorSet& c) { c.Head1 = 1; }, true, {kListHead1}},
+      {"head 2", [](ColorSet& c) { c.Head2 = 1; }, true, {kListHead1, kListHead2}},
+      {"head 2, machine hidden", [](ColorSet& c) { c.Head2 = 1; }, false, {}},
+      {"table", [](ColorSet& c) { c.Table = 1; }, true, table},
+      {"table(*)", [](ColorSet& c) { c.TableStar = 1; }, true, table},
+      {"table 1", [](ColorSet& c) { c.Table1 = 1; }, true, {kListRotaryTable1}},
+      {"table 2", [](ColorSet& c) { c.Table2 = 1; }, true, {kListRotaryTable2}},
+      {"vice", [](ColorSet& c) { c.Vice = 1; }, true, {kListVice}},
+      {"basic", [](ColorSet& c) { c.Basic = 1; }, true, {kListBaseModels}},
+      {"background", [](ColorSet& c) { c.Background = MakeColour(1, 2, 3); }, true, {}},
+      {"nothing", [](ColorSet&) {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    ColorSettings colors;
+    SaveColorSet(colors);
+    c.Change(colors.Saved);
+    Settings settings;
+    settings.ToolDisplay = c.Shown ? 2 : 0;
+    settings.MachineDisplay = c.Shown ? 1 : 0;
+    DisplayListTable lists;
+    lists.PathDisplay = c.Shown ? 1 : 0;
+    lists.PathDisplay2 = c.Shown ? 1 : 0;
+    const ListWatch watch(lists);
+    ApplyColorSettings(colors, settings, lists);
+    EXPECT_EQ(colors.Live, colors.Saved) << c.Name;
+    for (int list = 1; list < kFixedListCount; ++list) {
+      const bool flagged = std::find(c.Flagged.begin(), c.Flagged.end(), list) != c.Flagged.end();
+      EXPECT_EQ(watch.Changed(list), flagged) << c.Name << ": list " << list;
+    }
+  }
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 #include "dialogs/qt/dialog_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
 
 #include "shell/qt/qt_platform.h"
 
@@ -16,6 +26,65 @@ namespace vestan {
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QColor ColourOf(uint32_t colour) {
+  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                static_cast<int>((colour >> 16) & 0xFF));
+}
+
+uint32_t ColourRefOf(const QColor& colour) {
+  return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
+         (static_cast<uint32_t>(colour.blue()) << 16);
+}
+
+// A sunken patch of one colour that takes clicks.
+class SwatchFrame : public QFrame {
+ public:
+  SwatchFrame(QWidget* parent, std::function<void()> clicked)
+      : QFrame(parent), clicked_(std::move(clicked)) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setAutoFillBackground(true);
+    setMinimumSize(36, 18);
+  }
+  void SetColour(uint32_t colour) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ColourOf(colour));
+    setPalette(palette);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && isEnabled()) {
+      event->accept();
+      clicked_();
+      return;
+    }
+    QFrame::mousePressEvent(event);
+  }
+
+ private:
+  std::function<void()> clicked_;
+};
+
+// A scroll bar's Qt action as the model knows it; none for the others
+// (to either end), which move nothing.
+std::optional<ScrollAction> ScrollActionOf(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      return ScrollAction::kLineRight;
+    case QAbstractSlider::SliderSingleStepSub:
+      return ScrollAction::kLineLeft;
+    case QAbstractSlider::SliderPageStepAdd:
+      return ScrollAction::kPageRight;
+    case QAbstractSlider::SliderPageStepSub:
+      return ScrollAction::kPageLeft;
+    case QAbstractSlider::SliderMove:
+      return ScrollAction::kThumbTrack;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -76,6 +145,26 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         widget = button;
         break;
       }
+      case ControlKind::kSwatch:
+        widget = new SwatchFrame(this, [this, id] { Clicked(id); });
+        break;
+      case ControlKind::kScrollBar: {
+        auto* bar = new QScrollBar(Qt::Horizontal, this);
+        bar->setRange(c.Minimum, c.Maximum);
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+        bar->setMinimumWidth(160);
+        // The model moves the bar by its own steps; the thumb counts when
+        // it is let go.
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, this,
+                         [this, id](int action) { Scrolled(id, action); });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, this, [this, id, bar] {
+          model_.Scroll(id, ScrollAction::kThumbPosition, bar->sliderPosition());
+          Refresh();
+        });
+        widget = bar;
+        break;
+      }
     }
     widget->setObjectName(QStringLiteral("control%1").arg(id));
     // Check boxes and radio buttons as wide as their text: a click beside
@@ -85,6 +174,15 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
     if (id != 0) widgets_[id] = widget;
   }
   Refresh();
+  // Figures that change while the dialog is open.
+  if (model.TimerMs() > 0) {
+    auto* timer = new QTimer(this);
+    QObject::connect(timer, &QTimer::timeout, this, [this] {
+      model_.Tick();
+      Refresh();
+    });
+    timer->start(model.TimerMs());
+  }
 }
 
 QWidget* ModelDialogWidget::Control(int32_t id) const {
@@ -105,6 +203,17 @@ void ModelDialogWidget::Clicked(int32_t id) {
   if (result != kDialogStays) done(result);
 }
 
+void ModelDialogWidget::Scrolled(int32_t id, int action) {
+  auto* bar = qobject_cast<QScrollBar*>(Control(id));
+  if (bar == nullptr) return;
+  const std::optional<ScrollAction> scroll = ScrollActionOf(action);
+  if (scroll) model_.Scroll(id, *scroll, bar->sliderPosition());
+  // A drag shows the thumb where it is held; every other move (one the
+  // model does not take too) where the model put it.
+  if (scroll != ScrollAction::kThumbTrack)
+    if (const DialogControl* c = model_.Find(id)) bar->setSliderPosition(c->Value);
+}
+
 void ModelDialogWidget::Refresh() {
   for (const auto& [id, widget] : widgets_) {
     const DialogControl* c = model_.Find(id);
@@ -123,6 +232,10 @@ void ModelDialogWidget::Refresh() {
       label->setText(text);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
       box->setTitle(text);
+    } else if (auto* bar = qobject_cast<QScrollBar*>(widget)) {
+      if (!bar->isSliderDown()) bar->setValue(c->Value);
+    } else if (auto* swatch = dynamic_cast<SwatchFrame*>(widget)) {
+      swatch->SetColour(c->Swatch);
     }
   }
 }
@@ -133,5 +246,66 @@ int32_t ShowDialogModel(QWidget* parent, DialogModel& model) {
 }
 
 bool QtDialogView::PersonPresent() const { return !port_.Automated(); }
+
+bool QtDialogView::ChooseColour(uint32_t& colour, std::array<uint32_t, 16>& custom) {
+  // Over the dialog that asks, else over the window.
+  QWidget* owner = QApplication::activeModalWidget();
+  return ChooseColourOver(owner != nullptr ? owner : parent_, colour, custom);
+}
+
+bool ChooseColourOver(QWidget* owner, uint32_t& colour, std::array<uint32_t, 16>& custom) {
+  QColorDialog chooser(owner);
+  chooser.setOption(QColorDialog::DontUseNativeDialog);
+  for (size_t i = 0; i < custom.size(); ++i)
+    QColorDialog::setCustomColor(static_cast<int>(i), ColourOf(custom[i]));
+  chooser.setCurrentColor(ColourOf(colour));
+  const bool chosen = chooser.exec() == QDialog::Accepted;
+  for (size_t i = 0; i < custom.size(); ++i)
+    custom[i] = ColourRefOf(QColorDialog::customColor(static_cast<int>(i)));
+  if (chosen) colour = ColourRefOf(chooser.selectedColor());
+  return chosen;
+}
+
+void QtDialogView::ShowNote(DialogModel& note, int32_t screenX, int32_t screenY) {
+  note_.reset();
+  note_ = std::make_unique<ModelNoteWidget>(parent_, note);
+  note_->move(screenX, screenY);
+  note_->show();
+}
+
+ModelNoteWidget::ModelNoteWidget(QWidget* parent, DialogModel& model)
+    : ModelDialogWidget(parent, model) {
+  // Above everything, with no frame; a press elsewhere closes it.
+  setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  setObjectName(kModelNoteObjectName);
+}
+
+void ModelNoteWidget::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      Clicked(kIdOk);
+      return;
+    case Qt::Key_Escape:
+      Clicked(kIdCancel);
+      return;
+    default:
+      ModelDialogWidget::keyPressEvent(event);
+  }
+}
+
+// A press or release of the left or the right button ends the note as
+// Cancel would (the model's answer to any other command).
+void ModelNoteWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+    return Clicked(kIdCancel);
+  ModelDialogWidget::mousePressEvent(event);
+}
+
+void ModelNoteWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+    return Clicked(kIdCancel);
+  ModelDialogWidget::mouseReleaseEvent(event);
+}
 
 }  // namespace vestan

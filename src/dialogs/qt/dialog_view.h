@@ -6,7 +6,10 @@
 
 #include <QDialog>
 
+#include <array>
+#include <cstdint>
 #include <map>
+#include <memory>
 
 #include "dialogs/dialog_model.h"
 #include "dialogs/model_dialogs.h"
@@ -18,6 +21,7 @@ class QtDialogs;
 // Each control's widget carries the object name "control<id>" (a test finds
 // it so); the dialog's own is kModelDialogObjectName.
 inline constexpr char kModelDialogObjectName[] = "vestanModelDialog";
+inline constexpr char kModelNoteObjectName[] = "vestanModelNote";
 
 class ModelDialogWidget : public QDialog {
  public:
@@ -27,16 +31,36 @@ class ModelDialogWidget : public QDialog {
   // The dialog's Escape and its close box are its Cancel.
   void reject() override;
 
- private:
+ protected:
   void Clicked(int32_t id);
+
+ private:
+  void Scrolled(int32_t id, int action);
   void Refresh();
 
   DialogModel& model_;
   std::map<int32_t, QWidget*> widgets_;
 };
 
+// A dialog model shown as a note at a point of the screen, without waiting:
+// Enter is its OK, Escape its Cancel, and a press or release of a mouse
+// button on it (or a press anywhere else) ends it.
+class ModelNoteWidget : public ModelDialogWidget {
+ public:
+  ModelNoteWidget(QWidget* parent, DialogModel& model);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
 // Shows model modally over parent until it ends: 1 OK, 0 Cancel.
 int32_t ShowDialogModel(QWidget* parent, DialogModel& model);
+
+// The colour chooser (QColorDialog) over owner from colour, its custom
+// colours taken from custom and kept there; false when cancelled.
+bool ChooseColourOver(QWidget* owner, uint32_t& colour, std::array<uint32_t, 16>& custom);
 
 // The window's view of the dialogs: a person answers unless the automation
 // sends the commands (the window's port says which).
@@ -45,10 +69,17 @@ class QtDialogView : public DialogView {
   QtDialogView(QWidget* parent, const QtDialogs& port) : parent_(parent), port_(port) {}
   bool PersonPresent() const override;
   int32_t Show(DialogModel& dialog) override { return ShowDialogModel(parent_, dialog); }
+  // QColorDialog, its custom colours taken from and kept in custom.
+  bool ChooseColour(uint32_t& colour, std::array<uint32_t, 16>& custom) override;
+  void ShowNote(DialogModel& note, int32_t screenX, int32_t screenY) override;
+
+  // The note on the screen; null when none is.
+  ModelNoteWidget* Note() const { return note_.get(); }
 
  private:
   QWidget* parent_;
   const QtDialogs& port_;
+  std::unique_ptr<ModelNoteWidget> note_;
 };
 
 }  // namespace vestan

@@ -291,6 +291,9 @@ void CommandDispatcher::AfterDialog(CommandId id, DocumentContext& context) {
     case kCuttingInterferenceCheck:
       s_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
       break;
+    case kWorkState:
+      if (s_.Work.WorkState == kWorkDeleteRequested) DeleteWorkpiece(context);
+      break;
     default:
       break;
   }

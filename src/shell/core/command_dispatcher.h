@@ -53,6 +53,8 @@ class CommandDispatcher {
   // going, the commands that change what it reads (the files, the
   // workpiece, the tool centre mode) are refused.
   int64_t Execute(CommandId id, int64_t lParam);
+  // The dialogs the commands open (the view's basis point note too).
+  DialogPort& Dialogs() { return dialogs_; }
   // The view's editor keys (virtual-key codes): E the NC program in the
   // editor; F1 the help; F2 the tool (and arbor) table, F3 the controller,
   // F4 the machine definition, each in its editor program; with Ctrl, F1 the

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "definitions/color_settings.h"
-#include "model/stock.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/shell_state.h"
 #include "simulation/session.h"
@@ -138,9 +137,7 @@ void CarryOutDrop(const DropPlan& plan, Session& s, ShellState& shell,
         break;
       case DropActionKind::kColourFile:
         if (ReadColorSettings(action.Path, s.Defs.Colors) == 1) {
-          const ColorChanges changes = ApplyColorSettings(s.Defs.Colors, s.Display);
-          if (changes.WorkColours && s.Work.WorkPresent != 0 && s.Work.Workpiece().Allocated())
-            MarkWholeGridChanged(s.Work.Workpiece());
+          ApplyColorSettings(s.Defs.Colors, s.Defs.Settings, s.Display);
           s.Shell.RequestRedraw();
         } else {
           s.Shell.Log("The dropped colour file could not be read: " + action.Path);

@@ -32,6 +32,15 @@ struct MaterialBox {
   Vec3 Min{}, Max{};
 };
 
+// The pen dialog's choice: per pen 1-15 whether its paint is peeled, the
+// "all" tick, and 16 in Result when every pen's paint goes at once.
+struct PeelPenSelection {
+  std::array<int32_t, 15> Pens{};
+  int32_t All = 0;
+  int32_t Result = 0;
+};
+inline constexpr int32_t kPeelEveryPen = 16;
+
 // The kinds of file the file dialogs offer.
 enum class FileDialogKind { kNcProgram, kToolTable, kController, kMachine, kWork, kStl, kImage };
 
@@ -64,6 +73,16 @@ class DialogPort {
   virtual bool EditRotation(int32_t& axis, double& angle) = 0;
   // The pen dialog: pen 1-15 to peel, 16 every pen.
   virtual bool ChoosePen(int32_t& pen) = 0;
+  // The pen dialog with its ticks: by default the one pen ChoosePen gives
+  // (16 every pen).
+  virtual bool ChoosePens(PeelPenSelection& selection) {
+    int32_t pen = 0;
+    if (!ChoosePen(pen)) return false;
+    selection = PeelPenSelection{};
+    if (pen == kPeelEveryPen) selection.Result = kPeelEveryPen;
+    if (pen >= 1 && pen <= 15) selection.Pens[static_cast<size_t>(pen - 1)] = 1;
+    return true;
+  }
   // The difference painting dialog over the settings it edits.
   virtual bool EditDifference(DifferenceSettings& settings) = 0;
   // The stock dialogs (command kOriginBoxStock, kTwoPointStock or
@@ -71,6 +90,9 @@ class DialogPort {
   virtual bool EditStock(CommandId command, StockDefinition& stock, int32_t& controlPointMode) = 0;
   // Any other dialog, by the command that opens it; true on OK.
   virtual bool Open(CommandId command) = 0;
+  // The note on the control coordinates' origin, at a screen point of the
+  // view's corner until the next click; nothing where no one sees it.
+  virtual void ShowBasisPoint(int32_t /*screenX*/, int32_t /*screenY*/) {}
 };
 
 // Dialogs with no one to ask: the commands the automation sends take the

@@ -674,17 +674,41 @@ int64_t PaintWholeWorkpiece(DocumentContext& c, bool paint) {
 
 int64_t PeelPen(DocumentContext& c, int64_t given) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  int32_t pen = given >= 1 && given <= 16 ? static_cast<int32_t>(given) : 0;
-  if (pen == 0 && !c.Dialogs.ChoosePen(pen)) return kCommandNotDone;
-  if (pen < 1 || pen > 16) return kCommandNotDone;
+  PeelPenSelection pens;
+  if (given == kPeelEveryPen) {
+    pens.Result = kPeelEveryPen;
+  } else if (given >= 1 && given <= 15) {
+    pens.Pens[static_cast<size_t>(given - 1)] = 1;
+  } else if (!c.Dialogs.ChoosePens(pens)) {
+    return kCommandNotDone;
+  }
   DexelModel& model = c.S.Work.Workpiece();
-  if (pen == 16) {
+  if (pens.Result == kPeelEveryPen) {
     ClearAllDexelTags(model);
   } else {
-    ClearDexelTag(model, pen);
+    // Each ticked pen in turn.
+    bool any = false;
+    for (size_t i = 0; i < pens.Pens.size(); ++i) {
+      if (pens.Pens[i] == 0) continue;
+      ClearDexelTag(model, static_cast<int32_t>(i) + 1);
+      any = true;
+    }
+    if (!any) return kCommandNotDone;
   }
   MarkWholeGridChanged(model);
   c.S.Shell.RequestRedraw();
+  return kCommandDone;
+}
+
+int64_t DeleteWorkpiece(DocumentContext& c) {
+  Session& s = c.S;
+  if (s.Work.WorkPresent == 0) return kCommandNotDone;
+  FreeWorkpiece(s);
+  ForgetDifferencePainting(c);
+  // The deletion is done: a workpiece made later is cut again.
+  s.Work.WorkState = kWorkAvailable;
+  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  s.Shell.RequestRedraw();
   return kCommandDone;
 }
 

@@ -119,8 +119,14 @@ void TakePitchSetting(Session& s);
 // workpiece (the basic model too).
 int64_t PaintWholeWorkpiece(DocumentContext& context, bool paint);
 // The pen to peel comes with the command (1 to 16, as the automation sends
-// it); without one the pen dialog chooses it.
+// it); without one the pen dialog chooses the pens, peeled one by one (or
+// every pen's paint at once when all are ticked). Nothing ticked does
+// nothing.
 int64_t PeelPen(DocumentContext& context, int64_t pen);
+// What the work state dialog's "Delete" asks for: the workpiece freed with
+// the difference painting, the menus that need a workpiece greyed, the work
+// state available again for the next workpiece.
+int64_t DeleteWorkpiece(DocumentContext& context);
 int64_t RotateWorkpiece(DocumentContext& context);
 int64_t MoveWorkpiece(DocumentContext& context);
 int64_t PaintDifference(DocumentContext& context);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "definitions/color_settings.h"
 #include "display/png_image.h"
 #include "display/view_interaction.h"
 #include "machine/position_conversion.h"
@@ -115,8 +116,11 @@ void CycleDisplayMode(ViewKeyWorld& w, int32_t key) {
                   : key == 'Q' ? &settings.MachineDisplay
                   : key == 'A' ? &settings.WorkDisplay
                                : &settings.BaseDisplay;
+  const int32_t before = *mode;
   *mode = NextDisplayMode(*mode, AlphaOf(w.S.Defs.Colors, key), key == 'T');
   if (key == 'T' && *mode > 0) w.S.Display.RequestRebuild(kListTool);
+  // A machine colour changed while the machine was hidden flagged nothing.
+  if (key == 'Q' && before == 0 && *mode > 0) w.S.Display.RequestRebuild(kMachineColourLists);
   w.S.Shell.RequestShellUpdate(ShellUpdate::kMenuChecks);
 }
 

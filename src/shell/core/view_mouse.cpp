@@ -37,23 +37,6 @@ int32_t ZoomBoxFactor(int32_t width, int32_t height, ClientPoint a, ClientPoint 
   return std::max(std::min(width / bw, height / bh), 1);
 }
 
-BasisPointNote MakeBasisPointNote(const WorkOffsetValues& active, bool english) {
-  BasisPointNote n;
-  n.Heading = english ? "Control Basis Point is" : "現在の制御座標系の原点位置は、";
-  const bool same = active[0] == 0.0 && active[1] == 0.0 && active[2] == 0.0;
-  n.Relation = same ? (english ? "same as Machine Basis Point." : "機械座標系と同一です。")
-                    : (english ? "different from Machine One." : "下記のようにズレがあります");
-  n.Labels = english ? std::array<std::string, 3>{"X :", "Y :", "Z :"}
-                     : std::array<std::string, 3>{"Ｘ値＝", "Ｙ値＝", "Ｚ値＝"};
-  for (size_t i = 0; i < 3; ++i) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%9.3f", active[i]);
-    n.Values[i] = text;
-  }
-  n.Note = english ? "in Machine Coordinate." : "※機械座標系での位置";
-  return n;
-}
-
 bool RotaryAnimationRuns(int32_t cuttingMode, const MachineKinematics& k,
                          const std::array<int32_t, 2>& latheModes) {
   if (cuttingMode != kCuttingReal) return false;

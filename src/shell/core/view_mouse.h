@@ -71,15 +71,4 @@ inline int32_t NextAnimationPhase(int32_t phase) { return phase >= 35 ? 0 : phas
 inline constexpr int32_t kBasisCornerPixels = 20;
 inline bool NearBasisCorner(ClientPoint at) { return at.X + at.Y <= kBasisCornerPixels; }
 
-// The basis-point note: whether the control coordinates' origin (the active
-// work offset) is the machine's, and its X, Y and Z ("%9.3f").
-struct BasisPointNote {
-  std::string Heading;
-  std::string Relation;
-  std::array<std::string, 3> Labels;
-  std::array<std::string, 3> Values;
-  std::string Note;
-};
-BasisPointNote MakeBasisPointNote(const WorkOffsetValues& activeWorkOffset, bool english);
-
 }  // namespace vestan

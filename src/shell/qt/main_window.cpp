@@ -256,14 +256,12 @@ bool MainWindow::SystemCommand(int32_t command) {
 
 void MainWindow::ShowViewPopup(const QPoint& globalAt) {
   if (context_ == nullptr || popup_ == nullptr) return;
-  // The view's top-left corner opens the basis-point note instead.
+  // At the view's top-left corner the note on the control coordinates'
+  // origin takes the popup's place.
   const QPoint at = view_->mapFromGlobal(globalAt);
   const double ratio = view_->devicePixelRatioF();
   if (NearBasisCorner({static_cast<int32_t>(at.x() * ratio), static_cast<int32_t>(at.y() * ratio)})) {
-    ShowBasisPointNote(this,
-                       MakeBasisPointNote(context_->S.Memory.Offsets.ActiveWorkOffset,
-                                          context_->S.App.EnglishMode != 0),
-                       globalAt);
+    context_->Dispatcher.Dialogs().ShowBasisPoint(globalAt.x(), globalAt.y());
     return;
   }
   popup_->popup(globalAt);

@@ -68,7 +68,8 @@ class MainWindow : public QMainWindow {
   // restore); false for any other.
   bool SystemCommand(int32_t command);
   // The view's popup menu at a point of the screen; none in batch mode.
-  // The view's right button opens it.
+  // The view's right button opens it; at the view's top-left corner it
+  // shows the basis point note instead.
   void ShowViewPopup(const QPoint& globalAt);
   QMenu* ViewPopup() const { return popup_; }
   // The font of the status bar and of the panes the window paints.

@@ -1,11 +1,6 @@
 #include "shell/qt/view_popup.h"
 
 #include <QAction>
-#include <QFrame>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,7 +8,6 @@
 #include <QProxyStyle>
 
 #include "shell/core/desktop_rules.h"
-#include "shell/core/view_mouse.h"
 
 namespace vestan {
 
@@ -91,50 +85,6 @@ QMenu* MakeViewPopupMenu(QWidget* parent, std::function<void(CommandId)> run) {
     QObject::connect(action, &QAction::triggered, menu, [run, id] { run(id); });
   }
   return menu;
-}
-
-namespace {
-
-// A press or release in it ends it, as Enter and Esc do; a click beside it
-// closes it as any popup is closed.
-class BasisNoteFrame : public QFrame {
- public:
-  explicit BasisNoteFrame(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::Box);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent*) override { close(); }
-  void keyPressEvent(QKeyEvent* event) override {
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
-      close();
-    else
-      QFrame::keyPressEvent(event);
-  }
-};
-
-}  // namespace
-
-QWidget* ShowBasisPointNote(QWidget* parent, const BasisPointNote& note, const QPoint& globalAt) {
-  auto* frame = new BasisNoteFrame(parent);
-  frame->setObjectName(kBasisPointNoteName);
-  auto* grid = new QGridLayout(frame);
-  grid->addWidget(new QLabel(QString::fromStdString(note.Heading), frame), 0, 0, 1, 2);
-  grid->addWidget(new QLabel(QString::fromStdString(note.Relation), frame), 1, 0, 1, 2);
-  for (int i = 0; i < 3; ++i) {
-    grid->addWidget(new QLabel(QString::fromStdString(note.Labels[static_cast<size_t>(i)]), frame),
-                    2 + i, 0);
-    auto* value = new QLabel(QString::fromStdString(note.Values[static_cast<size_t>(i)]), frame);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setObjectName(QString("basisValue%1").arg(i));
-    grid->addWidget(value, 2 + i, 1);
-  }
-  grid->addWidget(new QLabel(QString::fromStdString(note.Note), frame), 5, 0, 1, 2);
-  frame->move(globalAt);
-  frame->show();
-  return frame;
 }
 
 }  // namespace vestan

@@ -20,11 +20,4 @@ QMenu* MakeViewPopupMenu(QWidget* parent, std::function<void(CommandId)> run);
 // An item's object name, by which a test finds it ("popup257").
 QString PopupItemName(CommandId id);
 
-struct BasisPointNote;
-// The basis-point note at globalAt: a borderless popup that a click (in it
-// or beside it), Enter or Esc closes; it deletes itself once closed. Its
-// object name is kBasisPointNoteName.
-inline constexpr char kBasisPointNoteName[] = "basisPointNote";
-QWidget* ShowBasisPointNote(QWidget* parent, const BasisPointNote& note, const QPoint& globalAt);
-
 }  // namespace vestan

@@ -136,11 +136,17 @@ TEST(ViewKeys, DisplayModesCycle) {
   }
   EXPECT_EQ(seen, (std::vector<int32_t>{0, 2, 1}));
   EXPECT_EQ(f.S.Display.Serial(kListTool), tool + 2);
-  // A at 1.0 without a workpiece: nothing; Q at 1.0: 1, 0, 1.
+  // A at 1.0 without a workpiece: nothing; Q at 1.0: 1, 0, 1, the machine
+  // built again when it shows again (its colours may have changed hidden).
   f.S.Defs.Colors.MachineAlpha = 1.0f;
+  const uint64_t vice = f.S.Display.Serial(kListVice);
+  const uint64_t head2 = f.S.Display.Serial(kListHead2);
   f.Key('Q');
+  EXPECT_EQ(f.S.Display.Serial(kListVice), vice);
   f.Key('Q');
   EXPECT_EQ(f.S.Defs.Settings.MachineDisplay, 1);
+  EXPECT_EQ(f.S.Display.Serial(kListVice), vice + 1);
+  EXPECT_EQ(f.S.Display.Serial(kListHead2), head2 + 1);
   f.Key('A');
   EXPECT_EQ(f.S.Defs.Settings.WorkDisplay, 1);
 }
@@ -427,17 +433,8 @@ TEST(ViewMouseRules, TheTableSpinsOnlyWhileARealRunTurnsIt) {
   EXPECT_EQ(NextAnimationPhase(35), 0);
 }
 
-// The basis-point note: a work offset of zero is the machine's origin; 0.0006
-// in Z alone differs and shows as 0.001.
-TEST(ViewMouseRules, TheBasisPointNote) {
-  const BasisPointNote zero = MakeBasisPointNote({0, 0, 0, 45, 0}, true);
-  EXPECT_EQ(zero.Relation, "same as Machine Basis Point.");
-  EXPECT_EQ(zero.Values, (std::array<std::string, 3>{"    0.000", "    0.000", "    0.000"}));
-  const BasisPointNote z = MakeBasisPointNote({0, 0, 0.0006, 0, 0}, false);
-  EXPECT_EQ(z.Relation, "下記のようにズレがあります");
-  EXPECT_EQ(z.Values[2], "    0.001");
-  EXPECT_EQ(z.Labels[0], "Ｘ値＝");
-  EXPECT_EQ(MakeBasisPointNote({-12.5, 0, 0, 0, 0}, true).Relation, "different from Machine One.");
+// The basis-point note opens for a right click this near the view's corner.
+TEST(ViewMouseRules, TheBasisPointCorner) {
   EXPECT_TRUE(NearBasisCorner({10, 10}));
   EXPECT_FALSE(NearBasisCorner({10, 11}));
 }

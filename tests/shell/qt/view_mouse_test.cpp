@@ -17,6 +17,7 @@
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/view_mouse.h"
 #include "shell/qt/status_panes.h"
+#include "dialogs/qt/dialog_view.h"
 #include "shell/qt/view_popup.h"
 #include "window_world.h"
 
@@ -263,9 +264,9 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
       [&] {
         QWidget* note = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->objectName() == kBasisPointNoteName && w->isVisible()) note = w;
+          if (w->objectName() == kModelNoteObjectName && w->isVisible()) note = w;
         if (note == nullptr) return false;
-        const auto* x = note->findChild<QLabel*>("basisValue0");
+        const auto* x = qobject_cast<QLabel*>(static_cast<ModelNoteWidget*>(note)->Control(1050));
         if (x == nullptr) {
           ADD_FAILURE() << "the note has no X value";
           return true;
@@ -274,12 +275,8 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
         std::snprintf(text, sizeof text, "%9.3f", s.Memory.Offsets.ActiveWorkOffset[0]);
         EXPECT_EQ(x->text().toStdString(), text);
         EXPECT_TRUE(note->grab().save(QString::fromStdString(testing::ScreenshotPath("basis-point-note"))));
-        SendMouse(*note, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
-        return true;
-      },
-      [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->objectName() == kBasisPointNoteName && w->isVisible()) return false;
+        // The note goes with the button's release.
+        SendMouse(*note, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::RightButton, Qt::NoButton);
         return true;
       },
   });
