@@ -17,7 +17,9 @@ inline constexpr int32_t kIdCancel = 2;
 // Click's answer while the dialog stays open.
 inline constexpr int32_t kDialogStays = -1;
 
-enum class ControlKind { kGroup, kStatic, kEdit, kCheckBox, kRadio, kButton };
+// kTabs: a row of tabs, their labels in Text one a line, the tab shown in
+// Value.
+enum class ControlKind { kGroup, kStatic, kEdit, kCheckBox, kRadio, kButton, kTabs };
 
 struct DialogControl {
   int32_t Id = 0;
@@ -34,6 +36,8 @@ struct DialogControl {
   bool Checked = false;
   // Gone from the dialog (a control a variant of the dialog lacks).
   bool Removed = false;
+  // The tab shown (kTabs).
+  int32_t Value = 0;
 };
 
 class DialogModel {
@@ -54,6 +58,11 @@ class DialogModel {
   // (1 OK, 0 Cancel) when it ends, else kDialogStays. A control that is
   // greyed or that the dialog lacks takes no click (Cancel always can).
   int32_t Click(int32_t id);
+  // The person chose tab index of tab row id: Value set, then handled as
+  // a click. An index the row lacks changes nothing.
+  int32_t Select(int32_t id, int32_t index);
+  // The person left edit id (its text is final).
+  void Leave(int32_t id);
 
   // A message the view shows once (a refused entry); taken by the view.
   std::string TakeMessage();
@@ -61,6 +70,8 @@ class DialogModel {
  protected:
   // What a click on an enabled control does.
   virtual int32_t Command(int32_t id) = 0;
+  // What leaving an enabled edit does; nothing unless a dialog says so.
+  virtual void Left(int32_t) {}
   void SetTitle(std::string title) { title_ = std::move(title); }
   // Adds a control with its template (Japanese) text, or in English mode
   // its English text where it has one.

@@ -1,6 +1,8 @@
 #include "dialogs/model_dialogs.h"
 
+#include "dialogs/check_dialogs.h"
 #include "dialogs/control_point_dialog.h"
+#include "dialogs/offset_dialogs.h"
 #include "dialogs/placement_dialogs.h"
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/work_dialogs.h"
@@ -133,6 +135,19 @@ bool ModelDialogs::Open(CommandId command) {
       settings.LapDialog = choice.KeepDialog;
       return true;
     }
+    case CommandId::kRadiusOffsets:
+    case CommandId::kLengthOffsets:
+      return ShowToolOffsets(s_, *view_,
+                             command == CommandId::kRadiusOffsets ? ToolOffsetKind::kRadius
+                                                                  : ToolOffsetKind::kLength,
+                             modifyCtlFile_, English());
+    case CommandId::kWorkCoordinates:
+      return ShowWorkCoordinates(s_, *view_, modifyCtlFile_,
+                                 MeasuredPoints ? MeasuredPoints() : nullptr, KeyHeld, English());
+    case CommandId::kCuttingInterferenceCheck:
+      return ShowCuttingChecks(s_, *view_, English());
+    case CommandId::kMachineInterferenceCheck:
+      return ShowMachineChecks(s_, *view_, English());
     default:
       return base_->Open(command);
   }

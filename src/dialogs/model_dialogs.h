@@ -5,10 +5,12 @@
 // window).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "dialogs/dialog_model.h"
 #include "dialogs/xyz_cut_dialog.h"
+#include "display/measuring.h"
 #include "modelfiles/stl_slicing.h"
 #include "shell/core/dialog_port.h"
 #include "simulation/session.h"
@@ -54,6 +56,12 @@ class ModelDialogs : public DialogPort {
 
   const DiscolorationSettings& Discoloration() const { return discoloration_; }
 
+  // What the work coordinates' "Set" buttons read, filled by the window:
+  // the points measured on the view, and whether a key (its virtual-key
+  // code) is held.
+  std::function<const MeasuredPointList*()> MeasuredPoints;
+  std::function<bool(int32_t key)> KeyHeld;
+
  private:
   bool Asking() const { return view_ != nullptr && view_->PersonPresent(); }
   bool English() const { return s_.App.EnglishMode != 0; }
@@ -70,6 +78,9 @@ class ModelDialogs : public DialogPort {
   Vec3 moveAmount_;
   int32_t rotationAxis_;
   double rotationAngle_;
+  // "Modify CTL-File" of the offset dialogs: the offsets changed there are
+  // written into the controller definition file. Not kept in the settings.
+  int32_t modifyCtlFile_ = 1;
 };
 
 }  // namespace vestan

@@ -1,6 +1,8 @@
 #include "dialogs/qt/dialog_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,7 +10,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabBar>
 
+#include "shell/qt/qt_keys.h"
 #include "shell/qt/qt_platform.h"
 
 namespace vestan {
@@ -16,6 +21,29 @@ namespace vestan {
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// Follows the keys pressed and released anywhere in the program while a
+// dialog is up: a click may depend on a key held (the work coordinates'
+// "Set" with X, Y or Z).
+class HeldKeyFilter : public QObject {
+ public:
+  explicit HeldKeyFilter(KeyState& keys) : keys_(keys) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const int32_t code = VirtualKeyOfQtKey(key->key());
+      if (code != 0 && !key->isAutoRepeat()) {
+        if (type == QEvent::KeyPress) keys_.Press(code);
+        else keys_.Release(code);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  KeyState& keys_;
+};
 
 }  // namespace
 
@@ -50,6 +78,11 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         QObject::connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
           model_.Edit(id, text.toStdString());
         });
+        // Leaving the edit (or Return) may rewrite what it shows.
+        QObject::connect(edit, &QLineEdit::editingFinished, this, [this, id] {
+          model_.Leave(id);
+          Refresh();
+        });
         widget = edit;
         break;
       }
@@ -73,6 +106,19 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         button->setDefault(id == kIdOk);
         QObject::connect(button, &QPushButton::clicked, this, [this, id] { Clicked(id); });
         widget = button;
+        break;
+      }
+      case ControlKind::kTabs: {
+        auto* tabs = new QTabBar(this);
+        tabs->setExpanding(false);
+        tabs->setUsesScrollButtons(true);
+        for (const QString& label : Text(c.Text).split(QLatin1Char('\n'))) tabs->addTab(label);
+        QObject::connect(tabs, &QTabBar::currentChanged, this, [this, id](int index) {
+          const int32_t result = model_.Select(id, index);
+          Refresh();
+          if (result != kDialogStays) done(result);
+        });
+        widget = tabs;
         break;
       }
     }
@@ -119,6 +165,9 @@ void ModelDialogWidget::Refresh() {
       label->setText(text);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
       box->setTitle(text);
+    } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+      const QSignalBlocker quiet(tabs);
+      if (tabs->currentIndex() != c->Value) tabs->setCurrentIndex(c->Value);
     }
   }
 }
@@ -129,5 +178,14 @@ int32_t ShowDialogModel(QWidget* parent, DialogModel& model) {
 }
 
 bool QtDialogView::PersonPresent() const { return !port_.Automated(); }
+
+int32_t QtDialogView::Show(DialogModel& dialog) {
+  HeldKeyFilter filter(held_);
+  QApplication::instance()->installEventFilter(&filter);
+  const int32_t result = ShowDialogModel(parent_, dialog);
+  QApplication::instance()->removeEventFilter(&filter);
+  held_.ReleaseAll();
+  return result;
+}
 
 }  // namespace vestan

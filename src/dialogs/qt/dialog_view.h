@@ -10,6 +10,7 @@
 
 #include "dialogs/dialog_model.h"
 #include "dialogs/model_dialogs.h"
+#include "platform/virtual_keys.h"
 
 namespace vestan {
 
@@ -44,11 +45,14 @@ class QtDialogView : public DialogView {
  public:
   QtDialogView(QWidget* parent, const QtDialogs& port) : parent_(parent), port_(port) {}
   bool PersonPresent() const override;
-  int32_t Show(DialogModel& dialog) override { return ShowDialogModel(parent_, dialog); }
+  int32_t Show(DialogModel& dialog) override;
+  // A key (virtual-key code) held down while a dialog is shown.
+  bool KeyHeld(int32_t key) const { return held_.IsDown(key); }
 
  private:
   QWidget* parent_;
   const QtDialogs& port_;
+  KeyState held_;
 };
 
 }  // namespace vestan
