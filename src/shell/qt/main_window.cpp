@@ -478,6 +478,8 @@ void MainWindow::UpdateWatched() {
   // While minimised nothing is drawn, and the run does not wait for frames.
   context_->Shell.Run.DisplaySuspended = minimised ? 1 : 0;
   context_->Services.WatchersChanged();
+  // The view skipped its paints while minimised.
+  if (!minimised && view_ != nullptr) view_->update();
 }
 
 }  // namespace vestan

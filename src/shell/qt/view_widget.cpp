@@ -298,6 +298,10 @@ void ViewWidget::resizeGL(int width, int height) {
 }
 
 void ViewWidget::paintGL() {
+  // A minimised window shows nothing: its lists are built when it is
+  // restored (the window asks for that paint), not for a picture no one
+  // sees. A batch job's window is minimised for its whole run.
+  if (!Showing()) return;
   ++paints_;
   if (services_ == nullptr) return;
   const FixedPipelineScope scope;

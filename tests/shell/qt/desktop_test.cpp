@@ -276,6 +276,55 @@ TEST(Desktop, TheMacrosWindowKeywords) {
   EXPECT_EQ(LogCount(p, "has no effect without a window"), 0);
 }
 
+// A batch job's window stays minimised through the job and draws nothing:
+// no list is built for a picture no one sees.
+TEST(Desktop, ABatchJobsMinimisedWindowDrawsNothing) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p("-P(0.2,0.2) -D(-50,-50,80,50,50,110) example.nc -X6 -O cut.stl,b");
+  MainWindow& window = p.Window();
+  int64_t paints = -1;
+  bool minimised = false;
+  // The job ends the program.
+  const int code = p.Run({[&] {
+    paints = window.View().Paints();
+    minimised = minimised || window.isMinimized();
+    return false;
+  }});
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(minimised);
+  EXPECT_TRUE(std::filesystem::exists(p.Folder / "cut.stl"));
+  EXPECT_EQ(paints, 0);
+}
+
+// Minimised, the window paints nothing; restored, it paints at once.
+TEST(Desktop, AMinimisedWindowPaintsOnceRestored) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  int64_t paintsWhenMinimised = -1;
+  int32_t asked = 0;
+  p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0; },
+      [&] {
+        window.showMinimized();
+        return window.isMinimized();
+      },
+      [&] {
+        if (paintsWhenMinimised < 0) paintsWhenMinimised = view.Paints();
+        view.update();
+        return ++asked == 20;
+      },
+      [&] {
+        EXPECT_EQ(view.Paints(), paintsWhenMinimised);
+        window.showNormal();
+        return true;
+      },
+      [&] { return !window.isMinimized() && view.Paints() > paintsWhenMinimised; },
+  });
+  EXPECT_GT(view.Paints(), paintsWhenMinimised);
+}
+
 // The view's popup menu offers the rotation, the measuring and the block
 // search, each setting its mouse mode; the wheel zooms by its steps.
 TEST(Desktop, TheViewsPopupMenuAndWheel) {
