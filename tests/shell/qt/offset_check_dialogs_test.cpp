@@ -3,6 +3,7 @@
 // and at the program's window: offsets typed into their dialogs rewrite the
 // controller definition file, and a structure pair switched on after
 // start-up stops a run at its hit.
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,9 +36,15 @@ using testing::WindowProgram;
 void Type(QWidget* widget, const char* text) {
   auto* edit = qobject_cast<QLineEdit*>(widget);
   ASSERT_NE(edit, nullptr);
-  edit->setFocus();
   edit->selectAll();
   QTest::keyClicks(edit, text);
+}
+
+// The edit loses the keyboard, as when the person moves on (sent to it
+// directly: other tests' windows on the same display may hold the focus).
+void Leave(QWidget* edit) {
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(edit, &out);
 }
 
 TEST(OffsetCheckDialogs, EachOpensInBothLanguagesOkGivesOneCancelZero) {
@@ -115,7 +122,7 @@ TEST(OffsetCheckDialogs, TabsAndFieldsFollowTheModel) {
   ModelDialogWidget workWidget(nullptr, work);
   const int workResult = Exec(workWidget, [&] {
     Type(workWidget.Control(1296), "10+5");
-    QTest::keyClick(workWidget.Control(1296), Qt::Key_Tab);
+    Leave(workWidget.Control(1296));
     EXPECT_EQ(TextOf(workWidget.Control(1296)).toStdString(), "    15.000");
     QTest::mouseClick(workWidget.Control(kIdOk), Qt::LeftButton);
   });
@@ -159,7 +166,7 @@ TEST(OffsetCheckDialogs, OffsetsTypedAtTheWindowRewriteTheControllerFile) {
           EXPECT_EQ(TextOf(d->Control(1295)).toStdString(), "   100.000");
           EXPECT_EQ(TextOf(d->Control(1296)).toStdString(), "   -42.125");
           Type(d->Control(1297), "110-10");
-          QTest::keyClick(d->Control(1297), Qt::Key_Tab);
+          Leave(d->Control(1297));
           QTest::mouseClick(d->Control(1524), Qt::LeftButton);  // G55 in force
           d->grab().save(QString::fromStdString(ScreenshotPath("dialog-work-coordinates-in-window")));
           QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
