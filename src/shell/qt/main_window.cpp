@@ -146,8 +146,12 @@ void MainWindow::Open(ShellContext& context) {
   });
   Mirror();
   mirror_.start();
-  ShowPlacedWindow(*this, PlanMainWindowPlacement(s.Defs.Settings,
-                                                  request.windowRectGiven.load() != 0, batch));
+  const WindowPlacementPlan plan =
+      PlanMainWindowPlacement(s.Defs.Settings, request.windowRectGiven.load() != 0, batch);
+  // A window that starts minimised (a batch job's) opens its view, and the
+  // view's OpenGL, only once someone restores it.
+  if (plan.Show == WindowShow::kMinimised) view_->hide();
+  ShowPlacedWindow(*this, plan);
   UpdateWatched();
 }
 
@@ -478,8 +482,11 @@ void MainWindow::UpdateWatched() {
   // While minimised nothing is drawn, and the run does not wait for frames.
   context_->Shell.Run.DisplaySuspended = minimised ? 1 : 0;
   context_->Services.WatchersChanged();
-  // The view skipped its paints while minimised.
-  if (!minimised && view_ != nullptr) view_->update();
+  // The view skipped its paints while minimised, or was never opened.
+  if (!minimised && view_ != nullptr) {
+    if (view_->isHidden()) view_->show();
+    view_->update();
+  }
 }
 
 }  // namespace vestan
