@@ -422,7 +422,7 @@ TEST(OffsetCommands, NoRewriteUnchangedOrSwitchedOffAndNoneWithNobodyThere) {
   };
   ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
   EXPECT_TRUE(noBackup());
-  // A run going refuses them; the headless answer is still no.
+  // Nobody at the window: the headless answer is still no.
   ModelDialogs headless(w.S, std::make_unique<HeadlessDialogs>(w.S.CommandLine), nullptr);
   EXPECT_FALSE(headless.Open(CommandId::kRadiusOffsets));
   EXPECT_FALSE(headless.Open(CommandId::kWorkCoordinates));
