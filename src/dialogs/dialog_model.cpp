@@ -53,6 +53,20 @@ void DialogModel::Scroll(int32_t id, ScrollAction action, int32_t position) {
     OnScroll(id, action, position);
 }
 
+int32_t DialogModel::Select(int32_t id, int32_t index) {
+  DialogControl* c = FindMutable(id);
+  if (c == nullptr || c->Kind != ControlKind::kTabs || !c->Enabled || index < 0) return kDialogStays;
+  const auto tabs = std::count(c->Text.begin(), c->Text.end(), '\n') + 1;
+  if (index >= tabs) return kDialogStays;
+  c->Value = index;
+  return Command(id);
+}
+
+void DialogModel::Leave(int32_t id) {
+  const DialogControl* c = Find(id);
+  if (c != nullptr && c->Kind == ControlKind::kEdit && c->Enabled) Left(id);
+}
+
 std::string DialogModel::TakeMessage() { return std::exchange(message_, std::string()); }
 
 DialogControl& DialogModel::Add(int32_t id, ControlKind kind, int32_t group, int32_t row,

@@ -28,6 +28,9 @@ enum class ControlKind {
   kSwatch,
   // A horizontal scroll bar from Minimum to Maximum at Value.
   kScrollBar,
+  // A row of tabs, their labels in Text one a line, the tab shown in
+  // Value.
+  kTabs,
 };
 
 // What a scroll bar was asked to do: one step or one page left or right,
@@ -58,7 +61,7 @@ struct DialogControl {
   bool Removed = false;
   // A swatch's colour, 0x00BBGGRR.
   uint32_t Swatch = 0;
-  // A scroll bar's range and position.
+  // A scroll bar's range and position; the tab shown (kTabs).
   int32_t Minimum = 0;
   int32_t Maximum = 0;
   int32_t Value = 0;
@@ -83,6 +86,11 @@ class DialogModel {
   // greyed or that the dialog lacks takes no click (Cancel always can, and
   // OK in a dialog without an OK button: the Enter key).
   int32_t Click(int32_t id);
+  // The person chose tab index of tab row id: Value set, then handled as
+  // a click. An index the row lacks changes nothing.
+  int32_t Select(int32_t id, int32_t index);
+  // The person left edit id (its text is final).
+  void Leave(int32_t id);
 
   // A scroll bar moved; the dialog stays open.
   void Scroll(int32_t id, ScrollAction action, int32_t position = 0);
@@ -103,6 +111,8 @@ class DialogModel {
   virtual void Edited(int32_t /*id*/) {}
   // What a scroll bar's move does (by default nothing).
   virtual void OnScroll(int32_t, ScrollAction, int32_t) {}
+  // What leaving an enabled edit does; nothing unless a dialog says so.
+  virtual void Left(int32_t) {}
   void SetTitle(std::string title) { title_ = std::move(title); }
   // Adds a control with its template (Japanese) text, or in English mode
   // its English text where it has one.

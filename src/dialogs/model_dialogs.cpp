@@ -1,8 +1,10 @@
 #include "dialogs/model_dialogs.h"
 
+#include "dialogs/check_dialogs.h"
 #include "dialogs/colour_dialogs.h"
 #include "dialogs/control_point_dialog.h"
 #include "dialogs/display_dialogs.h"
+#include "dialogs/offset_dialogs.h"
 #include "dialogs/placement_dialogs.h"
 #include "dialogs/setting_dialogs.h"
 #include "dialogs/state_dialogs.h"
@@ -198,6 +200,19 @@ bool ModelDialogs::Open(CommandId command) {
       VersionDialog dialog(sources, English());
       return view_->Show(dialog) == 1;
     }
+    case CommandId::kRadiusOffsets:
+    case CommandId::kLengthOffsets:
+      return ShowToolOffsets(s_, *view_,
+                             command == CommandId::kRadiusOffsets ? ToolOffsetKind::kRadius
+                                                                  : ToolOffsetKind::kLength,
+                             modifyCtlFile_, English());
+    case CommandId::kWorkCoordinates:
+      return ShowWorkCoordinates(s_, *view_, modifyCtlFile_,
+                                 MeasuredPoints ? MeasuredPoints() : nullptr, KeyHeld, English());
+    case CommandId::kCuttingInterferenceCheck:
+      return ShowCuttingChecks(s_, *view_, English());
+    case CommandId::kMachineInterferenceCheck:
+      return ShowMachineChecks(s_, *view_, English());
     default:
       return base_->Open(command);
   }

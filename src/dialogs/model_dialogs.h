@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "dialogs/dialog_model.h"
 #include "dialogs/xyz_cut_dialog.h"
+#include "display/measuring.h"
 #include "modelfiles/stl_slicing.h"
 #include "shell/core/dialog_port.h"
 #include "simulation/session.h"
@@ -64,6 +66,12 @@ class ModelDialogs : public DialogPort {
 
   const DiscolorationSettings& Discoloration() const { return discoloration_; }
 
+  // What the work coordinates' "Set" buttons read, filled by the window:
+  // the points measured on the view, and whether a key (its virtual-key
+  // code) is held.
+  std::function<const MeasuredPointList*()> MeasuredPoints;
+  std::function<bool(int32_t key)> KeyHeld;
+
  private:
   bool Asking() const { return view_ != nullptr && view_->PersonPresent(); }
   bool English() const { return s_.App.EnglishMode != 0; }
@@ -84,6 +92,9 @@ class ModelDialogs : public DialogPort {
   std::array<uint32_t, 16> customColours_{};
   // The basis point note on the screen.
   std::unique_ptr<DialogModel> basisPoint_;
+  // "Modify CTL-File" of the offset dialogs: the offsets changed there are
+  // written into the controller definition file. Not kept in the settings.
+  int32_t modifyCtlFile_ = 1;
 };
 
 }  // namespace vestan

@@ -14,7 +14,23 @@ namespace vestan {
 std::unique_ptr<DialogPort> QtDialogPlatform::MakeDialogs(Session& session) {
   std::unique_ptr<DialogPort> window = QtShellPlatform::MakeDialogs(session);
   auto view = std::make_unique<QtDialogView>(Window(), static_cast<QtDialogs&>(*window));
-  return std::make_unique<ModelDialogs>(session, std::move(window), std::move(view));
+  const QtDialogView* shown = view.get();
+  auto dialogs = std::make_unique<ModelDialogs>(session, std::move(window), std::move(view));
+  dialogs->MeasuredPoints = [this]() -> const MeasuredPointList* {
+    return context_ != nullptr ? context_->Services.MeasuredPoints() : nullptr;
+  };
+  dialogs->KeyHeld = [shown](int32_t key) { return shown->KeyHeld(key); };
+  return dialogs;
+}
+
+void QtDialogPlatform::OpenWindow(ShellContext& context) {
+  context_ = &context;
+  QtShellPlatform::OpenWindow(context);
+}
+
+void QtDialogPlatform::CloseWindow() {
+  context_ = nullptr;
+  QtShellPlatform::CloseWindow();
 }
 
 }  // namespace vestan

@@ -13,6 +13,12 @@ class QtDialogPlatform : public QtShellPlatform {
  public:
   using QtShellPlatform::QtShellPlatform;
   std::unique_ptr<DialogPort> MakeDialogs(Session& session) override;
+  void OpenWindow(ShellContext& context) override;
+  void CloseWindow() override;
+
+ private:
+  // The window's program, for the points measured on its view.
+  ShellContext* context_ = nullptr;
 };
 
 }  // namespace vestan

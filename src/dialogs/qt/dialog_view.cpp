@@ -14,11 +14,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
 
+#include "shell/qt/qt_keys.h"
 #include "shell/qt/qt_platform.h"
 
 namespace vestan {
@@ -86,6 +89,29 @@ std::optional<ScrollAction> ScrollActionOf(int action) {
   }
 }
 
+// Follows the keys pressed and released anywhere in the program while a
+// dialog is up: a click may depend on a key held (the work coordinates'
+// "Set" with X, Y or Z).
+class HeldKeyFilter : public QObject {
+ public:
+  explicit HeldKeyFilter(KeyState& keys) : keys_(keys) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const int32_t code = VirtualKeyOfQtKey(key->key());
+      if (code != 0 && !key->isAutoRepeat()) {
+        if (type == QEvent::KeyPress) keys_.Press(code);
+        else keys_.Release(code);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  KeyState& keys_;
+};
+
 }  // namespace
 
 ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
@@ -118,6 +144,11 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         auto* edit = new QLineEdit(Text(c.Text), this);
         QObject::connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
           model_.Edit(id, text.toStdString());
+          Refresh();
+        });
+        // Leaving the edit (or Return) may rewrite what it shows.
+        QObject::connect(edit, &QLineEdit::editingFinished, this, [this, id] {
+          model_.Leave(id);
           Refresh();
         });
         widget = edit;
@@ -163,6 +194,19 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
           Refresh();
         });
         widget = bar;
+        break;
+      }
+      case ControlKind::kTabs: {
+        auto* tabs = new QTabBar(this);
+        tabs->setExpanding(false);
+        tabs->setUsesScrollButtons(true);
+        for (const QString& label : Text(c.Text).split(QLatin1Char('\n'))) tabs->addTab(label);
+        QObject::connect(tabs, &QTabBar::currentChanged, this, [this, id](int index) {
+          const int32_t result = model_.Select(id, index);
+          Refresh();
+          if (result != kDialogStays) done(result);
+        });
+        widget = tabs;
         break;
       }
     }
@@ -236,6 +280,9 @@ void ModelDialogWidget::Refresh() {
       if (!bar->isSliderDown()) bar->setValue(c->Value);
     } else if (auto* swatch = dynamic_cast<SwatchFrame*>(widget)) {
       swatch->SetColour(c->Swatch);
+    } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+      const QSignalBlocker quiet(tabs);
+      if (tabs->currentIndex() != c->Value) tabs->setCurrentIndex(c->Value);
     }
   }
 }
@@ -306,6 +353,15 @@ void ModelNoteWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
     return Clicked(kIdCancel);
   ModelDialogWidget::mouseReleaseEvent(event);
+}
+
+int32_t QtDialogView::Show(DialogModel& dialog) {
+  HeldKeyFilter filter(held_);
+  QApplication::instance()->installEventFilter(&filter);
+  const int32_t result = ShowDialogModel(parent_, dialog);
+  QApplication::instance()->removeEventFilter(&filter);
+  held_.ReleaseAll();
+  return result;
 }
 
 }  // namespace vestan

@@ -13,6 +13,7 @@
 
 #include "dialogs/dialog_model.h"
 #include "dialogs/model_dialogs.h"
+#include "platform/virtual_keys.h"
 
 namespace vestan {
 
@@ -68,7 +69,9 @@ class QtDialogView : public DialogView {
  public:
   QtDialogView(QWidget* parent, const QtDialogs& port) : parent_(parent), port_(port) {}
   bool PersonPresent() const override;
-  int32_t Show(DialogModel& dialog) override { return ShowDialogModel(parent_, dialog); }
+  int32_t Show(DialogModel& dialog) override;
+  // A key (virtual-key code) held down while a dialog is shown.
+  bool KeyHeld(int32_t key) const { return held_.IsDown(key); }
   // QColorDialog, its custom colours taken from and kept in custom.
   bool ChooseColour(uint32_t& colour, std::array<uint32_t, 16>& custom) override;
   void ShowNote(DialogModel& note, int32_t screenX, int32_t screenY) override;
@@ -80,6 +83,7 @@ class QtDialogView : public DialogView {
   QWidget* parent_;
   const QtDialogs& port_;
   std::unique_ptr<ModelNoteWidget> note_;
+  KeyState held_;
 };
 
 }  // namespace vestan

@@ -24,20 +24,18 @@
 #include "model/model_flag_passes.h"
 #include "shell/core/command_dispatcher.h"
 #include "support/avi_reader.h"
+#include "dialog_steps.h"
 #include "window_world.h"
 
 namespace vestan {
 namespace {
 
+using testing::EnsureApplication;
+using testing::Exec;
 using testing::ScreenshotPath;
+using testing::TextOf;
+using testing::WhenUp;
 using testing::WindowProgram;
-
-QString TextOf(QWidget* widget) {
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
-  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-  return {};
-}
 
 // One dialog of each kind over its own records, in English or Japanese.
 struct Dialogs {
@@ -129,28 +127,6 @@ struct Dialogs {
   }
 };
 
-// The dialog shown modally; act runs once it is on the screen. Returns
-// exec's result.
-int Exec(ModelDialogWidget& dialog, std::function<void()> act) {
-  QTimer::singleShot(0, &dialog, [&dialog, act] {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    act();
-  });
-  return dialog.exec();
-}
-
-// Acts on the model dialog once it is up.
-void WhenUp(std::function<void(ModelDialogWidget*)> act) {
-  testing::OnceModal<ModelDialogWidget>(std::move(act));
-}
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "dialogs";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
-
 TEST(Dialogs, EachOpensWithItsTextsOkGivesOneCancelZero) {
   VESTAN_NEED_DISPLAY();
   EnsureApplication();
@@ -166,17 +142,7 @@ TEST(Dialogs, EachOpensWithItsTextsOkGivesOneCancelZero) {
           EXPECT_EQ(TextOf(widget).toStdString(), text) << e.Name;
         }
       }
-      const std::string picture = e.Name + (english ? "-english" : "-japanese");
-      const int ok = Exec(dialog, [&] {
-        EXPECT_TRUE(dialog.grab().save(QString::fromStdString(ScreenshotPath("dialog-" + picture))));
-        QTest::mouseClick(dialog.Control(kIdOk), Qt::LeftButton);
-      });
-      EXPECT_EQ(ok, 1) << picture;
-      ModelDialogWidget again(nullptr, *e.Model);
-      EXPECT_EQ(Exec(again, [&] { QTest::mouseClick(again.Control(kIdCancel), Qt::LeftButton); }), 0)
-          << picture;
-      ModelDialogWidget escaped(nullptr, *e.Model);
-      EXPECT_EQ(Exec(escaped, [&] { QTest::keyClick(&escaped, Qt::Key_Escape); }), 0) << picture;
+      testing::ExpectOkAndCancel(*e.Model, e.Name + (english ? "-english" : "-japanese"));
     }
   }
 }

@@ -1,0 +1,447 @@
+// The tool offset and work coordinate dialogs over their working copies:
+// the field arithmetic, the tabs and rows, what OK takes and when the file
+// is to follow; and the commands at the window's dialogs, whose OK rewrites
+// the controller definition file that is then read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/offset_dialogs.h"
+#include "shell/core/command_dispatcher.h"
+#include "simulation/session_files.h"
+#include "support/current_folder.h"
+#include "support/recording_host.h"
+#include "support/scratch_folder.h"
+
+namespace vestan {
+namespace {
+
+TEST(EvaluateNumericField, AppliesOneOperatorAfterTheLeadingNumber) {
+  struct Case {
+    const char* Text;
+    double Value;
+    int32_t Applied;
+  };
+  const Case cases[] = {
+      {"10+5", 15, 1},     {"4/0", 4, 1},      {"1+2+3", 3, 1},  {"-5-3", -8, 1},
+      {"2*-3", -6, 1},     {"10-2.5", 7.5, 1}, {" 3*4", 12, 1},  {"1e-5", 1e-5, 0},
+      {"1e2+1", 101, 1},   {"  7.5", 7.5, 0},  {"abc", 0, 0},    {"", 0, 0},
+      {"-12.25", -12.25, 0}, {"8/-2", -4, 1},  {"x+5", 0, 0},
+  };
+  for (const Case& c : cases) {
+    double value = -99;
+    EXPECT_EQ(EvaluateNumericField(c.Text, value), c.Applied) << c.Text;
+    EXPECT_DOUBLE_EQ(value, c.Value) << c.Text;
+  }
+}
+
+struct ToolOffsets {
+  OffsetMemory Memory;
+  int32_t Modify = 1;
+  ToolOffsets() {
+    Memory.DGeometry[5] = 5.0f;
+    Memory.DWear[5] = 0.5f;
+    Memory.DGeometry[999] = 9.0f;
+    // Shown as "    0.013": it must survive an OK as it is.
+    Memory.DGeometry[7] = 0.0125f;
+  }
+};
+
+TEST(ToolOffsetDialog, TabsRowsAndTheLastTab) {
+  ToolOffsets t;
+  ToolOffsetDialog d(ToolOffsetKind::kRadius, t.Memory, 3, t.Modify, true);
+  EXPECT_EQ(d.Title(), "Setting of D-CODE");
+  const std::string tabs = d.TextOf(1070);
+  EXPECT_EQ(tabs.substr(0, 18), "01\n21\n41\n61\n81\n101");
+  EXPECT_EQ(tabs.substr(tabs.size() - 7), "961\n981");
+  EXPECT_EQ(d.TextOf(1071), "D01");
+  EXPECT_EQ(d.TextOf(1095), "    5.000");
+  EXPECT_EQ(d.TextOf(1115), "    0.500");
+  EXPECT_TRUE(d.IsChecked(1131));
+
+  EXPECT_EQ(d.Select(1070, 49), kDialogStays);
+  EXPECT_EQ(d.TextOf(1071), "D981");
+  EXPECT_EQ(d.TextOf(1089), "D999");
+  EXPECT_EQ(d.TextOf(1109), "    9.000");
+  // Number 1000 is beyond the table: blank and greyed, never read back.
+  for (const int32_t id : {1090, 1110, 1130}) {
+    EXPECT_EQ(d.TextOf(id), "") << id;
+    EXPECT_FALSE(d.IsEnabled(id)) << id;
+  }
+  EXPECT_EQ(d.Select(1070, 50), kDialogStays);  // no such tab
+  EXPECT_EQ(d.Page(), 49);
+
+  ToolOffsetDialog h(ToolOffsetKind::kLength, t.Memory, 3, t.Modify, false);
+  EXPECT_EQ(h.Title(), "工具長補正値(H-CODE)設定");
+  EXPECT_EQ(h.TextOf(1071), "H01");
+}
+
+TEST(ToolOffsetDialog, WhatOkTakesAndWhetherTheFileFollows) {
+  struct Case {
+    const char* Name;
+    int32_t MemoryType;
+    int32_t Modify;
+    bool Edit;
+    float Geometry5, Wear5;
+    bool Changed;
+  };
+  const Case cases[] = {
+      {"edited", 3, 1, true, 2.5f, 0.25f, true},
+      {"edited, the file left alone", 3, 0, true, 2.5f, 0.25f, false},
+      {"nothing edited", 3, 1, false, 5.0f, 0.5f, false},
+      // One value per number: the wear is greyed and stays as it was.
+      {"no wear", 1, 1, true, 2.5f, 0.5f, true},
+  };
+  for (const Case& c : cases) {
+    ToolOffsets t;
+    t.Modify = c.Modify;
+    ToolOffsetDialog d(ToolOffsetKind::kRadius, t.Memory, c.MemoryType, t.Modify, true);
+    EXPECT_EQ(d.IsEnabled(1115), c.MemoryType >= 2) << c.Name;
+    if (c.Edit) {
+      d.Edit(1095, "2.5");
+      d.Edit(1115, "0.25");
+    }
+    ASSERT_EQ(d.Click(kIdOk), 1) << c.Name;
+    EXPECT_EQ(t.Memory.DGeometry[5], c.Geometry5) << c.Name;
+    EXPECT_EQ(t.Memory.DWear[5], c.Wear5) << c.Name;
+    EXPECT_EQ(t.Memory.DGeometry[7], 0.0125f) << c.Name;
+    EXPECT_EQ(d.Changed(), c.Changed) << c.Name;
+  }
+}
+
+TEST(ToolOffsetDialog, EditsOnOtherTabsAreKeptAndCancelKeepsTheTable) {
+  ToolOffsets t;
+  const OffsetMemory before = t.Memory;
+  ToolOffsetDialog d(ToolOffsetKind::kLength, t.Memory, 3, t.Modify, true);
+  d.Edit(1091, "100.5abc");  // H01: the leading number
+  d.Select(1070, 1);
+  EXPECT_EQ(d.TextOf(1071), "H21");
+  d.Edit(1092, "-3");  // H22
+  d.Select(1070, 0);
+  EXPECT_EQ(d.TextOf(1091), "  100.500");
+  // The switch is the program's: it toggles at once, Cancel or not.
+  d.Click(1131);
+  EXPECT_EQ(t.Modify, 0);
+  EXPECT_EQ(d.Click(kIdCancel), 0);
+  EXPECT_TRUE(t.Memory == before);
+
+  ToolOffsetDialog again(ToolOffsetKind::kLength, t.Memory, 3, t.Modify, true);
+  EXPECT_FALSE(again.IsChecked(1131));
+  again.Edit(1091, "100.5");
+  again.Select(1070, 1);
+  again.Edit(1092, "-3");
+  ASSERT_EQ(again.Click(kIdOk), 1);
+  EXPECT_EQ(t.Memory.HGeometry[1], 100.5f);
+  EXPECT_EQ(t.Memory.HGeometry[22], -3.0f);
+  EXPECT_FALSE(again.Changed());  // the switch is off
+}
+
+TEST(ToolOffsetDialog, ANumberNoOffsetHoldsKeepsTheDialogOpen) {
+  ToolOffsets t;
+  const OffsetMemory before = t.Memory;
+  ToolOffsetDialog d(ToolOffsetKind::kRadius, t.Memory, 3, t.Modify, true);
+  d.Edit(1093, "1e39");
+  EXPECT_EQ(d.Click(kIdOk), kDialogStays);
+  EXPECT_NE(d.TakeMessage().find("D03"), std::string::npos);
+  EXPECT_TRUE(t.Memory == before);
+  d.Edit(1093, "1e3");
+  EXPECT_EQ(d.Click(kIdOk), 1);
+  EXPECT_EQ(t.Memory.DGeometry[3], 1000.0f);
+}
+
+struct WorkOffsets {
+  OffsetMemory Memory;
+  int32_t Modify = 1;
+  WorkCoordinateFacts Facts;
+  char Held = 0;
+  WorkOffsets() {
+    Memory.WorkOffsets[0] = {1, 2, 3, 0, 0};
+    Memory.WorkOffsets[1] = {-50, -50, 110, 0, 0};
+    Memory.WorkOffsets[2] = {100, -50, 110.0625, 0, 0};
+    Memory.SelectedWorkOffset = 1;
+    Facts.AxisLetters = {'X', 'Y', 'Z', 'A', 'C'};
+    Facts.KeyHeld = [this](int32_t key) { return key == Held; };
+  }
+};
+
+TEST(WorkCoordinateDialog, RowLabelsByDialectAndTheSelectionTicked) {
+  WorkOffsets w;
+  w.Memory.SelectedWorkOffset = 10;
+  WorkCoordinateDialog d(w.Memory, w.Modify, w.Facts, true);
+  EXPECT_EQ(d.Title(), "Setting of Workpiece Coordinate");
+  EXPECT_EQ(d.TextOf(1070).substr(0, 10), "1\n11\n21\n31");
+  EXPECT_EQ(d.TextOf(1193), "C ");
+  const std::vector<std::string> page0{"G54", "G55", "G56", "G57", "G58",
+                                       "G59", "P1",  "P2",  "P3",  "P4"};
+  for (int32_t r = 1; r <= 10; ++r) {
+    EXPECT_EQ(d.TextOf(1522 + r), page0[static_cast<size_t>(r - 1)]);
+    EXPECT_EQ(d.IsChecked(1522 + r), r == 10) << r;
+  }
+  EXPECT_EQ(d.TextOf(1290), "   -50.000");
+  EXPECT_EQ(d.TextOf(1340), "     1.000");
+  d.Select(1070, 1);
+  EXPECT_EQ(d.TextOf(1523), "P5");
+  EXPECT_EQ(d.TextOf(1532), "P14");
+  EXPECT_FALSE(d.IsChecked(1532));
+
+  w.Facts.ProductCode = 1;
+  WorkCoordinateDialog numbered(w.Memory, w.Modify, w.Facts, false);
+  EXPECT_EQ(numbered.Title(), "ワーク座標系の設定");
+  EXPECT_EQ(numbered.TextOf(1523), "1");
+  EXPECT_EQ(numbered.TextOf(1532), "10");
+  EXPECT_EQ(numbered.TextOf(1280), "セット");
+}
+
+TEST(WorkCoordinateDialog, ClickingTheTickedRowByDialect) {
+  for (const int32_t product : {0, 1}) {
+    WorkOffsets w;
+    w.Facts.ProductCode = product;
+    WorkCoordinateDialog d(w.Memory, w.Modify, w.Facts, true);
+    d.Click(1523);  // entry 1, already in force
+    EXPECT_EQ(d.IsChecked(1523), product == 0) << product;
+    d.Click(1524);
+    EXPECT_TRUE(d.IsChecked(1524));
+    EXPECT_FALSE(d.IsChecked(1523));
+    d.Click(1524);
+    ASSERT_EQ(d.Click(kIdOk), 1);
+    EXPECT_EQ(w.Memory.SelectedWorkOffset, product == 0 ? 2 : 0) << product;
+  }
+}
+
+TEST(WorkCoordinateDialog, LeavingAFieldWorksItOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"10+5", "    15.000"}, {"4/0", "     4.000"},   {"2*-3", "    -6.000"},
+      {"1e-5", "     0.000"}, {"-5-3", "    -8.000"}, {"zz", "     0.000"},
+  };
+  for (const auto& [typed, shown] : cases) {
+    WorkOffsets w;
+    WorkCoordinateDialog d(w.Memory, w.Modify, w.Facts, true);
+    d.Edit(1296, typed);  // G55 Y
+    d.Leave(1296);
+    EXPECT_EQ(d.TextOf(1296), shown) << typed;
+  }
+  // Left as shown, a value keeps its digits beyond the shown three.
+  WorkOffsets w;
+  WorkCoordinateDialog d(w.Memory, w.Modify, w.Facts, true);
+  d.Leave(1297);
+  d.Edit(1341, "7+1");  // EXOFS Y
+  d.Leave(1341);
+  ASSERT_EQ(d.Click(kIdOk), 1);
+  EXPECT_EQ(w.Memory.WorkOffsets[2][2], 110.0625);
+  EXPECT_EQ(w.Memory.WorkOffsets[0][1], 8.0);
+  EXPECT_TRUE(d.Changed());
+}
+
+TEST(WorkCoordinateDialog, SetTakesTheLastMeasuredPointByTheKeyHeld) {
+  struct Case {
+    char Held;
+    std::array<const char*, 3> Shown;
+  };
+  const Case cases[] = {
+      {0, {"    12.500", "   -40.000", "     7.250"}},
+      {'X', {"    12.500", "   -50.000", "   110.000"}},
+      {'Y', {"   -50.000", "   -40.000", "   110.000"}},
+      {'Z', {"   -50.000", "   -50.000", "     7.250"}},
+  };
+  for (const Case& c : cases) {
+    WorkOffsets w;
+    w.Facts.LastMeasured = Vec3{12.5, -40, 7.25};
+    w.Held = c.Held;
+    WorkCoordinateDialog d(w.Memory, w.Modify, w.Facts, true);
+    d.Click(1280);  // row 1, G54
+    for (int32_t k = 0; k < 3; ++k)
+      EXPECT_EQ(d.TextOf(1290 + k), c.Shown[static_cast<size_t>(k)]) << c.Held << k;
+  }
+  WorkOffsets none;
+  WorkCoordinateDialog d(none.Memory, none.Modify, none.Facts, true);
+  d.Click(1281);
+  EXPECT_EQ(d.TextOf(1295), "   100.000");
+}
+
+TEST(WorkCoordinateDialog, OkTakesTheFieldsAsTypedAndCancelNothing) {
+  WorkOffsets w;
+  const OffsetMemory before = w.Memory;
+  {
+    WorkCoordinateDialog d(w.Memory, w.Modify, w.Facts, true);
+    d.Edit(1340, "5");
+    d.Click(1524);
+    EXPECT_EQ(d.Click(kIdCancel), 0);
+    EXPECT_TRUE(w.Memory == before);
+  }
+  {
+    // OK reads a field as it stands (the operator applies when it is left).
+    WorkCoordinateDialog d(w.Memory, w.Modify, w.Facts, true);
+    EXPECT_EQ(d.Click(kIdOk), 1);
+    EXPECT_FALSE(d.Changed());
+    EXPECT_TRUE(w.Memory == before);
+  }
+  WorkCoordinateDialog d(w.Memory, w.Modify, w.Facts, true);
+  d.Select(1070, 19);
+  EXPECT_EQ(d.TextOf(1532), "P194");
+  d.Edit(1335, "10+5");  // entry 200 X
+  d.Edit(1339, "1e999");
+  EXPECT_EQ(d.Click(kIdOk), kDialogStays);
+  EXPECT_FALSE(d.TakeMessage().empty());
+  EXPECT_TRUE(w.Memory == before);
+  d.Edit(1339, "-90");
+  ASSERT_EQ(d.Click(kIdOk), 1);
+  EXPECT_EQ(w.Memory.WorkOffsets[200], (WorkOffsetValues{10, 0, 0, 0, -90}));
+  EXPECT_TRUE(d.Changed());
+}
+
+// Machine = program + active offset stays put while the offset follows
+// EXOFS + the selected entry.
+TEST(ShiftActiveWorkOffset, TheProgramPositionFollowsTheNewOffset) {
+  OffsetMemory m;
+  m.WorkOffsets[0] = {1, 2, 3, 0, 0};
+  m.WorkOffsets[2] = {10, 20, 30, 5, 0};
+  m.SelectedWorkOffset = 2;
+  m.ActiveWorkOffset = {0, 0, 0, 0, 0};
+  AxisPosition p{100, 100, 100, 0, 0};
+  ShiftActiveWorkOffset(m, p);
+  EXPECT_EQ(p, (AxisPosition{89, 78, 67, -5, 0}));
+  EXPECT_EQ(m.ActiveWorkOffset, (WorkOffsetValues{11, 22, 33, 5, 0}));
+
+  // X, Y and Z in place: the rotary part alone moves nothing.
+  m.WorkOffsets[2][3] = 7;
+  ShiftActiveWorkOffset(m, p);
+  EXPECT_EQ(p, (AxisPosition{89, 78, 67, -5, 0}));
+  EXPECT_EQ(m.ActiveWorkOffset[3], 5);
+
+  // None selected: EXOFS alone.
+  m.SelectedWorkOffset = 0;
+  ShiftActiveWorkOffset(m, p);
+  EXPECT_EQ(p, (AxisPosition{99, 98, 97, 0, 0}));
+  EXPECT_EQ(m.ActiveWorkOffset, (WorkOffsetValues{1, 2, 3, 0, 0}));
+}
+
+// The commands as the window sends them, the dialogs answered by Act.
+class ScriptedView final : public DialogView {
+ public:
+  std::function<int32_t(DialogModel&)> Act = [](DialogModel& d) { return d.Click(kIdOk); };
+  bool PersonPresent() const override { return true; }
+  int32_t Show(DialogModel& dialog) override { return Act(dialog); }
+};
+
+struct World {
+  testing::ScratchFolder Folder;
+  testing::CurrentFolder Here{Folder.Path()};
+  RecordingHost Host;
+  std::unique_ptr<Session> Owned = std::make_unique<Session>(Host);
+  Session& S = *Owned;
+  ShellState Shell;
+  ScriptedView* View = nullptr;
+  std::unique_ptr<ModelDialogs> Dialogs;
+  std::unique_ptr<CommandDispatcher> D;
+  std::string Ctl;
+  std::string Original;
+
+  World() {
+    std::filesystem::copy(VESTAN_DATA_DIR, Folder / "data", std::filesystem::copy_options::recursive);
+    ReadSettingsInto(S, {Folder.Path(), Folder / "data/vestan9", 0});
+    EXPECT_EQ(ReadToolTableInto(S).State, kFileRead);
+    EXPECT_EQ(ReadControllerInto(S).State, kFileRead);
+    EXPECT_EQ(ReadMachineInto(S, 1).State, kFileRead);
+    S.App.EnglishMode = 1;
+    Ctl = S.Defs.Paths.Controller;
+    Original = testing::ScratchFolder::Read(Ctl);
+    auto view = std::make_unique<ScriptedView>();
+    View = view.get();
+    Dialogs = std::make_unique<ModelDialogs>(S, std::make_unique<HeadlessDialogs>(S.CommandLine),
+                                             std::move(view));
+    D = std::make_unique<CommandDispatcher>(S, Shell, *Dialogs);
+  }
+  // The controller definition read again from its file.
+  void ReadBack() {
+    S.Memory.Offsets = OffsetMemory{};
+    ASSERT_EQ(ReadControllerInto(S).State, kFileRead);
+  }
+};
+
+TEST(OffsetCommands, OkRewritesTheControllerFileKeepingTheOldAsBak) {
+  World w;
+  ASSERT_EQ(w.S.Memory.Offsets.DGeometry[2], 3.0f);
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(1092, "3.75");  // D02
+    d.Edit(1112, "-0.02");
+    d.Select(1070, 2);
+    d.Edit(1091, "1.5");  // D41
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kRadiusOffsets, 0), 1);
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl + ".bak"), w.Original);
+  const std::string radiusWritten = testing::ScratchFolder::Read(w.Ctl);
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(1296, "-50+20");  // G55 Y
+    d.Leave(1296);
+    d.Click(1524);  // G55 in force
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
+  EXPECT_EQ(w.S.Memory.Offsets.ActiveWorkOffset, (WorkOffsetValues{100, -30, 110, 0, 0}));
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl + ".bak"), radiusWritten);
+
+  w.ReadBack();
+  const OffsetMemory& m = w.S.Memory.Offsets;
+  EXPECT_EQ(m.DGeometry[2], 3.75f);
+  EXPECT_EQ(m.DWear[2], -0.02f);
+  EXPECT_EQ(m.DGeometry[41], 1.5f);
+  EXPECT_EQ(m.DGeometry[1], 5.0f);
+  EXPECT_EQ(m.HGeometry[3], 110.25f);
+  EXPECT_EQ(m.WorkOffsets[2], (WorkOffsetValues{100, -30, 110, 0, 0}));
+  EXPECT_EQ(m.WorkOffsets[1], (WorkOffsetValues{-50, -50, 110, 0, 0}));
+  // Every other line stays where it was.
+  const std::string now = testing::ScratchFolder::Read(w.Ctl);
+  EXPECT_EQ(now.substr(0, now.find("MEMORY D01")), w.Original.substr(0, w.Original.find("MEMORY D01")));
+}
+
+TEST(OffsetCommands, NoRewriteUnchangedOrSwitchedOffAndNoneWithNobodyThere) {
+  World w;
+  const auto noBackup = [&] { return !std::filesystem::exists(w.Ctl + ".bak"); };
+  ASSERT_EQ(w.D->Execute(CommandId::kLengthOffsets, 0), 1);
+  ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
+  EXPECT_TRUE(noBackup());
+  w.View->Act = [](DialogModel& d) {
+    d.Click(1131);  // "Modify CTL-File" off
+    d.Edit(1091, "77");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kLengthOffsets, 0), 1);
+  EXPECT_EQ(w.S.Memory.Offsets.HGeometry[1], 77.0f);
+  EXPECT_TRUE(noBackup());
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl), w.Original);
+  // The switch stays off for the next dialog.
+  w.View->Act = [](DialogModel& d) {
+    EXPECT_FALSE(d.IsChecked(1131));
+    d.Edit(1290, "1");
+    d.Leave(1290);
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
+  EXPECT_TRUE(noBackup());
+  // Nobody at the window: the headless answer is still no.
+  ModelDialogs headless(w.S, std::make_unique<HeadlessDialogs>(w.S.CommandLine), nullptr);
+  EXPECT_FALSE(headless.Open(CommandId::kRadiusOffsets));
+  EXPECT_FALSE(headless.Open(CommandId::kWorkCoordinates));
+}
+
+TEST(OffsetCommands, AFailedRewriteIsToldAndTheFileStays) {
+  World w;
+  // A folder in the way of ".new".
+  std::filesystem::create_directories(w.Ctl + ".new/x");
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(1091, "4");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kRadiusOffsets, 0), 1);
+  EXPECT_EQ(w.S.Memory.Offsets.DGeometry[1], 4.0f);
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl), w.Original);
+  ASSERT_FALSE(w.Host.Messages.empty());
+  EXPECT_NE(w.Host.Messages.back().Text.find("were not written into"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vestan
