@@ -223,7 +223,9 @@ void MainWindow::DockToolWindows() {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  DockToolWindows();
+  // The docked windows follow the main window unless the resize settings
+  // leave them where they are.
+  if (context_ != nullptr && context_->S.Defs.Settings.PanesFollowMove != 0) DockToolWindows();
 }
 
 void MainWindow::Detach() {
@@ -457,7 +459,7 @@ QImage ViewPicture(ViewWidget& view) {
 void MainWindow::ShowViewWindow(int32_t command) {
   const Settings& settings = context_->S.Defs.Settings;
   const std::array<std::pair<int32_t, QWidget*>, 2> panes{
-      {{settings.ViewP, commandMenuPane_}, {settings.ViewT, toolListPane_}}};
+      {{settings.ViewP, commandMenu_}, {settings.ViewT, toolList_}}};
   if (settings.ViewP == 0 && settings.ViewT == 0) return;
   for (const auto& [enabled, pane] : panes) {
     if (enabled == 0 || pane == nullptr) continue;
@@ -574,7 +576,7 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  DockToolWindows();
+  if (context_ != nullptr && context_->S.Defs.Settings.PanesFollowResize != 0) DockToolWindows();
   if (context_ == nullptr || isMinimized() || event->size() == event->oldSize()) return;
   if (context_->S.CommandLine.batchMode.load() != 0) return;
   if (deferred_.SizeChanged(timers_.TimeSource().NowMs()))

@@ -130,8 +130,6 @@ class MainWindow : public QMainWindow {
   // and there) hidden (0) and shown again (5, each repainted); when hidden
   // the view is painted at once.
   void ShowViewWindow(int32_t command);
-  QWidget* commandMenuPane_ = nullptr;
-  QWidget* toolListPane_ = nullptr;
   ViewWidget* view_ = nullptr;
   std::array<QLabel*, kStatusBarParts> parts_{};
   QProgressBar* mainProgress_ = nullptr;

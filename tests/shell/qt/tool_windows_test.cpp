@@ -44,6 +44,40 @@ QPoint ViewCorner(MainWindow& window) {
   return view.mapToGlobal(QPoint(view.width(), view.height()));
 }
 
+// The docked command menu follows the main window's moves, unless the
+// resize settings leave it where it is.
+TEST(CommandMenu, FollowsTheMainWindowAsTheResizeSettingsSay) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Settings& settings = p.App->S->Defs.Settings;
+  QPoint docked, before;
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        window.ActionOf(CommandId::kCommandMenuWindow)->trigger();
+        return true;
+      },
+      [&] { return window.CommandMenu()->isVisible(); },
+      [&] {
+        settings.PanesFollowMove = 0;
+        docked = window.CommandMenu()->pos();
+        before = window.pos();
+        window.move(before + QPoint(30, 20));
+        return true;
+      },
+      [&] {
+        if (window.pos() == before) return false;  // the move has not come yet
+        EXPECT_EQ(window.CommandMenu()->pos(), docked) << "stays where it was";
+        settings.PanesFollowMove = 1;
+        window.move(window.pos() + QPoint(30, 20));
+        return true;
+      },
+      [&] { return window.CommandMenu()->frameGeometry().bottomRight() + QPoint(1, 1) == ViewCorner(window); },
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST(CommandMenu, ButtonsWorkTheViewFromTheDockedWindow) {
   VESTAN_NEED_DISPLAY();
   WindowProgram p;
