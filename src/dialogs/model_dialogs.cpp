@@ -194,8 +194,9 @@ bool ModelDialogs::Open(CommandId command) {
     case CommandId::kVersion: {
       VersionSources sources;
       sources.OsName = s_.App.OsName;
+      // The model's size only while no run thread cuts it; "undefined" then.
       const DexelModel& work = s_.Work.Workpiece();
-      if (s_.Work.WorkPresent != 0 && work.Allocated())
+      if (s_.Control.Records.MayUse() && s_.Work.WorkPresent != 0 && work.Allocated())
         sources.WorkBytes = EstimateModelMemory(work);
       VersionDialog dialog(sources, English());
       return view_->Show(dialog) == 1;
@@ -232,7 +233,14 @@ bool ModelDialogs::EditDifference(DifferenceSettings& settings) {
 
 void ModelDialogs::ShowBasisPoint(int32_t screenX, int32_t screenY) {
   if (view_ == nullptr) return;
-  const WorkOffsetValues& offset = s_.Memory.Offsets.ActiveWorkOffset;
+  // While the run thread moves the offset, the one of the frame it
+  // published last.
+  WorkOffsetValues offset{};
+  if (s_.Control.Records.MayUse()) {
+    offset = s_.Memory.Offsets.ActiveWorkOffset;
+  } else if (const std::shared_ptr<const ViewFrame> frame = s_.Frames.Published.Latest()) {
+    offset = frame->ActiveWorkOffset;
+  }
   // The view lets the old note go before its model does.
   auto note = std::make_unique<BasisPointDialog>(
       std::array<double, 3>{offset[0], offset[1], offset[2]}, English());
