@@ -20,10 +20,13 @@ constexpr int32_t kModifyCtlFile = 1131;
 // What an edit holds as the dialogs read it back: the first 24 characters.
 constexpr size_t kFieldLength = 24;
 
-std::string FieldText(const DialogModel& dialog, int32_t id) {
-  std::string text = dialog.TextOf(id);
+std::string CutToField(std::string text) {
   if (text.size() > kFieldLength) text.resize(kFieldLength);
   return text;
+}
+
+std::string FieldText(const DialogModel& dialog, int32_t id) {
+  return CutToField(dialog.TextOf(id));
 }
 
 std::string Printed(const char* format, int32_t value) {
@@ -37,7 +40,9 @@ std::string Printed(const char* format, int32_t value) {
 // OK without edits changes nothing.
 template <typename Read>
 double ReadBack(const std::string& text, double current, int32_t width, Read read) {
-  return text == FormatDialogNumber(current, width, 3) ? current : read(text);
+  // A value whose text is longer than the field is compared as the field
+  // holds it.
+  return text == CutToField(FormatDialogNumber(current, width, 3)) ? current : read(text);
 }
 
 }  // namespace
@@ -308,7 +313,7 @@ void WorkCoordinateDialog::Left(int32_t id) {
   double* value = ValueOf(id);
   if (value == nullptr) return;
   const std::string text = FieldText(*this, id);
-  if (text == Offset10(*value)) return;
+  if (text == CutToField(Offset10(*value))) return;
   *value = Evaluated(text);
   SetText(id, Offset10(*value));
 }

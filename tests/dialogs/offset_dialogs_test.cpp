@@ -167,6 +167,27 @@ struct WorkOffsets {
   }
 };
 
+// A value whose text is longer than an edit holds (24 characters) is read
+// back from the edit only when the person changed it.
+TEST(OffsetDialogs, HugeValuesLeftAloneStayWhole) {
+  ToolOffsets t;
+  t.Memory.DGeometry[1] = 1e25f;
+  t.Memory.DWear[1] = -1e25f;
+  const OffsetMemory tools = t.Memory;
+  ToolOffsetDialog d(ToolOffsetKind::kRadius, t.Memory, 3, t.Modify, true);
+  ASSERT_EQ(d.Click(kIdOk), 1);
+  EXPECT_TRUE(t.Memory == tools);
+  EXPECT_FALSE(d.Changed());
+
+  WorkOffsets w;
+  w.Memory.WorkOffsets[1][0] = 1e25;
+  const OffsetMemory work = w.Memory;
+  WorkCoordinateDialog c(w.Memory, w.Modify, w.Facts, true);
+  ASSERT_EQ(c.Click(kIdOk), 1);
+  EXPECT_TRUE(w.Memory == work);
+  EXPECT_FALSE(c.Changed());
+}
+
 TEST(WorkCoordinateDialog, RowLabelsByDialectAndTheSelectionTicked) {
   WorkOffsets w;
   w.Memory.SelectedWorkOffset = 10;
