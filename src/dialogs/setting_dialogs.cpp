@@ -1,6 +1,7 @@
 #include "dialogs/setting_dialogs.h"
 
 #include <cmath>
+#include <limits>
 
 #include "foundation/single_precision.h"
 #include "foundation/text_fields.h"
@@ -160,7 +161,11 @@ int32_t PitchDialog::Command(int32_t id) {
   pitch_.WorkPitchSetting = work;
   pitch_.MinimumPitch = minimum;
   pitch_.MovePitch = move;
-  pitch_.MovePitchFactor = AsFloat(ReadDialogNumber(TextOf(kRatioEdit)));
+  // A ratio of 0 or less, or one too large to hold, is 1 as when read.
+  const double typed = ReadDialogNumber(TextOf(kRatioEdit));
+  const double ratio =
+      typed > 0.0 && typed <= std::numeric_limits<float>::max() ? AsFloat(typed) : 0.0;
+  pitch_.MovePitchFactor = ratio > 0.0 ? ratio : 1.0;
   return 1;
 }
 

@@ -164,6 +164,12 @@ TEST(PitchDialog, OkStoresTheNumbersAndTheRatioAtSinglePrecision) {
     EXPECT_EQ(none.Click(kIdOk), 1);
     EXPECT_EQ(p.ValueBudget, 20000u) << limit;
   }
+  // A ratio beyond a float (the linked move pitch it gives is cut to the
+  // edit's 24 characters and passes) is 1, as when the settings are read.
+  PitchDialog huge(p, true);
+  huge.Edit(1174, "1e39");
+  EXPECT_EQ(huge.Click(kIdOk), 1);
+  EXPECT_EQ(p.MovePitchFactor, 1.0);
 }
 
 TEST(ExpandRateDialog, OkStoresTheRateAsReadCancelNothing) {
