@@ -75,10 +75,11 @@ int32_t WheelReadyTool(int32_t ready, int32_t size, int32_t delta) {
   const int32_t steps = delta > kWheelNotch || delta < -kWheelNotch ? delta / kWheelNotch
                         : delta > 0                                  ? 1
                                                                      : -1;
-  const int32_t next = ready + steps;
+  // In 64 bits: a ready tool from a table or a T word may be any number.
+  const int64_t next = static_cast<int64_t>(ready) + steps;
   if (next > size) return 1;
   if (next < 1) return size;
-  return next;
+  return static_cast<int32_t>(next);
 }
 
 int32_t FirstToolDirection(int32_t ready, int32_t size) {

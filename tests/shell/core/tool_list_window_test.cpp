@@ -46,6 +46,7 @@ TEST(ToolListStepping, WrapsOnTheRing) {
       {"wheel 240 at 3", WheelReadyTool(3, 11, 240), 5},
       {"wheel 120 is one notch", WheelReadyTool(3, 11, 120), 4},
       {"a small turn is one step", WheelReadyTool(3, 11, 30), 4},
+      {"a ready tool at the end of the numbers wraps", WheelReadyTool(INT32_MAX, 11, 120), 1},
       {"a small turn back", WheelReadyTool(3, 11, -30), 2},
       {"no turn, no step", WheelReadyTool(3, 11, 0), 3},
       {"1-st at 9 of 11 goes forward", FirstToolDirection(9, 11), 1},
