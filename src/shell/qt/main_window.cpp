@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <utility>
+
 #include "display/view_interaction.h"
 #include "platform/shortcut_file.h"
 #include "shell/core/command_dispatcher.h"
@@ -461,10 +463,18 @@ void MainWindow::ShowViewWindow(int32_t command) {
   const std::array<std::pair<int32_t, QWidget*>, 2> panes{
       {{settings.ViewP, commandMenu_}, {settings.ViewT, toolList_}}};
   if (settings.ViewP == 0 && settings.ViewT == 0) return;
-  for (const auto& [enabled, pane] : panes) {
+  for (size_t i = 0; i < panes.size(); ++i) {
+    const auto& [enabled, pane] = panes[i];
     if (enabled == 0 || pane == nullptr) continue;
-    pane->setVisible(command == kShowCommand);
-    if (command == kShowCommand) pane->repaint();
+    if (command == kShowCommand) {
+      // Only a pane the capture hid: one the user closed stays closed.
+      if (!std::exchange(hiddenForCapture_[i], false)) continue;
+      pane->setVisible(true);
+      pane->repaint();
+    } else if (pane->isVisible()) {
+      hiddenForCapture_[i] = true;
+      pane->setVisible(false);
+    }
   }
   if (command != kShowCommand) view_->repaint();
 }

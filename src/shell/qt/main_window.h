@@ -130,6 +130,8 @@ class MainWindow : public QMainWindow {
   // and there) hidden (0) and shown again (5, each repainted); when hidden
   // the view is painted at once.
   void ShowViewWindow(int32_t command);
+  // The docked windows ShowViewWindow hid (command menu, tool list).
+  std::array<bool, 2> hiddenForCapture_{};
   ViewWidget* view_ = nullptr;
   std::array<QLabel*, kStatusBarParts> parts_{};
   QProgressBar* mainProgress_ = nullptr;
