@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+#include "shell/qt/qt_canvas.h"
 #include "shell/qt/qt_keys.h"
 #include "shell/qt/qt_platform.h"
 
@@ -29,11 +30,6 @@ namespace vestan {
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-QColor ColourOf(uint32_t colour) {
-  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                static_cast<int>((colour >> 16) & 0xFF));
-}
 
 uint32_t ColourRefOf(const QColor& colour) {
   return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
@@ -52,7 +48,7 @@ class SwatchFrame : public QFrame {
   }
   void SetColour(uint32_t colour) {
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ColourOf(colour));
+    palette.setColor(QPalette::Window, ToQColor(colour));
     setPalette(palette);
   }
 
@@ -304,8 +300,8 @@ bool ChooseColourOver(QWidget* owner, uint32_t& colour, std::array<uint32_t, 16>
   QColorDialog chooser(owner);
   chooser.setOption(QColorDialog::DontUseNativeDialog);
   for (size_t i = 0; i < custom.size(); ++i)
-    QColorDialog::setCustomColor(static_cast<int>(i), ColourOf(custom[i]));
-  chooser.setCurrentColor(ColourOf(colour));
+    QColorDialog::setCustomColor(static_cast<int>(i), ToQColor(custom[i]));
+  chooser.setCurrentColor(ToQColor(colour));
   const bool chosen = chooser.exec() == QDialog::Accepted;
   for (size_t i = 0; i < custom.size(); ++i)
     custom[i] = ColourRefOf(QColorDialog::customColor(static_cast<int>(i)));

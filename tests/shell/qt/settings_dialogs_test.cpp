@@ -24,52 +24,18 @@
 #include "dialogs/state_dialogs.h"
 #include "shell/core/command_dispatcher.h"
 #include "support/change_watch.h"
+#include "dialog_steps.h"
 #include "window_world.h"
 
 namespace vestan {
 namespace {
 
+using testing::EnsureApplication;
+using testing::Exec;
+using testing::OnceModal;
 using testing::ScreenshotPath;
+using testing::TextOf;
 using testing::WindowProgram;
-
-QString TextOf(QWidget* widget) {
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
-  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-  if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
-  return {};
-}
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "settings-dialogs";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
-
-// The dialog shown modally; act runs once it is on the screen.
-int Exec(ModelDialogWidget& dialog, std::function<void()> act) {
-  QTimer::singleShot(0, &dialog, [&dialog, act] {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    act();
-  });
-  return dialog.exec();
-}
-
-// Acts on the first modal widget of kind W once it is up.
-template <typename W>
-void WhenUp(std::function<void(W*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-    if (w == nullptr || !w->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(w);
-  });
-  timer->start();
-}
 
 MemoryStatusKb FixedMemory() {
   MemoryStatusKb m;
@@ -204,7 +170,7 @@ TEST(SettingsDialogs, ASwatchOpensTheColourChooser) {
   ModelDialogWidget dialog(nullptr, model);
   QColor swatchColour;
   const int ok = Exec(dialog, [&] {
-    WhenUp<QColorDialog>([](QColorDialog* chooser) {
+    OnceModal<QColorDialog>([](QColorDialog* chooser) {
       chooser->setCurrentColor(QColor(10, 200, 30));
       chooser->accept();
     });
@@ -296,8 +262,8 @@ TEST(SettingsDialogs, AColourChosenInTheWindowColoursTheWorkpiece) {
         redBefore = RedPixels(window.View());
         p.SavePicture("colour-settings-before");
         watch = std::make_unique<testing::ListWatch>(s.Display);
-        WhenUp<ModelDialogWidget>([&](ModelDialogWidget* d) {
-          WhenUp<QColorDialog>([&](QColorDialog* chooser) {
+        OnceModal<ModelDialogWidget>([&](ModelDialogWidget* d) {
+          OnceModal<QColorDialog>([&](QColorDialog* chooser) {
             chooser->grab().save(QString::fromStdString(ScreenshotPath("dialog-colour-chooser")));
             chooser->setCurrentColor(QColor(255, 0, 0));
             chooser->accept();
@@ -348,7 +314,7 @@ TEST(SettingsDialogs, DeletingTheWorkpieceInTheWindow) {
       [&] { return window.View().Paints() > paints; },
       [&] {
         litBefore = RedPixels(window.View());
-        WhenUp<ModelDialogWidget>([&](ModelDialogWidget* d) {
+        OnceModal<ModelDialogWidget>([&](ModelDialogWidget* d) {
           QTest::mouseClick(d->Control(1396), Qt::LeftButton);
           d->grab().save(QString::fromStdString(ScreenshotPath("dialog-work-state-in-window")));
           QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
