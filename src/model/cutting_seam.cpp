@@ -34,13 +34,26 @@ void KernelCutting::StartAfresh() {
   mountedLengths_ = ToolLengthChecks{};
 }
 
-void KernelCutting::CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) {
+CutContext& KernelCutting::CutIn(const CutMode& mode) {
   CutContext& cut = useMounted_ ? *mountedCut_ : cut_;
   RunState& run = cut.Records.Run();
   run.MotionMode = mode.MotionMode;
   run.CuttingEnabled = mode.CuttingEnabled;
   run.CycleFeedFlag = mode.CycleMotion;
-  CutToolPoseIntoModel(cut, document_.Workpiece(), tip, axis);
+  return cut;
+}
+
+void KernelCutting::CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) {
+  CutToolPoseIntoModel(CutIn(mode), document_.Workpiece(), tip, axis);
+}
+
+bool KernelCutting::CutsPosesTogether(const CutMode& mode) {
+  return !useMounted_ && mode.CuttingEnabled != 0 && PosesCutTogether(cut_, document_.Workpiece());
+}
+
+void KernelCutting::CutPoses(std::span<const PoseToCut> poses, const CutMode& mode,
+                             std::span<double> removed) {
+  CutToolPosesIntoModel(CutIn(mode), document_.Workpiece(), poses, removed);
 }
 
 CutOutputs KernelCutting::Outputs() const {

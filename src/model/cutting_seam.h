@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "foundation/vector_math.h"
 #include "model/current_tool.h"
 #include "model/cut_grid_context.h"
+#include "model/tool_pose_cutting.h"
 #include "model/tool_profile.h"
 #include "model/work_document.h"
 
@@ -49,6 +51,20 @@ class CuttingSeam {
   // NC cutting switch, a cycle motion).
   virtual void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) = 0;
   virtual CutOutputs Outputs() const = 0;
+  // Whether CutPoses cuts the poses of a move in mode together (faster than
+  // one at a time); the run then hands it a move's poses at once. A seam
+  // that cannot keeps to CutPose.
+  virtual bool CutsPosesTogether(const CutMode&) { return false; }
+  // CutPose for each pose in order, each from the face flags the run holds
+  // at the call; removed[k] is pose k's removed volume. Afterwards the
+  // outputs are the last pose's.
+  virtual void CutPoses(std::span<const PoseToCut> poses, const CutMode& mode,
+                        std::span<double> removed) {
+    for (size_t k = 0; k < poses.size(); ++k) {
+      CutPose(poses[k].Tip, poses[k].Axis, mode);
+      removed[k] = Outputs().PoseRemovedVolume;
+    }
+  }
   // Before each step of the layout tools' pass: the seam goes on as a new
   // one would (the current tool cutting, the next mount set up afresh). A
   // seam that keeps nothing from step to step has nothing to do.
@@ -71,12 +87,18 @@ class KernelCutting final : public CuttingSeam {
   void UnmountTool() override;
   void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) override;
   CutOutputs Outputs() const override;
+  bool CutsPosesTogether(const CutMode& mode) override;
+  void CutPoses(std::span<const PoseToCut> poses, const CutMode& mode,
+                std::span<double> removed) override;
   // The next mount starts from what a new seam's would (a default set-up,
   // fresh length checks); the mounted tool's cut context, its worker
   // threads included, is kept.
   void StartAfresh() override;
 
  private:
+  // The cut context of the tool in use, told how its poses are cut.
+  CutContext& CutIn(const CutMode& mode);
+
   ToolSetUpSources tools_;
   CutContext& cut_;
   WorkDocument& document_;

@@ -1009,6 +1009,16 @@ void CutPassTask(MainPassWorkers& workers, int32_t k, int32_t t) {
   output.ChipWidthHit = thread.Run.Hits.ChipWidthHitFlag != 0;
 }
 
+// The context's workers, made (or made again for another count) as needed;
+// none when the context cuts on one thread.
+MainPassWorkers* WorkersOf(CutContext& cut) {
+  const int32_t threads = CutThreads(cut);
+  if (threads <= 1) return nullptr;
+  if (!cut.Workers || cut.Workers->Pool->Threads() != threads)
+    cut.Workers = std::make_unique<MainPassWorkers>(threads, cut.Records);
+  return cut.Workers.get();
+}
+
 bool CutMainPassOnThreads(CutContext& cut) {
   if (cut.Threads == 1) return false;
   const CurrentTool& tool = cut.Records.Tool;
@@ -1037,14 +1047,10 @@ bool CutMainPassOnThreads(CutContext& cut) {
   for (size_t c = 0; c < 3; ++c)
     if (bound[c] > 0) estimate += EstimateLines(cut.Grids[c], cut.Reach, firstRow[c], lastRow[c]);
   if (estimate == 0 || estimate < cut.ParallelMinColumns) return false;
-  // The machine's count is asked once: the pool keeps it.
-  const int32_t threads = cut.Threads > 0 ? cut.Threads
-                          : cut.Workers   ? cut.Workers->Pool->Threads()
-                                          : DefaultThreadCount("VESTAN_CUT_THREADS");
-  if (threads <= 1) return false;
-  if (!cut.Workers || cut.Workers->Pool->Threads() != threads)
-    cut.Workers = std::make_unique<MainPassWorkers>(threads, cut.Records);
-  MainPassWorkers& workers = *cut.Workers;
+  MainPassWorkers* const pool = WorkersOf(cut);
+  if (pool == nullptr) return false;
+  MainPassWorkers& workers = *pool;
+  const int32_t threads = workers.Pool->Threads();
   // Each thread used gets at least kLinesPerThread lines: fewer gain less
   // than waking the thread costs. The cutters of a process share one pool,
   // so a gang head's tools do not keep two sets of workers spinning against
@@ -1129,11 +1135,245 @@ MainPassWorkers::MainPassWorkers(int32_t threads, const CutRecords& records)
 
 MainPassWorkers::~MainPassWorkers() = default;
 
-void CutMainPass(CutContext& cut) {
+int32_t CutThreads(const CutContext& cut) {
+  return cut.Threads > 0 ? cut.Threads
+         : cut.Workers   ? cut.Workers->Pool->Threads()
+                         : DefaultThreadCount("VESTAN_CUT_THREADS");
+}
+
+void ClipMainPassRanges(CutContext& cut) {
   // Up a tilted tool the range reaches far beyond the material.
   for (CutGridContext& grid : cut.Grids) ClipRangeToMaterial(grid, cut.Reach);
+}
+
+void CutMainPass(CutContext& cut) {
+  ClipMainPassRanges(cut);
   if (!CutMainPassOnThreads(cut))
     for (CutGridContext& grid : cut.Grids) CutDexelGrid3(cut, grid);
+}
+
+PreparedMainPass PreparedMainPass::Of(const CutContext& cut) {
+  PreparedMainPass pass;
+  pass.Pose = cut.Pose;
+  pass.Reach = cut.Reach;
+  for (size_t c = 0; c < 3; ++c) {
+    const CutGridContext& grid = cut.Grids[c];
+    Grid& g = pass.Grids[c];
+    g.U0 = std::max(grid.RangeU0, 0);
+    g.U1 = std::min(grid.RangeU1, grid.LastU);
+    g.V0 = std::max(grid.RangeV0, 0);
+    g.V1 = std::min(grid.RangeV1, grid.LastV);
+    // No column to visit: no row either.
+    if (grid.Set() == nullptr || g.U1 < g.U0) g.V1 = g.V0 - 1;
+    g.Points = grid.PosePoints;
+    g.Axis = grid.PoseAxis;
+  }
+  return pass;
+}
+
+// --- Consecutive poses in row bands -----------------------------------------
+//
+// A column is cut by the poses in their order as long as one thread at a
+// time cuts its row, pose after pose: each band of rows is one task, which
+// takes every pass that reaches the band in order. What the passes add up
+// is kept per pass and row (the removed volumes) or per pass and band (the
+// counts and the stamped face flags) and merged afterwards in the one-thread
+// order. All bands of a context mark the update blocks with one serial.
+
+namespace {
+
+// What one band of one context gave for one pass.
+struct BandPassOutput {
+  int32_t Count = 0;
+  bool Stamped = false;
+  std::array<uint8_t, 2> FaceFlags{};
+  int64_t Visited = 0;
+};
+
+struct BandBatch {
+  std::span<const PreparedMainPass> Passes;
+  std::array<uint8_t, 2> FaceFlags{};
+  int32_t Bands = 0;
+  // Per context, the first row of each band, then one past the last.
+  std::array<std::vector<int32_t>, 3> BandRows;
+  // Per pass and context, where its rows' sums start.
+  std::vector<size_t> RowSumStart;
+  std::vector<double> RowSums;
+  // Per band, pass and context.
+  std::vector<BandPassOutput> Outputs;
+
+  BandPassOutput& Output(int32_t band, size_t pass, size_t c) {
+    return Outputs[(static_cast<size_t>(band) * Passes.size() + pass) * 3 + c];
+  }
+};
+
+// Band rows of each context with about the same number of lines in each, the
+// lines counted over all passes.
+void SplitBands(BandBatch& batch) {
+  for (size_t c = 0; c < 3; ++c) {
+    int32_t low = std::numeric_limits<int32_t>::max(), high = -1;
+    for (const PreparedMainPass& pass : batch.Passes) {
+      const PreparedMainPass::Grid& g = pass.Grids[c];
+      if (g.V1 < g.V0) continue;
+      low = std::min(low, g.V0);
+      high = std::max(high, g.V1);
+    }
+    std::vector<int32_t>& rows = batch.BandRows[c];
+    rows.assign(static_cast<size_t>(batch.Bands) + 1, 0);
+    if (high < low) continue;
+    // Lines per row: differences, then running sums.
+    std::vector<int64_t> weight(static_cast<size_t>(high - low) + 2, 0);
+    for (const PreparedMainPass& pass : batch.Passes) {
+      const PreparedMainPass::Grid& g = pass.Grids[c];
+      if (g.V1 < g.V0) continue;
+      const int64_t lines = int64_t{g.U1} - g.U0 + 1;
+      weight[static_cast<size_t>(g.V0 - low)] += lines;
+      weight[static_cast<size_t>(g.V1 - low) + 1] -= lines;
+    }
+    int64_t total = 0, running = 0;
+    for (int64_t& w : weight) {
+      running += w;
+      w = running;
+      total += running;
+    }
+    rows[0] = low;
+    int32_t band = 1;
+    int64_t sum = 0;
+    for (int32_t j = low; j <= high && band < batch.Bands; ++j) {
+      sum += weight[static_cast<size_t>(j - low)];
+      while (band < batch.Bands && sum * batch.Bands >= total * band) rows[static_cast<size_t>(band++)] = j + 1;
+    }
+    for (; band <= batch.Bands; ++band) rows[static_cast<size_t>(band)] = high + 1;
+  }
+}
+
+// Cuts band b of every context on thread t: the passes that reach it, in
+// order.
+void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_t b, int32_t t) {
+  MainPassWorkers::Thread& thread = workers.Threads[static_cast<size_t>(t)];
+  CutContext& local = *thread.Cut;
+  const RunState& run = cut.Records.Run();
+  RunState& r = thread.Run;
+  r.MotionMode = run.MotionMode;
+  r.CuttingEnabled = run.CuttingEnabled;
+  r.CycleFeedFlag = run.CycleFeedFlag;
+  r.CutFaceAttributes = run.CutFaceAttributes;
+  r.Hits = {};
+  thread.Lengths = cut.Records.Lengths();
+  local.PlainColumnScan = cut.PlainColumnScan;
+  local.ColumnEditLock = &workers.ColumnEditLock;
+  for (size_t c = 0; c < 3; ++c) {
+    const int32_t b0 = batch.BandRows[c][static_cast<size_t>(b)];
+    const int32_t b1 = batch.BandRows[c][static_cast<size_t>(b) + 1] - 1;
+    if (b1 < b0) continue;
+    // The calling thread's view, with the batch's serial.
+    CutGridContext grid = cut.Grids[c];
+    grid.MarkCache = {};
+    for (size_t p = 0; p < batch.Passes.size(); ++p) {
+      const PreparedMainPass& pass = batch.Passes[p];
+      const PreparedMainPass::Grid& g = pass.Grids[c];
+      const int32_t v0 = std::max(g.V0, b0), v1 = std::min(g.V1, b1);
+      if (v1 < v0) continue;
+      local.Pose = pass.Pose;
+      local.Reach = pass.Reach;
+      grid.RangeU0 = g.U0;
+      grid.RangeU1 = g.U1;
+      grid.RangeV0 = v0;
+      grid.RangeV1 = v1;
+      grid.PosePoints = g.Points;
+      grid.PoseAxis = g.Axis;
+      grid.RemovedVolume = 0.0;
+      grid.RemovedCount = 0;
+      grid.VisitedColumns = 0;
+      grid.SumRowsInto(batch.RowSums.data() + batch.RowSumStart[p * 3 + c], g.V0);
+      r.CutFaceFlags = batch.FaceFlags;
+      GeneralCutter cutter(local, grid);
+      cutter.Run();
+      BandPassOutput& out = batch.Output(b, p, c);
+      out.Count = grid.RemovedCount;
+      out.Stamped = cutter.TakeStamped();
+      out.FaceFlags = r.CutFaceFlags;
+      out.Visited = grid.VisitedColumns;
+    }
+  }
+}
+
+}  // namespace
+
+bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
+                          const std::array<uint8_t, 2>& faceFlags, std::span<MainPassSums> sums) {
+  if (cut.Threads == 1) return false;
+  MainPassWorkers* const pool = WorkersOf(cut);
+  if (pool == nullptr) return false;
+  MainPassWorkers& workers = *pool;
+  const int32_t threads = workers.Pool->Threads();
+  // Each context marks with one serial of the batch; the threads copy it.
+  for (CutGridContext& grid : cut.Grids) RefreshCutGrid(grid);
+
+  BandBatch batch;
+  batch.Passes = passes;
+  batch.FaceFlags = faceFlags;
+  // A few bands per thread: a thread done early takes another's.
+  batch.Bands = 4 * threads;
+  SplitBands(batch);
+  batch.RowSumStart.resize(passes.size() * 3);
+  size_t rows = 0;
+  std::array<int64_t, 3> lines{};
+  std::array<int32_t, 3> lowU{}, highU{};
+  lowU.fill(std::numeric_limits<int32_t>::max());
+  highU.fill(-1);
+  for (size_t p = 0; p < passes.size(); ++p)
+    for (size_t c = 0; c < 3; ++c) {
+      const PreparedMainPass::Grid& g = passes[p].Grids[c];
+      batch.RowSumStart[p * 3 + c] = rows;
+      if (g.V1 < g.V0) continue;
+      rows += static_cast<size_t>(g.V1 - g.V0) + 1;
+      lines[c] += (int64_t{g.U1} - g.U0 + 1) * (int64_t{g.V1} - g.V0 + 1);
+      lowU[c] = std::min(lowU[c], g.U0);
+      highU[c] = std::max(highU[c], g.U1);
+    }
+  // A row the visit skips stays -0, which added to any sum leaves it as it is.
+  batch.RowSums.assign(rows, -0.0);
+  batch.Outputs.assign(static_cast<size_t>(batch.Bands) * passes.size() * 3, BandPassOutput{});
+  for (size_t c = 0; c < 3; ++c) {
+    CutGridContext& grid = cut.Grids[c];
+    const std::vector<int32_t>& bands = batch.BandRows[c];
+    if (grid.Set() == nullptr || lines[c] == 0) continue;
+    // A column becomes long once at most: the batch's columns bound it.
+    const int64_t area = (int64_t{highU[c]} - lowU[c] + 1) * (bands.back() - bands.front());
+    ReserveLongColumns(*grid.Set(), std::min(lines[c], area));
+  }
+
+  const std::function<void(int32_t, int32_t)> task = [&](int32_t b, int32_t t) {
+    CutBand(workers, cut, batch, b, t);
+  };
+  // Another cutter has the shared pool: the bands are cut here, in order.
+  if (!workers.Pool->TryRun(batch.Bands, task, threads))
+    for (int32_t b = 0; b < batch.Bands; ++b) CutBand(workers, cut, batch, b, 0);
+
+  // The rows in order, each pass's contexts X, Y, Z, each context's bands
+  // in order: as one thread sums and stamps them.
+  for (size_t p = 0; p < passes.size(); ++p) {
+    MainPassSums& s = sums[p];
+    s = MainPassSums{};
+    for (size_t c = 0; c < 3; ++c) {
+      const PreparedMainPass::Grid& g = passes[p].Grids[c];
+      double volume = 0.0;
+      const double* row = batch.RowSums.data() + batch.RowSumStart[p * 3 + c];
+      for (int32_t j = g.V0; j <= g.V1; ++j) volume += row[j - g.V0];
+      s.Volume[c] = volume;
+      for (int32_t b = 0; b < batch.Bands; ++b) {
+        const BandPassOutput& out = batch.Output(b, p, c);
+        s.Count[c] += out.Count;
+        cut.Grids[c].VisitedColumns += out.Visited;
+        if (out.Stamped) {
+          s.Stamped = true;
+          s.FaceFlags = out.FaceFlags;
+        }
+      }
+    }
+  }
+  return true;
 }
 
 int32_t CutDexelGrid3(CutContext& cut, CutGridContext& grid) {

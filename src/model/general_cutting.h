@@ -3,7 +3,9 @@
 // outline built from its cutter kind.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "model/cut_grid_context.h"
 
@@ -21,6 +23,48 @@ int32_t CutDexelGrid3(CutContext& cut, CutGridContext& grid);
 // the context's threads when the pass is large enough; the result is the
 // one-thread result bit for bit.
 void CutMainPass(CutContext& cut);
+
+// Threads the context's main passes are cut on: its own count, or the
+// machine's processors (capped by VESTAN_CUT_THREADS).
+int32_t CutThreads(const CutContext& cut);
+
+// Narrows the contexts' ranges to the material the pass could reach, as
+// CutMainPass does before it cuts.
+void ClipMainPassRanges(CutContext& cut);
+
+// One pose's main pass as CutMainPass would cut it, set up on the calling
+// thread: the pose, its reach and each context's range and points.
+struct PreparedMainPass {
+  struct Grid {
+    int32_t U0 = 0, U1 = -1, V0 = 0, V1 = -1;
+    std::array<Vec3, 6> Points{};
+    Vec3 Axis{};
+  };
+  ToolPose Pose;
+  PassReach Reach;
+  std::array<Grid, 3> Grids;  // X, Y, Z
+
+  // Taken from the context after its pass was set up and clipped.
+  static PreparedMainPass Of(const CutContext& cut);
+};
+
+// What one prepared pass left in the contexts, as CutMainPass leaves it:
+// each context's sums, and the move's face flags when the pass stamped any.
+struct MainPassSums {
+  std::array<double, 3> Volume{};
+  std::array<int32_t, 3> Count{};
+  bool Stamped = false;
+  std::array<uint8_t, 2> FaceFlags{};
+};
+
+// Cuts the prepared passes of consecutive poses on the context's threads:
+// each context's rows in fixed bands, a band on one thread at a time taking
+// the passes that reach it in their order, so that every column sees the
+// poses in order. Each pass starts from faceFlags (a step's face flags). The
+// sums are those of the passes cut one after another, bit for bit. False,
+// with nothing cut, when the context has no threads to spare.
+bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
+                          const std::array<uint8_t, 2>& faceFlags, std::span<MainPassSums> sums);
 
 // Where the solids of the current tool's outline lie at the pose (for the
 // cutters to skip dexel lines beyond): a distance from the axis none

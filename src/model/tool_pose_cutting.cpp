@@ -47,15 +47,8 @@ class PoseCutter {
         lengths_(cut.Records.Lengths()),
         arborCheck_(cut.Records.Checks.ArborCheck) {}
 
-  void Cut(Vec3 tip, Vec3 axis) {
-    if (model_.Placed != 0) {
-      tip = MultiplyMatrixVector(model_.InverseMatrix, VectorAdd(tip, model_.NegTranslation));
-      axis = MultiplyMatrixVector(model_.InverseMatrix, axis);
-    }
-    if (!Finite(tip) || !CleanUnitVector(axis)) return;
-    BindCutGrids(cut_.Grids, model_);
-    run_.PoseRemovedVolume = 0.0;
-    SetPose(tip, axis);
+  void Cut(const Vec3& tip, const Vec3& axis) {
+    if (!Start(tip, axis)) return;
     MainPass();
     const int32_t shank = tool_.Shank.Kind;
     if ((arborCheck_ > 0 && shank > 1) || shank > 10) {
@@ -69,6 +62,52 @@ class PoseCutter {
         CutArbor();
       else
         SearchArborClearance();
+    }
+  }
+
+  // The pose set and the model bound; false when it cuts nothing (a tip not
+  // finite, an axis of length 0).
+  bool Start(Vec3 tip, Vec3 axis) {
+    if (model_.Placed != 0) {
+      tip = MultiplyMatrixVector(model_.InverseMatrix, VectorAdd(tip, model_.NegTranslation));
+      axis = MultiplyMatrixVector(model_.InverseMatrix, axis);
+    }
+    if (!Finite(tip) || !CleanUnitVector(axis)) return false;
+    BindCutGrids(cut_.Grids, model_);
+    run_.PoseRemovedVolume = 0.0;
+    SetPose(tip, axis);
+    return true;
+  }
+
+  // The main pass's box, sums and reach set up; false when the box misses
+  // the grid.
+  bool PrepareMainPass() {
+    const ToolRecord& t = tool_.Tool;
+    const Vec3& ref = t.CornerRadius < 0 ? pose_.Tip : pose_.Point1;
+    double r = tool_.EnvelopeRadius;
+    if (t.Kind == kToolImportedMesh) {
+      const ImportedToolMesh* mesh = cut_.Records.Mesh;
+      r = mesh == nullptr
+              ? 0.0
+              : std::max(mesh->BoxMax[0] - mesh->BoxMin[0], mesh->BoxMax[1] - mesh->BoxMin[1]);
+    } else if (t.Kind == kToolTThrow && t.TaperWidth > t.Diameter) {
+      r = t.TaperWidth * 0.5;
+    }
+    pose_.Radius = r;
+    if (!SetPassBox(ref, r, tool_.Shank.ProtrusionLength, true)) return false;
+    pose_.RadiusSquared = r * r;
+    ZeroSums();
+    if (t.Kind != kToolImportedMesh) SetReach(GeneralCutReach(cut_));
+    return true;
+  }
+
+  // What the general cutter's main pass removed (in the contexts' sums)
+  // booked for the pose.
+  void BookMainPass() {
+    run_.PoseRemovedVolume = Combined();
+    if (AnyRemoved()) {
+      run_.MoveCutFlag = 1;
+      run_.MarkProcessCut();
     }
   }
 
@@ -188,29 +227,10 @@ class PoseCutter {
   // --- Main pass ------------------------------------------------------------
 
   void MainPass() {
-    const ToolRecord& t = tool_.Tool;
-    const Vec3& ref = t.CornerRadius < 0 ? pose_.Tip : pose_.Point1;
-    double r = tool_.EnvelopeRadius;
-    if (t.Kind == kToolImportedMesh) {
-      const ImportedToolMesh* mesh = cut_.Records.Mesh;
-      r = mesh == nullptr
-              ? 0.0
-              : std::max(mesh->BoxMax[0] - mesh->BoxMin[0], mesh->BoxMax[1] - mesh->BoxMin[1]);
-    } else if (t.Kind == kToolTThrow && t.TaperWidth > t.Diameter) {
-      r = t.TaperWidth * 0.5;
-    }
-    pose_.Radius = r;
-    if (!SetPassBox(ref, r, tool_.Shank.ProtrusionLength, true)) return;
-    pose_.RadiusSquared = r * r;
-    ZeroSums();
-    if (t.Kind != kToolImportedMesh) {
-      SetReach(GeneralCutReach(cut_));
+    if (!PrepareMainPass()) return;
+    if (tool_.Tool.Kind != kToolImportedMesh) {
       CutMainPass(cut_);
-      run_.PoseRemovedVolume = Combined();
-      if (AnyRemoved()) {
-        run_.MoveCutFlag = 1;
-        run_.MarkProcessCut();
-      }
+      BookMainPass();
       return;
     }
     CutWithMeshTool(cut_, model_);
@@ -415,13 +435,85 @@ class PoseCutter {
 
 }  // namespace
 
-void CutToolPoseIntoModel(CutContext& cut, DexelModel& model, const Vec3& tip, const Vec3& axis) {
+namespace {
+
+// Whether the work and the tool may be cut at all, the NC cutting switch
+// aside.
+bool WorkMayBeCut(const CutContext& cut, const DexelModel& model) {
   const CutRecords& records = cut.Records;
-  if (records.Run().CuttingEnabled == 0 || records.Document.WorkPresent == 0 ||
-      records.Document.WorkState > kWorkAvailable || records.Tool.Tool.Defined == 0)
-    return;
-  if (!model.Allocated() || !Finite(tip) || !Finite(axis)) return;
+  return records.Document.WorkPresent != 0 && records.Document.WorkState <= kWorkAvailable &&
+         records.Tool.Tool.Defined != 0 && model.Allocated();
+}
+
+bool MayCut(const CutContext& cut, const DexelModel& model) {
+  return cut.Records.Run().CuttingEnabled != 0 && WorkMayBeCut(cut, model);
+}
+
+}  // namespace
+
+void CutToolPoseIntoModel(CutContext& cut, DexelModel& model, const Vec3& tip, const Vec3& axis) {
+  if (!MayCut(cut, model) || !Finite(tip) || !Finite(axis)) return;
   PoseCutter(cut, model).Cut(tip, axis);
+}
+
+bool PosesCutTogether(const CutContext& cut, const DexelModel& model) {
+  if (CutThreads(cut) <= 1 || !WorkMayBeCut(cut, model)) return false;
+  const CutRecords& records = cut.Records;
+  const CurrentTool& tool = records.Tool;
+  const InterferenceCheckSettings& checks = records.Checks;
+  // The mesh tool's cutter, the body's and the arbor's passes, the height
+  // and chip-width checks and the chip probe are not cut in bands.
+  if (tool.Tool.Kind == kToolImportedMesh) return false;
+  if (checks.HeightCheck != 0 || checks.ChipWidthCheck != 0) return false;
+  const int32_t shank = tool.Shank.Kind;
+  if ((checks.ArborCheck > 0 && shank > 1) || shank > 10) return false;
+  if (checks.ArborCheck >= kArborCheckOutput && tool.Arbor.Present != 0) return false;
+  return true;
+}
+
+void CutToolPosesIntoModel(CutContext& cut, DexelModel& model, std::span<const PoseToCut> poses,
+                           std::span<double> removed) {
+  RunState& run = cut.Records.Run();
+  const std::array<uint8_t, 2> faceFlags = run.CutFaceFlags;
+  std::vector<PreparedMainPass> passes;
+  // Which pass is pose k's; -1 none.
+  std::vector<int32_t> passOf(poses.size(), -1);
+  if (poses.size() >= 2 && MayCut(cut, model) && PosesCutTogether(cut, model)) {
+    passes.reserve(poses.size());
+    for (size_t k = 0; k < poses.size(); ++k) {
+      removed[k] = 0.0;
+      if (!Finite(poses[k].Tip) || !Finite(poses[k].Axis)) continue;
+      PoseCutter pose(cut, model);
+      if (!pose.Start(poses[k].Tip, poses[k].Axis) || !pose.PrepareMainPass()) continue;
+      ClipMainPassRanges(cut);
+      passOf[k] = static_cast<int32_t>(passes.size());
+      passes.push_back(PreparedMainPass::Of(cut));
+    }
+    std::vector<MainPassSums> sums(passes.size());
+    if (CutMainPassesInBands(cut, passes, faceFlags, sums)) {
+      for (size_t k = 0; k < poses.size(); ++k) {
+        run.CutFaceFlags = faceFlags;
+        if (passOf[k] < 0) continue;
+        const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
+        for (size_t c = 0; c < 3; ++c) {
+          cut.Grids[c].RemovedVolume = s.Volume[c];
+          cut.Grids[c].RemovedCount = s.Count[c];
+        }
+        if (s.Stamped) run.CutFaceFlags = s.FaceFlags;
+        PoseCutter(cut, model).BookMainPass();
+        removed[k] = run.PoseRemovedVolume;
+      }
+      run.PoseRemovedVolume = removed.empty() ? 0.0 : removed.back();
+      return;
+    }
+  }
+  // One pose after another, each from the step's face flags.
+  for (size_t k = 0; k < poses.size(); ++k) {
+    run.CutFaceFlags = faceFlags;
+    run.PoseRemovedVolume = 0.0;
+    CutToolPoseIntoModel(cut, model, poses[k].Tip, poses[k].Axis);
+    removed[k] = run.PoseRemovedVolume;
+  }
 }
 
 }  // namespace vestan

@@ -2,6 +2,8 @@
 // and the arbor, or the clearance searches of the length check.
 #pragma once
 
+#include <span>
+
 #include "foundation/vector_math.h"
 #include "model/cut_grid_context.h"
 
@@ -20,5 +22,27 @@ namespace vestan {
 // and MoveCutFlag, the current process's cut flag and the body and arbor hit
 // flags are set as material goes.
 void CutToolPoseIntoModel(CutContext& cut, DexelModel& model, const Vec3& tip, const Vec3& axis);
+
+// A tip and an axis to cut, in work coordinates.
+struct PoseToCut {
+  Vec3 Tip{};
+  Vec3 Axis{};
+};
+
+// Whether CutToolPosesIntoModel cuts the poses of a move together, on the
+// context's threads: only the general cutter's main pass runs (no mesh
+// tool, no body or arbor pass, no height or chip-width check), the context
+// has threads, and the work and the tool may be cut (the NC cutting switch
+// is the move's).
+bool PosesCutTogether(const CutContext& cut, const DexelModel& model);
+
+// CutToolPoseIntoModel for each pose in order, each starting from the face
+// flags the run holds at the call (as every step of a move sets them);
+// removed[k] is pose k's PoseRemovedVolume (0 for one that cuts nothing).
+// Where PosesCutTogether holds, the poses' main passes are cut together on
+// the threads; the model, the removed volumes, the run's flags and the
+// contexts' sums are those of the poses cut one after another, bit for bit.
+void CutToolPosesIntoModel(CutContext& cut, DexelModel& model, std::span<const PoseToCut> poses,
+                           std::span<double> removed);
 
 }  // namespace vestan

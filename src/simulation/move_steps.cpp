@@ -77,10 +77,8 @@ struct StepWork {
 
 double Clean(double v) { return std::fabs(v) < 0.00005 ? 0.0 : v; }
 
-void TracePose(const StepWork& w, int32_t status) {
+void TracePose(const StepWork& w, int32_t status, const Vec3& t, const Vec3& a) {
   if (w.St.PoseTrace == nullptr) return;
-  const Vec3& t = w.Position.ToolTip;
-  const Vec3& a = w.Position.ToolAxis;
   char line[256];
   std::snprintf(line, sizeof line, "%.4f %.4f %.4f %.4f %.4f %.4f %d\n", Clean(t[0]), Clean(t[1]),
                 Clean(t[2]), Clean(a[0]), Clean(a[1]), Clean(a[2]), status);
@@ -258,6 +256,38 @@ bool CutStep(StepWork& w, double pitch) {
   if (w.Run.PoseRemovedVolume > 0.0 && !w.CycleRapid()) w.Run.MarkProcessCut();
   if (!LayoutToolInUse(w)) RunStructureChecks(w);
   return true;
+}
+
+// Whether the steps of a move may be cut together: nothing that shows the
+// model between two steps, or stops the run on what a step removed, is
+// armed (no window showing the steps, no rapid-removal or spindle alarm, no
+// turning, no layout tools), and the seam can. The structure checks are
+// tried step by step before the cut (StepRaisesNothing); the cutting-load
+// limits end a move only after its last step.
+bool StepsCutTogether(StepWork& w, bool armed) {
+  if (w.Window() || w.Control.RedrawOnce.load() != 0 || armed || w.Checks.SpindleCheck != 0)
+    return false;
+  if (TurningSetUp(w) || LayoutToolInUse(w)) return false;
+  return w.Pass.Cutter->CutsPosesTogether(w.PoseMode());
+}
+
+// The machine's position, its saved position aside.
+void PlaceMachine(MachinePositionState& position, const MachinePositionState& at) {
+  const SavedPositionState saved = position.Saved;
+  position = at;
+  position.Saved = saved;
+}
+
+// The structure checks of the step at its position, before the steps
+// gathered are cut: true when they raise nothing, so that the step may join
+// them. Only the head-to-workpiece checks look at the workpiece, for
+// material a head face crosses; the steps before this one only take
+// material away, so what they leave cannot raise what the model before
+// them does not.
+bool StepRaisesNothing(StepWork& w) {
+  ResetInterferenceFlags(w.Run.Hits);
+  RunStructureChecks(w);
+  return AnyInterferenceFlag(w.Run.Hits) == 0;
 }
 
 bool KernelAlarm(const InterferenceHits& h) {
@@ -603,16 +633,8 @@ MoveEnd InterpolateMove(Session& session) {
   SetMoveStepCount(plan, w.Nc, w.Records, n);
 
   bool alarm = false;
-  StepMove(plan, w.Nc, w.Records, [&](int64_t i) {
-    // 2., 3. Cut attributes and the machine position.
-    SetCutAttributes(w);
-    UpdateSessionPosition(session);
-    WrapShortestRouteRotaries(w.Records, w.Position.MachinePosition);
-    // 4. Over-stroke.
-    if (!WithinStroke(w)) {
-      st.End = MoveEnd::kOverStroke;
-      return false;
-    }
+  // The step's cut and everything after it, one step at a time.
+  const auto cutStep = [&](int64_t i) {
     // 5., 6. The cut and the structure checks.
     ResetInterferenceFlags(w.Run.Hits);
     w.Run.PoseRemovedVolume = 0.0;
@@ -639,7 +661,7 @@ MoveEnd InterpolateMove(Session& session) {
     // 9. StepStatus.
     const int32_t status = DecideStepStatus(w, removed, armed, spindle || kernel || raised);
     SetStepStatus(w, status);
-    TracePose(w, status);
+    TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
     // 10. The detailed interference report and the stop decision.
     if (status == kStepAlarm) {
       RunReports& reports = w.Pass.Reports;
@@ -661,7 +683,84 @@ MoveEnd InterpolateMove(Session& session) {
       return false;
     }
     return true;
+  };
+
+  // Steps cut together: their poses gathered, then cut at once, then what
+  // each step does with its removal in the steps' order. None of it can
+  // raise an alarm or stop the run (StepsCutTogether), and a step whose
+  // structure checks raise something ends the gathering before it.
+  const bool together = StepsCutTogether(w, armed);
+  struct Gathered {
+    int64_t Step;
+    MachinePositionState Position;
+  };
+  std::vector<Gathered> gathered;
+  std::vector<PoseToCut> poses;
+  std::vector<double> removedVolumes;
+  const auto cutGathered = [&] {
+    if (gathered.empty()) return true;
+    poses.clear();
+    for (const Gathered& g : gathered) poses.push_back({g.Position.ToolTip, g.Position.ToolAxis});
+    removedVolumes.assign(poses.size(), 0.0);
+    w.Pass.Cutter->CutPoses(poses, w.PoseMode(), removedVolumes);
+    // Each step's checks at its own position, as they ran after its cut.
+    const MachinePositionState now = w.Position;
+    for (size_t k = 0; k < gathered.size(); ++k) {
+      PlaceMachine(w.Position, gathered[k].Position);
+      const double volume = removedVolumes[k];
+      ResetInterferenceFlags(w.Run.Hits);
+      w.Run.PoseRemovedVolume = volume;
+      if (volume > 0.0 && !w.CycleRapid()) w.Run.MarkProcessCut();
+      const double removedVolume = w.CycleRapid() ? 0.0 : volume;
+      const bool removed = removedVolume > 0.0;
+      w.Run.Hits.ContactFlag = removed ? 1 : 0;
+      if (removed) CheckCuttingLoad(w, removedVolume, stepLength, true);
+      const int32_t status = DecideStepStatus(w, removed, armed, false);
+      SetStepStatus(w, status);
+      TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
+    }
+    PlaceMachine(w.Position, now);
+    const int64_t last = gathered.back().Step;
+    gathered.clear();
+    if (!StepRedraw(w, last, n) || w.Control.Abort.load() != 0) {
+      st.End = MoveEnd::kAbort;
+      return false;
+    }
+    return true;
+  };
+  // Enough poses to keep every thread busy, few enough that an abort is
+  // seen soon.
+  constexpr size_t kGatheredSteps = 1024;
+
+  StepMove(plan, w.Nc, w.Records, [&](int64_t i) {
+    // 2., 3. Cut attributes and the machine position.
+    SetCutAttributes(w);
+    UpdateSessionPosition(session);
+    WrapShortestRouteRotaries(w.Records, w.Position.MachinePosition);
+    // 4. Over-stroke.
+    if (!WithinStroke(w)) {
+      st.End = MoveEnd::kOverStroke;
+      return false;
+    }
+    if (!together) return cutStep(i);
+    if (StepRaisesNothing(w)) {
+      gathered.push_back({i, w.Position});
+      return gathered.size() < kGatheredSteps || cutGathered();
+    }
+    // The steps before it are cut first; the step starts as it did.
+    if (!cutGathered()) return false;
+    SetCutAttributes(w);
+    return cutStep(i);
   });
+  if (!gathered.empty()) {
+    const MoveEnd stopped = st.End;
+    cutGathered();
+    // The over-stroke step set its attributes after the steps before it.
+    if (stopped == MoveEnd::kOverStroke) {
+      SetCutAttributes(w);
+      st.End = stopped;
+    }
+  }
   if (alarm) return st.End = MoveEnd::kAlarm;
   KeepMoveEnd(plan, move);
   if (st.End != MoveEnd::kNone) {
@@ -709,7 +808,7 @@ MoveEnd InterpolateNurbsMove(Session& session) {
     const bool raised = SpindleAlarm(w, removed) || KernelAlarm(hits) || load;
     const int32_t status = DecideStepStatus(w, removed, armed, raised);
     SetStepStatus(w, status);
-    TracePose(w, status);
+    TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
     if (status == kStepAlarm) {
       st.BlockAlarm = 1;
       stopHit = CheckStopOnInterference(w.Nc, w.Run, w.Checks, session.Work,

@@ -445,6 +445,65 @@ TEST(Vestan9, AJobWritesTheSameFilesWithAndWithoutTheUndoBackup) {
   }
 }
 
+// The steps of a move cut together on every core change nothing a job
+// writes: the main job (T1's cutting-load limit checked step by step), a
+// run broken off by an over-stroke in the middle of a cutting move, and one
+// broken off where a cutting move runs the tool into the vice, write the
+// same files and end with the same code on one thread (the steps cut one by
+// one) and on eight. The holders' passes (ARBOR CHECK) would keep the steps
+// apart: they are off.
+TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
+  struct Job {
+    std::string Arguments;
+    std::vector<std::string> Files;
+    int Code;
+    std::string LogLine;
+  };
+  const Job jobs[] = {
+      {kMainJob + "example.nc -X6 -VA -O example_cut.stl,b", {"verify.txt", "example_cut.stl"}, 0,
+       ""},
+      {kMainJob + "example.nc -X6 -O cut.dme", {"cut.dme"}, 255, "(11) - Over Stroke of X-axis!"},
+      {kMainJob + "vice.nc -X6 -O cut.dme", {"cut.dme"}, 255,
+       // Halfway down the move.
+       "The run stopped at 7:X10. Z-40. with the tool tip at machine X-20.444"},
+  };
+  for (size_t j = 0; j < std::size(jobs); ++j) {
+    const Job& job = jobs[j];
+    std::vector<std::string> written[2];
+    for (const int threads : {1, 8}) {
+      ExampleFolder p;
+      p.Setting("ARBOR CHECK=YES", "ARBOR CHECK=NO");
+      if (j == 1) {
+        // X stops at machine 0, the stock's middle, while T1 faces it.
+        std::string machine = p.Read("oguma.mtl");
+        const std::string stroke = "STROKE RANGE(X)=-280,280";
+        ASSERT_NE(machine.find(stroke), std::string::npos);
+        machine.replace(machine.find(stroke), stroke.size(), "STROKE RANGE(X)=-280,0");
+        p.Folder.Write("oguma.mtl", machine);
+      }
+      // Down through the stock into the vice under it.
+      p.Folder.Write("vice.nc",
+                     "%\nG90 G17 G21 G40 G49 G80\nT1 M6\nG54 G00 X50. Y50. S8000 M03\n"
+                     "G43 H1 Z10.\nG01 Z-20. F1000\nX10. Z-40.\nG00 Z50.\nM30\n%\n");
+      const std::string where = job.Arguments + " on " + std::to_string(threads) + " threads";
+      EXPECT_EQ(p.Run(job.Arguments, "VESTAN_CUT_THREADS=" + std::to_string(threads)), job.Code)
+          << where << "\n" << p.Read("vestan.log");
+      if (!job.LogLine.empty())
+        EXPECT_NE(p.Read("vestan.log").find(job.LogLine), std::string::npos)
+            << where << "\n" << p.Read("vestan.log");
+      for (const std::string& file : job.Files) {
+        std::string bytes = p.Read(file);
+        EXPECT_FALSE(bytes.empty()) << file << " " << where;
+        for (size_t at; (at = bytes.find(p.Folder.Path())) != std::string::npos;)
+          bytes.replace(at, p.Folder.Path().size(), "<folder>");
+        written[threads == 1 ? 0 : 1].push_back(bytes);
+      }
+    }
+    for (size_t f = 0; f < job.Files.size(); ++f)
+      EXPECT_TRUE(written[0][f] == written[1][f]) << job.Files[f] << " of " << job.Arguments;
+  }
+}
+
 // A start point given on the command line with the stock: in program
 // coordinates (-S) or in machine coordinates (-SM, here the same point over
 // G54 at machine -50, -50, 110) the run cuts the example to its end.

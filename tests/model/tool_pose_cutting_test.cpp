@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -625,6 +626,81 @@ TEST(ToolPoseCutting, KernelIsBitIdenticalToTheReferenceOnAnyThreads) {
   ExpectPoseCutsAlike(onThreads(3), "3 threads, the pool held elsewhere");
   release.store(true);
   holder.join();
+}
+
+// The poses of a move cut together on 2 and 8 threads leave the model, each
+// pose's removed volume, the run's flags and the contexts' sums as the
+// kernel kept in the tests leaves them cutting the poses one after another:
+// moves of overlapping poses (each column cut by many poses of the move, in
+// order), upright and tilted, feed and rapid, for tools of every kind, with
+// nothing armed that keeps the poses apart.
+TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
+  for (int32_t threads : {2, 8}) {
+    for (int32_t tool : {kFlatTool, kBallTool, kBullTool, kDrillTool, kTaperBallTool, kVerticalTool,
+                         kOvalTool, kTThrowTool, kSphereTool, kRadiusTool, kKegakiTool}) {
+      std::unique_ptr<PoseWorld> worlds[2] = {std::make_unique<PoseWorld>(),
+                                              std::make_unique<PoseWorld>()};
+      for (auto& w : worlds) {
+        w->MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
+        w->Use(tool);
+        // A shank that cuts has passes of its own, cut pose by pose: here a
+        // plain one, whose main pass is the same.
+        if (w->Tool.Shank.Kind > 10) w->Tool.Shank.Kind -= 10;
+        w->Checks.ArborCheck = 0;
+        w->Checks.HeightCheck = 0;
+        w->Checks.ChipWidthCheck = 0;
+        w->Cut.Threads = threads;
+      }
+      worlds[0]->Reference = true;
+      const std::string what =
+          std::to_string(threads) + " threads, tool " + std::to_string(tool);
+      ASSERT_TRUE(PosesCutTogether(worlds[1]->Cut, worlds[1]->Model())) << what;
+      std::mt19937 random(static_cast<unsigned>(11 + tool));
+      std::uniform_real_distribution<double> unit(0, 1);
+      std::normal_distribution<double> normal(0, 1);
+      for (int move = 0; move < 8; ++move) {
+        const Vec3 from{unit(random) * 28 - 2, unit(random) * 28 - 2, unit(random) * 10 + 2};
+        const Vec3 to{unit(random) * 28 - 2, unit(random) * 28 - 2, unit(random) * 10 + 2};
+        Vec3 axis = move % 2 == 0 ? kUp : Vec3{normal(random) * 0.4, normal(random) * 0.4, 1};
+        const double length = VectorLength(axis);
+        for (double& a : axis) a /= length;
+        const int steps = 3 + static_cast<int>(unit(random) * 40);
+        std::vector<PoseToCut> poses;
+        for (int i = 1; i <= steps; ++i) {
+          const double t = static_cast<double>(i) / steps;
+          poses.push_back({{from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1]),
+                            from[2] + t * (to[2] - from[2])},
+                           axis});
+        }
+        std::vector<double> removed[2];
+        for (int k = 0; k < 2; ++k) {
+          PoseWorld& w = *worlds[k];
+          w.Run.MotionMode = move % 4 == 3 ? kMotionRapid : kMotionLinear;
+          w.Run.CutFaceFlags = {w.Tool.PenTag, w.Tool.PenTag};
+          w.Run.CutFaceAttributes = {move + 1, move + 1};
+          w.Blocks.Mark();
+          if (k == 0) {
+            for (const PoseToCut& pose : poses) {
+              w.Run.CutFaceFlags = {w.Tool.PenTag, w.Tool.PenTag};
+              w.Run.PoseRemovedVolume = 0.0;
+              w.Pose(pose.Tip, pose.Axis);
+              removed[k].push_back(w.Run.PoseRemovedVolume);
+            }
+          } else {
+            removed[k].assign(poses.size(), -1.0);
+            CutToolPosesIntoModel(w.Cut, w.Model(), poses, removed[k]);
+          }
+        }
+        const std::string where = what + " move " + std::to_string(move);
+        for (size_t i = 0; i < poses.size(); ++i)
+          EXPECT_EQ(std::bit_cast<uint64_t>(removed[0][i]), std::bit_cast<uint64_t>(removed[1][i]))
+              << where << " pose " << i << ": " << removed[0][i] << " " << removed[1][i];
+        ExpectSameCut(*worlds[0], *worlds[1], where);
+        ExpectSameOutputs(*worlds[0], *worlds[1], where);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
 }
 
 }  // namespace
