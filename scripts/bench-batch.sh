@@ -83,13 +83,15 @@ case_folder() {
   echo "$dir"
 }
 
-# One case: name, NC program, work pitch, cutting threads (empty: all).
+# One case: name, NC program, work pitch, cutting threads (empty: all), and
+# a sed script for the settings (empty: the shipped ones).
 run_case() {
-  local name=$1 nc=$2 pitch=$3 threads=${4:-}
+  local name=$1 nc=$2 pitch=$3 threads=${4:-} settings=${5:-}
   echo "$name" | grep -Eq -- "$filter" || return 0
   local dir
   dir=$(case_folder "$name")
   [ -f "$nc" ] && cp "$nc" "$dir/"
+  [ -n "$settings" ] && sed -i "$settings" "$dir/vestan.ini"
   local limit=()
   [ -n "$threads" ] && limit=(env "VESTAN_CUT_THREADS=$threads" "VESTAN_SURFACE_THREADS=$threads")
   set +e
@@ -160,5 +162,12 @@ run_case raster35k-0.2 "$work/raster35k.nc" 0.2
 for pitch in 0.365 0.2 0.1; do
   run_case "finishing-$pitch-1" "$work/finishing.nc" "$pitch" 1
   run_case "finishing-$pitch-all" "$work/finishing.nc" "$pitch"
+done
+# The same without the holders' passes (ARBOR CHECK), which keep a move's
+# steps apart: there the steps of a move are cut together on every core.
+noarbor='s/^ARBOR CHECK=YES/ARBOR CHECK=NO/'
+for pitch in 0.365 0.2 0.1; do
+  run_case "finishing-noarbor-$pitch-1" "$work/finishing.nc" "$pitch" 1 "$noarbor"
+  run_case "finishing-noarbor-$pitch-all" "$work/finishing.nc" "$pitch" "" "$noarbor"
 done
 echo "load after $(cut -d' ' -f1-3 /proc/loadavg)"
