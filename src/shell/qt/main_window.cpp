@@ -408,6 +408,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   context_->Keys.Press(key);
+  if (key == vk::kControl) view_->CtrlDown();
   const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
   if (key >= vk::F(5) && key <= vk::F(9)) {
     if (const CommandId id = FunctionKeyCommand(key, FunctionKeyFactsOf(context_->S, context_->Shell));

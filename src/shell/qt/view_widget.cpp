@@ -141,6 +141,12 @@ void ViewWidget::RestoreCursor() {
   ShowCursor(RestoreViewCursor(context_->Dispatcher.Toggles.MouseMode));
 }
 
+void ViewWidget::CtrlDown() {
+  if (!dragging_ || dragMode_ != kDragRotate) return;
+  dragMode_ = kDragZoom;
+  ShowCursor(kCursorZoom);
+}
+
 void ViewWidget::SetRunBusy(bool busy) {
   runBusy_ = busy;
   RestoreCursor();

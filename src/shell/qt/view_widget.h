@@ -42,6 +42,8 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   // the busy cursor: the run's busy one while a run works, else as the
   // mouse mode says. A zoom box or drag under way keeps its own.
   void RestoreCursor();
+  // Ctrl went down: a turning drag zooms from now on.
+  void CtrlDown();
   // A run works (its thread runs), or it stopped or ended.
   void SetRunBusy(bool busy);
 

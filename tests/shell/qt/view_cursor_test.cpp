@@ -69,12 +69,17 @@ TEST(ViewCursor, FollowsTheMouseModesAndComesBackToTheArrow) {
         choose(CommandId::kMouseRotate);
         EXPECT_EQ(ShownBy(view), (Shown{kCursorTurn, Qt::ClosedHandCursor}));
         SendMouse(view, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+        QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(&window, &ctrl);
+        EXPECT_EQ(view.CursorId(), kCursorZoom) << "Ctrl down before a move";
         SendMouse(view, QEvent::MouseMove, corner + QPoint(0, 40), Qt::NoButton, Qt::LeftButton,
                   Qt::ControlModifier);
         EXPECT_EQ(ShownBy(view), (Shown{kCursorZoom, Qt::BitmapCursor}));
         view.cursor().pixmap().save(QString::fromStdString(testing::ScreenshotPath("cursor-zoom")));
         SendMouse(view, QEvent::MouseButtonRelease, corner + QPoint(0, 40), Qt::LeftButton,
                   Qt::NoButton);
+        QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(&window, &ctrlUp);
         EXPECT_EQ(ShownBy(view), (Shown{kCursorTurnIdle, Qt::OpenHandCursor}));
 
         // Measuring: its cross, kept at rest.
