@@ -1303,6 +1303,14 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
 bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
                           const std::array<uint8_t, 2>& faceFlags, std::span<MainPassSums> sums) {
   if (cut.Threads == 1) return false;
+  // The ranges' columns bound the lines: passes that may visit few stay on
+  // the calling thread, where waking the workers would cost more than they
+  // save.
+  int64_t bound = 0;
+  for (const PreparedMainPass& pass : passes)
+    for (const PreparedMainPass::Grid& g : pass.Grids)
+      if (g.V0 <= g.V1) bound += (int64_t{g.U1} - g.U0 + 1) * (int64_t{g.V1} - g.V0 + 1);
+  if (bound < cut.ParallelMinColumns) return false;
   MainPassWorkers* const pool = WorkersOf(cut);
   if (pool == nullptr) return false;
   MainPassWorkers& workers = *pool;

@@ -62,7 +62,8 @@ struct MainPassSums {
 // the passes that reach it in their order, so that every column sees the
 // poses in order. Each pass starts from faceFlags (a step's face flags). The
 // sums are those of the passes cut one after another, bit for bit. False,
-// with nothing cut, when the context has no threads to spare.
+// with nothing cut, when the context has no threads to spare or the passes
+// may visit fewer lines than ParallelMinColumns.
 bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
                           const std::array<uint8_t, 2>& faceFlags, std::span<MainPassSums> sums);
 

@@ -650,6 +650,8 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
         w->Checks.HeightCheck = 0;
         w->Checks.ChipWidthCheck = 0;
         w->Cut.Threads = threads;
+        // However few lines the poses visit.
+        w->Cut.ParallelMinColumns = 0;
       }
       worlds[0]->Reference = true;
       const std::string what =
