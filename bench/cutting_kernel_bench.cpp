@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench_support.h"
 #include "model/axial_cutting.h"
@@ -34,6 +35,7 @@ struct PathCase {
   int32_t threads = 1;     // of the main pass
   bool holder = false;     // the tool on a shank in a holder, their clearances searched
   double stockLength = 0;  // along X; 0: long enough for the path
+  int together = 0;        // poses cut together as a move's steps; 0: one at a time
 };
 
 // The stock of one pitch and length, made once.
@@ -69,6 +71,8 @@ void BM_CutPath(benchmark::State& state, PathCase c) {
   const Vec3 axis{std::sin(tilt), 0, std::cos(tilt)};
   double volume = 0;
   int64_t visited = 0;
+  std::vector<PoseToCut> poses;
+  std::vector<double> removed;
   for (auto _ : state) {
     state.PauseTiming();
     DexelModel& model = world.Document.Workpiece();
@@ -76,7 +80,15 @@ void BM_CutPath(benchmark::State& state, PathCase c) {
     for (CutGridContext& grid : world.Cut.Grids) grid.VisitedColumns = 0;
     volume = 0;
     state.ResumeTiming();
-    for (int k = 0; k < kPoses; ++k) {
+    for (int k = 0; c.together > 0 && k < kPoses; k += c.together) {
+      poses.clear();
+      for (int i = k; i < std::min(kPoses, k + c.together); ++i)
+        poses.push_back({{i * c.pitch, 50, 50 - c.depth}, axis});
+      removed.assign(poses.size(), 0.0);
+      CutToolPosesIntoModel(world.Cut, model, poses, removed);
+      for (double v : removed) volume += v;
+    }
+    for (int k = 0; c.together == 0 && k < kPoses; ++k) {
       const Vec3 tip{k * c.pitch, 50, 50 - c.depth};
       world.HoldAt(tip);
       CutToolPoseIntoModel(world.Cut, model, tip, axis);
@@ -190,6 +202,24 @@ VESTAN_THREADED(g_flat2_pitch02, 1, kToolFlat, 2, 0, 1, 0, 0.2, 0)
 VESTAN_THREADED(g_flat2_pitch02, 2, kToolFlat, 2, 0, 1, 0, 0.2, 0)
 VESTAN_THREADED(g_flat2_pitch02, 4, kToolFlat, 2, 0, 1, 0, 0.2, 0)
 VESTAN_THREADED(g_flat2_pitch02, 8, kToolFlat, 2, 0, 1, 0, 0.2, 0)
+
+// A Ø2 ball's poses cut together as the steps of moves of 8 (a finishing
+// raster's) and of 1000 poses, on 1 and 8 threads.
+PathCase Together(PathCase c, int32_t threads, int together) {
+  c.threads = threads;
+  c.together = together;
+  return c;
+}
+#define VESTAN_TOGETHER(name, n, steps, ...)                                        \
+  BENCHMARK_CAPTURE(BM_CutPath, name##_moves_of_##steps##_threads##n,              \
+                    Together(PathCase{__VA_ARGS__}, n, steps))                      \
+      ->Unit(benchmark::kMillisecond)                                               \
+      ->MeasureProcessCPUTime()                                                     \
+      ->UseRealTime();
+VESTAN_TOGETHER(i_ball2_pitch02, 1, 8, kToolBall, 2, 1, 1, 0, 0.2, 0)
+VESTAN_TOGETHER(i_ball2_pitch02, 8, 8, kToolBall, 2, 1, 1, 0, 0.2, 0)
+VESTAN_TOGETHER(i_ball2_pitch02, 1, 1000, kToolBall, 2, 1, 1, 0, 0.2, 0)
+VESTAN_TOGETHER(i_ball2_pitch02, 8, 1000, kToolBall, 2, 1, 1, 0, 0.2, 0)
 
 }  // namespace
 }  // namespace vestan
