@@ -220,6 +220,13 @@ VESTAN_TOGETHER(i_ball2_pitch02, 1, 8, kToolBall, 2, 1, 1, 0, 0.2, 0)
 VESTAN_TOGETHER(i_ball2_pitch02, 8, 8, kToolBall, 2, 1, 1, 0, 0.2, 0)
 VESTAN_TOGETHER(i_ball2_pitch02, 1, 1000, kToolBall, 2, 1, 1, 0, 0.2, 0)
 VESTAN_TOGETHER(i_ball2_pitch02, 8, 1000, kToolBall, 2, 1, 1, 0, 0.2, 0)
+// The same with a Ø2 flat end mill and the Ø10 ball 5 deep: no scallop
+// left between two poses, so no line collects the slivers a Ø2 ball leaves
+// along its path near its tip (a row whose lines grow long is one thread's).
+VESTAN_TOGETHER(j_flat2_pitch02, 1, 1000, kToolFlat, 2, 0, 1, 0, 0.2, 0)
+VESTAN_TOGETHER(j_flat2_pitch02, 8, 1000, kToolFlat, 2, 0, 1, 0, 0.2, 0)
+VESTAN_TOGETHER(k_ball10, 1, 1000, kToolBall, 10, 5, 5, 0, 0.1, 100 * kHalfDisc)
+VESTAN_TOGETHER(k_ball10, 8, 1000, kToolBall, 10, 5, 5, 0, 0.1, 100 * kHalfDisc)
 
 }  // namespace
 }  // namespace vestan
