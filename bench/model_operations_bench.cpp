@@ -2,9 +2,11 @@
 // on typical columns of 2 to 8 values.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "model/column_operations.h"
@@ -17,20 +19,39 @@ namespace {
 // 100 x 100 x 50 at pitch 0.1: 1001 x 1001 x 501 points, about 1.0 million
 // Z columns and 0.5 million in each of X and Y. Every longEvery-th Z column is
 // given 10 values (a long column) when longEvery is above 0.
-void BM_PushBoxHistory(benchmark::State& state) {
-  const int longEvery = static_cast<int>(state.range(0));
-  DexelModel model;
+bool MakeHistoryBox(DexelModel& model, int longEvery) {
   model.SlotCount = 2;
-  if (CreateBoxModel(model, {0, 0, 0, 100, 100, 50}, 0.1) != kModelOk) {
-    state.SkipWithError("box creation failed");
-    return;
-  }
+  if (CreateBoxModel(model, {0, 0, 0, 100, 100, 50}, 0.1) != kModelOk) return false;
   if (longEvery > 0) {
     const std::vector<double> values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const std::vector<uint8_t> flags(10, 0x10);
     const std::vector<int32_t> attributes(10, 3);
     for (int32_t c = 0; c < model.ColumnsZ; c += longEvery)
       SetDexelColumn(model.ZSet(), c, values, flags, attributes);
+  }
+  return true;
+}
+
+// Both slots hold the same state, whatever their layouts.
+bool SlotsAgree(const DexelModel& model) {
+  const ModelHistorySlot& a = model.Slots[0];
+  const ModelHistorySlot& b = model.Slots[1];
+  for (const auto& [x, y] : {std::pair{&a.Z, &b.Z}, std::pair{&a.X, &b.X}, std::pair{&a.Y, &b.Y}}) {
+    if (x->Counts != y->Counts) return false;
+    for (int32_t c = 0; c < x->Columns; ++c) {
+      const auto u = DexelColumnValues(*x, c), v = DexelColumnValues(*y, c);
+      if (!std::equal(u.begin(), u.end(), v.begin(), v.end())) return false;
+    }
+  }
+  return true;
+}
+
+void BM_PushBoxHistory(benchmark::State& state) {
+  const int longEvery = static_cast<int>(state.range(0));
+  DexelModel model;
+  if (!MakeHistoryBox(model, longEvery)) {
+    state.SkipWithError("box creation failed");
+    return;
   }
   const int64_t dexels = static_cast<int64_t>(model.ColumnsX) + model.ColumnsY + model.ColumnsZ;
   uint64_t checksum = 0;
@@ -39,18 +60,33 @@ void BM_PushBoxHistory(benchmark::State& state) {
     checksum += static_cast<uint64_t>(DexelColumnCount(model.ZSet(), 0));
     benchmark::ClobberMemory();
   }
-  // Both slots now hold the same state.
-  const ModelHistorySlot& a = model.Slots[0];
-  const ModelHistorySlot& b = model.Slots[1];
-  if (state.iterations() > 0 && (a.Z.Counts != b.Z.Counts || a.X.Values != b.X.Values ||
-                                 a.Z.LongColumns.size() != b.Z.LongColumns.size()))
-    state.SkipWithError("slot copy differs");
+  if (state.iterations() > 0 && !SlotsAgree(model)) state.SkipWithError("slot copy differs");
   if (checksum != static_cast<uint64_t>(state.iterations()) * (longEvery > 0 ? 10 : 2))
     state.SkipWithError("checksum");
   state.counters["dexels/s"] = benchmark::Counter(static_cast<double>(dexels) * state.iterations(),
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PushBoxHistory)->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// An undo of the same box after one push: the state left is kept again and
+// the one stepped back to laid out at the working stride.
+void BM_PopBoxHistory(benchmark::State& state) {
+  DexelModel model;
+  if (!MakeHistoryBox(model, static_cast<int>(state.range(0)))) {
+    state.SkipWithError("box creation failed");
+    return;
+  }
+  PushModelHistory(model);
+  const int64_t dexels = static_cast<int64_t>(model.ColumnsX) + model.ColumnsY + model.ColumnsZ;
+  for (auto _ : state) {
+    PopModelHistory(model);
+    benchmark::ClobberMemory();
+  }
+  if (!SlotsAgree(model)) state.SkipWithError("slots differ");
+  state.counters["dexels/s"] = benchmark::Counter(static_cast<double>(dexels) * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PopBoxHistory)->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // Columns of 1 to 4 ascending pairs in 0..100 and intervals of length 0.5 to
 // 20 that meet them in every way.

@@ -97,6 +97,23 @@ LongColumn& AcquireLong(DexelSet& set, int32_t column) {
   return set.LongColumns[index];
 }
 
+// Lays out the set with columns empty columns at the working stride. step
+// tells which array was being allocated when one fails (0 counts, 1 values,
+// 2 flags, 3 attributes).
+void AllocEmptySet(DexelSet& set, int32_t columns, int& step) {
+  set = DexelSet{};
+  set.Columns = columns;
+  const size_t slots = static_cast<size_t>(columns) * set.Stride;
+  step = 0;
+  set.Counts.assign(columns, 0);
+  step = 1;
+  set.Values.assign(slots, 0.0);
+  step = 2;
+  set.Flags.assign(slots, 0);
+  step = 3;
+  set.Attributes.assign(slots, 0);
+}
+
 template <typename T>
 std::vector<T> ExactCopy(std::span<const T> source, size_t count) {
   return std::vector<T>(source.begin(), source.begin() + count);
@@ -129,7 +146,7 @@ bool IsUsableGrid(int64_t nx, int64_t ny, int64_t nz, double pitch) {
 
 uint64_t DexelModelBytes(int64_t slots, int32_t nx, int32_t ny, int32_t nz) {
   constexpr uint64_t kMaxBytes = std::numeric_limits<uint64_t>::max();
-  constexpr uint64_t kSlotBytes = 120 + 48 + 6;
+  constexpr uint64_t kSlotBytes = kHistorySlotBytes;
   constexpr uint64_t kColumnBytes = 4 + 13 * kDexelStride;
   const auto count = [](int64_t n) { return static_cast<uint64_t>(std::max<int64_t>(n, 0)); };
   const uint64_t x = count(nx), y = count(ny), z = count(nz);
@@ -140,6 +157,13 @@ uint64_t DexelModelBytes(int64_t slots, int32_t nx, int32_t ny, int32_t nz) {
   const uint64_t lines = (x + y + z) * 8;
   if (count(slots) > (kMaxBytes - lines) / perSlot) return kMaxBytes;
   return count(slots) * perSlot + lines;
+}
+
+uint64_t DexelSetBytes(const DexelSet& set) {
+  uint64_t bytes = static_cast<uint64_t>(std::max(set.Columns, 0)) *
+                   (4 + 13 * static_cast<uint64_t>(std::max(set.Stride, 0)));
+  for (const int32_t count : set.Counts) bytes += LongColumnBytes(count, set.Stride);
+  return bytes;
 }
 
 uint64_t NewBlockChangeSerial() {
@@ -228,19 +252,11 @@ int AllocDexelModel(DexelModel& model) {
   // Zero-filled arrays of one set; the codes follow counts, values, flags,
   // attributes of the set whose first code is given.
   const auto allocSet = [&code](DexelSet& set, int32_t columns, int firstCode) {
-    set = DexelSet{};
-    set.Columns = columns;
-    const size_t slots = static_cast<size_t>(columns) * set.Stride;
+    int step = 0;
     try {
-      code = firstCode;
-      set.Counts.assign(columns, 0);
-      code = firstCode - 1;
-      set.Values.assign(slots, 0.0);
-      code = firstCode - 2;
-      set.Flags.assign(slots, 0);
-      code = firstCode - 3;
-      set.Attributes.assign(slots, 0);
+      AllocEmptySet(set, columns, step);
     } catch (const std::bad_alloc&) {
+      code = firstCode - step;
       return false;
     }
     return true;
@@ -252,11 +268,11 @@ int AllocDexelModel(DexelModel& model) {
   } catch (const std::bad_alloc&) {
     return fail(code);
   }
-  for (ModelHistorySlot& slot : model.Slots) {
-    if (!allocSet(slot.Z, model.ColumnsZ, -1) || !allocSet(slot.X, model.ColumnsX, -5) ||
-        !allocSet(slot.Y, model.ColumnsY, -9))
-      return fail(code);
-  }
+  // Only the working slot: the others take memory when a push reaches them.
+  ModelHistorySlot& first = model.Slots.front();
+  if (!allocSet(first.Z, model.ColumnsZ, -1) || !allocSet(first.X, model.ColumnsX, -5) ||
+      !allocSet(first.Y, model.ColumnsY, -9))
+    return fail(code);
   const auto fillGrid = [](std::vector<double>& grid, int32_t count, double origin, double pitch) {
     grid.resize(count);
     for (int32_t i = 0; i < count; ++i) grid[i] = origin + i * pitch;
@@ -306,6 +322,75 @@ void SelectModelHistorySlot(DexelModel& model) {
   // The working sets are always those of CurrentSlot; keep it inside the ring.
   const int32_t slots = static_cast<int32_t>(model.Slots.size());
   if (model.CurrentSlot < 0 || model.CurrentSlot >= slots) model.CurrentSlot = 0;
+  if (slots == 0) return;
+  ModelHistorySlot& slot = model.Slots[static_cast<size_t>(model.CurrentSlot)];
+  if (!slot.HoldsState()) {
+    int step = 0;
+    AllocEmptySet(slot.Z, model.ColumnsZ, step);
+    AllocEmptySet(slot.X, model.ColumnsX, step);
+    AllocEmptySet(slot.Y, model.ColumnsY, step);
+    return;
+  }
+  // The cutters work at the working stride.
+  for (DexelSet* set : {&slot.Z, &slot.X, &slot.Y})
+    if (set->Stride != kDexelStride) *set = RelaidDexelSet(*set, kDexelStride);
+}
+
+DexelSet RelaidDexelSet(const DexelSet& set, int32_t stride) {
+  DexelSet out;
+  out.Stride = std::max(stride, 1);
+  out.Columns = set.Columns;
+  out.Counts = set.Counts;
+  out.RefusedWrites = set.RefusedWrites;
+  out.LowestValue = set.LowestValue;
+  out.HighestValue = set.HighestValue;
+  const size_t slots = static_cast<size_t>(std::max(set.Columns, 0)) * out.Stride;
+  out.Values.assign(slots, 0.0);
+  out.Flags.assign(slots, 0);
+  out.Attributes.assign(slots, 0);
+  size_t longColumns = 0;
+  for (const int32_t count : set.Counts) longColumns += count > out.Stride ? 1 : 0;
+  out.LongColumns.reserve(longColumns);
+  for (int32_t c = 0; c < set.Columns; ++c) {
+    const int32_t count = set.Counts[c];
+    if (count < 1) continue;
+    const std::span<const double> values = DexelColumnValues(set, c);
+    const std::span<const uint8_t> flags = DexelColumnFlags(set, c);
+    const std::span<const int32_t> attributes = DexelColumnAttributes(set, c);
+    if (count > out.Stride) {
+      LongIndex(out, c) = static_cast<int32_t>(out.LongColumns.size());
+      out.LongColumns.push_back({{values.begin(), values.end()},
+                                 {flags.begin(), flags.end()},
+                                 {attributes.begin(), attributes.end()}});
+    } else {
+      const size_t base = static_cast<size_t>(c) * out.Stride;
+      std::copy(values.begin(), values.end(), out.Values.begin() + base);
+      std::copy(flags.begin(), flags.end(), out.Flags.begin() + base);
+      std::copy(attributes.begin(), attributes.end(), out.Attributes.begin() + base);
+    }
+  }
+  return out;
+}
+
+int32_t CompactDexelStride(const DexelSet& set) {
+  // Columns of each count up to the working stride; longer ones have their
+  // own arrays whatever the stride.
+  std::array<uint64_t, kDexelStride + 1> columnsOf{};
+  for (const int32_t count : set.Counts)
+    if (count > 0 && count <= kDexelStride) ++columnsOf[static_cast<size_t>(count)];
+  const uint64_t columns = static_cast<uint64_t>(std::max(set.Columns, 0));
+  int32_t best = kDexelStride;
+  uint64_t bestBytes = std::numeric_limits<uint64_t>::max();
+  for (int32_t stride = 1; stride <= kDexelStride; ++stride) {
+    uint64_t bytes = columns * 13 * static_cast<uint64_t>(stride);
+    for (int32_t count = stride + 1; count <= kDexelStride; ++count)
+      bytes += columnsOf[static_cast<size_t>(count)] * LongColumnBytes(count, stride);
+    if (bytes < bestBytes) {
+      best = stride;
+      bestBytes = bytes;
+    }
+  }
+  return best;
 }
 
 namespace detail {

@@ -73,6 +73,10 @@ inline void WidenDexelSetExtent(DexelSet& set, double low, double high) {
 }
 
 // One undo state: the three sets, the material bounds and the side flags.
+// The current slot's sets have the working stride kDexelStride; a slot kept
+// for undo has its sets laid out with the stride that takes the least memory
+// for what it holds, and a slot no push has reached yet holds nothing (its
+// sets have no columns).
 struct ModelHistorySlot {
   DexelSet Z;
   DexelSet X;
@@ -81,6 +85,7 @@ struct ModelHistorySlot {
   Vec3 MinCorner{};
   // X min, X max, Y min, Y max, Z min, Z max.
   std::array<uint8_t, 6> SideFlags{};
+  bool HoldsState() const { return !Z.Counts.empty(); }
 };
 
 // Per-value flag byte: bit 0 the mark, bits 4-7 the pen tag.
@@ -210,14 +215,22 @@ void MarkSlotContentReplaced(DexelModel& model, int32_t slot, uint64_t serial);
 // the size until fewer than 1000 blocks remain.
 void BuildUpdateBlocks(DexelModel& model, int32_t cellsX, int32_t cellsY, int32_t cellsZ);
 
+// Bytes of a history slot's bookkeeping by the layout of the original
+// storage: 15 table pointers (120), two corners (48) and six side flags.
+inline constexpr uint64_t kHistorySlotBytes = 120 + 48 + 6;
+
 // Bytes the history slots and grid lines of a model of nx x ny x nz points
-// take with slots slots and no column longer than its stride, by the layout
-// of the original storage: per slot 15 table pointers (120), two corners (48)
-// and six side flags, and per set of a slot columns * (4 + 13 * stride); 8 per
-// grid line. This is what AllocDexelModel allocates, so a loader can refuse a
-// model too large for memory before allocating anything. Counts below 0 count
-// as 0; a total beyond 64 bits gives the largest value.
+// take with slots slots, every one holding a state at the working stride and
+// no column longer than it: per slot kHistorySlotBytes, and per set of a slot
+// columns * (4 + 13 * stride); 8 per grid line. No model of the grid takes
+// more before its long columns, so a loader can refuse a model too large for
+// memory before allocating anything. Counts below 0 count as 0; a total
+// beyond 64 bits gives the largest value.
 uint64_t DexelModelBytes(int64_t slots, int32_t nx, int32_t ny, int32_t nz);
+
+// Bytes a set takes by the same layout: columns * (4 + 13 * stride), plus
+// LongColumnBytes of every column longer than its stride.
+uint64_t DexelSetBytes(const DexelSet& set);
 
 // Bytes a heap block of size bytes takes from the C library's allocator:
 // the size and an 8-byte header, rounded up to 16, at least 32; nothing for
@@ -248,7 +261,8 @@ inline uint64_t LongColumnBytesWithin(uint64_t valueBytes, int32_t stride = kDex
   return columns > kMost / each ? kMost : columns * each;
 }
 
-// Allocates every history slot (all columns empty, everything zeroed) and the
+// Allocates slot 0 (all columns empty, everything zeroed), the table of the
+// history slots (the others hold nothing until a push reaches them) and the
 // grid lines, and makes slot 0 current. Returns kModelOk or a negative code:
 // -1..-12 for a failed set array, -10001..-10003 for a grid-line array,
 // kModelBadGrid for an unusable grid (then CountX is 0).
@@ -257,8 +271,20 @@ int AllocDexelModel(DexelModel& model);
 void FreeDexelModel(DexelModel& model);
 // Empties every column of a set and releases its arrays.
 void FreeDexelColumns(DexelSet& set);
-// Makes the slot CurrentSlot the working one.
+// Makes the slot CurrentSlot the working one: a slot kept with another
+// stride is laid out again at the working stride, one that holds nothing
+// gets empty columns.
 void SelectModelHistorySlot(DexelModel& model);
+
+// A copy of the set laid out with the given inline stride (at least 1): the
+// same columns with the same counts, values, flags and attributes, the same
+// value extent and refusal count; columns longer than the stride keep arrays
+// of their own.
+DexelSet RelaidDexelSet(const DexelSet& set, int32_t stride);
+// The stride (1 to kDexelStride) with which the set takes the fewest bytes
+// (DexelSetBytes): the columns it holds inline cost 13 bytes a slot each,
+// the longer ones their own arrays.
+int32_t CompactDexelStride(const DexelSet& set);
 
 // --- Column accessors ------------------------------------------------------
 

@@ -11,11 +11,17 @@ int32_t RingSize(const DexelModel& model) {
   return std::clamp(model.SlotCount, 1, static_cast<int32_t>(model.Slots.size()));
 }
 
-// Bytes of the own arrays of the set's columns longer than its stride.
-uint64_t LongColumnsBytes(const DexelSet& set) {
-  uint64_t bytes = 0;
-  for (int32_t count : set.Counts) bytes += LongColumnBytes(count, set.Stride);
-  return bytes;
+// A copy of the slot to keep for undo: each set laid out with the stride
+// that takes the least memory for what it holds.
+ModelHistorySlot KeptCopy(const ModelHistorySlot& slot) {
+  ModelHistorySlot kept;
+  kept.Z = RelaidDexelSet(slot.Z, CompactDexelStride(slot.Z));
+  kept.X = RelaidDexelSet(slot.X, CompactDexelStride(slot.X));
+  kept.Y = RelaidDexelSet(slot.Y, CompactDexelStride(slot.Y));
+  kept.MaxCorner = slot.MaxCorner;
+  kept.MinCorner = slot.MinCorner;
+  kept.SideFlags = slot.SideFlags;
+  return kept;
 }
 
 }  // namespace
@@ -35,9 +41,12 @@ void PushModelHistory(DexelModel& model) {
     if (!source.empty() && source.size() == target.size())
       std::copy(source.begin(), source.end(), target.begin());
     MarkSlotContentReplaced(model, to, NewBlockChangeSerial());
-    // A copy of the slot is a deep copy: the sets own their long columns, and
-    // whatever the target slot held before (the oldest or an undone state) goes.
-    model.Slots[to] = model.Slots[from];
+    // Whatever the target slot held before (the oldest or an undone state)
+    // goes first; the new state then works on in the old one's arrays, and
+    // the old state is kept in a copy that takes only what it holds.
+    model.Slots[to] = ModelHistorySlot{};
+    model.Slots[to] = std::move(model.Slots[from]);
+    model.Slots[from] = KeptCopy(model.Slots[to]);
     model.UndoSteps = std::min(model.UndoSteps + 1, ring - 1);
   }
   SelectModelHistorySlot(model);
@@ -45,18 +54,24 @@ void PushModelHistory(DexelModel& model) {
 
 void PopModelHistory(DexelModel& model) {
   if (!model.Allocated()) return;
+  const int32_t from = model.CurrentSlot;
   --model.CurrentSlot;
   model.UndoSteps = std::max(model.UndoSteps - 1, 0);
   if (model.CurrentSlot < 0)
     model.CurrentSlot = std::clamp(model.HighestSlot, 0, RingSize(model) - 1);
+  // The state left is kept like any other (before the one stepped back to is
+  // laid out for work, so that only one slot has the working layout at a time).
+  if (model.CurrentSlot != from && from >= 0 && static_cast<size_t>(from) < model.Slots.size())
+    model.Slots[static_cast<size_t>(from)] = KeptCopy(model.Slots[static_cast<size_t>(from)]);
   SelectModelHistorySlot(model);
 }
 
 uint64_t EstimateModelMemory(const DexelModel& model) {
   if (model.CountX == 0 || !model.Allocated()) return 0;
-  uint64_t bytes = DexelModelBytes(model.Slots.size(), model.CountX, model.CountY, model.CountZ);
+  uint64_t bytes = model.Slots.size() * kHistorySlotBytes +
+                   (static_cast<uint64_t>(model.CountX) + model.CountY + model.CountZ) * 8;
   for (const ModelHistorySlot& slot : model.Slots)
-    bytes += LongColumnsBytes(slot.Z) + LongColumnsBytes(slot.X) + LongColumnsBytes(slot.Y);
+    bytes += DexelSetBytes(slot.Z) + DexelSetBytes(slot.X) + DexelSetBytes(slot.Y);
   return bytes;
 }
 

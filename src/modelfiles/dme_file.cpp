@@ -20,14 +20,44 @@ constexpr size_t kDmeTagBytes = 12;
 constexpr double kNoHighest = -99999999999.0;
 constexpr double kNoLowest = 99999999999.0;
 
-template <typename T>
-void Append(std::string& out, const T* values, size_t count) {
-  out.append(reinterpret_cast<const char*>(values), count * sizeof(T));
-}
+// A save hands the file its bytes in pieces this large: a model's image can
+// be larger than the model itself.
+constexpr size_t kDmeChunkBytes = size_t{1} << 20;
 
-template <typename T>
-void AppendOne(std::string& out, T value) {
-  Append(out, &value, 1);
+// Where a DME image goes: gathered whole in Bytes, or, with a file, handed to
+// it whenever a piece is gathered (a failed write stays with the file until
+// its commit).
+struct DmeOutput {
+  std::string Bytes;
+  ReplacementFile* File = nullptr;
+
+  template <typename T>
+  void Put(const T* values, size_t count) {
+    Bytes.append(reinterpret_cast<const char*>(values), count * sizeof(T));
+    if (File != nullptr && Bytes.size() >= kDmeChunkBytes) Flush();
+  }
+  template <typename T>
+  void PutOne(T value) {
+    Put(&value, 1);
+  }
+  void Flush() {
+    if (File != nullptr) File->Write(Bytes);
+    Bytes.clear();
+  }
+};
+
+void WriteSetRecords(const DexelSet& set, DmeOutput& out) {
+  for (int32_t c = 0; c < set.Columns; ++c) {
+    const int32_t count = DexelColumnCount(set, c);
+    out.PutOne(count);
+    if (count <= 0) continue;
+    const std::span<const double> values = DexelColumnValues(set, c);
+    const std::span<const uint8_t> flags = DexelColumnFlags(set, c);
+    const std::span<const int32_t> attributes = DexelColumnAttributes(set, c);
+    out.Put(values.data(), values.size());
+    out.Put(flags.data(), flags.size());
+    out.Put(attributes.data(), attributes.size());
+  }
 }
 
 uint64_t SetRecordBytes(const DexelSet& set) {
@@ -161,40 +191,58 @@ bool HasFileEnding(std::string_view path, std::string_view ending) {
 }
 
 void WriteDexelGrid(const DexelSet& set, std::string& out) {
-  for (int32_t c = 0; c < set.Columns; ++c) {
-    const int32_t count = DexelColumnCount(set, c);
-    AppendOne(out, count);
-    if (count <= 0) continue;
-    const std::span<const double> values = DexelColumnValues(set, c);
-    const std::span<const uint8_t> flags = DexelColumnFlags(set, c);
-    const std::span<const int32_t> attributes = DexelColumnAttributes(set, c);
-    Append(out, values.data(), values.size());
-    Append(out, flags.data(), flags.size());
-    Append(out, attributes.data(), attributes.size());
-  }
+  DmeOutput records;
+  records.Bytes = std::move(out);
+  WriteSetRecords(set, records);
+  out = std::move(records.Bytes);
 }
+
+namespace {
+
+void WriteDmeImage(const DexelModel& model, int32_t inWorkCoordinates,
+                   const WorkOffsetFrame& frame, DmeOutput& out) {
+  const auto [letter, placement] = StoredPlacement(model, inWorkCoordinates, frame);
+  char tag[kDmeTagBytes];
+  std::memcpy(tag, "V1.0", 4);
+  tag[4] = letter;
+  std::fill(tag + 5, tag + kDmeTagBytes, ' ');
+  out.Put(tag, kDmeTagBytes);
+  out.Put(placement.data(), placement.size());
+  out.PutOne(model.CountX);
+  out.PutOne(model.CountY);
+  out.PutOne(model.CountZ);
+  out.PutOne(model.Pitch);
+  out.PutOne(model.OriginX);
+  out.PutOne(model.OriginY);
+  out.PutOne(model.OriginZ);
+  WriteSetRecords(model.ZSet(), out);
+  WriteSetRecords(model.YSet(), out);
+  WriteSetRecords(model.XSet(), out);
+}
+
+// Streams the image into a temporary file beside path that replaces it once
+// whole: a result of ReplaceFileContents.
+int32_t WriteDmeFile(const DexelModel& model, std::string_view path, int32_t inWorkCoordinates,
+                     const WorkOffsetFrame& frame, std::string* error) {
+  ReplacementFile file;
+  if (const int32_t opened = file.Open(path, error); opened != kFileReplaced) return opened;
+  DmeOutput out;
+  out.File = &file;
+  out.Bytes.reserve(kDmeChunkBytes + kMaxColumnValues * 13);
+  WriteDmeImage(model, inWorkCoordinates, frame, out);
+  out.Flush();
+  return file.Commit(error);
+}
+
+}  // namespace
 
 std::string BuildDmeImage(const DexelModel& model, int32_t inWorkCoordinates,
                           const WorkOffsetFrame& frame) {
-  const auto [letter, placement] = StoredPlacement(model, inWorkCoordinates, frame);
-  std::string out;
-  out.reserve(kDmeHeaderBytes + SetRecordBytes(model.ZSet()) + SetRecordBytes(model.YSet()) +
-              SetRecordBytes(model.XSet()));
-  out += "V1.0";
-  out += letter;
-  out.append(kDmeTagBytes - 5, ' ');
-  Append(out, placement.data(), placement.size());
-  AppendOne(out, model.CountX);
-  AppendOne(out, model.CountY);
-  AppendOne(out, model.CountZ);
-  AppendOne(out, model.Pitch);
-  AppendOne(out, model.OriginX);
-  AppendOne(out, model.OriginY);
-  AppendOne(out, model.OriginZ);
-  WriteDexelGrid(model.ZSet(), out);
-  WriteDexelGrid(model.YSet(), out);
-  WriteDexelGrid(model.XSet(), out);
-  return out;
+  DmeOutput out;
+  out.Bytes.reserve(kDmeHeaderBytes + SetRecordBytes(model.ZSet()) + SetRecordBytes(model.YSet()) +
+                    SetRecordBytes(model.XSet()));
+  WriteDmeImage(model, inWorkCoordinates, frame, out);
+  return std::move(out.Bytes);
 }
 
 int32_t SaveWorkModel(const DexelModel& model, std::string_view path, int32_t stlKind,
@@ -214,7 +262,7 @@ int32_t SaveWorkModel(const DexelModel& model, std::string_view path, int32_t st
     if (stl) {
       written = SaveModelStl(model, path, stlKind, inWorkCoordinates, frame, error, progress);
     } else {
-      written = ReplaceFileContents(path, BuildDmeImage(model, inWorkCoordinates, frame), error);
+      written = WriteDmeFile(model, path, inWorkCoordinates, frame, error);
     }
   } catch (const std::bad_alloc&) {
     return fail(kSaveNotWritten, "not enough memory for the file");

@@ -12,6 +12,7 @@
 #include "app/program_run.h"
 #include "display/gl_test_support.h"
 #include "model/dexel_model.h"
+#include "modelfiles/compressed_model_file.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/stl_file.h"
 #include "support/avi_reader.h"
@@ -195,8 +196,9 @@ TEST(Vestan9, AMacroSelectsVerifiesCutsAndSaves) {
 
 // Undo and the view keys from a macro, with no window: the workpiece after
 // CUT and UNDO is the one before the run, byte for byte (a second UNDO
-// finds no backup left and does not step on to the cut state); a view
-// turned by KEY saves another image.
+// finds no backup left and does not step on to the cut state), and so it
+// is after the restored workpiece is cut again; a view turned by KEY saves
+// another image.
 TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
   ExampleFolder p;
   p.Folder.Write("job.mac",
@@ -208,6 +210,10 @@ TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
                  "SAVE_WORK undone.dme\n"
                  "UNDO\n"
                  "SAVE_WORK twice.dme\n"
+                 "CUT(REAL)\n"
+                 "SAVE_WORK recut.dme\n"
+                 "UNDO\n"
+                 "SAVE_WORK undone2.dme\n"
                  "SAVE_IMAGE home\n"
                  "KEY 8\n"
                  "SAVE_IMAGE down\n"
@@ -220,6 +226,8 @@ TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
   EXPECT_NE(p.Read("cut.dme"), before);
   EXPECT_EQ(p.Read("undone.dme"), before);
   EXPECT_EQ(p.Read("twice.dme"), before);
+  EXPECT_EQ(p.Read("recut.dme").size(), p.Read("cut.dme").size());
+  EXPECT_TRUE(p.Read("undone2.dme") == before);
 
   const testing::PngRead home = testing::ReadPng(p.Folder / "home.PNG");
   const testing::PngRead down = testing::ReadPng(p.Folder / "down.PNG");
@@ -501,6 +509,30 @@ TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
     }
     for (size_t f = 0; f < job.Files.size(); ++f)
       EXPECT_TRUE(written[0][f] == written[1][f]) << job.Files[f] << " of " << job.Arguments;
+  }
+}
+
+// The cut model's files keep their bytes whatever the model's storage or
+// the way the files are written: the main job with its undo backup saves a
+// DME and a binary STL whose sizes and CRC-32 were taken from an earlier
+// build of the program.
+TEST(Vestan9, AJobsModelFilesKeepTheirBytes) {
+  struct Job {
+    std::string Output;
+    uint64_t Size;
+    uint32_t Crc;
+  };
+  const Job jobs[] = {
+      {"cut.dme", 561122, 0x5044f9f4u},
+      {"cut.stl,b", 1613184, 0xa818b87fu},
+  };
+  for (const Job& job : jobs) {
+    ExampleFolder p;
+    ASSERT_EQ(p.Run(kMainJob + "example.nc -X6 -O " + job.Output), 0) << job.Output;
+    const std::string bytes = p.Read(job.Output.substr(0, job.Output.find(',')));
+    EXPECT_EQ(bytes.size(), job.Size) << job.Output;
+    EXPECT_EQ(Crc32({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), job.Crc)
+        << job.Output;
   }
 }
 

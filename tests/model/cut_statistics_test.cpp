@@ -23,6 +23,8 @@ DexelModel CutReady(int32_t slots = 2) {
   m.SlotCount = slots;
   EXPECT_EQ(CreateBoxModel(m, {0, 0, 0, 4, 4, 4}, 0.5), kModelOk);
   PushModelHistory(m);
+  // The saved state is read in its kept layout, not the working one.
+  if (slots > 1) EXPECT_LT(m.Slots[0].Z.Stride, kDexelStride);
   return m;
 }
 

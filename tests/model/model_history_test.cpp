@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "model/block_marking.h"
@@ -58,6 +61,151 @@ DexelModel Box(int32_t slots) {
   m.SlotCount = slots;
   EXPECT_EQ(CreateBoxModel(m, {0, 0, 0, 4, 4, 4}, 1), kModelOk);
   return m;
+}
+
+// Everything a slot holds as content, whatever its layout: per set its
+// extent, refusals and every column's count, values, flags and attributes;
+// the corners and side flags.
+std::string Content(const ModelHistorySlot& slot) {
+  std::string out;
+  const auto put = [&out](const void* data, size_t bytes) {
+    out.append(static_cast<const char*>(data), bytes);
+  };
+  for (const DexelSet* set : {&slot.Z, &slot.X, &slot.Y}) {
+    put(&set->Columns, sizeof set->Columns);
+    put(&set->LowestValue, sizeof(double));
+    put(&set->HighestValue, sizeof(double));
+    put(&set->RefusedWrites, sizeof set->RefusedWrites);
+    for (int32_t c = 0; c < set->Columns; ++c) {
+      put(&set->Counts[c], sizeof(int32_t));
+      const auto v = DexelColumnValues(*set, c);
+      const auto f = DexelColumnFlags(*set, c);
+      const auto a = DexelColumnAttributes(*set, c);
+      put(v.data(), v.size_bytes());
+      put(f.data(), f.size_bytes());
+      put(a.data(), a.size_bytes());
+    }
+  }
+  put(slot.MaxCorner.data(), sizeof slot.MaxCorner);
+  put(slot.MinCorner.data(), sizeof slot.MinCorner);
+  put(slot.SideFlags.data(), slot.SideFlags.size());
+  return out;
+}
+
+// Rewrites a few columns of every set with random even counts up to 14
+// (both sides of the working stride), values, flags and attributes.
+void Scramble(DexelModel& m, std::mt19937& random) {
+  for (DexelSet* set : {&m.ZSet(), &m.XSet(), &m.YSet()}) {
+    for (int n = 0; n < 12; ++n) {
+      const int32_t column = static_cast<int32_t>(random() % set->Columns);
+      const int count = 2 * static_cast<int>(random() % 8);
+      Values v;
+      std::vector<uint8_t> f;
+      std::vector<int32_t> a;
+      for (int i = 0; i < count; ++i) {
+        v.push_back(0.25 * i + static_cast<double>(random() % 100) / 1000);
+        f.push_back(static_cast<uint8_t>(random()));
+        a.push_back(static_cast<int32_t>(random()));
+      }
+      ASSERT_TRUE(SetDexelColumn(*set, column, v, f, a));
+    }
+  }
+  m.MaxCorner()[1] = static_cast<double>(random() % 1000);
+  m.SideFlags()[random() % 6] ^= 1;
+}
+
+bool WorkingLayout(const ModelHistorySlot& slot) {
+  return slot.Z.Stride == kDexelStride && slot.X.Stride == kDexelStride &&
+         slot.Y.Stride == kDexelStride;
+}
+
+// Slots a push has not reached hold nothing; a kept state holds exactly what
+// it held when it was current, in less room; the current slot always has the
+// working layout. Pushes wrap the ring and pops walk back through it.
+TEST(ModelHistory, KeptStatesAreExactInTheirOwnLayout) {
+  std::mt19937 random(61);
+  DexelModel m = Box(3);
+  ASSERT_EQ(CreateBoxModel(m, {0, 0, 0, 10, 10, 10}, 1), kModelOk);
+  EXPECT_TRUE(m.Slots[0].HoldsState());
+  EXPECT_FALSE(m.Slots[1].HoldsState());
+  EXPECT_FALSE(m.Slots[2].HoldsState());
+  std::vector<std::string> states;  // by push: the state each push kept
+  std::vector<int32_t> keptIn;
+  for (int push = 0; push < 4; ++push) {
+    Scramble(m, random);
+    const uint64_t working = EstimateModelMemory(m);
+    states.push_back(Content(m.Slots[m.CurrentSlot]));
+    keptIn.push_back(m.CurrentSlot);
+    PushModelHistory(m);
+    ASSERT_TRUE(WorkingLayout(m.Slots[m.CurrentSlot])) << push;
+    EXPECT_EQ(Content(m.Slots[m.CurrentSlot]), states.back()) << push;
+    EXPECT_EQ(Content(m.Slots[keptIn.back()]), states.back()) << push;
+    // A stock with a few longer columns is kept at a stride of 2.
+    EXPECT_EQ(m.Slots[keptIn.back()].Z.Stride, 2) << push;
+    EXPECT_EQ(m.Slots[keptIn.back()].X.Stride, 2) << push;
+    if (push == 0) EXPECT_LT(EstimateModelMemory(m) - working, working / 2);
+  }
+  EXPECT_EQ(m.CurrentSlot, 1);  // 1, 2, 0, 1: the first kept state is gone
+  Scramble(m, random);
+  const std::string newest = Content(m.Slots[1]);
+  // Back through the kept states, newest first, then round to the newest.
+  for (const int k : {3, 2}) {
+    PopModelHistory(m);
+    EXPECT_EQ(m.CurrentSlot, keptIn[k]);
+    ASSERT_TRUE(WorkingLayout(m.Slots[m.CurrentSlot])) << k;
+    EXPECT_EQ(Content(m.Slots[m.CurrentSlot]), states[k]) << k;
+    EXPECT_EQ(m.Slots[1].Z.Stride, 2) << "the state left is kept again";
+  }
+  PopModelHistory(m);
+  EXPECT_EQ(m.CurrentSlot, 1);
+  EXPECT_EQ(Content(m.Slots[1]), newest);
+  ASSERT_TRUE(WorkingLayout(m.Slots[1]));
+  // The state stepped back to works like any other: cut it and push.
+  Scramble(m, random);
+  const std::string again = Content(m.Slots[1]);
+  PushModelHistory(m);
+  EXPECT_EQ(Content(m.Slots[1]), again);
+  EXPECT_EQ(Content(m.Slots[2]), again);
+}
+
+// The kept layout takes the stride with the fewest bytes; any stride keeps a
+// column's content exactly.
+TEST(ModelHistory, KeptStrideFollowsTheCounts) {
+  struct Case {
+    const char* name;
+    std::vector<int> counts;  // one column each
+    int32_t stride;
+  };
+  const Case cases[] = {
+      {"all empty", {0, 0, 0, 0}, 1},
+      {"pairs", {2, 2, 2, 0}, 2},
+      {"mostly fours", {4, 4, 4, 2}, 4},
+      {"pairs and a long column", {2, 2, 2, 2, 2, 2, 2, 2, 2, 12}, 2},
+      {"full stride", {8, 8, 8, 8, 6}, 8},
+  };
+  for (const Case& c : cases) {
+    DexelSet set;
+    set.Columns = static_cast<int32_t>(c.counts.size());
+    set.Counts.assign(set.Columns, 0);
+    set.Values.assign(set.Columns * kDexelStride, 0.0);
+    set.Flags.assign(set.Columns * kDexelStride, 0);
+    set.Attributes.assign(set.Columns * kDexelStride, 0);
+    for (int32_t column = 0; column < set.Columns; ++column)
+      Write(set, column, c.counts[column], 10.0 * column + 1);
+    EXPECT_EQ(CompactDexelStride(set), c.stride) << c.name;
+    for (int32_t stride = 1; stride <= kDexelStride; ++stride) {
+      const DexelSet relaid = RelaidDexelSet(set, stride);
+      EXPECT_EQ(relaid.Stride, stride);
+      EXPECT_EQ(relaid.Values.size(), static_cast<size_t>(set.Columns) * stride);
+      for (int32_t column = 0; column < set.Columns; ++column) {
+        EXPECT_EQ(First(relaid, column), c.counts[column] == 0 ? -1 : 10.0 * column + 1)
+            << c.name << " stride " << stride;
+        EXPECT_EQ(DexelColumnCount(relaid, column), c.counts[column]);
+      }
+      EXPECT_EQ(relaid.LowestValue, set.LowestValue);
+      EXPECT_EQ(relaid.HighestValue, set.HighestValue);
+    }
+  }
 }
 
 TEST(ModelHistory, PushesWrapAndKeepEveryEarlierStateIntact) {
@@ -167,11 +315,15 @@ TEST(ModelHistory, MemoryEstimateFollowsTheStorageLayout) {
   Write(m.YSet(), 0, 12, 0);
   EXPECT_EQ(EstimateModelMemory(m), 39642u + 72 + 112 + 32 + 64);
 
+  // A second slot takes its bookkeeping only until a push reaches it; then
+  // the state kept in slot 0 takes 2 slots a column (every column but the
+  // long one holds a pair) and the long column's arrays once more.
   DexelModel two = Box(2);
   ASSERT_EQ(CreateBoxModel(two, {0, 0, 0, 10, 10, 10}, 1), kModelOk);
   Write(two.YSet(), 0, 12, 0);
+  EXPECT_EQ(EstimateModelMemory(two), 39642u + 280 + 174);
   PushModelHistory(two);
-  EXPECT_EQ(EstimateModelMemory(two), 2 * (39642u + 280) - 33 * 8);
+  EXPECT_EQ(EstimateModelMemory(two), 39642u + 280 + 174 + 3 * 121 * (4 + 26) + 280);
 }
 
 }  // namespace

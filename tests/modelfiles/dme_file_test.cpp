@@ -248,6 +248,32 @@ TEST(DmeFile, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(entries, 2);  // kept.DME and dir.DME
 }
 
+// A model whose file takes several of the pieces a save writes at a time is
+// written byte for byte as its image; a save that fails half-way (a file
+// grown past what may be written, as on a full disk) leaves the previous
+// file whole and nothing beside it.
+TEST(DmeFile, StreamedSaveIsTheImageOrNothing) {
+  ScratchFolder scratch;
+  DexelModel model;
+  ASSERT_EQ(CreateBoxModel(model, {0, 0, 0, 60, 60, 10}, 0.25), kModelOk);
+  const std::string image = BuildDmeImage(model, 0, kNoFrame);
+  ASSERT_GT(image.size(), 2u << 20);
+  std::string error;
+  ASSERT_EQ(SaveWorkModel(model, scratch / "whole.DME", 0, 0, kNoFrame, &error), kSaveOk) << error;
+  EXPECT_TRUE(ScratchFolder::Read(scratch / "whole.DME") == image);
+
+  const std::string previous = scratch.Write("kept.DME", "previous");
+  // A piece and a half.
+  EXPECT_EQ(testing::UnderFileSizeLimit(
+                3u << 19, [&] { return SaveWorkModel(model, previous, 0, 0, kNoFrame, &error); }),
+            kSaveNotWritten);
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_EQ(ScratchFolder::Read(previous), "previous");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
 // Damaged files: each is refused with -20 and leaves the model absent.
 TEST(DmeFile, DamagedFilesAreRefused) {
   ScratchFolder scratch;

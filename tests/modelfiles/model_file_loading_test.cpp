@@ -306,7 +306,9 @@ TEST(ModelMemoryLimit, DmfGridBeyondTheLimitIsRefusedBeforeAllocating) {
       ExpectNothingAllocated(model);
     } else {
       EXPECT_EQ(model.CountZ, 3);
-      EXPECT_EQ(EstimateModelMemory(model), c.limit);
+      // The limit counts what every slot may come to take; until a push
+      // reaches it, a second slot takes its bookkeeping only.
+      EXPECT_EQ(EstimateModelMemory(model), c.slots * 174u + 27 * 108 + 9 * 8);
     }
   }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,6 +17,22 @@
 #include "model/stock.h"
 
 namespace vestan::testing {
+
+// Runs save with files limited to limit bytes, as on a full disk: a write
+// past it fails (and raises no signal). Returns what save returns.
+template <typename Save>
+auto UnderFileSizeLimit(uint64_t limit, Save&& save) {
+  rlimit saved{};
+  EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = limit;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto result = save();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  return result;
+}
 
 // Bytes of a hand-made file, appended field by field.
 struct FileBytes {

@@ -1,11 +1,9 @@
 #include "modelfiles/model_triangulation.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -17,6 +15,7 @@
 #include "model/tool_world.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
+#include "modelfiles/model_file_support.h"
 #include "modelfiles/reference_surface/reference_surface.h"
 #include "modelfiles/surface_mesh_support.h"
 #include "support/recording_host.h"
@@ -390,16 +389,9 @@ TEST(ModelTriangulation, FailedWritesKeepThePreviousFile) {
   const std::string previous = scratch.Write("kept.stl", "previous");
   std::string error;
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int32_t result = SaveWorkModel(model, previous, 1, 0, kNoFrame, &error);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(result, kSaveNotWritten);
+  EXPECT_EQ(testing::UnderFileSizeLimit(
+                4096, [&] { return SaveWorkModel(model, previous, 1, 0, kNoFrame, &error); }),
+            kSaveNotWritten);
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   EXPECT_EQ(ScratchFolder::Read(previous), "previous");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()),
