@@ -172,10 +172,17 @@ class GeneralCutter {
            (lineAxis_.Along || lineAxis_.AcrossExact) && !beyond_.On;
   }
   void RunFlatAlongGrid() {
-    const Vec3& base = P(0);
-    const Vec3& axis = lineAxis_.A;
-    const double radius = flatRadius_;
+    // Copied, not referred to: the cut's stores to the columns could alias
+    // the grid's pose, which every line would then read again.
+    const double baseU = P(0)[0], baseV = P(0)[1], baseW = P(0)[2];
+    const double axisU = lineAxis_.A[0], axisV = lineAxis_.A[1];
+    const double radius = flatRadius_, radiusSquared = radius * radius;
     const bool along = lineAxis_.Along, alongV = lineAxis_.AlongV;
+    // Along the lines every line the disc holds meets the same interval.
+    const double alongLow = lineAxis_.A[2] > 0 ? baseW : -1e7;
+    const double alongHigh = lineAxis_.A[2] > 0 ? 1e7 : baseW;
+    const double* const coordU = coordU_;
+    const double* const coordV = coordV_;
     // The row state and the line's place stay in registers; the cutter's
     // own record of the line is written only for a line that is cut (the
     // cut's byte stores would make every line read them back).
@@ -187,32 +194,27 @@ class GeneralCutter {
         body = kNotMet;
       }
       if (body == kPassed) return false;
-      const double u = coordU_[i], v = coordV_[j];
-      const double du = base[0] - u, dv = base[1] - v;
+      const double u = coordU[i], v = coordV[j];
+      const double du = baseU - u, dv = baseV - v;
       double low = 0.0, high = 0.0;
       bool hit = false;
       if (along) {
-        if (radius * radius > du * du + dv * dv) {
+        if (radiusSquared > du * du + dv * dv) {
           hit = true;
-          if (axis[2] > 0) {
-            low = base[2];
-            high = 1e7;
-          } else {
-            low = -1e7;
-            high = base[2];
-          }
+          low = alongLow;
+          high = alongHigh;
         }
       } else {
         // The axis parameter is fixed on the line, the offset across the axis
         // is the other coordinate.
-        const double t = alongV ? -dv * axis[1] : -du * axis[0];
+        const double t = alongV ? -dv * axisV : -du * axisU;
         const double offset = alongV ? du : dv;
         if (!(t < 0 || radius <= std::fabs(offset))) {
-          const double h2 = radius * radius - offset * offset;
+          const double h2 = radiusSquared - offset * offset;
           if (h2 > 0) {
             const double h = std::sqrt(h2);
-            low = base[2] - h;
-            high = base[2] + h;
+            low = baseW - h;
+            high = baseW + h;
             hit = true;
           }
         }
