@@ -188,10 +188,16 @@ class GeneralCutter {
     // cut's byte stores would make every line read them back).
     int32_t row = -1;
     int body = kNotMet;
+    // CellArea's factors: the pitch squared and the row's share, taken once
+    // a row, times the column's share (the same products in the same order).
+    const double pitchSquared = grid_.Pitch * grid_.Pitch;
+    const int32_t lastU = grid_.LastU, lastV = grid_.LastV;
+    double rowArea = 0.0;
     VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
       if (j != row) {
         row = j;
         body = kNotMet;
+        rowArea = pitchSquared * (j == 0 || j == lastV ? 0.5 : 1.0);
       }
       if (body == kPassed) return false;
       const double u = coordU[i], v = coordV[j];
@@ -228,7 +234,7 @@ class GeneralCutter {
       j_ = j;
       u_ = u;
       v_ = v;
-      CutMetInterval(met, low, high, true);
+      CutMetInterval(met, low, high, true, rowArea * (i == 0 || i == lastU ? 0.5 : 1.0));
       return false;
     });
   }
@@ -397,14 +403,14 @@ class GeneralCutter {
   // Removes one interval; returns whether material went.
   bool CutInterval(double low, double high, bool heightCheck) {
     const MetColumn met = MeetColumn(grid_, i_, j_, {low, high});
-    return met && CutMetInterval(met, low, high, heightCheck);
+    return met && CutMetInterval(met, low, high, heightCheck, CellArea(grid_, i_, j_));
   }
-  // The same for a column the interval meets.
+  // The same for a column the interval meets, of the given CellArea.
   [[gnu::always_inline]] bool CutMetInterval(MetColumn met, double low, double high,
-                                             bool heightCheck) {
+                                             bool heightCheck, double cellArea) {
     const std::array<uint8_t, 2> flags = StampFaces({low, high});
-    const std::span<const double> pieces =
-        CutMetColumn(cut_, grid_, i_, j_, met, {low, high}, flags, run_.CutFaceAttributes);
+    const std::span<const double> pieces = CutMetColumn(cut_, grid_, i_, j_, met, {low, high},
+                                                        flags, run_.CutFaceAttributes, cellArea);
     if (pieces.empty()) return false;
     if (heightCheck && heightCheck_)
       RecordCutHeight(cut_, grid_.AxisW, LineHeight(), pieces);
