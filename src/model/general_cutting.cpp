@@ -183,6 +183,12 @@ class GeneralCutter {
     const double alongHigh = lineAxis_.A[2] > 0 ? 1e7 : baseW;
     const double* const coordU = coordU_;
     const double* const coordV = coordV_;
+    // MeetColumn's reads of the set, its arrays held here (the cuts edit
+    // columns in place or in long columns of their own: the arrays stay).
+    const DexelSet& set = *grid_.Set();
+    const int32_t* const counts = set.Counts.data();
+    const double* const slots = set.Values.data();
+    const int32_t stride = set.Stride, countU = grid_.CountU;
     // The row state and the line's place stay in registers; the cutter's
     // own record of the line is written only for a line that is cut (the
     // cut's byte stores would make every line read them back).
@@ -227,9 +233,18 @@ class GeneralCutter {
       }
       Update(body, hit);
       // Most lines the body meets have lost that part already.
-      if (!hit) return false;
-      const MetColumn met = MeetColumn(grid_, i, j, {low, high});
-      if (!met) return false;
+      if (!hit || !(low < high)) return false;
+      const int32_t column = j * countU + i;
+      const int32_t count = counts[column];
+      if (count < 1) return false;
+      MetColumn met{column, count};
+      if (count > stride) {
+        met = MeetColumn(grid_, i, j, {low, high});
+        if (!met) return false;
+      } else {
+        const double* values = slots + static_cast<size_t>(column) * stride;
+        if (!(values[0] < high && values[count - 1] > low)) return false;
+      }
       i_ = i;
       j_ = j;
       u_ = u;
