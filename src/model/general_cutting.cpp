@@ -199,6 +199,11 @@ class GeneralCutter {
     const double pitchSquared = grid_.Pitch * grid_.Pitch;
     const int32_t lastU = grid_.LastU, lastV = grid_.LastV;
     double rowArea = 0.0;
+    // The last line met but left whole since the last cut; none: I < 0.
+    struct {
+      int32_t I = -1, J = -1;
+      double Low = 0.0, High = 0.0;
+    } lastApart;
     VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
       if (j != row) {
         row = j;
@@ -244,7 +249,15 @@ class GeneralCutter {
       } else {
         const double* values = slots + static_cast<size_t>(column) * stride;
         if (!(values[0] < high && values[count - 1] > low)) return false;
+        // Behind the tool the interval mostly falls in a gap cut before:
+        // every pair lies apart from it, the cut would remove nothing and
+        // leave only its stamp, which stands only when no later line stamps.
+        if (count % 2 == 0 && AllPairsApart(values, count, low, high)) {
+          if (stamping_) lastApart = {i, j, low, high};
+          return false;
+        }
       }
+      lastApart.I = -1;
       i_ = i;
       j_ = j;
       u_ = u;
@@ -252,6 +265,18 @@ class GeneralCutter {
       CutMetInterval(met, low, high, true, rowArea * (i == 0 || i == lastU ? 0.5 : 1.0));
       return false;
     });
+    if (lastApart.I >= 0) {
+      StartLine(lastApart.I, lastApart.J);
+      StampFaces({lastApart.Low, lastApart.High});
+    }
+  }
+
+  // Whether each pair of values [p, q] lies apart from the interval (low,
+  // high) as the in-place trim finds it: p >= high or q <= low.
+  static bool AllPairsApart(const double* values, int32_t count, double low, double high) {
+    for (int32_t r = 0; r < count; r += 2)
+      if (!(values[r] >= high || values[r + 1] <= low)) return false;
+    return true;
   }
 
   // Whether the part of a line that the pass's solids can reach lies beyond
