@@ -262,7 +262,8 @@ class GeneralCutter {
       j_ = j;
       u_ = u;
       v_ = v;
-      CutMetInterval(met, low, high, true, rowArea * (i == 0 || i == lastU ? 0.5 : 1.0));
+      CutMetInterval(met, low, high, true,
+                     [&] { return rowArea * (i == 0 || i == lastU ? 0.5 : 1.0); });
       return false;
     });
     if (lastApart.I >= 0) {
@@ -443,14 +444,16 @@ class GeneralCutter {
   // Removes one interval; returns whether material went.
   bool CutInterval(double low, double high, bool heightCheck) {
     const MetColumn met = MeetColumn(grid_, i_, j_, {low, high});
-    return met && CutMetInterval(met, low, high, heightCheck, CellArea(grid_, i_, j_));
+    return met && CutMetInterval(met, low, high, heightCheck,
+                                 [this] { return CellArea(grid_, i_, j_); });
   }
-  // The same for a column the interval meets, of the given CellArea.
+  // The same for a column the interval meets, cellArea() giving its CellArea.
+  template <typename CellAreaOf>
   [[gnu::always_inline]] bool CutMetInterval(MetColumn met, double low, double high,
-                                             bool heightCheck, double cellArea) {
+                                             bool heightCheck, CellAreaOf&& cellArea) {
     const std::array<uint8_t, 2> flags = StampFaces({low, high});
-    const std::span<const double> pieces = CutMetColumn(cut_, grid_, i_, j_, met, {low, high},
-                                                        flags, run_.CutFaceAttributes, cellArea);
+    const std::span<const double> pieces = CutMetColumn(
+        cut_, grid_, i_, j_, met, {low, high}, flags, run_.CutFaceAttributes, cellArea());
     if (pieces.empty()) return false;
     if (heightCheck && heightCheck_)
       RecordCutHeight(cut_, grid_.AxisW, LineHeight(), pieces);
