@@ -204,11 +204,26 @@ class GeneralCutter {
       int32_t I = -1, J = -1;
       double Low = 0.0, High = 0.0;
     } lastApart;
+    // Across the lines, where the line at this offset from the axis crosses
+    // the cylinder; false: it misses.
+    const auto crossing = [&](double offset, double& low, double& high) {
+      if (radius <= std::fabs(offset)) return false;
+      const double h2 = radiusSquared - offset * offset;
+      if (!(h2 > 0)) return false;
+      const double h = std::sqrt(h2);
+      low = baseW - h;
+      high = baseW + h;
+      return true;
+    };
+    // With the axis along u the offset is the row's, and so the crossing.
+    bool rowCrossing = false;
+    double rowLow = 0.0, rowHigh = 0.0;
     VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
       if (j != row) {
         row = j;
         body = kNotMet;
         rowArea = pitchSquared * (j == 0 || j == lastV ? 0.5 : 1.0);
+        if (!along && !alongV) rowCrossing = crossing(baseV - coordV[j], rowLow, rowHigh);
       }
       if (body == kPassed) return false;
       const double u = coordU[i], v = coordV[j];
@@ -221,20 +236,14 @@ class GeneralCutter {
           low = alongLow;
           high = alongHigh;
         }
-      } else {
+      } else if (alongV) {
         // The axis parameter is fixed on the line, the offset across the axis
         // is the other coordinate.
-        const double t = alongV ? -dv * axisV : -du * axisU;
-        const double offset = alongV ? du : dv;
-        if (!(t < 0 || radius <= std::fabs(offset))) {
-          const double h2 = radiusSquared - offset * offset;
-          if (h2 > 0) {
-            const double h = std::sqrt(h2);
-            low = baseW - h;
-            high = baseW + h;
-            hit = true;
-          }
-        }
+        hit = !(-dv * axisV < 0) && crossing(du, low, high);
+      } else if (rowCrossing && !(-du * axisU < 0)) {
+        hit = true;
+        low = rowLow;
+        high = rowHigh;
       }
       Update(body, hit);
       // Most lines the body meets have lost that part already.
