@@ -303,11 +303,12 @@ inline std::span<const double> CutMetColumnInterval(CutContext& cut, CutGridCont
 // The recording cut of the general cutter on a column MeetColumn has just
 // found met at (i, j): CutMetColumnInterval of the interval with the given
 // face flags and attributes, taken straight from the column's slots when the
-// cut only shortens pairs there.
+// cut only shortens pairs there. The column's CellArea is the caller's: a
+// cutter walking a row has most of it already.
 [[gnu::always_inline]] inline std::span<const double> CutMetColumn(
     CutContext& cut, CutGridContext& grid, int32_t i, int32_t j, MetColumn met,
     const std::array<double, 2>& interval, const std::array<uint8_t, 2>& faceFlags,
-    const std::array<int32_t, 2>& faceAttributes) {
+    const std::array<int32_t, 2>& faceAttributes, double cellArea) {
   DexelSet& set = *grid.Set();
   const double a = interval[0], b = interval[1];
   // A long column, or an odd count, takes the general way.
@@ -317,7 +318,7 @@ inline std::span<const double> CutMetColumnInterval(CutContext& cut, CutGridCont
         MakeColumnCut(grid, i, j, interval, faceFlags, faceAttributes, CutRule::kRecording));
   // MeetColumn let through a < b only, and at least one value.
   const size_t base = static_cast<size_t>(met.Column) * set.Stride;
-  const detail::PairTrim trim{a, b, a, b, faceFlags, faceAttributes, CellArea(grid, i, j)};
+  const detail::PairTrim trim{a, b, a, b, faceFlags, faceAttributes, cellArea};
   int32_t removed = 0;
   if (!detail::TrimPairs(set.Values.data() + base, set.Flags.data() + base,
                          set.Attributes.data() + base, met.Count, trim, grid.RemovedVolume,

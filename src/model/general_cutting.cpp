@@ -172,63 +172,121 @@ class GeneralCutter {
            (lineAxis_.Along || lineAxis_.AcrossExact) && !beyond_.On;
   }
   void RunFlatAlongGrid() {
-    const Vec3& base = P(0);
-    const Vec3& axis = lineAxis_.A;
-    const double radius = flatRadius_;
+    // Copied, not referred to: the cut's stores to the columns could alias
+    // the grid's pose, which every line would then read again.
+    const double baseU = P(0)[0], baseV = P(0)[1], baseW = P(0)[2];
+    const double axisU = lineAxis_.A[0], axisV = lineAxis_.A[1];
+    const double radius = flatRadius_, radiusSquared = radius * radius;
     const bool along = lineAxis_.Along, alongV = lineAxis_.AlongV;
+    // Along the lines every line the disc holds meets the same interval.
+    const double alongLow = lineAxis_.A[2] > 0 ? baseW : -1e7;
+    const double alongHigh = lineAxis_.A[2] > 0 ? 1e7 : baseW;
+    const double* const coordU = coordU_;
+    const double* const coordV = coordV_;
+    // MeetColumn's reads of the set, its arrays held here (the cuts edit
+    // columns in place or in long columns of their own: the arrays stay).
+    const DexelSet& set = *grid_.Set();
+    const int32_t* const counts = set.Counts.data();
+    const double* const slots = set.Values.data();
+    const int32_t stride = set.Stride, countU = grid_.CountU;
     // The row state and the line's place stay in registers; the cutter's
     // own record of the line is written only for a line that is cut (the
     // cut's byte stores would make every line read them back).
     int32_t row = -1;
     int body = kNotMet;
+    // CellArea's factors: the pitch squared and the row's share, taken once
+    // a row, times the column's share (the same products in the same order).
+    const double pitchSquared = grid_.Pitch * grid_.Pitch;
+    const int32_t lastU = grid_.LastU, lastV = grid_.LastV;
+    double rowArea = 0.0;
+    // The last line met but left whole since the last cut; none: I < 0.
+    struct {
+      int32_t I = -1, J = -1;
+      double Low = 0.0, High = 0.0;
+    } lastApart;
+    // Across the lines, where the line at this offset from the axis crosses
+    // the cylinder; false: it misses.
+    const auto crossing = [&](double offset, double& low, double& high) {
+      if (radius <= std::fabs(offset)) return false;
+      const double h2 = radiusSquared - offset * offset;
+      if (!(h2 > 0)) return false;
+      const double h = std::sqrt(h2);
+      low = baseW - h;
+      high = baseW + h;
+      return true;
+    };
+    // With the axis along u the offset is the row's, and so the crossing.
+    bool rowCrossing = false;
+    double rowLow = 0.0, rowHigh = 0.0;
     VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
       if (j != row) {
         row = j;
         body = kNotMet;
+        rowArea = pitchSquared * (j == 0 || j == lastV ? 0.5 : 1.0);
+        if (!along && !alongV) rowCrossing = crossing(baseV - coordV[j], rowLow, rowHigh);
       }
       if (body == kPassed) return false;
-      const double u = coordU_[i], v = coordV_[j];
-      const double du = base[0] - u, dv = base[1] - v;
+      const double u = coordU[i], v = coordV[j];
+      const double du = baseU - u, dv = baseV - v;
       double low = 0.0, high = 0.0;
       bool hit = false;
       if (along) {
-        if (radius * radius > du * du + dv * dv) {
+        if (radiusSquared > du * du + dv * dv) {
           hit = true;
-          if (axis[2] > 0) {
-            low = base[2];
-            high = 1e7;
-          } else {
-            low = -1e7;
-            high = base[2];
-          }
+          low = alongLow;
+          high = alongHigh;
         }
-      } else {
+      } else if (alongV) {
         // The axis parameter is fixed on the line, the offset across the axis
         // is the other coordinate.
-        const double t = alongV ? -dv * axis[1] : -du * axis[0];
-        const double offset = alongV ? du : dv;
-        if (!(t < 0 || radius <= std::fabs(offset))) {
-          const double h2 = radius * radius - offset * offset;
-          if (h2 > 0) {
-            const double h = std::sqrt(h2);
-            low = base[2] - h;
-            high = base[2] + h;
-            hit = true;
-          }
-        }
+        hit = !(-dv * axisV < 0) && crossing(du, low, high);
+      } else if (rowCrossing && !(-du * axisU < 0)) {
+        hit = true;
+        low = rowLow;
+        high = rowHigh;
       }
       Update(body, hit);
       // Most lines the body meets have lost that part already.
-      if (!hit) return false;
-      const MetColumn met = MeetColumn(grid_, i, j, {low, high});
-      if (!met) return false;
+      if (!hit || !(low < high)) return false;
+      const int32_t column = j * countU + i;
+      const int32_t count = counts[column];
+      if (count < 1) return false;
+      MetColumn met{column, count};
+      if (count > stride) {
+        met = MeetColumn(grid_, i, j, {low, high});
+        if (!met) return false;
+      } else {
+        const double* values = slots + static_cast<size_t>(column) * stride;
+        if (!(values[0] < high && values[count - 1] > low)) return false;
+        // Behind the tool the interval mostly falls in a gap cut before:
+        // every pair lies apart from it, the cut would remove nothing and
+        // leave only its stamp, which stands only when no later line stamps.
+        if (count % 2 == 0 && AllPairsApart(values, count, low, high)) {
+          if (stamping_) lastApart = {i, j, low, high};
+          return false;
+        }
+      }
+      lastApart.I = -1;
       i_ = i;
       j_ = j;
       u_ = u;
       v_ = v;
-      CutMetInterval(met, low, high, true);
+      CutMetInterval(met, low, high, true,
+                     [&] { return rowArea * (i == 0 || i == lastU ? 0.5 : 1.0); });
       return false;
     });
+    if (lastApart.I >= 0) {
+      StartLine(lastApart.I, lastApart.J);
+      StampFaces({lastApart.Low, lastApart.High});
+    }
+  }
+
+  // Whether each pair of values [p, q] lies apart from the interval (low,
+  // high) as the in-place trim finds it: p >= high or q <= low.
+  static bool AllPairsApart(const double* values, int32_t count, double low, double high) {
+    for (int32_t r = 0; r < count; r += 2)
+      if (!(values[r] >= high || values[r + 1] <= low)) return false;
+    return true;
   }
 
   // Whether the part of a line that the pass's solids can reach lies beyond
@@ -395,14 +453,16 @@ class GeneralCutter {
   // Removes one interval; returns whether material went.
   bool CutInterval(double low, double high, bool heightCheck) {
     const MetColumn met = MeetColumn(grid_, i_, j_, {low, high});
-    return met && CutMetInterval(met, low, high, heightCheck);
+    return met && CutMetInterval(met, low, high, heightCheck,
+                                 [this] { return CellArea(grid_, i_, j_); });
   }
-  // The same for a column the interval meets.
+  // The same for a column the interval meets, cellArea() giving its CellArea.
+  template <typename CellAreaOf>
   [[gnu::always_inline]] bool CutMetInterval(MetColumn met, double low, double high,
-                                             bool heightCheck) {
+                                             bool heightCheck, CellAreaOf&& cellArea) {
     const std::array<uint8_t, 2> flags = StampFaces({low, high});
-    const std::span<const double> pieces =
-        CutMetColumn(cut_, grid_, i_, j_, met, {low, high}, flags, run_.CutFaceAttributes);
+    const std::span<const double> pieces = CutMetColumn(
+        cut_, grid_, i_, j_, met, {low, high}, flags, run_.CutFaceAttributes, cellArea());
     if (pieces.empty()) return false;
     if (heightCheck && heightCheck_)
       RecordCutHeight(cut_, grid_.AxisW, LineHeight(), pieces);

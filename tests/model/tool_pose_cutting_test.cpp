@@ -540,6 +540,56 @@ void ExpectPoseCutsAlike(const std::function<void(PoseWorld&, int)>& setUp,
   }
 }
 
+// Flat slots along and across the grid, each cut again a little deeper,
+// the cutting length short of the depth so that faces beyond it are marked:
+// the second time most lines the interval meets lie whole in the slot cut
+// before, those beyond the cutting length among them, and the move's last
+// face flags are those of the last line met, cut or not; so too with the
+// rows on threads.
+TEST(ToolPoseCutting, FlatSlotsLeaveTheReferenceFaceFlags) {
+  struct Case {
+    Vec3 axis, start, step, deeper;
+  };
+  const Case cases[] = {
+      {kUp, {20, 12, 9}, {-0.7, 0, 0}, {0, 0, -1}},
+      {kUp, {4, 12, 9}, {0.7, 0.2, 0}, {0, 0, -1}},
+      {{1, 0, 0}, {7.6, 20, 6}, {0, -0.7, 0}, {-1.6, 0, 0}},
+      {{1, 0, 0}, {7.6, 12, 11}, {0, 0, -0.7}, {-1.6, 0, 0}},
+      {{0, -1, 0}, {12, 16.4, 6}, {0.7, 0, 0}, {0, 1.6, 0}},
+      {{-1, 0, 0}, {16.4, 4, 6}, {0, 0.7, 0.1}, {1.6, 0, 0}},
+  };
+  for (size_t n = 0; n < 2 * std::size(cases); ++n) {
+    const Case& c = cases[n % std::size(cases)];
+    std::unique_ptr<PoseWorld> worlds[2] = {std::make_unique<PoseWorld>(),
+                                            std::make_unique<PoseWorld>()};
+    for (int k = 0; k < 2; ++k) {
+      PoseWorld& w = *worlds[k];
+      w.MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
+      w.Use(kFlatTool);
+      w.Tool.NeckRadius = w.Tool.CuttingRadius;
+      w.Tool.HasUpperPoint = 0;
+      w.Tool.Tool.CuttingLength = 1.5;
+      w.Reference = k == 0;
+      w.Cut.Threads = n < std::size(cases) ? 1 : 3;
+      w.Cut.ParallelMinColumns = 0;
+    }
+    for (int pose = 0; pose < 24; ++pose) {
+      Vec3 tip;
+      for (int k = 0; k < 3; ++k)
+        tip[k] = c.start[k] + (pose % 12) * c.step[k] + (pose < 12 ? 0.0 : c.deeper[k]);
+      for (auto& w : worlds) {
+        w->Run.CutFaceFlags = {w->Tool.PenTag, w->Tool.PenTag};
+        w->Run.CutFaceAttributes = {pose + 1, pose + 1};
+        w->Pose(tip, c.axis);
+      }
+      const std::string where = "case " + std::to_string(n) + " pose " + std::to_string(pose);
+      ExpectSameCut(*worlds[0], *worlds[1], where);
+      ExpectSameOutputs(*worlds[0], *worlds[1], where);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 // The skipping of dexel lines out of the tool's reach changes nothing.
 TEST(ToolPoseCutting, SkippingOutOfReachIsBitIdenticalToThePlainScan) {
   ExpectPoseCutsAlike([](PoseWorld& w, int k) { w.Cut.PlainColumnScan = k == 0; }, "skipping");
