@@ -80,8 +80,8 @@ class BlockListCalls final : public GlCalls {
   void Triangles(std::span<const float> normals, std::span<const float> vertices) override;
   void Material(const GlColour& colour) override;
   void Colour(const GlColour& colour) override;
-  void PointSize(float) override {}
-  void LineWidth(float) override {}
+  void PointSize(float /*size*/) override {}
+  void LineWidth(float /*width*/) override {}
   void LineStipple(int32_t, uint16_t) override {}
   void Enable(GlCapability) override {}
   void Disable(GlCapability) override {}
