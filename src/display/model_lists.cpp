@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <thread>
 
 #include "foundation/single_precision.h"
 #include "modelfiles/model_triangulation.h"
@@ -35,42 +36,13 @@ class SurfaceSink {
   virtual void Polygon(std::span<const SurfacePoint> loop) = 0;
 };
 
-// Keeps what it is handed in a stored surface.
-class StoringSink final : public SurfaceSink {
- public:
-  explicit StoringSink(StoredSurface& surface) : s_(surface) {
-    s_.Rects.clear();
-    s_.Polygons.Clear();
-    s_.Material = false;
-  }
-  void Rectangle(const std::array<Vec3, 4>& corners, const Vec3& normal, uint8_t flag) override {
-    s_.Rects.push_back({corners, normal, flag});
-  }
-  void Polygon(std::span<const SurfacePoint> loop) override {
-    CellPolygons& p = s_.Polygons;
-    p.Starts.push_back(static_cast<int32_t>(p.Points.size()));
-    p.Groups.push_back(kCellSurfaceGroup);
-    p.Points.insert(p.Points.end(), loop.begin(), loop.end());
-  }
-
- private:
-  StoredSurface& s_;
-};
-
-// Hands a stored surface to sink, in its order.
-void Replay(const StoredSurface& surface, SurfaceSink& sink) {
-  for (const StoredSurface::Rect& r : surface.Rects) sink.Rectangle(r.Corners, r.Normal, r.Flag);
-  for (size_t p = 0; p < surface.Polygons.Count(); ++p)
-    sink.Polygon(surface.Polygons.Polygon(p));
-}
-
 // The emitter of one list's triangles: the colour runs, the normals, the
 // placement and the display scale.
 class ListEmitter final : public SurfaceSink {
  public:
-  ListEmitter(GlCalls& gl, const DexelModel& model, ModelRenderBuffers& buffers,
+  ListEmitter(GlCalls& gl, const DexelModel& model, ListEmitScratch& scratch,
               const WorkpieceStyle& style, int32_t mode, uint32_t listId)
-      : gl_(gl), m_(model), b_(buffers), style_(style), mode_(mode), listId_(listId) {
+      : gl_(gl), m_(model), b_(scratch), style_(style), mode_(mode), listId_(listId) {
     rotation_ = PlacementMatrix(model.Placement);
     rotate_ = ClassifyPlacementMatrix(rotation_) != 1;
     translate_ = model.Placement[9] != 0 || model.Placement[10] != 0 || model.Placement[11] != 0;
@@ -195,7 +167,7 @@ class ListEmitter final : public SurfaceSink {
 
   GlCalls& gl_;
   const DexelModel& m_;
-  ModelRenderBuffers& b_;
+  ListEmitScratch& b_;
   const WorkpieceStyle& style_;
   const int32_t mode_;
   const uint32_t listId_;
@@ -397,6 +369,79 @@ void BuildPointViewList(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLi
 
 }  // namespace
 
+void BlockListCalls::Reset() {
+  Count = 0;
+  calls_.clear();
+  points_.clear();
+  floats_.clear();
+  colours_.clear();
+}
+
+void BlockListCalls::NewList(uint32_t id) { calls_.push_back({Kind::kNewList, id}); }
+void BlockListCalls::EndList() { calls_.push_back({Kind::kEndList}); }
+void BlockListCalls::Begin(GlPrimitive primitive) {
+  calls_.push_back({Kind::kBegin, static_cast<uint32_t>(primitive)});
+}
+void BlockListCalls::End() { calls_.push_back({Kind::kEnd}); }
+void BlockListCalls::Vertex(const Vec3& p) {
+  calls_.push_back({Kind::kVertex, 0, points_.size()});
+  points_.push_back(p);
+}
+void BlockListCalls::Normal(const Vec3& n) {
+  calls_.push_back({Kind::kNormal, 0, points_.size()});
+  points_.push_back(n);
+}
+void BlockListCalls::Triangles(std::span<const float> normals, std::span<const float> vertices) {
+  const size_t size = std::min(normals.size(), vertices.size());
+  calls_.push_back({Kind::kTriangles, 0, floats_.size(), size});
+  floats_.insert(floats_.end(), normals.begin(), normals.begin() + static_cast<ptrdiff_t>(size));
+  floats_.insert(floats_.end(), vertices.begin(), vertices.begin() + static_cast<ptrdiff_t>(size));
+}
+void BlockListCalls::Material(const GlColour& colour) {
+  calls_.push_back({Kind::kMaterial, 0, colours_.size()});
+  colours_.push_back(colour);
+}
+void BlockListCalls::Colour(const GlColour& colour) {
+  calls_.push_back({Kind::kColour, 0, colours_.size()});
+  colours_.push_back(colour);
+}
+
+void BlockListCalls::Replay(GlCalls& gl) const {
+  for (const Call& c : calls_) {
+    switch (c.What) {
+      case Kind::kNewList:
+        gl.NewList(c.Value);
+        break;
+      case Kind::kEndList:
+        gl.EndList();
+        break;
+      case Kind::kBegin:
+        gl.Begin(static_cast<GlPrimitive>(c.Value));
+        break;
+      case Kind::kEnd:
+        gl.End();
+        break;
+      case Kind::kVertex:
+        gl.Vertex(points_[c.At]);
+        break;
+      case Kind::kNormal:
+        gl.Normal(points_[c.At]);
+        break;
+      case Kind::kTriangles: {
+        const std::span<const float> floats(floats_);
+        gl.Triangles(floats.subspan(c.At, c.Size), floats.subspan(c.At + c.Size, c.Size));
+        break;
+      }
+      case Kind::kMaterial:
+        gl.Material(colours_[c.At]);
+        break;
+      case Kind::kColour:
+        gl.Colour(colours_[c.At]);
+        break;
+    }
+  }
+}
+
 int32_t LoopTriangleColour(int32_t t0, int32_t t1, int32_t t2) {
   if (t0 == 0 || t1 == 0 || t2 == 0) return 0;
   if (t0 == t1) return t0;
@@ -481,7 +526,7 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
       return kBlockEmpty;
   if (buffers.Find.empty()) buffers.Find.resize(1);
   // One range: drawn as it is found.
-  ListEmitter emitter(gl, model, buffers, style, mode, listId);
+  ListEmitter emitter(gl, model, buffers.Find[0].Emit, style, mode, listId);
   const bool material = FindSurface(model, range, buffers.Outer, buffers.Find[0], emitter);
   return emitter.Finish(material);
 }
@@ -560,39 +605,55 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   if (builds.empty()) return 0;
   PrepareModelRenderBuffers(model, buffers);
 
-  // The blocks' surfaces are found a few at a time on the threads (each
-  // block marks only its own outer face cells) and drawn here in order.
+  // The blocks' surfaces are found and their calls made a batch at a time
+  // on the threads (each block marks only its own outer face cells), the
+  // next batch while this thread makes the last one's in the context.
   const int32_t threads =
       std::max(1, lists.Threads > 0 ? lists.Threads : DefaultThreadCount("VESTAN_SURFACE_THREADS"));
   std::shared_ptr<ThreadPool> pool;
   if (threads > 1 && builds.size() > 1) pool = ThreadPool::Shared(threads);
   const size_t batch = pool ? static_cast<size_t>(4 * pool->Threads()) : 1;
   buffers.Find.resize(pool ? static_cast<size_t>(pool->Threads()) : 1);
-  buffers.Found.resize(batch);
-  size_t first = 0;
-  const std::function<void(int32_t, int32_t)> find = [&](int32_t task, int32_t thread) {
-    const size_t at = first + static_cast<size_t>(task);
-    StoredSurface& found = buffers.Found[static_cast<size_t>(task)];
-    StoringSink sink(found);
-    found.Material = FindSurface(model, BlockCellRange(model, builds[at].Block), buffers.Outer,
-                                 buffers.Find[static_cast<size_t>(thread)], sink);
-  };
-  for (; first < builds.size(); first += batch) {
-    const int32_t count = static_cast<int32_t>(std::min(batch, builds.size() - first));
+  for (std::vector<BlockListCalls>& half : buffers.Calls) half.resize(batch);
+  const auto record = [&](size_t from, size_t half) {
+    const std::function<void(int32_t, int32_t)> draw = [&, from, half](int32_t task,
+                                                                        int32_t thread) {
+      const Build& build = builds[from + static_cast<size_t>(task)];
+      BlockListCalls& calls = buffers.Calls[half][static_cast<size_t>(task)];
+      calls.Reset();
+      SurfaceFindScratch& scratch = buffers.Find[static_cast<size_t>(thread)];
+      ListEmitter emitter(calls, model, scratch.Emit, style, mode, build.Id);
+      const bool material = FindSurface(model, BlockCellRange(model, build.Block), buffers.Outer,
+                                        scratch, emitter);
+      calls.Count = emitter.Finish(material);
+    };
+    const int32_t count = static_cast<int32_t>(std::min(batch, builds.size() - from));
     // A pool another owner is running (a cut) leaves the batch to this thread.
-    if (!pool || !pool->TryRun(count, find))
-      for (int32_t task = 0; task < count; ++task) find(task, 0);
-    for (int32_t task = 0; task < count; ++task) {
-      const Build& build = builds[first + static_cast<size_t>(task)];
+    if (!pool || !pool->TryRun(count, draw))
+      for (int32_t task = 0; task < count; ++task) draw(task, 0);
+  };
+  record(0, 0);
+  for (size_t first = 0, half = 0; first < builds.size(); first += batch, half = 1 - half) {
+    const size_t next = first + batch;
+    // Joined before the batch's calls are read again or the build returns.
+    std::jthread ahead;
+    if (pool && next < builds.size())
+      ahead = std::jthread([&record, next, half] { record(next, 1 - half); });
+    const size_t count = std::min(batch, builds.size() - first);
+    for (size_t task = 0; task < count; ++task) {
+      const Build& build = builds[first + task];
       const size_t here = slotBase + static_cast<size_t>(build.Block);
       if (gl.IsList(build.Id)) gl.DeleteList(build.Id);
       lists.Ids[here] = build.Id;
-      const StoredSurface& found = buffers.Found[static_cast<size_t>(task)];
-      ListEmitter emitter(gl, model, buffers, style, mode, build.Id);
-      Replay(found, emitter);
-      lists.Counts[here] = emitter.Finish(found.Material);
+      const BlockListCalls& calls = buffers.Calls[half][task];
+      calls.Replay(gl);
+      lists.Counts[here] = calls.Count;
       lists.Drawn[here] = serials[static_cast<size_t>(build.Block)];
     }
+    if (ahead.joinable())
+      ahead.join();
+    else if (next < builds.size())
+      record(next, 1 - half);
   }
   return static_cast<int32_t>(builds.size());
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "definitions/color_settings.h"
@@ -36,42 +37,91 @@ inline constexpr int32_t kMeshPointsAll = 5;
 // material is only removed), 0 nothing drawn, above 0 triangles in its list.
 inline constexpr int32_t kBlockEmpty = -1;
 
-// What one thread finds a block's surface with: the scan's scratch and the
-// outer faces' own.
+// What one thread draws a block's surface with: its points in view units
+// and the run of triangles of one colour (three points a triangle, each with
+// the triangle's normal).
+struct ListEmitScratch {
+  std::vector<Vec3> LoopPoints;
+  std::vector<float> RunPoints, RunNormals;
+};
+
+// What one thread finds and draws a block's surface with: the scan's
+// scratch, the outer faces' own and the drawing's.
 struct SurfaceFindScratch {
   SurfaceScanScratch Scan;
   std::vector<uint8_t> EdgeHeld, FaceU, FaceV;
   std::vector<uint16_t> FaceCells;
+  ListEmitScratch Emit;
 };
 
-// A block's surface found apart from its drawing (on another thread): the
-// rectangles of the grid's outer faces (corners in model coordinates, wound
-// out of the material, with the face's normal and flag byte), then the
-// cells' polygons, in drawing order; and whether the block holds material.
-struct StoredSurface {
-  struct Rect {
-    std::array<Vec3, 4> Corners{};
-    Vec3 Normal{};
-    uint8_t Flag = 0;
+// The calls that draw one block's list, made on a thread without the GL
+// context and made again, in the same order, on the one that has it. Only
+// the calls a list's drawing makes are kept; the others do nothing.
+class BlockListCalls final : public GlCalls {
+ public:
+  // What the drawing returned: the block's triangles or kBlockEmpty.
+  int32_t Count = 0;
+
+  // Forgets every call kept.
+  void Reset();
+  // Makes the calls kept on gl.
+  void Replay(GlCalls& gl) const;
+
+  uint32_t GenLists(int32_t) override { return 0; }
+  void NewList(uint32_t id) override;
+  void EndList() override;
+  bool IsList(uint32_t) override { return false; }
+  void DeleteList(uint32_t) override {}
+  void CallList(uint32_t) override {}
+  void Begin(GlPrimitive primitive) override;
+  void End() override;
+  void Vertex(const Vec3& p) override;
+  void Normal(const Vec3& n) override;
+  void Triangles(std::span<const float> normals, std::span<const float> vertices) override;
+  void Material(const GlColour& colour) override;
+  void Colour(const GlColour& colour) override;
+  void PointSize(float /*size*/) override {}
+  void LineWidth(float /*width*/) override {}
+  void LineStipple(int32_t, uint16_t) override {}
+  void Enable(GlCapability) override {}
+  void Disable(GlCapability) override {}
+  void UseAlphaBlending() override {}
+  void SetLight0(const GlLight&) override {}
+  void ClearColour(const GlColour&) override {}
+  void Viewport(int32_t, int32_t) override {}
+  void Clear() override {}  // the frame's buffers, not the calls kept
+  void LoadMatrix(GlMatrixMode, const Matrix4&) override {}
+  void MultMatrix(const Matrix4&) override {}
+  void ReadPixels(int32_t, int32_t, GlPixelFormat, std::span<uint8_t>) override {}
+
+ private:
+  enum class Kind : uint8_t { kNewList, kEndList, kBegin, kEnd, kVertex, kNormal, kTriangles,
+                              kMaterial, kColour };
+  // A call: its kind and what it takes (a list id or primitive in Value;
+  // points and colours from At in their store; Size the floats of each of
+  // a run's two arrays).
+  struct Call {
+    Kind What;
+    uint32_t Value = 0;
+    size_t At = 0;
+    size_t Size = 0;
   };
-  std::vector<Rect> Rects;
-  CellPolygons Polygons;
-  bool Material = false;
+  std::vector<Call> calls_;
+  std::vector<Vec3> points_;
+  std::vector<float> floats_;
+  std::vector<GlColour> colours_;
 };
 
 // What a build works with beside the model: the outer face cells drawn as
-// rectangles (each block marks its own), the scratch of finding the surface
-// (one per thread) and of drawing it, and the surfaces of the blocks found
-// on several threads and waiting to be drawn. A model's lists keep theirs
+// rectangles (each block marks its own), the scratch of finding and drawing
+// the surface (one per thread), and the calls of the blocks drawn on
+// several threads, in two halves: one is made on the drawing thread while
+// the threads draw the next into the other. A model's lists keep theirs
 // from build to build.
 struct ModelRenderBuffers {
   OuterFaceCells Outer;
   std::vector<SurfaceFindScratch> Find{1};
-  std::vector<Vec3> LoopPoints;
-  // The run of triangles of one colour: three points a triangle, each with
-  // the triangle's normal.
-  std::vector<float> RunPoints, RunNormals;
-  std::vector<StoredSurface> Found;
+  std::array<std::vector<BlockListCalls>, 2> Calls;
 };
 
 // The list names of a slot's blocks: the ids of slot s are the model's own
@@ -172,9 +222,9 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
 // from that serial shares that slot's list, any other is drawn again under
 // an id no other slot shows and its count stored; a block found empty is
 // counted kBlockEmpty and skipped from then on (material only goes). The
-// blocks' surfaces are found on lists.Threads threads and drawn on this
-// one, block after block, as they would be on one thread. Returns the
-// blocks drawn.
+// blocks' surfaces are found and their calls made on lists.Threads threads,
+// a batch ahead of this one, which makes them in the GL context block after
+// block, as one thread would. Returns the blocks drawn.
 int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
                                  WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
                                  int32_t mode);
