@@ -333,7 +333,7 @@ int32_t IsStopBlock(std::string_view line, NcContext& context, NcPassRecords& re
         continue;
       }
       last = ConvertInteger(line.substr(i + 1));
-      const size_t stop = line.find_first_of(kWordTerminators, i + 1);
+      const size_t stop = FindWordTerminator(line, i + 1);
       i = stop == std::string_view::npos ? end : stop;
     } else if (ch == '(') {
       if (!plugin) RunNcCommentPlugin(context, records, reader);
