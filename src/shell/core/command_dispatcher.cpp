@@ -418,6 +418,7 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
         if (PickModeChosen) PickModeChosen();
         s_.Shell.RequestShellUpdate(ShellUpdate::kBlockPane);
       }
+      if (MouseModeChosen) MouseModeChosen(mode);
       return kCommandDone;
     }
   }

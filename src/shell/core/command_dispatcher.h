@@ -76,6 +76,9 @@ class CommandDispatcher {
   // A picking mouse mode (248-256) was chosen: the measured points start
   // again (unless Ctrl is held); none: nothing.
   std::function<void()> PickModeChosen;
+  // A mouse mode was chosen (by its command): the view shows its cursor;
+  // none: nothing.
+  std::function<void(int32_t mode)> MouseModeChosen;
 
   // Set while the batch worker or the macro runner sends commands: nobody
   // is asked, messages go to the log.

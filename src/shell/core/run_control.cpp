@@ -234,6 +234,7 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   thread_.Start([&s] { return SimulationThreadProc(s); }, ThreadPriority::kBelowNormal,
                 [this] { RunTimerTick(); });
   SetRunTimer();
+  if (ShowBusyCursor) ShowBusyCursor();
 }
 
 void CuttingRunControl::TakeUndoBackup() {
@@ -342,6 +343,7 @@ void CuttingRunControl::StartCutTimer() {
   StopCutTimer();
   control.StopRequest.store(0);
   SetRunTimer();
+  if (ShowBusyCursor) ShowBusyCursor();
 }
 
 void CuttingRunControl::StopCutTimer() {
@@ -368,6 +370,8 @@ void CuttingRunControl::EndBusyCursor(int32_t timerId) {
 void CuttingRunControl::PauseCutting() {
   // Holds the stop while the run waits; the thread clears it when it wakes.
   s_.Control.OneShotStop.store(1);
+  // The program waits for the user now.
+  EndBusyCursor(kBusyCursorTimerId);
   const BlockDisplay::Snapshot block = s_.Block.Read();
   shell_.Run.ShownLine = block.Line;
   shell_.Run.CurrentBlockText = block.Text;
@@ -514,6 +518,7 @@ void CuttingRunControl::CloseMovie() {
 void CuttingRunControl::ThreadEnded() {
   KillTimer(kRunTimerId);
   thread_.Join();
+  EndBusyCursor(kBusyCursorTimerId);
   ResetShownModalStates();
   if (s_.Control.Abort.load() != 0) {
     FinishCutting();

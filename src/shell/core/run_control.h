@@ -169,8 +169,12 @@ class CuttingRunControl : public RunCommandPort {
   std::function<void(MovieRequest)> OnRecordingRequest;
   // Called on the main thread once a run has ended and been reported.
   std::function<void()> OnEnded;
-  // Called on the main thread when the busy cursor ends: the window puts
-  // its own cursor back. Empty: no window.
+  // Called on the main thread when the run's thread starts or goes on after
+  // a stop: the window shows that the program works. Empty: no window.
+  std::function<void()> ShowBusyCursor;
+  // Called on the main thread when the busy cursor ends (the run stops at a
+  // stop, ends or is aborted): the window puts its own cursor back. Empty:
+  // no window.
   std::function<void()> RestoreCursor;
   // With no window to show the run, one line of progress at most every
   // second: the block's line number, the share of the program read and the

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/measuring.h"
 #include "display/view_interaction.h"
 #include "nc/run_control.h"
 
@@ -43,6 +44,59 @@ bool RotaryAnimationRuns(int32_t cuttingMode, const MachineKinematics& k,
   if (k.RotaryType != kRotaryTable && k.RotaryType != kRotaryMix) return false;
   return k.TableType == kTableLathe || k.SecondTableType == kTableLathe || latheModes[0] != 0 ||
          latheModes[1] != 0;
+}
+
+int32_t CursorOfMouseMode(int32_t mode) {
+  switch (mode) {
+    case kMouseModeMeasure:
+      return kCursorMeasure;
+    case 2:
+      return kCursorMode2;
+    case 3:
+      return kCursorMode3;
+    case 4:
+      return kCursorReleaseSound;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+      return kCursorPick;
+    case kDragRotate:
+      return kCursorTurn;
+    case kDragZoom:
+      return kCursorZoom;
+    case kDragPan:
+      return kCursorPan;
+    case 14:
+      return kCursorMode14;
+    default:
+      return kCursorArrow;
+  }
+}
+
+int32_t PressCursor(int32_t mode) {
+  switch (mode) {
+    case 8:
+      return kCursorPressState1;
+    case 9:
+      return kCursorPressState2;
+    case kMouseModeMeasure:
+    case 4:
+    case 5:
+    case kDragRotate:
+    case kDragZoom:
+    case kDragPan:
+    case 14:
+      return CursorOfMouseMode(mode);
+    default:
+      return 0;
+  }
+}
+
+int32_t ZoomBoxCursor(ClientPoint from, ClientPoint to) {
+  if (to.X > from.X) return to.Y > from.Y ? kCursorBoxDownRight : kCursorBoxUpRight;
+  return to.Y <= from.Y ? kCursorBoxUpLeft : kCursorBoxDownLeft;
 }
 
 }  // namespace vestan

@@ -12,6 +12,7 @@
 #include "definitions/machine_definition.h"
 #include "definitions/offset_memory.h"
 #include "definitions/view_state.h"
+#include "display/colour_materials.h"
 #include "display/view_camera.h"
 #include "platform/timers.h"
 
@@ -65,6 +66,41 @@ bool RotaryAnimationRuns(int32_t cuttingMode, const MachineKinematics& k,
                          const std::array<int32_t, 2>& latheModes);
 // One tick of the spin: 0 to 35 and round again.
 inline int32_t NextAnimationPhase(int32_t phase) { return phase >= 35 ? 0 : phase + 1; }
+
+// The view's cursors: the program's own by resource number, beside the
+// system arrow and wait cursor (kCursorArrow, kCursorWait).
+inline constexpr int32_t kCursorTurnIdle = 238;  // mode 11 at rest, the flick
+inline constexpr int32_t kCursorPick = 240;
+inline constexpr int32_t kCursorMode3 = 241;
+inline constexpr int32_t kCursorZoom = 243;
+inline constexpr int32_t kCursorPan = 245;
+inline constexpr int32_t kCursorReleaseSound = 246;
+inline constexpr int32_t kCursorTurn = 247;
+inline constexpr int32_t kCursorMeasure = 248;
+inline constexpr int32_t kCursorMode2 = 249;
+inline constexpr int32_t kCursorZoomBox = 250;
+inline constexpr int32_t kCursorBoxUpLeft = 251;
+inline constexpr int32_t kCursorBoxDownRight = 252;
+inline constexpr int32_t kCursorBoxUpRight = 253;
+inline constexpr int32_t kCursorBoxDownLeft = 254;
+inline constexpr int32_t kCursorMode14 = 257;
+inline constexpr int32_t kCursorToolIdle = 258;  // a tool mode at rest
+inline constexpr int32_t kCursorPressState1 = 265;
+inline constexpr int32_t kCursorPressState2 = 266;
+
+// The cursor a mouse mode shows when chosen and while its drag goes on;
+// the arrow for no mode.
+int32_t CursorOfMouseMode(int32_t mode);
+// The cursor of a left press in mode (the drag modes' own, the tools'
+// pressed ones); 0 where the press leaves the cursor as it is.
+int32_t PressCursor(int32_t mode);
+// The zoom box's cursor while it is dragged from one corner to the other:
+// it points the way the box grows.
+int32_t ZoomBoxCursor(ClientPoint from, ClientPoint to);
+// Modes 8 and 9 held down: the press state (1 or 2) the right button swaps.
+inline int32_t PressStateCursor(int32_t state) {
+  return state == 2 ? kCursorPressState2 : kCursorPressState1;
+}
 
 // The basis-point dialog opens for a right click this near the view's
 // top-left corner (dx + dy, pixels).

@@ -36,6 +36,7 @@ void BusyCursor::End() {
   if (!showing_) return;
   QApplication::restoreOverrideCursor();
   showing_ = false;
+  if (Ended) Ended();
 }
 
 }  // namespace vestan

@@ -5,6 +5,8 @@
 // thread only.
 #pragma once
 
+#include <functional>
+
 #include "platform/timers.h"
 
 namespace vestan {
@@ -22,6 +24,8 @@ class BusyCursor {
   // The window's own cursor back, the timer killed.
   void End();
   bool Showing() const { return showing_; }
+  // Called once the wait cursor has gone: the view shows its own again.
+  std::function<void()> Ended;
 
   // While held (long work lets the window's events through now and then),
   // the timer's tick leaves the busy cursor up: the work has not ended.

@@ -119,6 +119,7 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
 }
 
 MainWindow::~MainWindow() {
+  busy_.Ended = nullptr;
   timers_.Kill(kDeferredRedrawTimer);
   timers_.Kill(kWheelTimer);
 }
@@ -139,7 +140,14 @@ void MainWindow::Open(ShellContext& context) {
     popup_ = MakeViewPopupMenu(this, [this](CommandId id) { RunCommand(id); });
   // Long work on the main thread shows the busy cursor.
   s.Progress.Pump.SetBusyCursor = [this] { busy_.Show(); };
-  context.Runs.RestoreCursor = [this] { busy_.End(); };
+  busy_.Ended = [this] { view_->RestoreCursor(); };
+  // A run shows the view's busy cursor while its thread works.
+  context.Runs.ShowBusyCursor = [this] { view_->SetRunBusy(true); };
+  context.Runs.RestoreCursor = [this] {
+    busy_.End();
+    view_->SetRunBusy(false);
+  };
+  context.Dispatcher.MouseModeChosen = [this](int32_t mode) { view_->ShowMouseModeCursor(mode); };
   // A pane's command goes as its menu item would, greyed or not.
   panes_ = std::make_unique<InfoPanes>(context, *this, [this](CommandId id) {
     if (QAction* action = ActionOf(id)) {
@@ -236,9 +244,12 @@ void MainWindow::Detach() {
   timers_.Kill(kWheelTimer);
   deferred_ = DeferredRedraw{};
   busy_.End();
+  busy_.Ended = nullptr;
   if (context_ != nullptr) {
     context_->S.Progress.Pump.SetBusyCursor = nullptr;
+    context_->Runs.ShowBusyCursor = nullptr;
     context_->Runs.RestoreCursor = nullptr;
+    context_->Dispatcher.MouseModeChosen = nullptr;
   }
   panes_.reset();
   delete toolList_;
@@ -397,6 +408,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   context_->Keys.Press(key);
+  if (key == vk::kControl) view_->CtrlDown();
   const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
   if (key >= vk::F(5) && key <= vk::F(9)) {
     if (const CommandId id = FunctionKeyCommand(key, FunctionKeyFactsOf(context_->S, context_->Shell));
@@ -441,6 +453,8 @@ bool MainWindow::CarryOutViewKey(const ViewKeyPress& press) {
   }
   if (answer.Window == WindowKey::kSaveView) SaveViewPng();
   if (answer.Window == WindowKey::kCopyView) CopyViewToClipboard();
+  // A key that redrew puts the view's cursor at rest.
+  if (answer.Redraw) view_->RestoreCursor();
   if (answer.Redraw || answer.Command != CommandId::kNone) Mirror();
   return true;
 }

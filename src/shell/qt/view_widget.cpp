@@ -13,6 +13,7 @@
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/shell_platform.h"
 #include "shell/core/view_mouse.h"
+#include "shell/qt/view_cursors.h"
 
 namespace vestan {
 
@@ -88,6 +89,9 @@ void ViewWidget::SetContext(ShellContext* context) {
   }
   context_ = context;
   dragging_ = false;
+  pressState_ = 0;
+  runBusy_ = false;
+  RestoreCursor();
 }
 
 uint32_t ViewWidget::Tick() const {
@@ -119,7 +123,33 @@ void ViewWidget::StartZoomBox() {
   EndFlick();
   flags->ZoomBox = 1;
   view_.Zoom = ZoomRectangle{};
-  setCursor(Qt::CrossCursor);
+  ShowCursor(kCursorZoomBox);
+}
+
+void ViewWidget::ShowCursor(int32_t id) {
+  if (id == cursorId_) return;
+  cursorId_ = id;
+  setCursor(ViewCursor(id));
+}
+
+void ViewWidget::RestoreCursor() {
+  if (context_ == nullptr) return ShowCursor(kCursorArrow);
+  const ViewKeyFlags* flags = Flags();
+  if (dragging_ || (flags != nullptr && flags->ZoomBox != 0)) return;
+  if (context_->Queue.Timers().IsSet(kFlickTimer)) return ShowCursor(kCursorTurnIdle);
+  if (runBusy_) return ShowCursor(kCursorWait);
+  ShowCursor(RestoreViewCursor(context_->Dispatcher.Toggles.MouseMode));
+}
+
+void ViewWidget::CtrlDown() {
+  if (!dragging_ || dragMode_ != kDragRotate) return;
+  dragMode_ = kDragZoom;
+  ShowCursor(kCursorZoom);
+}
+
+void ViewWidget::SetRunBusy(bool busy) {
+  runBusy_ = busy;
+  RestoreCursor();
 }
 
 bool ViewWidget::ZoomBoxPress(ClientPoint at) {
@@ -133,6 +163,7 @@ bool ViewWidget::ZoomBoxMove(ClientPoint at) {
   ViewKeyFlags* flags = Flags();
   if (flags == nullptr || flags->ZoomBox == 0 || view_.Zoom.Active == 0) return false;
   view_.Zoom.To = at;
+  ShowCursor(ZoomBoxCursor(view_.Zoom.From, at));
   update();
   return true;
 }
@@ -151,7 +182,7 @@ bool ViewWidget::ZoomBoxRelease(ClientPoint at) {
   camera.RedrawRequested = 1;
   view_.Zoom = ZoomRectangle{};
   flags->ZoomBox = 0;
-  unsetCursor();
+  RestoreCursor();
   update();
   return true;
 }
@@ -180,13 +211,13 @@ void ViewWidget::StartFlick() {
     FlickStep(context_->S.View, drag_);
     AnglesMoved();
   });
-  setCursor(Qt::BusyCursor);
+  ShowCursor(kCursorTurnIdle);
 }
 
 void ViewWidget::EndFlick() {
   if (context_ == nullptr || !context_->Queue.Timers().IsSet(kFlickTimer)) return;
   context_->Queue.Timers().Kill(kFlickTimer);
-  unsetCursor();
+  RestoreCursor();
 }
 
 void ViewWidget::UpdateRotaryAnimation() {
@@ -219,11 +250,18 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
   const ClientPoint at = PixelOf(*this, event->position());
   const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
   if (event->button() == Qt::RightButton) {
+    // A held mode 8 or 9 swaps its press state and does nothing else.
+    if (pressState_ != 0) {
+      pressState_ = pressState_ == 1 ? 2 : 1;
+      ShowCursor(PressStateCursor(pressState_));
+      return event->accept();
+    }
     // During a drag the right button pans (or, with "RBUTTONCLICK", swaps
     // turning and panning); else the popup follows.
     if (dragging_) {
       dragMode_ = context_->S.Defs.Settings.MoveSwitch != 0 ? kDragPan
                                                            : RightClickDragMode(dragMode_);
+      ShowCursor(CursorOfMouseMode(dragMode_));
       event->accept();
     }
     return;
@@ -248,6 +286,10 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
   } else if (mode == MouseModeOfCommand(CommandId::kMouseReleaseSound)) {
     releaseSound_ = true;
   }
+  if (mode == MouseModeOfCommand(CommandId::kMouseSideSet)) pressState_ = 1;
+  if (mode == MouseModeOfCommand(CommandId::kMouseSideCleared)) pressState_ = 2;
+  const int32_t pressed = PressCursor(dragging_ ? dragMode_ : mode);
+  if (pressed != 0) ShowCursor(pressed);
   event->accept();
 }
 
@@ -258,10 +300,11 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
   if ((event->buttons() & Qt::LeftButton) == 0) {
     dragging_ = false;
     if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 0;
-    return;
+    return RestoreCursor();
   }
   DragTo(PixelOf(*this, event->position()), (event->modifiers() & Qt::ControlModifier) != 0,
          (event->buttons() & Qt::RightButton) != 0);
+  ShowCursor(CursorOfMouseMode(dragMode_));
   event->accept();
 }
 
@@ -269,7 +312,11 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (context_ != nullptr && event->button() == Qt::LeftButton &&
       ZoomBoxRelease(PixelOf(*this, event->position())))
     return event->accept();
-  if (context_ != nullptr && event->button() == Qt::LeftButton && !dragging_ && releaseSound_) {
+  if (context_ != nullptr && event->button() == Qt::LeftButton && !dragging_) {
+    // A tool's release: its press state ends, its sound plays.
+    pressState_ = 0;
+    RestoreCursor();
+    if (!releaseSound_) return QOpenGLWidget::mouseReleaseEvent(event);
     releaseSound_ = false;
     if (context_->S.Defs.Settings.SoundOn != 0) {
       context_->S.Shell.StopSound();
@@ -281,14 +328,16 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     return QOpenGLWidget::mouseReleaseEvent(event);
   dragging_ = false;
   if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 0;
+  RestoreCursor();
   if (dragMode_ == kDragRotate && StartsFlick(drag_, Tick())) StartFlick();
   dragMode_ = kDragRotate;
   event->accept();
 }
 
 bool ViewWidget::event(QEvent* event) {
-  // The right button during a drag pans; it opens no popup.
-  if (event->type() == QEvent::ContextMenu && dragging_) {
+  // The right button during a drag pans, and a held mode 8 or 9 swaps its
+  // press state: neither opens the popup.
+  if (event->type() == QEvent::ContextMenu && (dragging_ || pressState_ != 0)) {
     event->accept();
     return true;
   }

@@ -9,6 +9,7 @@
 
 #include "display/view_camera.h"
 #include "display/view_surface.h"
+#include "shell/core/view_mouse.h"
 
 #include <memory>
 
@@ -31,6 +32,20 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   void SetContext(ShellContext* context);
   // Z: the zoom box armed; the next drag draws it, its release zooms to it.
   void StartZoomBox();
+
+  // The cursor over the view, by cursor id (the mouse modes' table).
+  void ShowCursor(int32_t id);
+  int32_t CursorId() const { return cursorId_; }
+  // A mouse mode was chosen: its cursor.
+  void ShowMouseModeCursor(int32_t mode) { ShowCursor(CursorOfMouseMode(mode)); }
+  // The cursor at rest after a drag, a tool's release, a key or the end of
+  // the busy cursor: the run's busy one while a run works, else as the
+  // mouse mode says. A zoom box or drag under way keeps its own.
+  void RestoreCursor();
+  // Ctrl went down: a turning drag zooms from now on.
+  void CtrlDown();
+  // A run works (its thread runs), or it stopped or ended.
+  void SetRunBusy(bool busy);
 
   SceneView& View() override { return view_; }
   bool Begin(std::string* error = nullptr) override;
@@ -66,6 +81,10 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   bool dragging_ = false;
   // A press in the release-sound mode: its release plays the sound.
   bool releaseSound_ = false;
+  // Modes 8 and 9 held down: 1 or 2, swapped by the right button; 0 none.
+  int32_t pressState_ = 0;
+  int32_t cursorId_ = kCursorArrow;
+  bool runBusy_ = false;
   uint32_t Tick() const;
   int32_t MouseMode() const;
   void DragTo(ClientPoint at, bool ctrl, bool rightDown);

@@ -377,13 +377,19 @@ TEST(RunControl, RunTimerIntervalFollowsTheModeOnTheNextTick) {
 // Held at M00: the timer pauses the run and blinks; G resumes; the escape
 // key at the next M00 ends the run through FinishCutting within one tick of
 // the thread's end, with no end message and nothing cut after the stop.
+// The busy cursor shows while the thread works, not while it is held.
 TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   RunFixture f;
+  bool busy = false;
+  f.Run.ShowBusyCursor = [&] { busy = true; };
+  f.Run.RestoreCursor = [&] { busy = false; };
   f.S.Defs.Controller.StopOption = 1;
   f.Program("stop.nc", std::string("M00\n") + kSlot + "M00\nG00 X-10. Y20. Z-5.\n");
   const AxisPosition before = f.S.Nc.Position.ProgramPosition;
   f.Run.RunCommand(kCuttingReal);
+  EXPECT_TRUE(busy);
   ASSERT_TRUE(f.TickUntil([&] { return f.Run.BlinkTimerRunning(); }));
+  EXPECT_FALSE(busy);
   EXPECT_FALSE(f.Run.RunTimerRunning());
   EXPECT_EQ(f.Shell.Run.CurrentBlockText, "M00");
   EXPECT_EQ(f.Shell.Run.Stop, PaneLook::kFlat);
@@ -393,6 +399,7 @@ TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   EXPECT_EQ(f.Removed(), 0.0);
 
   f.Run.KeyDown('G', false);
+  EXPECT_TRUE(busy);
   EXPECT_TRUE(f.Run.RunTimerRunning());
   EXPECT_FALSE(f.Run.BlinkTimerRunning());
   EXPECT_EQ(f.Shell.Run.Stop, PaneLook::kRaised);
@@ -407,6 +414,7 @@ TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   f.Clock.Advance(5);
   f.Queue.RunOnce();
   EXPECT_TRUE(f.Idle());
+  EXPECT_FALSE(busy);
   EXPECT_EQ(f.Shell.Run.Escape, PaneLook::kFlat);
   EXPECT_EQ(f.Shell.Run.LastResultCode, -1);
   EXPECT_TRUE(f.Host.Messages().empty());

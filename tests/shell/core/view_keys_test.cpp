@@ -433,6 +433,33 @@ TEST(ViewMouseRules, TheTableSpinsOnlyWhileARealRunTurnsIt) {
   EXPECT_EQ(NextAnimationPhase(35), 0);
 }
 
+// Which cursor each mouse mode shows when chosen, on a press, and at rest
+// (after a drag or a tool's release); the zoom box's points its way.
+TEST(ViewMouseRules, TheCursorOfEachModeAndState) {
+  struct Case {
+    int32_t Mode, Chosen, Pressed, AtRest;
+  };
+  for (const Case& c : {Case{0, kCursorArrow, 0, kCursorArrow},
+                        Case{1, 248, 248, 258}, Case{2, 249, 0, 258}, Case{3, 241, 0, 258},
+                        Case{4, 246, 246, 258}, Case{5, 240, 240, 258}, Case{6, 240, 0, 258},
+                        Case{7, 240, 0, 258}, Case{8, 240, 265, 258}, Case{9, 240, 266, 258},
+                        Case{11, 247, 247, 238}, Case{12, 243, 243, 258},
+                        Case{13, 245, 245, 258}, Case{14, 257, 257, 258}}) {
+    EXPECT_EQ(CursorOfMouseMode(c.Mode), c.Chosen) << c.Mode;
+    EXPECT_EQ(PressCursor(c.Mode), c.Pressed) << c.Mode;
+    EXPECT_EQ(RestoreViewCursor(c.Mode), c.AtRest) << c.Mode;
+  }
+  const ClientPoint from{100, 100};
+  EXPECT_EQ(ZoomBoxCursor(from, {150, 150}), 252);  // right and down
+  EXPECT_EQ(ZoomBoxCursor(from, {150, 50}), 253);   // right and up
+  EXPECT_EQ(ZoomBoxCursor(from, {150, 100}), 253);  // right, level
+  EXPECT_EQ(ZoomBoxCursor(from, {50, 50}), 251);    // left and up
+  EXPECT_EQ(ZoomBoxCursor(from, {100, 100}), 251);  // where it started
+  EXPECT_EQ(ZoomBoxCursor(from, {50, 150}), 254);   // left and down
+  EXPECT_EQ(PressStateCursor(1), 265);
+  EXPECT_EQ(PressStateCursor(2), 266);
+}
+
 // The basis-point note opens for a right click this near the view's corner.
 TEST(ViewMouseRules, TheBasisPointCorner) {
   EXPECT_TRUE(NearBasisCorner({10, 10}));

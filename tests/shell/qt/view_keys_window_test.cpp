@@ -18,14 +18,8 @@
 namespace vestan {
 namespace {
 
+using testing::SendKey;
 using testing::WindowProgram;
-
-void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers);
-  QApplication::sendEvent(&widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-  QApplication::sendEvent(&widget, &release);
-}
 
 // Two boxes 20 mm apart along X, 40 x 40 x 30 mm each, on the vice where
 // the example's stock sits, as a DME file.

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QAction>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -162,6 +164,22 @@ void OnceModal(std::function<void(T*)> act) {
     act(widget);
   });
   timer->start();
+}
+
+// A mouse event sent to widget at a point of its own.
+inline void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                      Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button, buttons,
+                    modifiers);
+  QApplication::sendEvent(&widget, &event);
+}
+
+// A key pressed and let go.
+inline void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(&widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(&widget, &release);
 }
 
 // Lit pixels (not the background) of the view's own drawing.
