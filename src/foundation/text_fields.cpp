@@ -12,6 +12,12 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Up to 15 digits fit a double's mantissa exactly, and so do the powers of
+// ten up to 1e22.
+constexpr size_t kExactDigits = 15;
+constexpr double kExactPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 bool IsNumberStart(char c) { return IsDigit(c) || c == '-' || c == '.' || c == '\n'; }
 
 bool IsSpace(char c) {
@@ -77,6 +83,7 @@ double ConvertDouble(std::string_view s, size_t& consumed) {
   }
   if (digits == 0) return 0.0;
   consumed = i;
+  const size_t mantissaEnd = i;
   int64_t exponent = 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     size_t j = i + 1;
@@ -92,6 +99,24 @@ double ConvertDouble(std::string_view s, size_t& consumed) {
     }
   }
   consumed = i;
+  // Most NC numbers have few digits and no exponent: their value is a
+  // quotient of two exact doubles, rounded once as from_chars rounds it.
+  if (i == mantissaEnd && digits <= kExactDigits) {
+    uint64_t mantissa = 0;
+    size_t fraction = 0;
+    bool point = false;
+    for (size_t k = start; k < mantissaEnd; ++k) {
+      const char c = s[k];
+      if (c == '.') {
+        point = true;
+      } else if (IsDigit(c)) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        if (point) ++fraction;
+      }
+    }
+    const double value = static_cast<double>(mantissa) / kExactPowers[fraction];
+    return negative ? -value : value;
+  }
   const char* first = s.data() + start + ((s[start] == '+') ? 1 : 0);
   double value = 0.0;
   const auto result = std::from_chars(first, s.data() + i, value);

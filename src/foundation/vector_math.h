@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace vestan {
@@ -36,10 +37,19 @@ double TanDegrees(double degrees);
 // values; the sign enters them through the sine only.
 void GetAxisSinCos(double angle, int32_t sign, double& sin, double& cos);
 
-double VectorLength(const Vec3& v);
-Vec3 VectorAdd(const Vec3& a, const Vec3& b);
-Vec3 VectorSub(const Vec3& a, const Vec3& b);
-double VectorDot(const Vec3& a, const Vec3& b);
+// Inline: every move and every tool pose goes through these.
+inline double VectorLength(const Vec3& v) {
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+inline Vec3 VectorAdd(const Vec3& a, const Vec3& b) {
+  return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+inline Vec3 VectorSub(const Vec3& a, const Vec3& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+inline double VectorDot(const Vec3& a, const Vec3& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 Vec3 VectorCross(const Vec3& a, const Vec3& b);
 
 // out[i] = m[i]*v.x + m[3+i]*v.y + m[6+i]*v.z

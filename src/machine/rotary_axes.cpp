@@ -20,15 +20,6 @@ void TurnInPlane(Vec3& v, double cos, double sin, size_t i, size_t j) {
 
 }  // namespace
 
-Vec3 RotateInAxisPlane(const Vec3& in, double cos, double sin, int kept, int i, int j) {
-  if (!IsAxisIndex(kept) || !IsAxisIndex(i) || !IsAxisIndex(j)) return in;
-  Vec3 out;
-  out[static_cast<size_t>(kept)] = in[static_cast<size_t>(kept)];
-  out[static_cast<size_t>(i)] = cos * in[static_cast<size_t>(i)] - sin * in[static_cast<size_t>(j)];
-  out[static_cast<size_t>(j)] = sin * in[static_cast<size_t>(i)] + cos * in[static_cast<size_t>(j)];
-  return out;
-}
-
 Vec3 RotateAboutAxisCentre(const Vec3& in, double sinTilt, double cosTilt, double sinAngle,
                            double cosAngle, int a, int p, int q) {
   if (!IsAxisIndex(a) || !IsAxisIndex(p) || !IsAxisIndex(q)) return in;
@@ -115,20 +106,6 @@ Vec3 RotaryAxisDirection(const RotaryAxisFrame& axis) {
       break;
   }
   return u;
-}
-
-Vec3 RotateThroughRotaryAxis(const RotaryAxisFrame& axis, double sin, double cos, const Vec3& v) {
-  switch (axis.Inclination) {
-    case RotaryInclination::kAngle:
-      return RotateAboutAxisCentre(v, axis.TiltSin, axis.TiltCos, sin, cos, axis.Axis, axis.P,
-                                   axis.Q);
-    case RotaryInclination::kVector:
-      return RotateAboutAxis(v, axis.TiltSin, axis.TiltCos, axis.AzimuthSin, axis.AzimuthCos, sin,
-                             cos, axis.Axis, axis.P, axis.Q);
-    case RotaryInclination::kNone:
-      break;
-  }
-  return RotateInAxisPlane(v, cos, sin, axis.Axis, axis.P, axis.Q);
 }
 
 std::array<int32_t, 2> RotarySigns(const ControllerDefinition& controller) {

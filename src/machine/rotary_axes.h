@@ -22,8 +22,19 @@ using RotaryAngles = std::array<double, 2>;
 using RotarySinCos = std::array<double, 4>;
 
 // in turned by (cos, sin) in the plane of axes i and j; component kept stays.
-// Indexes outside 0-2 leave in as it is.
-Vec3 RotateInAxisPlane(const Vec3& in, double cos, double sin, int kept, int i, int j);
+// Indexes outside 0-2 leave in as it is. Inline: every position update
+// turns several vectors.
+inline Vec3 RotateInAxisPlane(const Vec3& in, double cos, double sin, int kept, int i, int j) {
+  const auto axis = [](int a) { return a >= 0 && a <= 2; };
+  if (!axis(kept) || !axis(i) || !axis(j)) return in;
+  const size_t k = static_cast<size_t>(kept), a = static_cast<size_t>(i),
+               b = static_cast<size_t>(j);
+  Vec3 out;
+  out[k] = in[k];
+  out[a] = cos * in[a] - sin * in[b];
+  out[b] = sin * in[a] + cos * in[b];
+  return out;
+}
 
 // in turned by the angle (sinAngle, cosAngle) about coordinate axis a tilted
 // by t toward its first plane axis p; (p, q) is a's plane in cyclic order.
@@ -60,7 +71,20 @@ Vec3 RotaryAxisDirection(const RotaryAxisFrame& axis);
 
 // v turned about one rotary axis by an angle given as (sin, cos), with the
 // axis's inclination.
-Vec3 RotateThroughRotaryAxis(const RotaryAxisFrame& axis, double sin, double cos, const Vec3& v);
+inline Vec3 RotateThroughRotaryAxis(const RotaryAxisFrame& axis, double sin, double cos,
+                                    const Vec3& v) {
+  switch (axis.Inclination) {
+    case RotaryInclination::kAngle:
+      return RotateAboutAxisCentre(v, axis.TiltSin, axis.TiltCos, sin, cos, axis.Axis, axis.P,
+                                   axis.Q);
+    case RotaryInclination::kVector:
+      return RotateAboutAxis(v, axis.TiltSin, axis.TiltCos, axis.AzimuthSin, axis.AzimuthCos, sin,
+                             cos, axis.Axis, axis.P, axis.Q);
+    case RotaryInclination::kNone:
+      break;
+  }
+  return RotateInAxisPlane(v, cos, sin, axis.Axis, axis.P, axis.Q);
+}
 
 // The direction signs of rotary 1 and 2 (-1 for ROTARY DIRECTION=REVERSE).
 std::array<int32_t, 2> RotarySigns(const ControllerDefinition& controller);

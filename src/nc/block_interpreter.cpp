@@ -326,7 +326,7 @@ double BlockScan::ReadValue() {
 }
 
 void BlockScan::SkipNumber() {
-  const size_t next = line_.find_first_of(kWordTerminators, p_);
+  const size_t next = FindWordTerminator(line_, p_);
   p_ = next == std::string_view::npos || next > end_ ? end_ : next;
 }
 

@@ -21,11 +21,19 @@ bool ReadStreamLine(std::FILE* stream, std::string& line) {
   line.clear();
   if (stream == nullptr) return false;
   flockfile(stream);
+  // Bytes gather in a small block first: one append per block, not per byte.
+  char block[256];
+  size_t n = 0;
   int ch = 0;
   while ((ch = getc_unlocked(stream)) != EOF) {
-    line.push_back(static_cast<char>(ch));
+    block[n++] = static_cast<char>(ch);
     if (ch == '\n') break;
+    if (n == sizeof block) {
+      line.append(block, n);
+      n = 0;
+    }
   }
+  line.append(block, n);
   funlockfile(stream);
   return !line.empty();
 }
@@ -195,8 +203,7 @@ int32_t ReadNcLine(NcContext& context, NcPassRecords& records, NcReader& reader)
   const ControllerDefinition& controller = records.Defs.Controller;
   const ControllerTables& tables = controller.Tables;
   NcModalState& modal = context.Modal;
-  std::string line;
-  line.reserve(128);
+  std::string& line = reader.LineScratch;
   for (;;) {
     const LineSource source = ReadRawLine(context, records, reader, line);
     if (source == LineSource::kEndOfProgram) return EndOfProgram(context, records);
@@ -333,7 +340,7 @@ int32_t IsStopBlock(std::string_view line, NcContext& context, NcPassRecords& re
         continue;
       }
       last = ConvertInteger(line.substr(i + 1));
-      const size_t stop = line.find_first_of(kWordTerminators, i + 1);
+      const size_t stop = FindWordTerminator(line, i + 1);
       i = stop == std::string_view::npos ? end : stop;
     } else if (ch == '(') {
       if (!plugin) RunNcCommentPlugin(context, records, reader);

@@ -105,6 +105,9 @@ struct NcReader {
   int32_t ReplayingCyclePoints = 0;
   int32_t EnglishMode = 0;
   NcLineFault Fault;
+  // The line being read, kept from line to line so that reading a line
+  // allocates nothing.
+  std::string LineScratch;
 };
 
 // Results of OpenNcProgram and LoadNcProgramText.

@@ -13,7 +13,7 @@ namespace {
 // Index of the first terminator at or after from, or the line's size.
 size_t NextTerminator(std::string_view line, size_t from) {
   if (from >= line.size()) return line.size();
-  const size_t found = line.find_first_of(kWordTerminators, from);
+  const size_t found = FindWordTerminator(line, from);
   return found == std::string_view::npos ? line.size() : found;
 }
 
@@ -131,7 +131,9 @@ NcWordCheck CheckNcWord(std::string_view line, size_t letter, size_t end) {
       exponent = true;
     }
   }
-  if (!std::isfinite(ConvertDouble(line.substr(q, stop - q)))) return {NcWordForm::kOutOfRange, stop};
+  // Without an exponent at most kMaxNumberCharacters digits: always finite.
+  if (exponent && !std::isfinite(ConvertDouble(line.substr(q, stop - q))))
+    return {NcWordForm::kOutOfRange, stop};
   return {exponent ? NcWordForm::kExponent : NcWordForm::kNumber, stop};
 }
 

@@ -15,6 +15,21 @@ namespace vestan {
 inline constexpr std::string_view kWordTerminators =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz(\n";
 
+// 1 for a character of kWordTerminators. Every word of every block is
+// scanned with it: a test per character, not a search of the set.
+inline bool IsWordTerminator(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return static_cast<unsigned char>((u | 0x20u) - 'a') < 26u || c == '(' || c == '\n';
+}
+
+// Index of the first terminator at or after from, or npos: as
+// line.find_first_of(kWordTerminators, from).
+inline size_t FindWordTerminator(std::string_view line, size_t from) {
+  for (size_t i = from; i < line.size(); ++i)
+    if (IsWordTerminator(line[i])) return i;
+  return std::string_view::npos;
+}
+
 // Characters of one number that are converted; the rest of a longer word is
 // skipped unread.
 inline constexpr size_t kMaxNumberCharacters = 79;

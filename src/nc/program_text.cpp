@@ -35,16 +35,26 @@ class ProgramIndexer {
   ProgramIndexer(LoadedNcProgram& program, const ControllerDefinition& controller)
       : program_(program), controller_(controller) {}
 
-  void AddLine(std::string line, int32_t number) {
+  void AddLine(std::string_view raw, int32_t number) {
     if (program_.Index.empty() && state_ == IndexState::kMainProgram)
-      program_.PrologueLength += line.size();
-    if (!controller_.Tables.Replace.empty())
-      ApplyReplaceTable(line, controller_.Tables.Replace, controller_.ReplaceType);
-    if (line.size() >= 2 && line[line.size() - 2] == '\r' && line.back() == '\n') line.pop_back();
+      program_.PrologueLength += raw.size();
+    std::string_view line = raw;
+    if (!controller_.Tables.Replace.empty()) {
+      replaced_.assign(raw);
+      ApplyReplaceTable(replaced_, controller_.Tables.Replace, controller_.ReplaceType);
+      line = replaced_;
+    }
+    if (line.size() >= 2 && line[line.size() - 2] == '\r' && line.back() == '\n')
+      line.remove_suffix(1);
     const size_t offset = program_.Text.size();
     const size_t length = line.size();
     program_.Text.append(line);
     if (line.empty() || (line.back() != '\n' && line.back() != '\r')) program_.Text.push_back('\0');
+    // Every CR and LF of the text held becomes the NUL that ends its line.
+    for (size_t i = offset; i < program_.Text.size(); ++i) {
+      char& c = program_.Text[i];
+      if (c == '\r' || c == '\n') c = '\0';
+    }
 
     size_t pos = FindWordStart(line, 0);
     if (pos < line.size() && (line[pos] == 'N' || line[pos] == 'n'))
@@ -87,6 +97,7 @@ class ProgramIndexer {
   const ControllerDefinition& controller_;
   IndexState state_ = IndexState::kMainProgram;
   LoadedProgramEntry open_;
+  std::string replaced_;  // the line after REPLACE, kept from line to line
 };
 
 }  // namespace
@@ -124,13 +135,10 @@ int32_t LoadNcProgramText(NcContext& context, NcPassRecords& records, NcReader& 
   while (start < all.size()) {
     const size_t feed = all.find('\n', start);
     const size_t end = feed == std::string_view::npos ? all.size() : feed + 1;
-    indexer.AddLine(std::string(all.substr(start, end - start)), number);
+    indexer.AddLine(all.substr(start, end - start), number);
     start = end;
     if (number < INT32_MAX) ++number;
   }
-  std::replace_if(
-      program.Text.begin(), program.Text.end(), [](char c) { return c == '\r' || c == '\n'; },
-      '\0');
   return kNcProgramReady;
 }
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace vestan {
 namespace {
@@ -88,6 +93,49 @@ TEST(TextFields, TheLengthOfTheNumberConverted) {
     size_t consumed = 99;
     EXPECT_EQ(ConvertDouble(c.text, consumed), c.value) << c.text;
     EXPECT_EQ(consumed, c.consumed) << c.text;
+  }
+}
+
+// Short plain numbers take a quicker way than from_chars: the value must be
+// the same to the last bit (the sign of zero too), whatever the digits.
+TEST(TextFields, ShortNumbersConvertToTheSameBitsAsFromChars) {
+  std::mt19937_64 random(20261212);
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "-0.000",
+                                    "+0.",
+                                    ".0",
+                                    "-.5",
+                                    "5.",
+                                    "0.1",
+                                    "0.3",
+                                    "2.675",
+                                    "999999999999999",
+                                    "-999999999999999.",
+                                    "0.000000000000001",
+                                    "9007199254740993",
+                                    "123456789012.345",
+                                    "1.7976931348623157"};
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = static_cast<int>(random() % 18) + 1;
+    std::string text = random() % 3 == 0 ? "-" : "";
+    const int point = static_cast<int>(random() % static_cast<uint64_t>(digits + 2)) - 1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (point == digits) text += '.';
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    double expected = 0.0;
+    const char* first = text.data();
+    std::from_chars(first, text.data() + text.size(), expected);
+    size_t consumed = 0;
+    EXPECT_EQ(std::bit_cast<uint64_t>(ConvertDouble(text, consumed)),
+              std::bit_cast<uint64_t>(expected))
+        << text;
+    EXPECT_EQ(consumed, text.size()) << text;
   }
 }
 

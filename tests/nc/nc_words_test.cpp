@@ -276,5 +276,22 @@ TEST(CheckNcWord, WhatFollowsTheLetter) {
   EXPECT_EQ(CheckNcWord("F;1", 0, 1).Form, NcWordForm::kNothing);
 }
 
+// The quick terminator test and search agree with the set for every byte,
+// cp932 bytes and NUL included.
+TEST(WordTerminators, EveryByteAsTheSetSaysAndTheSearchAsFindFirstOf) {
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    EXPECT_EQ(IsWordTerminator(ch), kWordTerminators.find(ch) != std::string_view::npos) << c;
+  }
+  const std::string lines[] = {
+      "X12.5 Y-3. Z0",    "G01 x1(FEED)", "12.5\n", "  -.5 \x82\xa0\x93_@[`{", "",
+      "1234567890+-.= \t"};
+  for (const std::string& line : lines)
+    for (size_t from = 0; from <= line.size() + 1; ++from)
+      EXPECT_EQ(FindWordTerminator(line, from),
+                std::string_view(line).find_first_of(kWordTerminators, from))
+          << line << " from " << from;
+}
+
 }  // namespace
 }  // namespace vestan
