@@ -86,6 +86,12 @@ TEST(Window, RunsTheExampleFromTheMenu) {
       [&] {
         litBefore = testing::LitViewPixels(window.View());
         framesAtStart = s.Frames.Published.Count();
+        // Every value the bar takes, not only those a step happens to see:
+        // a short run may move it between two looks.
+        QProgressBar* bar = window.Progress(ProgressBar::kMain);
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&maxProgress, bar](int value) {
+          if (bar->isVisible()) maxProgress = std::max(maxProgress, value);
+        });
         window.ActionOf(CommandId::kRealCutting)->trigger();
         return true;
       },
