@@ -229,7 +229,7 @@ void RefreshRotaryState(const MachineKinematics& kinematics, const ControllerDef
                         MachinePositionState& state) {
   const AxisPosition& machine = state.MachinePosition;
   state.RotarySinCos = ComputeRotarySinCos(controller, {machine[3], machine[4]});
-  state.ToolFrame = ComputeToolFrame(kinematics, state.RotarySinCos, machine);
+  state.PendingFrame = {ComputeToolFrame, &kinematics, state.RotarySinCos, machine};
 }
 
 DerivedProgramPosition ConvertProgramToMachine(PositionConverter& converter,

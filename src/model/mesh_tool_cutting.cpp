@@ -463,7 +463,7 @@ bool CollectMeshToolCrossings(CutContext& cut, DexelModel& model) {
 
   const double spin = records.Run().ToolSpinAngle;
   const double reference = records.Position->ReferenceLength;
-  const Placement& frame = records.Position->ToolFrame;
+  const Placement& frame = CurrentToolFrame(*records.Position);
   for (const StlTriangle& triangle : records.Mesh->Triangles) {
     PlacedFacet facet;
     for (int k = 0; k < 3; ++k) {

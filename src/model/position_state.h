@@ -7,12 +7,28 @@
 #include <array>
 #include <cstdint>
 
+#include "definitions/machine_definition.h"
 #include "foundation/vector_math.h"
 
 namespace vestan {
 
 // X, Y, Z, rotary 1, rotary 2; the rotary values in degrees.
 using AxisPosition = std::array<double, 5>;
+
+// Works out the tool's frame from the kinematics, the rotary sines and the
+// machine position (the machine folder's ComputeToolFrame).
+using ToolFrameRule = Placement (*)(const MachineKinematics&, const std::array<double, 4>&,
+                                    const AxisPosition&);
+
+// What a position update leaves for the tool's frame: the frame is worked
+// out only when a mesh tool's cut reads it, since nothing else does and it
+// costs as much as the rest of an update. No rule: nothing is pending.
+struct PendingToolFrame {
+  ToolFrameRule Rule = nullptr;
+  const MachineKinematics* Kinematics = nullptr;
+  std::array<double, 4> SinCos{};
+  AxisPosition Machine{};
+};
 
 // The position saved for a later restore, in the order it is copied.
 struct SavedPositionState {
@@ -52,8 +68,10 @@ struct MachinePositionState {
   // Where the machine holds the tool at the machine position: tool
   // coordinates (the tool axis along +Z, z less the reference length) to
   // machine coordinates, through the rotary axes as they stand; refreshed
-  // with the rotary sines. A mesh tool is cut where it places it.
-  Placement ToolFrame{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  // with the rotary sines. A mesh tool is cut where it places it. Read it
+  // through CurrentToolFrame, which works out a pending one.
+  mutable Placement ToolFrame{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  mutable PendingToolFrame PendingFrame;
   // The rotary angles of the last solution: the nearest-solution reference.
   std::array<double, 2> PreviousRotaryAngles{};
   // Rotary angles taken into the work coordinates when tool-tip control
@@ -66,5 +84,15 @@ struct MachinePositionState {
 
   SavedPositionState Saved;
 };
+
+// The tool's frame as the last position update left it.
+inline const Placement& CurrentToolFrame(const MachinePositionState& state) {
+  PendingToolFrame& pending = state.PendingFrame;
+  if (pending.Rule != nullptr) {
+    state.ToolFrame = pending.Rule(*pending.Kinematics, pending.SinCos, pending.Machine);
+    pending.Rule = nullptr;
+  }
+  return state.ToolFrame;
+}
 
 }  // namespace vestan

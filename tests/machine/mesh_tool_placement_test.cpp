@@ -120,4 +120,26 @@ TEST(MeshToolOnTheMachine, TheStlToolOnTheTurnedTableCutsAsItsFlatTwin) {
 }
 
 }  // namespace
+// The frame is worked out when a cut reads it: a read after several updates
+// gives the last update's frame, and a later update replaces what was read.
+TEST(MeshToolOnTheMachine, TheFrameReadIsTheLastUpdates) {
+  testing::MachineHarness machine;
+  ASSERT_EQ(machine.Read(VESTAN_DATA_DIR "/oguma5x.mtl").State, kFileRead);
+  const MachineKinematics& k = machine.Kinematics;
+  const ControllerDefinition& c = machine.Ctl.Controller;
+  MachinePositionState state;
+  state.ReferenceLength = 80;
+  const auto place = [&](const Vec3& tip, const RotaryAngles& angles) {
+    state.MachinePosition = ComputeToolPosture(k, c, state.ReferenceLength, tip, angles);
+    RefreshRotaryState(k, c, state);
+    return ComputeToolFrame(k, ComputeRotarySinCos(c, angles), state.MachinePosition);
+  };
+  place({1, 2, 3}, {-10, 20});
+  const Placement second = place({4, 5, 6}, {-30, 50});
+  EXPECT_EQ(CurrentToolFrame(state), second);
+  const Placement third = place({7, 8, 9}, {15, -40});
+  EXPECT_NE(third, second);
+  EXPECT_EQ(CurrentToolFrame(state), third);
+}
+
 }  // namespace vestan
