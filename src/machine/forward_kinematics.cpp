@@ -132,7 +132,13 @@ AxisPosition Posture(const MachineKinematics& k, const RotaryTurns& turns, doubl
 void ComputeToolTipAndAxis(const MachineKinematics& kinematics,
                            const ControllerDefinition& controller, double toolLength,
                            const AxisPosition& machine, Vec3& tip, Vec3& axis) {
-  const RotaryTurns turns(kinematics, ComputeRotarySinCos(controller, {machine[3], machine[4]}));
+  ComputeToolTipAndAxis(kinematics, ComputeRotarySinCos(controller, {machine[3], machine[4]}),
+                        toolLength, machine, tip, axis);
+}
+
+void ComputeToolTipAndAxis(const MachineKinematics& kinematics, const RotarySinCos& sinCos,
+                           double toolLength, const AxisPosition& machine, Vec3& tip, Vec3& axis) {
+  const RotaryTurns turns(kinematics, sinCos);
   tip = ToolTip(kinematics, turns, toolLength, machine);
   axis = TurnDirection(kinematics, turns, kinematics.ToolDirection);
   SnapToolAxis(axis);

@@ -19,6 +19,9 @@ namespace vestan {
 void ComputeToolTipAndAxis(const MachineKinematics& kinematics,
                            const ControllerDefinition& controller, double toolLength,
                            const AxisPosition& machine, Vec3& tip, Vec3& axis);
+// The same with the rotary sines and cosines of the machine position given.
+void ComputeToolTipAndAxis(const MachineKinematics& kinematics, const RotarySinCos& sinCos,
+                           double toolLength, const AxisPosition& machine, Vec3& tip, Vec3& axis);
 
 // Where the machine holds the tool at the machine position (rotary sines and
 // cosines as ComputeRotarySinCos gives them): the placement that takes a

@@ -1,5 +1,6 @@
 #include "machine/position_conversion.h"
 
+#include <optional>
 #include <utility>
 
 #include "machine/forward_kinematics.h"
@@ -94,9 +95,10 @@ void FromToolTip(PositionConverter& c, const PositionModalInputs& inputs,
 }
 
 // A plain block outside the tilted plane: the program position is given.
+// sinCos: the rotary sines and cosines of the machine position found.
 void FromProgramPosition(PositionConverter& c, const PositionModalInputs& inputs,
                          const MachinePositionState& state, const AxisPosition& program,
-                         AxisPosition& machine, Vec3& tip, Vec3& axis) {
+                         AxisPosition& machine, Vec3& tip, Vec3& axis, RotarySinCos& sinCos) {
   if (inputs.Polar != 0) {
     const PolarInputs polar{inputs.PolarAngleOffset, inputs.LengthVectorInUse, inputs.LengthVector};
     machine = AddWorkOffset(ToPolarCoordinates(program, 1, polar), c.WorkOffset);
@@ -114,7 +116,8 @@ void FromProgramPosition(PositionConverter& c, const PositionModalInputs& inputs
     machine = AddWorkOffset(program, c.WorkOffset);
   }
   AddToolLength(c.Kinematics, ToolLengthEffect(state), machine);
-  ComputeToolTipAndAxis(c.Kinematics, c.Controller, state.ReferenceLength, machine, tip, axis);
+  sinCos = ComputeRotarySinCos(c.Controller, {machine[3], machine[4]});
+  ComputeToolTipAndAxis(c.Kinematics, sinCos, state.ReferenceLength, machine, tip, axis);
 }
 
 // A plain block in the tilted plane with tool-vector output: the program
@@ -180,9 +183,12 @@ DerivedProgramPosition FromMachinePosition(PositionConverter& c, const PositionM
   return derived;
 }
 
+// sinCos: the rotary sines and cosines of the machine position where the
+// conversion works them out for it, else left alone.
 DerivedProgramPosition Convert(PositionConverter& c, const PositionModalInputs& inputs,
                                MachinePositionState& state, const AxisPosition& program,
-                               AxisPosition& machine, Vec3& tip, Vec3& axis, bool withTiltedPlane) {
+                               AxisPosition& machine, Vec3& tip, Vec3& axis, bool withTiltedPlane,
+                               std::optional<RotarySinCos>& sinCos) {
   if (inputs.ReferenceReturnStage == kReferencePointReached)
     return FromReferencePoint(c, inputs, state, machine, tip, axis);
   if (inputs.ToolAxisMode == 1 || inputs.ToolAxisMode == 2) {
@@ -193,7 +199,7 @@ DerivedProgramPosition Convert(PositionConverter& c, const PositionModalInputs& 
     if (inputs.TiltedPlaneState == 1)
       FromTiltedPlane(c, inputs, state, program, machine, tip, axis);
     else
-      FromProgramPosition(c, inputs, state, program, machine, tip, axis);
+      FromProgramPosition(c, inputs, state, program, machine, tip, axis, sinCos.emplace());
     return {};
   }
   return FromMachinePosition(c, inputs, state, machine, withTiltedPlane, tip, axis);
@@ -218,18 +224,27 @@ DerivedProgramPosition UpdateMachinePosition(PositionConverter& converter,
                                              const PositionModalInputs& inputs,
                                              MachinePositionState& state) {
   const AxisPosition program = state.ProgramPosition;
+  std::optional<RotarySinCos> sinCos;
   const DerivedProgramPosition derived =
       Convert(converter, inputs, state, program, state.MachinePosition, state.ToolTip,
-              state.ToolAxis, true);
-  RefreshRotaryState(converter.Kinematics, converter.Controller, state);
+              state.ToolAxis, true, sinCos);
+  if (sinCos.has_value())
+    SetRotaryState(converter.Kinematics, *sinCos, state);
+  else
+    RefreshRotaryState(converter.Kinematics, converter.Controller, state);
   return derived;
 }
 
 void RefreshRotaryState(const MachineKinematics& kinematics, const ControllerDefinition& controller,
                         MachinePositionState& state) {
   const AxisPosition& machine = state.MachinePosition;
-  state.RotarySinCos = ComputeRotarySinCos(controller, {machine[3], machine[4]});
-  state.PendingFrame = {ComputeToolFrame, &kinematics, state.RotarySinCos, machine};
+  SetRotaryState(kinematics, ComputeRotarySinCos(controller, {machine[3], machine[4]}), state);
+}
+
+void SetRotaryState(const MachineKinematics& kinematics, const RotarySinCos& sinCos,
+                    MachinePositionState& state) {
+  state.RotarySinCos = sinCos;
+  state.PendingFrame = {ComputeToolFrame, &kinematics, sinCos, state.MachinePosition};
 }
 
 DerivedProgramPosition ConvertProgramToMachine(PositionConverter& converter,
@@ -238,7 +253,8 @@ DerivedProgramPosition ConvertProgramToMachine(PositionConverter& converter,
                                                const AxisPosition& program, AxisPosition& machine,
                                                Vec3& tip, Vec3& axis) {
   const AxisPosition given = program;
-  return Convert(converter, inputs, state, given, machine, tip, axis, true);
+  std::optional<RotarySinCos> unused;
+  return Convert(converter, inputs, state, given, machine, tip, axis, true, unused);
 }
 
 DerivedProgramPosition ConvertProgramToMachine2(PositionConverter& converter,
@@ -247,7 +263,8 @@ DerivedProgramPosition ConvertProgramToMachine2(PositionConverter& converter,
                                                 const AxisPosition& program, AxisPosition& machine,
                                                 Vec3& tip, Vec3& axis) {
   const AxisPosition given = program;
-  return Convert(converter, inputs, state, given, machine, tip, axis, false);
+  std::optional<RotarySinCos> unused;
+  return Convert(converter, inputs, state, given, machine, tip, axis, false, unused);
 }
 
 void AdjustPositionOffsets(PositionConverter& converter, const PositionModalInputs& inputs,

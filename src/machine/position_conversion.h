@@ -110,6 +110,9 @@ struct DerivedProgramPosition {
 // machine position, as every position update ends.
 void RefreshRotaryState(const MachineKinematics& kinematics, const ControllerDefinition& controller,
                         MachinePositionState& state);
+// The same with the sines and cosines of the machine position given.
+void SetRotaryState(const MachineKinematics& kinematics, const RotarySinCos& sinCos,
+                    MachinePositionState& state);
 
 // Brings the state up to date from whichever side the interpreter gives:
 // at a reference point the machine position (the program position follows
