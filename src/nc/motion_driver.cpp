@@ -304,6 +304,9 @@ void ProduceNextMove(NcContext& context, NcPassRecords& records, NcReader& reade
   }
   InterpretNcBlock(context, records);
   modal.BlockLine = CurrentLineNumber(context);
+  // The move (and whatever it queues) comes from this block: the cut it
+  // makes carries its line, which the block search reads back.
+  move.SourceLine = modal.BlockLine;
   // A refused block makes no move; the pass ends at its alarm.
   if (modal.AlarmCode != kAlarmNone) return;
   // Without compensation no move is in flight in the old coordinates.

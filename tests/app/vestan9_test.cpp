@@ -515,7 +515,8 @@ TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
 // The cut model's files keep their bytes whatever the model's storage or
 // the way the files are written: the main job with its undo backup saves a
 // DME and a binary STL whose sizes and CRC-32 were taken from an earlier
-// build of the program.
+// build of the program (the DME's since every cut value carries the line of
+// the move that cut it).
 TEST(Vestan9, AJobsModelFilesKeepTheirBytes) {
   struct Job {
     std::string Output;
@@ -523,7 +524,7 @@ TEST(Vestan9, AJobsModelFilesKeepTheirBytes) {
     uint32_t Crc;
   };
   const Job jobs[] = {
-      {"cut.dme", 561122, 0x5044f9f4u},
+      {"cut.dme", 561122, 0x2ae1080fu},
       {"cut.stl,b", 1613184, 0xa818b87fu},
   };
   for (const Job& job : jobs) {
@@ -867,7 +868,9 @@ namespace vestan {
 namespace {
 
 // A read module placed beside the program: a program in its format is
-// verified and cut through it, as the same path written as G-code is.
+// verified and cut through it, as the same path written as G-code is. The
+// two models hold the same material; each value cut carries the line of
+// the move that cut it, one more in the G-code (its first line is "%").
 TEST(Vestan9, AReadModuleBesideTheProgramReadsItsFormat) {
   ExampleFolder p;
   std::filesystem::copy_file(std::string(VESTAN_TEST_MODULES) + "/read_plain.so",
@@ -889,7 +892,28 @@ TEST(Vestan9, AReadModuleBesideTheProgramReadsItsFormat) {
   ASSERT_EQ(LoadDmeFile(fromModule, p.Folder / "raster.vsp.dme", 0, WorkOffsetFrame{}), kModelOk);
   EXPECT_GT(ZVolume(fromNc), 0.0);
   EXPECT_LT(ZVolume(fromNc), 100.0 * 100.0 * 30.0 - 10.0) << "the program cut nothing";
-  EXPECT_EQ(p.Read("raster.nc.dme"), p.Read("raster.vsp.dme"));
+  EXPECT_EQ(p.Read("raster.nc.dme").size(), p.Read("raster.vsp.dme").size());
+  std::map<int32_t, int64_t> lines;
+  for (int direction : {kDirectionZ, kDirectionY, kDirectionX}) {
+    const DexelSet& a = fromNc.SetByDirection(direction);
+    const DexelSet& b = fromModule.SetByDirection(direction);
+    ASSERT_EQ(a.Columns, b.Columns);
+    for (int32_t c = 0; c < a.Columns; ++c) {
+      const auto va = DexelColumnValues(a, c), vb = DexelColumnValues(b, c);
+      const auto fa = DexelColumnFlags(a, c), fb = DexelColumnFlags(b, c);
+      ASSERT_TRUE(std::equal(va.begin(), va.end(), vb.begin(), vb.end())) << direction << " " << c;
+      ASSERT_TRUE(std::equal(fa.begin(), fa.end(), fb.begin(), fb.end())) << direction << " " << c;
+      const auto aa = DexelColumnAttributes(a, c), ab = DexelColumnAttributes(b, c);
+      for (size_t v = 0; v < aa.size(); ++v) {
+        ASSERT_EQ(aa[v], ab[v] == 0 ? 0 : ab[v] + 1) << direction << " " << c;
+        ++lines[aa[v]];
+      }
+    }
+  }
+  // The stock's own faces (0) and the faces of the feed moves, lines 3 to 6.
+  for (const auto& [line, count] : lines)
+    EXPECT_TRUE(line == 0 || (line >= 3 && line <= 6)) << line << " on " << count << " values";
+  EXPECT_GT(lines.size(), 2u);
 }
 
 }  // namespace

@@ -127,6 +127,25 @@ TEST(MotionTrace, TheEndRunsTheMovesStillQueued) {
   }
 }
 
+// Every move carries the line of the block that made it: plain moves, the
+// moves of a canned cycle and of its repeat, and moves under cutter
+// compensation alike (a cut marks the material with it, and the block
+// search reads it back).
+TEST(MotionTrace, EachMoveCarriesTheLineOfItsBlock) {
+  MotionPass pass(Dialect::kDefault, "");
+  pass.World->Memory.Offsets.DGeometry[1] = 5.0f;
+  const std::vector<std::string> trace = pass.Trace(
+      "%\nG90 G17 G00 X0 Y0 Z10.\nG01 Z-1. F100\nX10.\nY5.\n"  // lines 2-5
+      "G81 X20. Y20. Z-5. R2. F100\nX30.\nG80\n"                // 6-8
+      "G00 X-10. Y0\nG41 G01 X0 Y0 D1\nX20.\nG40 G01 Y-10.\n"   // 9-12
+      "G00 Z50.\nM30\n%\n");                                    // 13-15
+  ASSERT_EQ(pass.SourceLines.size(), trace.size());
+  std::vector<int32_t> distinct;
+  for (const int32_t line : pass.SourceLines)
+    if (distinct.empty() || distinct.back() != line) distinct.push_back(line);
+  EXPECT_EQ(distinct, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}));
+}
+
 // The depth of a canned cycle in incremental mode goes from R, R from the
 // initial level, in a subprogram as in the main program; a motion code ends
 // the cycle, so the rapid after it drills nothing.

@@ -49,6 +49,7 @@ struct MotionPass : NcReaderPass {
       NextNcMove(context, World->Records, Reader, Driver);
       if (Modal().AlarmCode != kAlarmNone) break;
       const bool moves = Modal().MoveExists != 0;
+      if (moves) SourceLines.push_back(context.Running.SourceLine);
       FinishMove(context, World->Records);
       if (moves) lines.push_back(FormatMoveTrace(context));
       if (Modal().EndState == kEndHandled) break;
@@ -58,6 +59,7 @@ struct MotionPass : NcReaderPass {
 
   MotionDriver Driver;
   std::vector<double> Interferences;
+  std::vector<int32_t> SourceLines;  // of each move that moves, in order
 };
 
 }  // namespace vestan::testing
