@@ -230,6 +230,7 @@ class GeneralCutter {
       // misses after meeting it ends the row.
       bool meeting = false;
       const double* const rowSlots = slots + static_cast<size_t>(j) * countU * stride;
+      const double dvSquared = dv * dv;
       int32_t i = first;
       for (; i <= last; ++i) {
         if (along) {
@@ -241,7 +242,10 @@ class GeneralCutter {
             const int32_t count = rowCounts[i];
             if (count == 0) continue;
             const double du = baseU - coordU[i];
-            if (!(radiusSquared > du * du + dv * dv) || count < 1 || count > stride) break;
+            // (1 <= count <= stride in one comparison.)
+            if (!(radiusSquared > du * du + dvSquared) ||
+                static_cast<uint32_t>(count - 1) >= static_cast<uint32_t>(stride))
+              break;
             const double* values = rowSlots + static_cast<size_t>(i) * stride;
             if (values[0] < alongHigh && values[count - 1] > alongLow) break;
             ++seen;
