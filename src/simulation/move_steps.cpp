@@ -689,7 +689,7 @@ MoveEnd InterpolateMove(Session& session) {
   // each step does with its removal in the steps' order. None of it can
   // raise an alarm or stop the run (StepsCutTogether), and a step whose
   // structure checks raise something ends the gathering before it.
-  const bool together = StepsCutTogether(w, armed);
+  bool together = StepsCutTogether(w, armed);
   struct Gathered {
     int64_t Step;
     MachinePositionState Position;
@@ -728,8 +728,7 @@ MoveEnd InterpolateMove(Session& session) {
     }
     return true;
   };
-  // Enough poses to keep every thread busy, few enough that an abort is
-  // seen soon.
+  // Enough poses to keep every thread busy.
   constexpr size_t kGatheredSteps = 1024;
 
   StepMove(plan, w.Nc, w.Records, [&](int64_t i) {
@@ -745,7 +744,16 @@ MoveEnd InterpolateMove(Session& session) {
     if (!together) return cutStep(i);
     if (StepRaisesNothing(w)) {
       gathered.push_back({i, w.Position});
-      return gathered.size() < kGatheredSteps || cutGathered();
+      // A watcher come meanwhile (the window shown again, a movie begun, an
+      // image asked for) and an abort are served at this step, as the steps
+      // one at a time serve them; a watcher keeps the rest of the move to
+      // single steps.
+      const bool watched = w.Window();
+      if (watched) together = false;
+      if (gathered.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
+          w.Control.Abort.load() == 0)
+        return true;
+      return cutGathered();
     }
     // The steps before it are cut first; the step starts as it did.
     if (!cutGathered()) return false;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -666,6 +667,46 @@ TEST(MoveSteps, AWindowBehindIsNotWaitedForAndFramesBetweenMovesArePaced) {
     else
       EXPECT_GE(handshakes, 4);
   }
+}
+
+// A stand-in that cuts a move's steps together, one pose after another
+// through CutPose, calling OnCut after each.
+class GatheringCutting : public RecordingCutting {
+ public:
+  std::function<void()> OnCut;
+  bool CutsPosesTogether(const CutMode&) override { return true; }
+  void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) override {
+    RecordingCutting::CutPose(tip, axis, mode);
+    if (OnCut) OnCut();
+  }
+};
+
+// The steps of a move nobody watches are cut together; a window shown again
+// (or a movie begun) in the middle of the move is served from the step it
+// is seen at, one step at a time, as if no step had been gathered: here the
+// window comes with the first 1024 steps' cut, and every step after it is
+// drawn.
+TEST(MoveSteps, AWindowShownInTheMiddleOfAGatheredMoveIsServedFromThatStep) {
+  StepRun run(0.01);
+  GatheringCutting cutter;
+  run.Cutter = &cutter;
+  run.S.Defs.Tools.Layout = ToolLayout{};
+  run.S.Defs.Checks.Interference = 0;
+  run.S.Defs.Checks.SpindleCheck = 0;
+  run.S.Defs.Settings.SkipView = 1;
+  run.S.Control.CuttingMode.store(kCuttingReal);
+  cutter.OnCut = [&] { run.S.RunView.Window = 1; };
+  std::vector<int> at;
+  run.Run.Host.OnSleep = [&](int32_t) {
+    at.push_back(static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n')));
+    run.S.Control.RedrawRequest.store(0);
+  };
+  run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X15. F500\n");
+  ASSERT_EQ(run.Ends.back(), MoveEnd::kNone);
+  ASSERT_EQ(cutter.Calls.size(), 1500u);
+  std::vector<int> expected;
+  for (int step = 1024; step <= 1500; ++step) expected.push_back(step);
+  EXPECT_EQ(at, expected);
 }
 
 TEST(MoveSteps, AbortEndsTheMoveAtTheNextStep) {
