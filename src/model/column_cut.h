@@ -134,27 +134,24 @@ inline std::optional<ReachTest> ReachTestOf(const CutGridContext& grid, const Pa
   return MakeReachTest(grid, reach);
 }
 
-// Calls visit(i, j) for every column of the context's range (rows outer,
-// clipped to the grid) that holds material, until visit returns true; then
-// returns true; counts the visits in VisitedColumns. With a known reach only
-// columns within it are visited (what is skipped cannot meet the pass's
-// solids). What the visits add to RemovedVolume is summed row by row, each
-// row from zero, and the rows' sums added in row order: so rows cut on
-// several threads give the one-thread sum bit for bit (RowSums). The reach's
-// test is made already (ReachTestOf): a cutter that visits its range in
-// several parts makes it once.
-template <typename Visit>
-bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& reachTest,
-                       Visit&& visit) {
+// Walks the rows of the context's range (clipped to the grid) that the
+// reach may hold, in order: visitRow(j, first, last, visited) takes the
+// columns first..last of row j where the test may hold (the run's ends
+// trimmed to it; columns without material not skipped), adds the columns
+// holding material that it examined to visited, and returns true to stop;
+// then returns true. VisitedColumns grows by the sum of visited. What a row
+// adds to RemovedVolume is summed from zero, and the rows' sums added in row
+// order: so rows cut on several threads give the one-thread sum bit for bit
+// (RowSums). The reach's test is made already (ReachTestOf): a cutter that
+// visits its range in several parts makes it once.
+template <typename VisitRow>
+bool VisitRangeRows(CutGridContext& grid, const std::optional<ReachTest>& reachTest,
+                    VisitRow&& visitRow) {
   if (grid.Set() == nullptr) return false;
   const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
   const int32_t v0 = std::max(grid.RangeV0, 0), v1 = std::min(grid.RangeV1, grid.LastV);
   const bool limited = reachTest.has_value();
   const ReachTest test = reachTest.value_or(ReachTest{});
-  // Held apart from the set, which visit writes.
-  const int32_t* counts = grid.Set()->Counts.data();
-  const double* slots = grid.Set()->Values.data();
-  const size_t stride = static_cast<size_t>(grid.Set()->Stride);
   const double* coordU = grid.CoordU.data();
   int64_t visited = 0;
   bool stopped = false;
@@ -169,20 +166,8 @@ bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& rea
       while (first <= last && !test.Within(coordU[first], v)) ++first;
       while (last >= first && !test.Within(coordU[last], v)) --last;
     }
-    const size_t rowStart = static_cast<size_t>(j) * grid.CountU;
-    const int32_t* row = counts + rowStart;
-    // The slots of the columns a few steps ahead, while this one is cut.
-    const double* ahead = slots + (rowStart + first + 8) * stride;
     grid.RemovedVolume = 0.0;
-    for (int32_t i = first; i <= last; ++i, ahead += stride) {
-      if (i + 8 <= last) __builtin_prefetch(ahead);
-      if (row[i] == 0) continue;
-      ++visited;
-      if (visit(i, j)) {
-        stopped = true;
-        break;
-      }
-    }
+    stopped = visitRow(j, first, last, visited);
     if (grid.RowSums() != nullptr)
       grid.RowSums()[j - grid.RowSumsFirst] = grid.RemovedVolume;
     else
@@ -191,6 +176,42 @@ bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& rea
   grid.RemovedVolume = volume;
   grid.VisitedColumns += visited;
   return stopped;
+}
+
+// Calls visit(i, j) for every column of the rows VisitRangeRows walks that
+// holds material, until visit returns true; then returns true. With a known
+// reach only columns within it are visited (what is skipped cannot meet the
+// pass's solids); each visit counts in VisitedColumns.
+template <typename Visit>
+bool VisitRangeColumns(CutGridContext& grid, const std::optional<ReachTest>& reachTest,
+                       Visit&& visit) {
+  if (grid.Set() == nullptr) return false;
+  // Held apart from the set, which visit writes.
+  const int32_t* counts = grid.Set()->Counts.data();
+  const double* slots = grid.Set()->Values.data();
+  const size_t stride = static_cast<size_t>(grid.Set()->Stride);
+  const int32_t countU = grid.CountU;
+  return VisitRangeRows(grid, reachTest,
+                        [&](int32_t j, int32_t first, int32_t last, int64_t& visited) {
+                          const size_t rowStart = static_cast<size_t>(j) * countU;
+                          const int32_t* row = counts + rowStart;
+                          // The slots of the columns a few steps ahead, while
+                          // this one is cut.
+                          const double* ahead = slots + (rowStart + first + 8) * stride;
+                          int64_t seen = 0;
+                          bool stopped = false;
+                          for (int32_t i = first; i <= last; ++i, ahead += stride) {
+                            if (i + 8 <= last) __builtin_prefetch(ahead);
+                            if (row[i] == 0) continue;
+                            ++seen;
+                            if (visit(i, j)) {
+                              stopped = true;
+                              break;
+                            }
+                          }
+                          visited += seen;
+                          return stopped;
+                        });
 }
 
 // The same for the reach itself.

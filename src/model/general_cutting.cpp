@@ -189,11 +189,9 @@ class GeneralCutter {
     const int32_t* const counts = set.Counts.data();
     const double* const slots = set.Values.data();
     const int32_t stride = set.Stride, countU = grid_.CountU;
-    // The row state and the line's place stay in registers; the cutter's
-    // own record of the line is written only for a line that is cut (the
-    // cut's byte stores would make every line read them back).
-    int32_t row = -1;
-    int body = kNotMet;
+    // The line's place stays in registers; the cutter's own record of the
+    // line is written only for a line that is cut (the cut's byte stores
+    // would make every line read them back).
     // CellArea's factors: the pitch squared and the row's share, taken once
     // a row, times the column's share (the same products in the same order).
     const double pitchSquared = grid_.Pitch * grid_.Pitch;
@@ -218,61 +216,99 @@ class GeneralCutter {
     // With the axis along u the offset is the row's, and so the crossing.
     bool rowCrossing = false;
     double rowLow = 0.0, rowHigh = 0.0;
-    VisitRangeColumns(grid_, reachTest_, [&](int32_t i, int32_t j) {
-      if (j != row) {
-        row = j;
-        body = kNotMet;
-        rowArea = pitchSquared * (j == 0 || j == lastV ? 0.5 : 1.0);
-        if (!along && !alongV) rowCrossing = crossing(baseV - coordV[j], rowLow, rowHigh);
-      }
-      if (body == kPassed) return false;
-      const double u = coordU[i], v = coordV[j];
-      const double du = baseU - u, dv = baseV - v;
-      double low = 0.0, high = 0.0;
-      bool hit = false;
-      if (along) {
-        if (radiusSquared > du * du + dv * dv) {
+    // A row's lines are walked here, not visited one by one: most lines the
+    // body meets have lost that part already, and cost little more than the
+    // look at their column's ends.
+    VisitRangeRows(grid_, reachTest_, [&](int32_t j, int32_t first, int32_t last,
+                                          int64_t& visited) {
+      rowArea = pitchSquared * (j == 0 || j == lastV ? 0.5 : 1.0);
+      const double v = coordV[j], dv = baseV - v;
+      if (!along && !alongV) rowCrossing = crossing(dv, rowLow, rowHigh);
+      const int32_t* const rowCounts = counts + static_cast<size_t>(j) * countU;
+      int64_t seen = 0;
+      // The body meets one run of a row's lines (it is convex): a line it
+      // misses after meeting it ends the row.
+      bool meeting = false;
+      const double* const rowSlots = slots + static_cast<size_t>(j) * countU * stride;
+      const double dvSquared = dv * dv;
+      int32_t i = first;
+      for (; i <= last; ++i) {
+        if (along) {
+          // Most lines the disc holds have lost that part already, their
+          // column's material ending at or below the interval (or beginning
+          // above it): they are passed over here, with no more than that
+          // look; a line that may cut, or any other, takes the way below.
+          for (; i <= last; ++i) {
+            const int32_t count = rowCounts[i];
+            if (count == 0) continue;
+            const double du = baseU - coordU[i];
+            // (1 <= count <= stride in one comparison.)
+            if (!(radiusSquared > du * du + dvSquared) ||
+                static_cast<uint32_t>(count - 1) >= static_cast<uint32_t>(stride))
+              break;
+            const double* values = rowSlots + static_cast<size_t>(i) * stride;
+            if (values[0] < alongHigh && values[count - 1] > alongLow) break;
+            ++seen;
+            meeting = true;
+          }
+          if (i > last) break;
+        }
+        const int32_t count = rowCounts[i];
+        if (count == 0) continue;
+        ++seen;
+        const double u = coordU[i];
+        const double du = baseU - u;
+        double low = 0.0, high = 0.0;
+        bool hit = false;
+        if (along) {
+          if (radiusSquared > du * du + dv * dv) {
+            hit = true;
+            low = alongLow;
+            high = alongHigh;
+          }
+        } else if (alongV) {
+          // The axis parameter is fixed on the line, the offset across the
+          // axis is the other coordinate.
+          hit = !(-dv * axisV < 0) && crossing(du, low, high);
+        } else if (rowCrossing && !(-du * axisU < 0)) {
           hit = true;
-          low = alongLow;
-          high = alongHigh;
+          low = rowLow;
+          high = rowHigh;
         }
-      } else if (alongV) {
-        // The axis parameter is fixed on the line, the offset across the axis
-        // is the other coordinate.
-        hit = !(-dv * axisV < 0) && crossing(du, low, high);
-      } else if (rowCrossing && !(-du * axisU < 0)) {
-        hit = true;
-        low = rowLow;
-        high = rowHigh;
-      }
-      Update(body, hit);
-      // Most lines the body meets have lost that part already.
-      if (!hit || !(low < high)) return false;
-      const int32_t column = j * countU + i;
-      const int32_t count = counts[column];
-      if (count < 1) return false;
-      MetColumn met{column, count};
-      if (count > stride) {
-        met = MeetColumn(grid_, i, j, {low, high});
-        if (!met) return false;
-      } else {
-        const double* values = slots + static_cast<size_t>(column) * stride;
-        if (!(values[0] < high && values[count - 1] > low)) return false;
-        // Behind the tool the interval mostly falls in a gap cut before:
-        // every pair lies apart from it, the cut would remove nothing and
-        // leave only its stamp, which stands only when no later line stamps.
-        if (count % 2 == 0 && AllPairsApart(values, count, low, high)) {
-          if (stamping_) lastApart = {i, j, low, high};
-          return false;
+        if (!hit) {
+          if (meeting) break;
+          continue;
         }
+        meeting = true;
+        if (!(low < high) || count < 1) continue;
+        const int32_t column = j * countU + i;
+        MetColumn met{column, count};
+        if (count > stride) {
+          met = MeetColumn(grid_, i, j, {low, high});
+          if (!met) continue;
+        } else {
+          const double* values = slots + static_cast<size_t>(column) * stride;
+          if (!(values[0] < high && values[count - 1] > low)) continue;
+          // Behind the tool the interval mostly falls in a gap cut before:
+          // every pair lies apart from it, the cut would remove nothing and
+          // leave only its stamp, which stands only when no later line
+          // stamps.
+          if (count % 2 == 0 && AllPairsApart(values, count, low, high)) {
+            if (stamping_) lastApart = {i, j, low, high};
+            continue;
+          }
+        }
+        lastApart.I = -1;
+        i_ = i;
+        j_ = j;
+        u_ = u;
+        v_ = v;
+        CutMetInterval(met, low, high, true,
+                       [&] { return rowArea * (i == 0 || i == lastU ? 0.5 : 1.0); });
       }
-      lastApart.I = -1;
-      i_ = i;
-      j_ = j;
-      u_ = u;
-      v_ = v;
-      CutMetInterval(met, low, high, true,
-                     [&] { return rowArea * (i == 0 || i == lastU ? 0.5 : 1.0); });
+      // Past the run the lines are only counted.
+      for (++i; i <= last; ++i) seen += rowCounts[i] != 0;
+      visited += seen;
       return false;
     });
     if (lastApart.I >= 0) {
@@ -440,7 +476,7 @@ class GeneralCutter {
   // The move's face flags for a piece [low, high] (only in a cutting feed);
   // returns them. (The cut takes the returned copy: reading back the bytes
   // just stored stalls on store forwarding.)
-  std::array<uint8_t, 2> StampFaces(const std::array<double, 2>& faces) {
+  [[gnu::always_inline]] std::array<uint8_t, 2> StampFaces(const std::array<double, 2>& faces) {
     if (!stamping_) return run_.CutFaceFlags;
     std::array<uint8_t, 2> flags = band_.Flags(LineHeight(), faces);
     stamped_ = true;
