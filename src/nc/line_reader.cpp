@@ -38,6 +38,20 @@ bool ReadStreamLine(std::FILE* stream, std::string& line) {
   return !line.empty();
 }
 
+// The same from bytes held in memory, from offset on, which moves past the
+// line.
+bool ReadHeldLine(const std::string& bytes, size_t& offset, std::string& line) {
+  if (offset >= bytes.size()) {
+    line.clear();
+    return false;
+  }
+  const size_t feed = bytes.find('\n', offset);
+  const size_t end = feed == std::string::npos ? bytes.size() : feed + 1;
+  line.assign(bytes, offset, end - offset);
+  offset = end;
+  return true;
+}
+
 // CR LF becomes LF, a lone CR at the end too, and a line without its line
 // feed gets one.
 void NormaliseLineEnd(std::string& line) {
@@ -88,7 +102,10 @@ LineSource ReadRawLine(NcContext& context, NcPassRecords& records, NcReader& rea
   SubprogramStack& stack = context.Subprograms;
   const bool countProgress = reader.Progress != nullptr && !PluginActive(records);
   if (stack.Depth <= 0 || stack.Depth > kMaxSubprogramLevels) {
-    if (!ReadStreamLine(reader.MainStream.get(), line)) return LineSource::kEndOfProgram;
+    const bool read = reader.MainFromBytes
+                          ? ReadHeldLine(reader.Program.Bytes, reader.MainOffset, line)
+                          : ReadStreamLine(reader.MainStream.get(), line);
+    if (!read) return LineSource::kEndOfProgram;
     ++modal.MainLineCounter;
     CountBlockLine(modal, reader);
     if (FollowsRun(records, reader))
@@ -182,9 +199,21 @@ FileStream OpenNcFile(const std::string& path) {
 
 int32_t OpenNcProgram(NcPassRecords& records, NcReader& reader) {
   reader.MainStream.reset();
+  reader.MainFromBytes = false;
+  reader.MainOffset = 0;
   if (PluginActive(records)) return kNcProgramFromPlugin;
   const std::string& name = records.Defs.Paths.NcProgram;
-  if (!name.empty()) reader.MainStream = OpenNcFile(ResolveDefinitionPath(name).string());
+  if (!name.empty()) {
+    const std::string path = ResolveDefinitionPath(name).string();
+    const LoadedNcProgram& held = reader.Program;
+    // The file as loaded is read from memory; one changed since is read anew.
+    if (held.Time && held.Path == path && held.Time == LastWriteTime(path) &&
+        CanOpenForReading(path)) {
+      reader.MainFromBytes = true;
+      return kNcProgramReady;
+    }
+    reader.MainStream = OpenNcFile(path);
+  }
   if (reader.MainStream) return kNcProgramReady;
   HostMessage message;
   message.Text =

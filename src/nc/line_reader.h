@@ -41,6 +41,9 @@ struct LoadedNcProgram {
   // Every line after REPLACE, each followed by one NUL (a CR LF or LF line
   // end, and any other CR or LF, became the NUL).
   std::string Text;
+  // The file as read: the main program's lines are read from it, so that the
+  // file is read once and the lines run are those indexed.
+  std::string Bytes;
   // The controller's REPLACE table and type and whether RTS closes a
   // program, as the text was built with them: another controller builds it
   // again.
@@ -84,8 +87,11 @@ struct NcReader {
   NcReader& operator=(const NcReader&) = delete;
 
   LoadedNcProgram& Program;
-  // The main program file; none when a read plug-in supplies the program.
+  // The main program file; none when a read plug-in supplies the program or
+  // the main program is read from the loaded program's bytes.
   FileStream MainStream;
+  bool MainFromBytes = false;
+  size_t MainOffset = 0;  // of the next main-program line in Program.Bytes
   // The module of the active read plug-in (NcPassRecords::ActiveReadPlugin
   // chooses whether it is used) and the NC-comment plug-in with its switch.
   ReadPlugin* Plugin = nullptr;
@@ -120,9 +126,10 @@ inline constexpr int32_t kNcProgramNotOpened = -1;
 FileStream OpenNcFile(const std::string& path);
 
 // Opens the NC program file (Defs.Paths.NcProgram) as the main stream,
-// untranslated. A file that cannot be opened is reported through the host
-// with its path and gives kNcProgramNotOpened; with a read plug-in active
-// nothing is opened.
+// untranslated; when reader.Program holds that file as it stands (same
+// last-write time), its bytes serve the main program instead. A file that
+// cannot be opened is reported through the host with its path and gives
+// kNcProgramNotOpened; with a read plug-in active nothing is opened.
 int32_t OpenNcProgram(NcPassRecords& records, NcReader& reader);
 
 // The next line into context.Line: 1 when one is there; 0 at the end of the

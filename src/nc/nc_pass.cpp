@@ -36,6 +36,7 @@ int32_t NcPass::OpenLoaded() {
 
 void NcPass::Close() {
   Reader.MainStream = FileStream{};
+  Reader.MainFromBytes = false;
   if (Records.ActiveReadPlugin >= 0 && Reader.Plugin != nullptr &&
       Reader.Plugin->Has(ReadPluginEntry::kClose))
     Reader.Plugin->Close();

@@ -2,6 +2,7 @@
 // that follow the main program in the same file.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "definitions/definition_file.h"
 #include "foundation/path_text.h"
@@ -117,7 +118,7 @@ int32_t LoadNcProgramText(NcContext& context, NcPassRecords& records, NcReader& 
     return kNcProgramReady;
 
   program = LoadedNcProgram{};
-  const std::optional<std::string> bytes = time ? ReadFileBytes(path) : std::nullopt;
+  std::optional<std::string> bytes = time ? ReadFileBytes(path) : std::nullopt;
   if (!bytes) {
     records.Shell().Log("cannot read the NC program \"" + name + "\"");
     return kNcProgramNotOpened;
@@ -139,6 +140,7 @@ int32_t LoadNcProgramText(NcContext& context, NcPassRecords& records, NcReader& 
     start = end;
     if (number < INT32_MAX) ++number;
   }
+  program.Bytes = std::move(*bytes);
   return kNcProgramReady;
 }
 

@@ -337,6 +337,37 @@ TEST(LoadNcProgramText, KeepsTheTextWhileTheFileTimeStays) {
   EXPECT_EQ(FindProgramInIndex(pass.Program, 20), 0);
 }
 
+// The main program's lines come from the file as it was loaded, so the lines
+// run are those indexed; a file written since (a new time) is read anew.
+// Odd bytes (a lone CR, a NUL, no last line feed) reach the line as from the
+// file itself.
+TEST(ReadNcLine, ReadsTheMainProgramAsLoaded) {
+  ScratchFolder folder;
+  Pass pass;
+  const std::string loaded = std::string("%\nG01 X1.\r\nX2.\rY3.\nX\0Z4.\nM30", 28);
+  const std::string file = folder.Write("held.nc", loaded);
+  const auto time = std::filesystem::last_write_time(file);
+  const auto readAll = [&pass] {
+    std::vector<std::string> lines;
+    while (pass.Read() == 1) lines.push_back(pass.World->Context.Line.Text);
+    return lines;
+  };
+  const std::vector<std::string> asLoaded{"%\n", "G01 X1.\n", std::string("X2.\rY3.\n"),
+                                          std::string("X\0Z4.\n", 6), "M30\n"};
+  pass.Start(file);
+  EXPECT_EQ(readAll(), asLoaded);
+  EXPECT_EQ(pass.Modal().MainLineCounter, 5u);
+
+  folder.Write("held.nc", "%\nG00 X9.\nM30\n");
+  std::filesystem::last_write_time(file, time);
+  pass.Start(file);
+  EXPECT_EQ(readAll(), asLoaded);
+
+  std::filesystem::last_write_time(file, time + std::chrono::seconds(5));
+  pass.Start(file);
+  EXPECT_EQ(readAll(), (std::vector<std::string>{"%\n", "G00 X9.\n", "M30\n"}));
+}
+
 // The text was built with the controller's REPLACE table and dialect: a
 // controller read since then builds it again, though the file stayed.
 TEST(LoadNcProgramText, AnotherControllerLoadsTheTextAgain) {
