@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "foundation/single_precision.h"
@@ -12,11 +13,10 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Up to 15 digits fit a double's mantissa exactly, and so do the powers of
-// ten up to 1e22.
-constexpr size_t kExactDigits = 15;
+// The powers of ten up to 1e22 are exact doubles.
 constexpr double kExactPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+static_assert(std::size(kExactPowers) == kExactDecimalDigits + 1);
 
 bool IsNumberStart(char c) { return IsDigit(c) || c == '-' || c == '.' || c == '\n'; }
 
@@ -101,7 +101,7 @@ double ConvertDouble(std::string_view s, size_t& consumed) {
   consumed = i;
   // Most NC numbers have few digits and no exponent: their value is a
   // quotient of two exact doubles, rounded once as from_chars rounds it.
-  if (i == mantissaEnd && digits <= kExactDigits) {
+  if (i == mantissaEnd && digits <= kExactDecimalDigits) {
     uint64_t mantissa = 0;
     size_t fraction = 0;
     bool point = false;
@@ -114,8 +114,7 @@ double ConvertDouble(std::string_view s, size_t& consumed) {
         if (point) ++fraction;
       }
     }
-    const double value = static_cast<double>(mantissa) / kExactPowers[fraction];
-    return negative ? -value : value;
+    return ExactDecimal(mantissa, fraction, negative);
   }
   const char* first = s.data() + start + ((s[start] == '+') ? 1 : 0);
   double value = 0.0;
@@ -127,6 +126,12 @@ double ConvertDouble(std::string_view s, size_t& consumed) {
   }
   if (result.ec != std::errc()) return 0.0;
   return value;
+}
+
+double ExactDecimal(uint64_t digits, size_t fraction, bool negative) {
+  // One rounding, as from_chars rounds the same text.
+  const double value = static_cast<double>(digits) / kExactPowers[fraction];
+  return negative ? -value : value;
 }
 
 int32_t ConvertInteger(std::string_view s) {

@@ -48,6 +48,11 @@ double ConvertDouble(std::string_view s);
 // included); 0 when s does not begin with a number.
 double ConvertDouble(std::string_view s, size_t& consumed);
 int32_t ConvertInteger(std::string_view s);
+// Most decimal numbers fit a double's mantissa: up to kExactDecimalDigits
+// digits give their value as ConvertDouble does, from the digits read as one
+// integer and the count of them after the point.
+inline constexpr size_t kExactDecimalDigits = 15;
+double ExactDecimal(uint64_t digits, size_t fraction, bool negative);
 
 // A number truncated toward zero to an integer, saturating at the 32-bit
 // range (not a number gives 0), for fields read as numbers and used as counts

@@ -276,7 +276,8 @@ class BlockScan {
   void StartToolCentre();
   void CallSubprogram(const SubprogramCall& call);
   void ReturnFromSubprogram();
-  double ReadValue();
+  // A coordinate or rotary value in unitScale (ParseNcWordValue).
+  double ReadValue(int32_t unitScale);
   int32_t ReadInt() { return ParseNcWordInt(line_, p_); }
   void SkipNumber();
   double ReadDivided(int32_t divisor);
@@ -309,6 +310,9 @@ class BlockScan {
   size_t end_ = 0;
   bool ended_ = false;
   BlockCodes b_;
+  // The last word checked and its letter's position.
+  NcWordCheck checked_;
+  size_t checkedLetter_ = std::string_view::npos;
   // Where the program stood before this block's words.
   AxisPosition programAtStart_{};
 };
@@ -319,9 +323,13 @@ void BlockScan::RecordCode(std::array<uint8_t, kCodeTableSize>& table, int32_t c
     table[static_cast<size_t>(code)] = 1;
 }
 
-double BlockScan::ReadValue() {
+double BlockScan::ReadValue(int32_t unitScale) {
   double value = 0.0;
-  ParseNcWordValue(line_, p_, ctl_.LengthDivisor, modal_.DecimalPointMode, value);
+  // The word's check has read a plain number already.
+  if (checked_.HasValue && checkedLetter_ + 1 == p_)
+    TakeNcWordValue(checked_, p_, unitScale, modal_.DecimalPointMode, value);
+  else
+    ParseNcWordValue(line_, p_, unitScale, modal_.DecimalPointMode, value);
   return value;
 }
 
@@ -457,7 +465,9 @@ bool BlockScan::WordWellFormed() {
   // letters followed by letters.
   if (Mazak() && ch == 'A' && Peek(2) == '=') return true;
   if (ch == 'Q' && modal_.ToolAxisMode == kToolAxisVector && IsAsciiLetter(Peek(1))) return true;
-  const NcWordCheck word = CheckNcWord(line_, p_, end_);
+  checked_ = CheckNcWord(line_, p_, end_);
+  checkedLetter_ = p_;
+  const NcWordCheck& word = checked_;
   const std::string_view text = line_.substr(p_, std::min<size_t>(word.End - p_, 40));
   const bool plain = Default() && !Siemens();
   switch (word.Form) {
@@ -1338,7 +1348,7 @@ void BlockScan::AxisWord(size_t axis) {
     ReadDwellTime();
     return;
   }
-  double value = ReadValue();
+  double value = ReadValue(ctl_.LengthDivisor);
   if (ctl_.ProgramReverse[axis] != 0) value = -value;
   in_.AxisGiven[axis] = 1;
   in_.AnyAxisGiven = 1;
@@ -1399,9 +1409,7 @@ void BlockScan::AxisWord(size_t axis) {
 // angle unit.
 void BlockScan::RotaryWord(size_t k) {
   ++p_;
-  double value = 0.0;
-  ParseNcWordValue(line_, p_, ctl_.AngleDivisor, modal_.DecimalPointMode, value);
-  RotaryValue(k, value);
+  RotaryValue(k, ReadValue(ctl_.AngleDivisor));
 }
 
 // MAZAK "AB=" and "AC=" give the B or C rotary position as written; "AT="
@@ -1470,7 +1478,7 @@ void BlockScan::CentreWord(size_t k) {
     modal_.Scaling.Factors[k] = ParseNcWordRaw(line_, p_);
     return;
   }
-  double value = ReadValue();
+  double value = ReadValue(ctl_.LengthDivisor);
   if (b_.Rotation != 0 && Default()) {
     const int32_t count = modal_.Rotation.Count;
     if (count >= 0 && count < static_cast<int32_t>(kRotationSlots))
@@ -1492,7 +1500,7 @@ void BlockScan::CentreWord(size_t k) {
 void BlockScan::RWord() {
   ++p_;
   if (b_.OffsetInput != 0 && b_.G10L != 2 && b_.G10L != 20) {
-    const double value = ReadValue();
+    const double value = ReadValue(ctl_.LengthDivisor);
     const int32_t n = b_.G10P;
     if (n <= 0 || n >= kOffsetNumbers) {
       Log(NumberNote("G10 offset number ", n, " is outside the offset memory; ignored"));
@@ -1527,7 +1535,7 @@ void BlockScan::RWord() {
       modal_.Rotation.Slots[static_cast<size_t>(count)].Angle = angle;
     return;
   }
-  const double value = ReadValue();
+  const double value = ReadValue(ctl_.LengthDivisor);
   if (InCycle() && !(b_.Motion != 0 && ArcMotion())) {
     in_.CycleRPoint = value;
     return;
@@ -1634,7 +1642,7 @@ void BlockScan::QWord() {
     modal_.TiltedPlane.Code = ReadInt();
     return;
   }
-  const double value = ReadValue();
+  const double value = ReadValue(ctl_.LengthDivisor);
   if (InCycle()) in_.CycleQ = Heidenhain() ? std::fabs(value) : value;
 }
 

@@ -33,14 +33,64 @@ bool HasDecimalPoint(std::string_view text) { return text.find('.') != std::stri
 
 // A number without a decimal point divided by divisor, one with it as
 // written.
-int32_t ScaleNumber(std::string_view text, int32_t divisor, double& value) {
-  value = ConvertDouble(text);
-  if (HasDecimalPoint(text)) return kWordAsWritten;
+int32_t ScaleValue(double number, bool point, int32_t divisor, double& value) {
+  value = number;
+  if (point) return kWordAsWritten;
   if (divisor != 0) value /= divisor;
   return kWordDivided;
 }
 
+int32_t ScaleNumber(std::string_view text, int32_t divisor, double& value) {
+  return ScaleValue(ConvertDouble(text), HasDecimalPoint(text), divisor, value);
+}
+
+// The number scaled by the decimal-point mode, which follows it.
+int32_t ScaleByMode(double number, bool point, int32_t unitScale, int32_t& decimalPointMode,
+                    double& value) {
+  if (decimalPointMode == kDecimalPointNormal) {
+    value = number;
+    return kWordAsWritten;
+  }
+  const int32_t result = ScaleValue(number, point, unitScale, value);
+  decimalPointMode = result == kWordDivided ? kDecimalPointAbsent : kDecimalPointPresent;
+  return result;
+}
+
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number from q (a sign, a digit or a point there) read in one scan when
+// it is plain: a sign, up to kExactDecimalDigits digits with at most one
+// point, blanks or tabs, then a terminator other than "e" (or the line's
+// end), within the block and kMaxNumberCharacters. What the parsers would
+// read of it is then exactly this number.
+bool ReadPlainNumber(std::string_view line, size_t q, size_t end, NcWordCheck& word) {
+  size_t i = q;
+  const bool negative = line[i] == '-';
+  if (line[i] == '-' || line[i] == '+') ++i;
+  uint64_t digits = 0;
+  size_t count = 0, fraction = 0;
+  bool point = false;
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    if (IsDigit(c)) {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0 || count > kExactDecimalDigits) return false;
+  while (i < line.size() && IsBlankOrTab(line[i])) ++i;
+  if (i < line.size() && (!IsWordTerminator(line[i]) || line[i] == 'e')) return false;
+  if (i > end || i - q > kMaxNumberCharacters) return false;
+  word = {NcWordForm::kNumber, i, true, point, ExactDecimal(digits, fraction, negative)};
+  return true;
+}
 
 }  // namespace
 
@@ -49,13 +99,14 @@ int32_t ParseNcWordValue(std::string_view line, size_t& position, int32_t unitSc
   const size_t end = NextTerminator(line, position);
   const std::string_view text = NumberText(line, position, end);
   if (position < end) position = end;
-  if (decimalPointMode == kDecimalPointNormal) {
-    value = ConvertDouble(text);
-    return kWordAsWritten;
-  }
-  const int32_t result = ScaleNumber(text, unitScale, value);
-  decimalPointMode = result == kWordDivided ? kDecimalPointAbsent : kDecimalPointPresent;
-  return result;
+  return ScaleByMode(ConvertDouble(text), HasDecimalPoint(text), unitScale, decimalPointMode,
+                     value);
+}
+
+int32_t TakeNcWordValue(const NcWordCheck& word, size_t& position, int32_t unitScale,
+                        int32_t& decimalPointMode, double& value) {
+  position = word.End;
+  return ScaleByMode(word.Value, word.Point, unitScale, decimalPointMode, value);
 }
 
 double ParseNcWordRaw(std::string_view line, size_t& position) {
@@ -119,6 +170,7 @@ NcWordCheck CheckNcWord(std::string_view line, size_t letter, size_t end) {
   if (line[digit] == '+' || line[digit] == '-') ++digit;
   if (digit >= end || !(isDigit(line[digit]) || line[digit] == '.'))
     return {NcWordForm::kNotANumber, letter + 1};
+  if (NcWordCheck plain; q == letter + 1 && ReadPlainNumber(line, q, end, plain)) return plain;
   size_t stop = std::min(NextTerminator(line, q), end);
   if (stop - q > kMaxNumberCharacters) return {NcWordForm::kOutOfRange, stop};
   bool exponent = false;

@@ -102,6 +102,12 @@ enum class NcWordForm {
 struct NcWordCheck {
   NcWordForm Form = NcWordForm::kNumber;
   size_t End = 0;  // where the word's text ends (the letters, or the number)
+  // A plain number (a sign, digits with one point at most, blanks, then the
+  // next word) read in the same scan: its value as the parsers convert it,
+  // and whether it has a decimal point.
+  bool HasValue = false;
+  bool Point = false;
+  double Value = 0.0;
 };
 
 // Looks at the word whose address letter stands at letter in line, whose
@@ -109,6 +115,12 @@ struct NcWordCheck {
 // at the next terminator; a lower-case "e" right after its digits, with
 // digits after it, makes it one number in exponent form.
 NcWordCheck CheckNcWord(std::string_view line, size_t letter, size_t end);
+
+// ParseNcWordValue for the word just checked at the position's letter, from
+// the value the check read (word.HasValue): the same value, result, mode
+// and position, without reading the number again.
+int32_t TakeNcWordValue(const NcWordCheck& word, size_t& position, int32_t unitScale,
+                        int32_t& decimalPointMode, double& value);
 
 // The position moved back over the blanks and tabs just before it.
 size_t TrimTrailingBlanks(std::string_view line, size_t position);

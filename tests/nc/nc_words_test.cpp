@@ -276,6 +276,67 @@ TEST(CheckNcWord, WhatFollowsTheLetter) {
   EXPECT_EQ(CheckNcWord("F;1", 0, 1).Form, NcWordForm::kNothing);
 }
 
+// A plain number's value is read by the check itself; taking it gives what
+// reading the word again gives (value bit for bit, result, mode, position),
+// in every decimal-point mode and for a block cut short. Words the check
+// cannot read plainly leave the parser to read them.
+TEST(CheckNcWord, APlainNumberIsReadOnceAsTheParserReadsIt) {
+  struct Case {
+    std::string Line;
+    bool Plain;
+  };
+  const Case cases[] = {
+      {"X12.5 Y3", true},
+      {"X-1.234\n", true},
+      {"X+9.25Y", true},
+      {"X-.5", true},
+      {"X5.", true},
+      {"X-0 Y1", true},
+      {"X00012.5000Z", true},
+      {"X7\t \tY", true},
+      {"X1(C)", true},
+      {"X123456789012345.", true},
+      {"X0.00000000000001", true},
+      {"X0.000000000000001", false},
+      {"X1234567890123456", false},  // beyond the exact digits
+      {"X.", false},
+      {"X-.", false},
+      {"X 7.", false},
+      {"X1 2Y", false},
+      {"X1 .5Y", false},
+      {"X1..5", false},
+      {"X1.2.3", false},
+      {"X1=2", false},
+      {"X1.5e", false},
+      {"X1.5e-05 Y1", false},
+      {"X12 e5", false},
+      {"X1\r\n", false},
+      {"X1" + std::string(90, ' ') + "Y", false},
+  };
+  for (const Case& c : cases) {
+    const NcWordCheck check = CheckNcWord(c.Line, 0, c.Line.size());
+    EXPECT_EQ(check.HasValue, c.Plain) << c.Line;
+    if (!check.HasValue) continue;
+    for (const int32_t mode : {kDecimalPointAbsent, kDecimalPointPresent, kDecimalPointNormal}) {
+      const ValueWord read = ReadValue(c.Line, 0, mode);
+      ValueWord taken;
+      taken.mode = mode;
+      taken.position = 1;
+      taken.result = TakeNcWordValue(check, taken.position, kUnit, taken.mode, taken.value);
+      EXPECT_EQ(std::signbit(taken.value), std::signbit(read.value)) << c.Line;
+      EXPECT_EQ(taken.value, read.value) << c.Line << " mode " << mode;
+      EXPECT_EQ(taken.result, read.result) << c.Line;
+      EXPECT_EQ(taken.mode, read.mode) << c.Line;
+      EXPECT_EQ(taken.position, read.position) << c.Line;
+      EXPECT_EQ(check.End, read.position) << c.Line;
+    }
+  }
+  // A ";" comment ends the block before the number's terminator: the parser
+  // reads on.
+  EXPECT_FALSE(CheckNcWord("X12;Y", 0, 3).HasValue);
+  EXPECT_FALSE(CheckNcWord("X12 ;Y", 0, 4).HasValue);
+}
+
 // The quick terminator test and search agree with the set for every byte,
 // cp932 bytes and NUL included.
 TEST(WordTerminators, EveryByteAsTheSetSaysAndTheSearchAsFindFirstOf) {
