@@ -1,6 +1,7 @@
 // The NC program held in memory: its text and the index of the programs
 // that follow the main program in the same file.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -51,10 +52,14 @@ class ProgramIndexer {
     const size_t length = line.size();
     program_.Text.append(line);
     if (line.empty() || (line.back() != '\n' && line.back() != '\r')) program_.Text.push_back('\0');
-    // Every CR and LF of the text held becomes the NUL that ends its line.
-    for (size_t i = offset; i < program_.Text.size(); ++i) {
-      char& c = program_.Text[i];
-      if (c == '\r' || c == '\n') c = '\0';
+    // Every CR and LF of the text held becomes the NUL that ends its line
+    // (searched for, not tested byte by byte: a line has one or two).
+    char* const last = program_.Text.data() + program_.Text.size();
+    for (const char end : {'\r', '\n'}) {
+      char* c = program_.Text.data() + offset;
+      while ((c = static_cast<char*>(std::memchr(c, end, static_cast<size_t>(last - c)))) !=
+             nullptr)
+        *c++ = '\0';
     }
 
     size_t pos = FindWordStart(line, 0);
