@@ -209,6 +209,8 @@ struct BlockCodes {
   int32_t OffsetWord = 0;          // a D word
 };
 
+struct UserCodeList;
+
 class BlockScan {
  public:
   BlockScan(NcContext& context, NcPassRecords& records)
@@ -242,7 +244,8 @@ class BlockScan {
   void Log(const std::string& text) { r_.Shell().Log(text); }
 
   void StartBlock();
-  bool UserCodes();
+  UserCodeList UserCodesDefined();
+  bool UserCodes(const UserCodeList& list);
   bool WordWellFormed();
   void Refuse(int32_t alarm, std::string_view text);
   std::string_view TrimmedWord(size_t letter) const;
@@ -390,36 +393,53 @@ void BlockScan::StartBlock() {
   }
 }
 
-bool BlockScan::UserCodes() {
+// The controller's own codes, in the order they are tried; a flag of none
+// is the cutting switch.
+struct UserCode {
+  const std::string* Text = nullptr;
+  int32_t* Flag = nullptr;
+  int32_t Value = 0;
+};
+
+// The codes the controller defines, gathered once a block so that each word
+// tries only those.
+struct UserCodeList {
+  std::array<UserCode, 10> Codes{};
+  size_t Count = 0;
+};
+
+UserCodeList BlockScan::UserCodesDefined() {
   const ControllerTables& t = ctl_.Tables;
-  struct Code {
-    const std::string& Text;
-    int32_t* Flag;
-    int32_t Value;
-    bool Cut;
-  };
-  int32_t cut = modal_.CuttingEnabled;
-  const std::array<Code, 10> codes{
-      {{t.Lathe[0].On, &in_.LatheModes[0], 1, false},
-       {t.Lathe[1].On, &in_.LatheModes[1], 1, false},
-       {t.Lathe[0].Off, &in_.LatheModes[0], 0, false},
-       {t.Lathe[1].Off, &in_.LatheModes[1], 0, false},
-       {t.CutOnCode, &cut, 1, true},
-       {t.CutOffCode, &cut, 0, true},
-       {t.RotaryLockCodes[kRotary1Lock], &in_.RotaryLocked[0], 1, false},
-       {t.RotaryLockCodes[kRotary1Unlock], &in_.RotaryLocked[0], 0, false},
-       {t.RotaryLockCodes[kRotary2Lock], &in_.RotaryLocked[1], 1, false},
-       {t.RotaryLockCodes[kRotary2Unlock], &in_.RotaryLocked[1], 0, false}}};
-  for (const Code& code : codes) {
-    if (code.Text.empty() || line_[p_] != code.Text[0] || !At(code.Text)) continue;
-    *code.Flag = code.Value;
-    p_ += code.Text.size();
-    if (code.Cut) {
-      modal_.CuttingEnabled = cut;
-      move_.CuttingEnabled = cut;
+  const std::array<UserCode, 10> all{
+      {{&t.Lathe[0].On, &in_.LatheModes[0], 1},
+       {&t.Lathe[1].On, &in_.LatheModes[1], 1},
+       {&t.Lathe[0].Off, &in_.LatheModes[0], 0},
+       {&t.Lathe[1].Off, &in_.LatheModes[1], 0},
+       {&t.CutOnCode, nullptr, 1},
+       {&t.CutOffCode, nullptr, 0},
+       {&t.RotaryLockCodes[kRotary1Lock], &in_.RotaryLocked[0], 1},
+       {&t.RotaryLockCodes[kRotary1Unlock], &in_.RotaryLocked[0], 0},
+       {&t.RotaryLockCodes[kRotary2Lock], &in_.RotaryLocked[1], 1},
+       {&t.RotaryLockCodes[kRotary2Unlock], &in_.RotaryLocked[1], 0}}};
+  UserCodeList list;
+  for (const UserCode& code : all)
+    if (!code.Text->empty()) list.Codes[list.Count++] = code;
+  return list;
+}
+
+bool BlockScan::UserCodes(const UserCodeList& list) {
+  for (size_t i = 0; i < list.Count; ++i) {
+    const UserCode& code = list.Codes[i];
+    const std::string& text = *code.Text;
+    if (line_[p_] != text[0] || !At(text)) continue;
+    p_ += text.size();
+    if (code.Flag == nullptr) {
+      modal_.CuttingEnabled = code.Value;
+      move_.CuttingEnabled = code.Value;
       in_.CutStateChanged = 1;
       if (ctl_.TclVectorInterpolation != 0) modal_.ToolAxisInterpolation = 0;
     } else {
+      *code.Flag = code.Value;
       modal_.LatheMode = in_.LatheModes[0] != 0 || in_.LatheModes[1] != 0 ? 1 : 0;
     }
     return true;
@@ -429,14 +449,9 @@ bool BlockScan::UserCodes() {
 
 void BlockScan::Run() {
   StartBlock();
-  const bool anyUserCode =
-      !ctl_.Tables.Lathe[0].On.empty() || !ctl_.Tables.Lathe[1].On.empty() ||
-      !ctl_.Tables.Lathe[0].Off.empty() || !ctl_.Tables.Lathe[1].Off.empty() ||
-      !ctl_.Tables.CutOnCode.empty() || !ctl_.Tables.CutOffCode.empty() ||
-      !ctl_.Tables.RotaryLockCodes[0].empty() || !ctl_.Tables.RotaryLockCodes[1].empty() ||
-      !ctl_.Tables.RotaryLockCodes[2].empty() || !ctl_.Tables.RotaryLockCodes[3].empty();
+  const UserCodeList userCodes = UserCodesDefined();
   while (p_ < end_ && !ended_) {
-    if (anyUserCode && UserCodes()) continue;
+    if (userCodes.Count != 0 && UserCodes(userCodes)) continue;
     Dispatch();
   }
   Complete();
