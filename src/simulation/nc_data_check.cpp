@@ -176,7 +176,13 @@ Vec3 Xyz(const AxisPosition& p) { return {p[0], p[1], p[2]}; }
 class CheckVisitor : public NcPassVisitor {
  public:
   CheckVisitor(Session& session, DetachedNcPass& pass, bool full, NcCheckResults& results)
-      : s_(session), p_(pass), nc_(pass.Nc), modal_(pass.Nc.Modal), full_(full), r_(results) {
+      : s_(session),
+        p_(pass),
+        nc_(pass.Nc),
+        modal_(pass.Nc.Modal),
+        full_(full),
+        r_(results),
+        placement_(WorkPlacementOf(session)) {
     model_.RapidFeedLimit = session.Defs.Checks.RapidFeedrate;
     model_.SmoothAngle = session.Defs.Controller.SmoothAngle;
     const MachineDefinition& machine = session.Defs.Machine;
@@ -184,6 +190,7 @@ class CheckVisitor : public NcPassVisitor {
   }
 
   const TimeModel& Model() const { return model_; }
+  const WorkpiecePlacement& Placement() const { return placement_; }
   int32_t StartMet() const { return startMet_; }
 
   void Read(NcMoveRecord& move) {
@@ -217,6 +224,8 @@ class CheckVisitor : public NcPassVisitor {
   const bool full_;
   NcCheckResults& r_;
   TimeModel model_;
+  // The check changes no workpiece: its placement holds for every move.
+  const WorkpiecePlacement placement_;
   int32_t startMet_ = 0;
   bool startProcessFed_ = false;
 };
@@ -244,7 +253,7 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
   const bool transformed = BlockEndTransformed(nc);
   const AxisPosition& place = transformed ? nc.BlockEnd.Current : move.End;
   nc.Position.ProgramPosition = place;
-  UpdateMachinePosition(nc, records, WorkPlacementOf(s_));
+  UpdateMachinePosition(nc, records, placement_);
   if (modal_.AlarmCode != kAlarmNone) return false;
 
   const Vec3 tip = nc.Position.ToolTip;
@@ -411,7 +420,7 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
     ToolChangerState changer;
     const std::function<void(int32_t)> load = [&s, &p](int32_t tool) { p.LoadTool(s.Defs, tool); };
     const std::function<void()> preselected;
-    RunNcPass(pass, visitor, changer, WorkPlacementOf(s), {load, preselected});
+    RunNcPass(pass, visitor, changer, visitor.Placement(), {load, preselected});
   }
   const NcModalState& modal = p.Nc.Modal;
   r.ProgramRead = opened ? 1 : 0;
