@@ -66,27 +66,25 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // end), within the block and kMaxNumberCharacters. What the parsers would
 // read of it is then exactly this number.
 bool ReadPlainNumber(std::string_view line, size_t q, size_t end, NcWordCheck& word) {
+  const size_t n = line.size();
   size_t i = q;
   const bool negative = line[i] == '-';
   if (line[i] == '-' || line[i] == '+') ++i;
   uint64_t digits = 0;
-  size_t count = 0, fraction = 0;
-  bool point = false;
-  for (; i < line.size(); ++i) {
-    const char c = line[i];
-    if (IsDigit(c)) {
-      digits = digits * 10 + static_cast<uint64_t>(c - '0');
-      ++count;
-      if (point) ++fraction;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const size_t whole = i;
+  for (; i < n && IsDigit(line[i]); ++i) digits = digits * 10 + static_cast<uint64_t>(line[i] - '0');
+  size_t count = i - whole, fraction = 0;
+  const bool point = i < n && line[i] == '.';
+  if (point) {
+    const size_t first = ++i;
+    for (; i < n && IsDigit(line[i]); ++i)
+      digits = digits * 10 + static_cast<uint64_t>(line[i] - '0');
+    fraction = i - first;
+    count += fraction;
   }
   if (count == 0 || count > kExactDecimalDigits) return false;
-  while (i < line.size() && IsBlankOrTab(line[i])) ++i;
-  if (i < line.size() && (!IsWordTerminator(line[i]) || line[i] == 'e')) return false;
+  while (i < n && IsBlankOrTab(line[i])) ++i;
+  if (i < n && (!IsWordTerminator(line[i]) || line[i] == 'e')) return false;
   if (i > end || i - q > kMaxNumberCharacters) return false;
   word = {NcWordForm::kNumber, i, true, point, ExactDecimal(digits, fraction, negative)};
   return true;
