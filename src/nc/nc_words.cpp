@@ -72,7 +72,8 @@ bool ReadPlainNumber(std::string_view line, size_t q, size_t end, NcWordCheck& w
   if (line[i] == '-' || line[i] == '+') ++i;
   uint64_t digits = 0;
   const size_t whole = i;
-  for (; i < n && IsDigit(line[i]); ++i) digits = digits * 10 + static_cast<uint64_t>(line[i] - '0');
+  for (; i < n && IsDigit(line[i]); ++i)
+    digits = digits * 10 + static_cast<uint64_t>(line[i] - '0');
   size_t count = i - whole, fraction = 0;
   const bool point = i < n && line[i] == '.';
   if (point) {

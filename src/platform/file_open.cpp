@@ -120,9 +120,18 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
   FileStream stream = OpenFileStream(path, "rb");
   if (!stream) return std::nullopt;
   std::string content;
-  char buffer[65536];
+  // Read in place, into room for the file's size (it may still grow or
+  // shrink while read).
+  std::error_code ec;
+  const uintmax_t expected = fs::file_size(ToNativePath(path), ec);
+  size_t used = 0;
+  content.resize(ec ? 65536 : static_cast<size_t>(expected) + 1);
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), stream.get())) > 0) content.append(buffer, n);
+  while ((n = std::fread(content.data() + used, 1, content.size() - used, stream.get())) > 0) {
+    used += n;
+    if (used == content.size()) content.resize(content.size() * 2);
+  }
+  content.resize(used);
   if (std::ferror(stream.get())) return std::nullopt;
   return content;
 }

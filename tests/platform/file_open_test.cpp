@@ -28,6 +28,17 @@ TEST(FileOpen, BackslashesSeparateFolders) {
   EXPECT_FALSE(ReadFileBytes(scratch / "none.txt"));
 }
 
+// Every byte, NULs included, of files empty, small and larger than one read.
+TEST(FileOpen, ReadFileBytesReadsTheWholeFile) {
+  ScratchFolder scratch;
+  std::string large(200000, 'a');
+  for (size_t i = 0; i < large.size(); i += 97) large[i] = static_cast<char>(i % 251);
+  for (const std::string& bytes : {std::string(), std::string("a\0b", 3), large}) {
+    const std::string file = scratch.Write("bytes.bin", bytes);
+    EXPECT_EQ(ReadFileBytes(file), bytes) << bytes.size();
+  }
+}
+
 TEST(FileOpen, ReplaceKeepsModeAndLeavesNoTemporaryFile) {
   ScratchFolder scratch;
   const std::string file = scratch.Write("vestan.ini", "old");
