@@ -250,7 +250,7 @@ int32_t ReadNcLine(NcContext& context, NcPassRecords& records, NcReader& reader)
       return 0;
     }
     if (tables.AnySkipLevel != 0 && IsBlockSkipped(line, tables.SkipLevels) != 0) continue;
-    context.Line.Assign(line);
+    context.Line.Take(line);
     return 1;
   }
 }

@@ -49,6 +49,13 @@ struct NcLineBuffer {
     Text.assign(line);
     return true;
   }
+  // The same for a line the caller no longer needs: it gets the buffer's old
+  // text (and its room) back instead of a copy being made.
+  bool Take(std::string& line) {
+    if (line.size() > kNcLineCapacity) return false;
+    Text.swap(line);
+    return true;
+  }
   std::string_view View() const { return Text; }
   int32_t Length() const { return static_cast<int32_t>(Text.size()); }
 };
