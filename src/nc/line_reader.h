@@ -39,7 +39,7 @@ struct LoadedNcProgram {
   std::string Path;
   std::optional<FileTime> Time;
   // Every line after REPLACE, each followed by one NUL (a CR LF or LF line
-  // end, and any other CR or LF, became the NUL).
+  // end, and any other CR or LF, became the NUL); empty when the index is.
   std::string Text;
   // The file as read: the main program's lines are read from it, so that the
   // file is read once and the lines run are those indexed.

@@ -146,6 +146,9 @@ int32_t LoadNcProgramText(NcContext& context, NcPassRecords& records, NcReader& 
     if (number < INT32_MAX) ++number;
   }
   program.Bytes = std::move(*bytes);
+  // Only the programs after the main program are read from the text: without
+  // them it is not kept beside the file's bytes.
+  if (program.Index.empty()) std::string().swap(program.Text);
   return kNcProgramReady;
 }
 
