@@ -4,57 +4,60 @@
 
 namespace vestan {
 
+// Both input records are built field by field in one initialisation: each
+// is filled once per position update, and a frame first set to the identity
+// and then overwritten costs as much as the rest.
 RotaryModalInputs MakeRotaryModalInputs(const NcContext& context, const NcPassRecords& records) {
   const NcModalState& modal = context.Modal;
   const ControllerDefinition& controller = records.Defs.Controller;
-  RotaryModalInputs rotary;
-  rotary.SolutionSign = modal.TiltedPlane.SolutionSign;
-  rotary.Heidenhain = controller.isHeidenhain;
-  rotary.Siemens = controller.isSiemens;
-  rotary.TiltedPlaneActive = modal.TiltedPlane.Active;
-  rotary.SpcAngle = modal.TiltedPlane.Angles[2];
-  rotary.SwivelCode = modal.Swivel.OrderCode;
-  rotary.SwivelAngles = modal.Swivel.Angles;
-  rotary.ToolAxisMode = modal.ToolAxisMode;
-  rotary.MotionMode = context.Modal.MotionMode;
-  rotary.Incremental = modal.PositioningMode;
-  rotary.CuttingMode = records.Control().CuttingMode.load();
-  rotary.ShortestRoute = records.Memory().ShortestRoute;
-  return rotary;
+  return {.SolutionSign = modal.TiltedPlane.SolutionSign,
+          .Heidenhain = controller.isHeidenhain,
+          .Siemens = controller.isSiemens,
+          .TiltedPlaneActive = modal.TiltedPlane.Active,
+          .SpcAngle = modal.TiltedPlane.Angles[2],
+          .SwivelCode = modal.Swivel.OrderCode,
+          .SwivelAngles = modal.Swivel.Angles,
+          .ToolAxisMode = modal.ToolAxisMode,
+          .MotionMode = context.Modal.MotionMode,
+          .Incremental = modal.PositioningMode,
+          .CuttingMode = records.Control().CuttingMode.load(),
+          .ShortestRoute = records.Memory().ShortestRoute,
+          .PathAngles = {}};
 }
 
 PositionModalInputs MakePositionInputs(const NcContext& context, const NcPassRecords& records) {
   const NcModalState& modal = context.Modal;
   const ControllerDefinition& controller = records.Defs.Controller;
-  PositionModalInputs in;
-  in.ReferenceReturnStage = modal.ReferenceReturnStage;
-  in.MachineCoordinates = modal.MachineCoordinates;
-  in.LastGCode = modal.LastGCode;
-  in.ToolAxisMode = modal.ToolAxisMode;
-  in.ToolTipLength = modal.ToolTipLength;
-  in.ToolLengthInForce = modal.Length.PreviousToolLength;
   const TiltedPlaneState& plane = modal.TiltedPlane;
-  in.TiltedPlaneState = plane.State;
-  in.TiltedPlaneActive = plane.Active;
-  in.TiltedPlaneMode = plane.Mode;
-  in.TiltedPlaneAngles = {plane.Angles[0], plane.Angles[1]};
-  in.TiltedPlane = plane.Frame;
-  in.RotaryProgrammedDirectly = plane.RotaryProgrammedDirectly;
-  in.Polar = modal.Polar.On;
-  in.PolarAngleOffset = modal.Polar.AngleOffset;
-  in.Cylindrical = modal.Cylindrical.On;
-  in.CylinderDivisor = modal.Cylindrical.Divisor;
-  in.CylinderSourceAxis = modal.Cylindrical.SourceAxis;
-  in.PlaneNormalAxis = modal.Plane.PlaneAxes[2];
-  in.LengthVectorInUse = modal.Length.BAxisLength;
-  in.LengthVector = modal.Length.ToolLengthVector;
-  in.LengthAxis = modal.Plane.ToolLengthAxis;
-  in.KeepRotaryOffsetsOut =
-      controller.isSiemens != 0 || controller.isHeidenhain != 0 || controller.isOsp != 0 ? 1 : 0;
-  in.Rotary = MakeRotaryModalInputs(context, records);
+  RotaryModalInputs rotary = MakeRotaryModalInputs(context, records);
   // A conversion places the move being executed.
-  in.Rotary.MotionMode = context.Running.MotionMode;
-  return in;
+  rotary.MotionMode = context.Running.MotionMode;
+  return {.ReferenceReturnStage = modal.ReferenceReturnStage,
+          .MachineCoordinates = modal.MachineCoordinates,
+          .LastGCode = modal.LastGCode,
+          .ToolAxisMode = modal.ToolAxisMode,
+          .ToolTipLength = modal.ToolTipLength,
+          .ToolLengthInForce = modal.Length.PreviousToolLength,
+          .TiltedPlaneState = plane.State,
+          .TiltedPlaneActive = plane.Active,
+          .TiltedPlaneMode = plane.Mode,
+          .TiltedPlaneAngles = {plane.Angles[0], plane.Angles[1]},
+          .TiltedPlane = plane.Frame,
+          .RotaryProgrammedDirectly = plane.RotaryProgrammedDirectly,
+          .Polar = modal.Polar.On,
+          .PolarAngleOffset = modal.Polar.AngleOffset,
+          .Cylindrical = modal.Cylindrical.On,
+          .CylinderDivisor = modal.Cylindrical.Divisor,
+          .CylinderSourceAxis = modal.Cylindrical.SourceAxis,
+          .PlaneNormalAxis = modal.Plane.PlaneAxes[2],
+          .LengthVectorInUse = modal.Length.BAxisLength,
+          .LengthVector = modal.Length.ToolLengthVector,
+          .LengthAxis = modal.Plane.ToolLengthAxis,
+          .KeepRotaryOffsetsOut =
+              controller.isSiemens != 0 || controller.isHeidenhain != 0 || controller.isOsp != 0
+                  ? 1
+                  : 0,
+          .Rotary = rotary};
 }
 
 namespace {
