@@ -34,8 +34,10 @@ enum class IndexState { kMainProgram, kBetween, kInProgram };
 
 class ProgramIndexer {
  public:
-  ProgramIndexer(LoadedNcProgram& program, const ControllerDefinition& controller)
-      : program_(program), controller_(controller) {}
+  // Without buildText only the index is made: the text's length is counted
+  // for the offsets but the text is not stored.
+  ProgramIndexer(LoadedNcProgram& program, const ControllerDefinition& controller, bool buildText)
+      : program_(program), controller_(controller), buildText_(buildText) {}
 
   void AddLine(std::string_view raw, int32_t number) {
     if (program_.Index.empty() && state_ == IndexState::kMainProgram)
@@ -48,19 +50,11 @@ class ProgramIndexer {
     }
     if (line.size() >= 2 && line[line.size() - 2] == '\r' && line.back() == '\n')
       line.remove_suffix(1);
-    const size_t offset = program_.Text.size();
+    const size_t offset = textLength_;
     const size_t length = line.size();
-    program_.Text.append(line);
-    if (line.empty() || (line.back() != '\n' && line.back() != '\r')) program_.Text.push_back('\0');
-    // Every CR and LF of the text held becomes the NUL that ends its line
-    // (searched for, not tested byte by byte: a line has one or two).
-    char* const last = program_.Text.data() + program_.Text.size();
-    for (const char end : {'\r', '\n'}) {
-      char* c = program_.Text.data() + offset;
-      while ((c = static_cast<char*>(std::memchr(c, end, static_cast<size_t>(last - c)))) !=
-             nullptr)
-        *c++ = '\0';
-    }
+    const bool ended = !line.empty() && (line.back() == '\n' || line.back() == '\r');
+    textLength_ += length + (ended ? 0 : 1);
+    if (buildText_) AppendToText(line, ended);
 
     size_t pos = FindWordStart(line, 0);
     if (pos < line.size() && (line[pos] == 'N' || line[pos] == 'n'))
@@ -91,6 +85,21 @@ class ProgramIndexer {
   }
 
  private:
+  void AppendToText(std::string_view line, bool ended) {
+    const size_t offset = program_.Text.size();
+    program_.Text.append(line);
+    if (!ended) program_.Text.push_back('\0');
+    // Every CR and LF of the text held becomes the NUL that ends its line
+    // (searched for, not tested byte by byte: a line has one or two).
+    char* const last = program_.Text.data() + program_.Text.size();
+    for (const char end : {'\r', '\n'}) {
+      char* c = program_.Text.data() + offset;
+      while ((c = static_cast<char*>(std::memchr(c, end, static_cast<size_t>(last - c)))) !=
+             nullptr)
+        *c++ = '\0';
+    }
+  }
+
   void AddToProgram(size_t length) {
     if (state_ == IndexState::kInProgram) open_.Length += length;
   }
@@ -101,6 +110,8 @@ class ProgramIndexer {
 
   LoadedNcProgram& program_;
   const ControllerDefinition& controller_;
+  const bool buildText_;
+  size_t textLength_ = 0;
   IndexState state_ = IndexState::kMainProgram;
   LoadedProgramEntry open_;
   std::string replaced_;  // the line after REPLACE, kept from line to line
@@ -133,22 +144,27 @@ int32_t LoadNcProgramText(NcContext& context, NcPassRecords& records, NcReader& 
   program.Replace = controller.Tables.Replace;
   program.ReplaceType = controller.ReplaceType;
   program.OspReturns = OspReturns(controller);
-  program.Text.reserve(bytes->size() + bytes->size() / 8 + 1);
-  ProgramIndexer indexer(program, controller);
+  // Only the programs after the main program are read from the text (the
+  // main program is read from the file's bytes): the text is built, in a
+  // second pass, only when the first finds such programs.
   const std::string_view all = *bytes;
-  size_t start = 0;
-  int32_t number = 1;
-  while (start < all.size()) {
-    const size_t feed = all.find('\n', start);
-    const size_t end = feed == std::string_view::npos ? all.size() : feed + 1;
-    indexer.AddLine(all.substr(start, end - start), number);
-    start = end;
-    if (number < INT32_MAX) ++number;
+  for (const bool buildText : {false, true}) {
+    program.Index.clear();
+    program.PrologueLength = 0;
+    if (buildText) program.Text.reserve(all.size() + all.size() / 8 + 1);
+    ProgramIndexer indexer(program, controller, buildText);
+    size_t start = 0;
+    int32_t number = 1;
+    while (start < all.size()) {
+      const size_t feed = all.find('\n', start);
+      const size_t end = feed == std::string_view::npos ? all.size() : feed + 1;
+      indexer.AddLine(all.substr(start, end - start), number);
+      start = end;
+      if (number < INT32_MAX) ++number;
+    }
+    if (program.Index.empty()) break;
   }
   program.Bytes = std::move(*bytes);
-  // Only the programs after the main program are read from the text: without
-  // them it is not kept beside the file's bytes.
-  if (program.Index.empty()) std::string().swap(program.Text);
   return kNcProgramReady;
 }
 
