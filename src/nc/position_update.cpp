@@ -7,7 +7,11 @@ namespace vestan {
 // Both input records are built field by field in one initialisation: each
 // is filled once per position update, and a frame first set to the identity
 // and then overwritten costs as much as the rest.
-RotaryModalInputs MakeRotaryModalInputs(const NcContext& context, const NcPassRecords& records) {
+namespace {
+
+// The rotary inputs with the motion mode of the move they place.
+RotaryModalInputs RotaryInputs(const NcContext& context, const NcPassRecords& records,
+                               int32_t motionMode) {
   const NcModalState& modal = context.Modal;
   const ControllerDefinition& controller = records.Defs.Controller;
   return {.SolutionSign = modal.TiltedPlane.SolutionSign,
@@ -18,20 +22,23 @@ RotaryModalInputs MakeRotaryModalInputs(const NcContext& context, const NcPassRe
           .SwivelCode = modal.Swivel.OrderCode,
           .SwivelAngles = modal.Swivel.Angles,
           .ToolAxisMode = modal.ToolAxisMode,
-          .MotionMode = context.Modal.MotionMode,
+          .MotionMode = motionMode,
           .Incremental = modal.PositioningMode,
           .CuttingMode = records.Control().CuttingMode.load(),
           .ShortestRoute = records.Memory().ShortestRoute,
           .PathAngles = {}};
 }
 
+}  // namespace
+
+RotaryModalInputs MakeRotaryModalInputs(const NcContext& context, const NcPassRecords& records) {
+  return RotaryInputs(context, records, context.Modal.MotionMode);
+}
+
 PositionModalInputs MakePositionInputs(const NcContext& context, const NcPassRecords& records) {
   const NcModalState& modal = context.Modal;
   const ControllerDefinition& controller = records.Defs.Controller;
   const TiltedPlaneState& plane = modal.TiltedPlane;
-  RotaryModalInputs rotary = MakeRotaryModalInputs(context, records);
-  // A conversion places the move being executed.
-  rotary.MotionMode = context.Running.MotionMode;
   return {.ReferenceReturnStage = modal.ReferenceReturnStage,
           .MachineCoordinates = modal.MachineCoordinates,
           .LastGCode = modal.LastGCode,
@@ -57,7 +64,8 @@ PositionModalInputs MakePositionInputs(const NcContext& context, const NcPassRec
               controller.isSiemens != 0 || controller.isHeidenhain != 0 || controller.isOsp != 0
                   ? 1
                   : 0,
-          .Rotary = rotary};
+          // A conversion places the move being executed.
+          .Rotary = RotaryInputs(context, records, context.Running.MotionMode)};
 }
 
 namespace {
