@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace vestan {
@@ -330,6 +331,27 @@ TEST(CheckNcWord, APlainNumberIsReadOnceAsTheParserReadsIt) {
       EXPECT_EQ(taken.position, read.position) << c.Line;
       EXPECT_EQ(check.End, read.position) << c.Line;
     }
+  }
+  // Words of random characters from those a number is made of and ended by:
+  // whenever the check reads a value, it is the parser's.
+  std::mt19937 random(61);
+  const std::string_view alphabet = "0123456789012345.+- \tXYe(\n;=";
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "X";
+    const size_t length = 1 + random() % 20;
+    for (size_t k = 0; k < length; ++k) line.push_back(alphabet[random() % alphabet.size()]);
+    const NcWordCheck check = CheckNcWord(line, 0, line.size());
+    if (!check.HasValue) continue;
+    const int32_t mode = static_cast<int32_t>(1 + random() % 3);
+    const ValueWord read = ReadValue(line, 0, mode);
+    ValueWord taken;
+    taken.mode = mode;
+    taken.position = 1;
+    taken.result = TakeNcWordValue(check, taken.position, kUnit, taken.mode, taken.value);
+    ASSERT_TRUE(std::signbit(taken.value) == std::signbit(read.value) &&
+                taken.value == read.value && taken.result == read.result &&
+                taken.mode == read.mode && taken.position == read.position)
+        << line;
   }
   // A ";" comment ends the block before the number's terminator: the parser
   // reads on.
