@@ -483,6 +483,7 @@ bool BlockScan::WordWellFormed() {
   checked_ = CheckNcWord(line_, p_, end_);
   checkedLetter_ = p_;
   const NcWordCheck& word = checked_;
+  if (word.Form == NcWordForm::kNumber) return true;
   const std::string_view text = line_.substr(p_, std::min<size_t>(word.End - p_, 40));
   const bool plain = Default() && !Siemens();
   switch (word.Form) {
