@@ -46,17 +46,9 @@ Vec3 RotateAboutAxis(const Vec3& in, double sinTilt, double cosTilt, double sinA
   return v;
 }
 
-RotaryAxisFrame DescribeRotaryAxis(const MachineKinematics& kinematics, size_t rotary) {
+RotaryAxisFrame TiltRotaryAxisFrame(const MachineKinematics& kinematics, size_t rotary,
+                                    RotaryAxisFrame frame) {
   const RotaryAxisGeometry& g = kinematics.Rotary[rotary];
-  RotaryAxisFrame frame;
-  if (!IsAxisIndex(g.Axis)) {
-    frame.Axis = -1;
-    return frame;
-  }
-  frame.Axis = g.Axis;
-  frame.P = (g.Axis + 1) % 3;
-  frame.Q = (g.Axis + 2) % 3;
-  if (g.Tilted == 0) return frame;
   const RotaryAxisGeometry& first = kinematics.Rotary[0];
   const bool byAngle = g.GivenAngle != 0.0 && (rotary == 0 || first.GivenAngle == 0.0);
   const bool byVector =

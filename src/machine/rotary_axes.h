@@ -63,7 +63,24 @@ struct RotaryAxisFrame {
   double AzimuthCos = 1.0, AzimuthSin = 0.0;
 };
 
-RotaryAxisFrame DescribeRotaryAxis(const MachineKinematics& kinematics, size_t rotary);
+// The inclination of a tilted axis's frame (DescribeRotaryAxis).
+RotaryAxisFrame TiltRotaryAxisFrame(const MachineKinematics& kinematics, size_t rotary,
+                                    RotaryAxisFrame frame);
+// Inline: every pose's kinematics describes both axes, and a plain or absent
+// axis needs no more than this.
+inline RotaryAxisFrame DescribeRotaryAxis(const MachineKinematics& kinematics, size_t rotary) {
+  const RotaryAxisGeometry& g = kinematics.Rotary[rotary];
+  RotaryAxisFrame frame;
+  if (g.Axis < 0 || g.Axis > 2) {
+    frame.Axis = -1;
+    return frame;
+  }
+  frame.Axis = g.Axis;
+  frame.P = (g.Axis + 1) % 3;
+  frame.Q = (g.Axis + 2) % 3;
+  if (g.Tilted == 0) return frame;
+  return TiltRotaryAxisFrame(kinematics, rotary, frame);
+}
 // 1 when either rotary axis is inclined.
 bool AnyRotaryAxisInclined(const MachineKinematics& kinematics);
 // Unit vector of the line the axis turns about (right-handed).
