@@ -218,6 +218,13 @@ class GeneralCutter {
     // With the axis along u the offset is the row's, and so the crossing.
     bool rowCrossing = false;
     double rowLow = 0.0, rowHigh = 0.0;
+    // With the axis along v the crossing is the column's: taken once a pass
+    // for the first columns of the range (0 not yet, 1 a miss, 2 a hit).
+    constexpr int32_t kKnownColumns = 256;
+    const int32_t knownFirst = std::max(grid_.RangeU0, 0);
+    std::array<uint8_t, kKnownColumns> known;
+    std::array<double, kKnownColumns> knownLow, knownHigh;
+    if (alongV) known.fill(0);
 
     // A cut that only trims pairs in a column's slots is done here, its sums
     // held in registers; what the general way reads or adds to is written
@@ -333,7 +340,21 @@ class GeneralCutter {
         } else if (alongV) {
           // The axis parameter is fixed on the line, the offset across the
           // axis is the other coordinate.
-          hit = !(-dv * axisV < 0) && crossing(du, low, high);
+          if (!(-dv * axisV < 0)) {
+            const uint32_t k = static_cast<uint32_t>(i - knownFirst);
+            if (k < kKnownColumns && known[k] != 0) {
+              hit = known[k] == 2;
+              low = knownLow[k];
+              high = knownHigh[k];
+            } else {
+              hit = crossing(du, low, high);
+              if (k < kKnownColumns) {
+                known[k] = hit ? 2 : 1;
+                knownLow[k] = low;
+                knownHigh[k] = high;
+              }
+            }
+          }
         } else if (rowCrossing && !(-du * axisU < 0)) {
           hit = true;
           low = rowLow;
@@ -346,10 +367,10 @@ class GeneralCutter {
         meeting = true;
         if (!(low < high) || count < 1) continue;
         const int32_t column = j * countU + i;
-        const double cellArea = rowArea * (i == 0 || i == lastU ? 0.5 : 1.0);
         if (count <= stride && count % 2 == 0) {
           double* const values = slots + static_cast<size_t>(column) * stride;
           if (!(values[0] < high && values[count - 1] > low)) continue;
+          const double cellArea = rowArea * (i == 0 || i == lastU ? 0.5 : 1.0);
           std::array<uint8_t, 2> flags = moveFlags;
           if (stamping_) {
             flags = flagsByRow ? rowFlags
