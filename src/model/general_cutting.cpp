@@ -218,10 +218,12 @@ class GeneralCutter {
     // With the axis along u the offset is the row's, and so the crossing.
     bool rowCrossing = false;
     double rowLow = 0.0, rowHigh = 0.0;
-    // With the axis along v the crossing is the column's: taken once a pass
-    // for the first columns of the range (0 not yet, 1 a miss, 2 a hit).
+    // What depends on a line's column alone is kept for the range's first
+    // columns, from where the rows start.
     constexpr int32_t kKnownColumns = 256;
     const int32_t knownFirst = std::max(grid_.RangeU0, 0);
+    // With the axis along v the crossing is the column's: taken once a pass
+    // for the first columns of the range (0 not yet, 1 a miss, 2 a hit).
     std::array<uint8_t, kKnownColumns> known;
     std::array<double, kKnownColumns> knownLow, knownHigh;
     if (alongV) known.fill(0);
@@ -243,6 +245,13 @@ class GeneralCutter {
     const bool flagsByRow = normalU_ == 0.0 && (band_.NormalW == 0.0 || along || !alongV);
     const double normalU = normalU_, normalV = normalV_, planeConstant = planeConstant_;
     std::array<uint8_t, 2> rowFlags = moveFlags, stampedFlags = moveFlags;
+    // Neither v nor the faces count (the tip plane level along v, the faces'
+    // height not counted): the flags are the column's, taken once a pass for
+    // the first columns of the range.
+    const bool flagsByColumn = !flagsByRow && normalV_ == 0.0 && band_.NormalW == 0.0;
+    std::array<uint8_t, kKnownColumns> flagsKnown;
+    std::array<std::array<uint8_t, 2>, kKnownColumns> columnFlags;
+    if (stamping_ && flagsByColumn) flagsKnown.fill(0);
     bool stampPending = false;
     // The block marks of the row's cuts: the pass's cache as the cuts find
     // it (held: it holds this row's blocks along v), read again after each
@@ -373,8 +382,18 @@ class GeneralCutter {
           const double cellArea = rowArea * (i == 0 || i == lastU ? 0.5 : 1.0);
           std::array<uint8_t, 2> flags = moveFlags;
           if (stamping_) {
-            flags = flagsByRow ? rowFlags
-                               : band_.Flags(normalU * u + normalV * v + planeConstant, {low, high});
+            const uint32_t k = static_cast<uint32_t>(i - knownFirst);
+            if (flagsByRow) {
+              flags = rowFlags;
+            } else if (flagsByColumn && k < kKnownColumns && flagsKnown[k] != 0) {
+              flags = columnFlags[k];
+            } else {
+              flags = band_.Flags(normalU * u + normalV * v + planeConstant, {low, high});
+              if (flagsByColumn && k < kKnownColumns) {
+                flagsKnown[k] = 1;
+                columnFlags[k] = flags;
+              }
+            }
             if (vertical_)
               FlagCentreZoneFaces(cut_, grid_.AxisU, grid_.AxisV, grid_.AxisW, u, v, {low, high},
                                   flags);

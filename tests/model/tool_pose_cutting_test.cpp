@@ -559,6 +559,10 @@ TEST(ToolPoseCutting, FlatSlotsLeaveTheReferenceFaceFlags) {
       {{1, 0, 0}, {7.6, 12, 11}, {0, 0, -0.7}, {-1.6, 0, 0}},
       {{0, -1, 0}, {12, 16.4, 6}, {0.7, 0, 0}, {0, 1.6, 0}},
       {{-1, 0, 0}, {16.4, 4, 6}, {0, 0.7, 0.1}, {1.6, 0, 0}},
+      // A hair off the grid's axes, yet exactly along one of them as the
+      // lines see it: the tip plane is not level along the other.
+      {{1, 1e-9, 0}, {7.6, 12, 11}, {0, 0, -0.7}, {-1.6, 0, 0}},
+      {{1e-9, -1, 0}, {12, 16.4, 6}, {0.7, 0, 0}, {0, 1.6, 0}},
   };
   // The tool and its chip-width check.
   const std::pair<int32_t, int32_t> tools[] = {{kFlatTool, 0}, {kVerticalTool, 1}, {kVerticalTool, 2}};
