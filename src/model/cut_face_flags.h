@@ -33,7 +33,9 @@ struct ToolBandTest {
   double NormalW = 0.0;  // the pose's normal along the lines
   double CutLimit = 0.0;
 
-  std::array<uint8_t, 2> Flags(double lineHeight, const std::array<double, 2>& faces) const {
+  // Inlined wherever a cutter stamps a line, however many places do.
+  [[gnu::always_inline]] std::array<uint8_t, 2> Flags(double lineHeight,
+                                                     const std::array<double, 2>& faces) const {
     uint32_t low = Pen, high = Pen;
     if (Checked) {
       // HeightAboveTip of each face.

@@ -185,13 +185,15 @@ class GeneralCutter {
     const double* const coordV = coordV_;
     // MeetColumn's reads of the set, its arrays held here (the cuts edit
     // columns in place or in long columns of their own: the arrays stay).
-    const DexelSet& set = *grid_.Set();
+    DexelSet& set = *grid_.Set();
     const int32_t* const counts = set.Counts.data();
-    const double* const slots = set.Values.data();
+    double* const slots = set.Values.data();
+    uint8_t* const slotFlags = set.Flags.data();
+    int32_t* const slotAttributes = set.Attributes.data();
     const int32_t stride = set.Stride, countU = grid_.CountU;
     // The line's place stays in registers; the cutter's own record of the
-    // line is written only for a line that is cut (the cut's byte stores
-    // would make every line read them back).
+    // line is written only for a line that goes the general way (the cut's
+    // byte stores would make every line read them back).
     // CellArea's factors: the pitch squared and the row's share, taken once
     // a row, times the column's share (the same products in the same order).
     const double pitchSquared = grid_.Pitch * grid_.Pitch;
@@ -216,6 +218,76 @@ class GeneralCutter {
     // With the axis along u the offset is the row's, and so the crossing.
     bool rowCrossing = false;
     double rowLow = 0.0, rowHigh = 0.0;
+    // What depends on a line's column alone is kept for the range's first
+    // columns, from where the rows start.
+    constexpr int32_t kKnownColumns = 256;
+    const int32_t knownFirst = std::max(grid_.RangeU0, 0);
+    // With the axis along v the crossing is the column's: taken once a pass
+    // for the first columns of the range (0 not yet, 1 a miss, 2 a hit).
+    std::array<uint8_t, kKnownColumns> known;
+    std::array<double, kKnownColumns> knownLow, knownHigh;
+    if (alongV) known.fill(0);
+
+    // A cut that only trims pairs in a column's slots is done here, its sums
+    // held in registers; what the general way reads or adds to is written
+    // back before it is taken (settle) and read again after it (resume).
+    // The sums are added in the same order as the general way adds them.
+    double volume = 0.0;
+    int32_t removedCount = grid_.RemovedCount;
+    // The face flags: outside a feed the move's own, else the pose's band
+    // test of the line's height and faces. Along a row it changes only with
+    // u (a tip plane not level along u) or with the faces where their height
+    // counts (the axis along v, across the lines, makes them vary from line
+    // to line): else it is taken once a row. The last flags stamped wait to
+    // be written.
+    const std::array<int32_t, 2> attributes = run_.CutFaceAttributes;
+    const std::array<uint8_t, 2> moveFlags = run_.CutFaceFlags;
+    const bool flagsByRow = normalU_ == 0.0 && (band_.NormalW == 0.0 || along || !alongV);
+    const double normalU = normalU_, normalV = normalV_, planeConstant = planeConstant_;
+    std::array<uint8_t, 2> rowFlags = moveFlags, stampedFlags = moveFlags;
+    // Neither v nor the faces count (the tip plane level along v, the faces'
+    // height not counted): the flags are the column's, taken once a pass for
+    // the first columns of the range.
+    const bool flagsByColumn = !flagsByRow && normalV_ == 0.0 && band_.NormalW == 0.0;
+    std::array<uint8_t, kKnownColumns> flagsKnown;
+    std::array<std::array<uint8_t, 2>, kKnownColumns> columnFlags;
+    if (stamping_ && flagsByColumn) flagsKnown.fill(0);
+    bool stampPending = false;
+    // The block marks of the row's cuts: the pass's cache as the cuts find
+    // it (held: it holds this row's blocks along v), read again after each
+    // marking and each cut the general way.
+    const int32_t* const blockLowU = grid_.BlockLowU.data();
+    const int32_t* const blockHighU = grid_.BlockHighU.data();
+    int32_t rowLowV = 0, rowHighV = 0;
+    bool held = false;
+    int32_t heldLowU = 0, heldHighU = 0;
+    double heldFront = 0.0, heldBack = 0.0;
+    const auto holdMarks = [&] [[gnu::always_inline]] {
+      const BlockMarkCache& cache = grid_.MarkCache;
+      held = cache.Changes == grid_.Blocks.Changes && cache.Serial == grid_.Blocks.Serial &&
+             cache.LowV == rowLowV && cache.HighV == rowHighV;
+      heldLowU = cache.LowU;
+      heldHighU = cache.HighU;
+      heldFront = cache.Front;
+      heldBack = cache.Back;
+    };
+    const auto settleStamp = [&] [[gnu::always_inline]] {
+      if (stampPending) {
+        run_.CutFaceFlags = stampedFlags;
+        stamped_ = true;
+        stampPending = false;
+      }
+    };
+    const auto settle = [&] [[gnu::always_inline]] {
+      grid_.RemovedVolume = volume;
+      grid_.RemovedCount = removedCount;
+      settleStamp();
+    };
+    const auto resume = [&] [[gnu::always_inline]] {
+      volume = grid_.RemovedVolume;
+      removedCount = grid_.RemovedCount;
+      holdMarks();
+    };
     // A row's lines are walked here, not visited one by one: most lines the
     // body meets have lost that part already, and cost little more than the
     // look at their column's ends.
@@ -224,6 +296,14 @@ class GeneralCutter {
       rowArea = pitchSquared * (j == 0 || j == lastV ? 0.5 : 1.0);
       const double v = coordV[j], dv = baseV - v;
       if (!along && !alongV) rowCrossing = crossing(dv, rowLow, rowHigh);
+      if (stamping_ && flagsByRow && first <= last)
+        rowFlags = band_.Flags(normalU * coordU[first] + normalV * v + planeConstant,
+                               along ? std::array<double, 2>{alongLow, alongHigh}
+                                     : std::array<double, 2>{rowLow, rowHigh});
+      volume = grid_.RemovedVolume;
+      rowLowV = grid_.BlockLowV[j];
+      rowHighV = grid_.BlockHighV[j];
+      holdMarks();
       const int32_t* const rowCounts = counts + static_cast<size_t>(j) * countU;
       int64_t seen = 0;
       // The body meets one run of a row's lines (it is convex): a line it
@@ -269,7 +349,21 @@ class GeneralCutter {
         } else if (alongV) {
           // The axis parameter is fixed on the line, the offset across the
           // axis is the other coordinate.
-          hit = !(-dv * axisV < 0) && crossing(du, low, high);
+          if (!(-dv * axisV < 0)) {
+            const uint32_t k = static_cast<uint32_t>(i - knownFirst);
+            if (k < kKnownColumns && known[k] != 0) {
+              hit = known[k] == 2;
+              low = knownLow[k];
+              high = knownHigh[k];
+            } else {
+              hit = crossing(du, low, high);
+              if (k < kKnownColumns) {
+                known[k] = hit ? 2 : 1;
+                knownLow[k] = low;
+                knownHigh[k] = high;
+              }
+            }
+          }
         } else if (rowCrossing && !(-du * axisU < 0)) {
           hit = true;
           low = rowLow;
@@ -282,39 +376,121 @@ class GeneralCutter {
         meeting = true;
         if (!(low < high) || count < 1) continue;
         const int32_t column = j * countU + i;
-        MetColumn met{column, count};
-        if (count > stride) {
-          met = MeetColumn(grid_, i, j, {low, high});
-          if (!met) continue;
-        } else {
-          const double* values = slots + static_cast<size_t>(column) * stride;
+        if (count <= stride && count % 2 == 0) {
+          double* const values = slots + static_cast<size_t>(column) * stride;
           if (!(values[0] < high && values[count - 1] > low)) continue;
-          // Behind the tool the interval mostly falls in a gap cut before:
-          // every pair lies apart from it, the cut would remove nothing and
-          // leave only its stamp, which stands only when no later line
-          // stamps.
-          if (count % 2 == 0 && AllPairsApart(values, count, low, high)) {
+          const double cellArea = rowArea * (i == 0 || i == lastU ? 0.5 : 1.0);
+          std::array<uint8_t, 2> flags = moveFlags;
+          if (stamping_) {
+            const uint32_t k = static_cast<uint32_t>(i - knownFirst);
+            if (flagsByRow) {
+              flags = rowFlags;
+            } else if (flagsByColumn && k < kKnownColumns && flagsKnown[k] != 0) {
+              flags = columnFlags[k];
+            } else {
+              flags = band_.Flags(normalU * u + normalV * v + planeConstant, {low, high});
+              if (flagsByColumn && k < kKnownColumns) {
+                flagsKnown[k] = 1;
+                columnFlags[k] = flags;
+              }
+            }
+            if (vertical_)
+              FlagCentreZoneFaces(cut_, grid_.AxisU, grid_.AxisV, grid_.AxisW, u, v, {low, high},
+                                  flags);
+          }
+          // Mostly the cut only shortens pairs: their ends move in the
+          // column's slots. Behind the tool the interval mostly falls in a
+          // gap cut before: every pair lies apart from it, the cut removes
+          // nothing and leaves only its stamp, which stands only when no
+          // later line stamps.
+          const size_t base = static_cast<size_t>(column) * stride;
+          const detail::PairTrim trim{low, high, low, high, flags, attributes, cellArea};
+          int32_t removed = 0;
+          const bool trimmed =
+              detail::TrimPairs(values, slotFlags + base, slotAttributes + base, count, trim,
+                                volume, cut_.RemovedPieces.data(), removed);
+          if (trimmed && removed == 0) {
             if (stamping_) lastApart = {i, j, low, high};
             continue;
           }
+          lastApart.I = -1;
+          if (stamping_) {
+            stampedFlags = flags;
+            stampPending = true;
+          }
+          std::span<const double> pieces;
+          if (trimmed) {
+            removedCount += removed;
+            pieces = std::span<const double>(cut_.RemovedPieces).first(static_cast<size_t>(removed));
+            const int32_t lowU = blockLowU[i], highU = blockHighU[i];
+            if (!(held && lowU == heldLowU && highU == heldHighU && pieces.front() >= heldFront &&
+                  pieces.back() <= heldBack)) {
+              MarkFlatCut(lowU, highU, rowLowV, rowHighV, pieces);
+              holdMarks();
+            }
+          } else {
+            // A pair that goes or splits: the column's edit.
+            settle();
+            pieces = detail::CutColumnThroughEdit(
+                cut_, grid_,
+                MakeColumnCut(grid_, i, j, {low, high}, flags, attributes, CutRule::kRecording));
+            resume();
+          }
+          if (!pieces.empty()) RecordFlatCut(u, v, pieces);
+          continue;
         }
-        lastApart.I = -1;
-        i_ = i;
-        j_ = j;
-        u_ = u;
-        v_ = v;
-        CutMetInterval(met, low, high, true,
-                       [&] { return rowArea * (i == 0 || i == lastU ? 0.5 : 1.0); });
+        // A long column or an odd count: the general way.
+        settle();
+        const FlatLineCut line = CutFlatLine(i, j, low, high);
+        if (line == FlatLineCut::kApart && stamping_) lastApart = {i, j, low, high};
+        if (line == FlatLineCut::kCut) lastApart.I = -1;
+        resume();
       }
       // Past the run the lines are only counted.
       for (++i; i <= last; ++i) seen += rowCounts[i] != 0;
       visited += seen;
+      grid_.RemovedVolume = volume;
       return false;
     });
+    grid_.RemovedCount = removedCount;
+    settleStamp();
     if (lastApart.I >= 0) {
       StartLine(lastApart.I, lastApart.J);
       StampFaces({lastApart.Low, lastApart.High});
     }
+  }
+
+  // The flat pass's way for the few lines its own cut leaves, kept out of
+  // its loop (a long column, an odd count): the general cut, when the
+  // interval meets the column and not only its gaps.
+  enum class FlatLineCut { kMissed, kApart, kCut };
+  [[gnu::noinline]] FlatLineCut CutFlatLine(int32_t i, int32_t j, double low, double high) {
+    const DexelSet& set = *grid_.Set();
+    const int32_t column = j * grid_.CountU + i, count = set.Counts[column];
+    if (count > set.Stride) {
+      if (!MeetColumn(grid_, i, j, {low, high})) return FlatLineCut::kMissed;
+    } else {
+      const double* values = set.Values.data() + static_cast<size_t>(column) * set.Stride;
+      if (!(values[0] < high && values[count - 1] > low)) return FlatLineCut::kMissed;
+      if (count % 2 == 0 && AllPairsApart(values, count, low, high)) return FlatLineCut::kApart;
+    }
+    StartLine(i, j);
+    CutInterval(low, high, true);
+    return FlatLineCut::kCut;
+  }
+  // The marks of a flat pass's cut whose blocks the pass's cache does not
+  // hold.
+  [[gnu::noinline]] void MarkFlatCut(int32_t lowU, int32_t highU, int32_t lowV, int32_t highV,
+                                     std::span<const double> pieces) {
+    MarkColumnBlocks(grid_.Blocks, grid_.MarkCache, lowU, highU, lowV, highV, pieces);
+  }
+  // The checks' records of the pieces a flat pass's cut removed from line
+  // (u, v), as CutMetInterval keeps them.
+  void RecordFlatCut(double u, double v, std::span<const double> pieces) {
+    if (heightCheck_)
+      RecordCutHeight(cut_, grid_.AxisW, normalU_ * u + normalV_ * v + planeConstant_, pieces);
+    if (chipWidthCheck_)
+      RecordChipWidth(cut_, grid_.AxisU, grid_.AxisV, grid_.AxisW, u, v, pieces);
   }
 
   // Whether each pair of values [p, q] lies apart from the interval (low,

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/box_models.h"
@@ -545,7 +546,8 @@ void ExpectPoseCutsAlike(const std::function<void(PoseWorld&, int)>& setUp,
 // the second time most lines the interval meets lie whole in the slot cut
 // before, those beyond the cutting length among them, and the move's last
 // face flags are those of the last line met, cut or not; so too with the
-// rows on threads.
+// rows on threads. A VERTICAL tool's slots also mark its centre zone's faces
+// and feed the chip-width check, reporting the widest chip or stopping.
 TEST(ToolPoseCutting, FlatSlotsLeaveTheReferenceFaceFlags) {
   struct Case {
     Vec3 axis, start, step, deeper;
@@ -557,20 +559,28 @@ TEST(ToolPoseCutting, FlatSlotsLeaveTheReferenceFaceFlags) {
       {{1, 0, 0}, {7.6, 12, 11}, {0, 0, -0.7}, {-1.6, 0, 0}},
       {{0, -1, 0}, {12, 16.4, 6}, {0.7, 0, 0}, {0, 1.6, 0}},
       {{-1, 0, 0}, {16.4, 4, 6}, {0, 0.7, 0.1}, {1.6, 0, 0}},
+      // A hair off the grid's axes, yet exactly along one of them as the
+      // lines see it: the tip plane is not level along the other.
+      {{1, 1e-9, 0}, {7.6, 12, 11}, {0, 0, -0.7}, {-1.6, 0, 0}},
+      {{1e-9, -1, 0}, {12, 16.4, 6}, {0.7, 0, 0}, {0, 1.6, 0}},
   };
-  for (size_t n = 0; n < 2 * std::size(cases); ++n) {
+  // The tool and its chip-width check.
+  const std::pair<int32_t, int32_t> tools[] = {{kFlatTool, 0}, {kVerticalTool, 1}, {kVerticalTool, 2}};
+  for (size_t n = 0; n < 2 * std::size(cases) * std::size(tools); ++n) {
     const Case& c = cases[n % std::size(cases)];
+    const auto [tool, chipWidth] = tools[n / std::size(cases) % std::size(tools)];
     std::unique_ptr<PoseWorld> worlds[2] = {std::make_unique<PoseWorld>(),
                                             std::make_unique<PoseWorld>()};
     for (int k = 0; k < 2; ++k) {
       PoseWorld& w = *worlds[k];
       w.MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
-      w.Use(kFlatTool);
+      w.Use(tool);
+      w.Checks.ChipWidthCheck = chipWidth;
       w.Tool.NeckRadius = w.Tool.CuttingRadius;
       w.Tool.HasUpperPoint = 0;
       w.Tool.Tool.CuttingLength = 1.5;
       w.Reference = k == 0;
-      w.Cut.Threads = n < std::size(cases) ? 1 : 3;
+      w.Cut.Threads = n < std::size(cases) * std::size(tools) ? 1 : 3;
       w.Cut.ParallelMinColumns = 0;
     }
     for (int pose = 0; pose < 24; ++pose) {
@@ -586,6 +596,12 @@ TEST(ToolPoseCutting, FlatSlotsLeaveTheReferenceFaceFlags) {
       ExpectSameCut(*worlds[0], *worlds[1], where);
       ExpectSameOutputs(*worlds[0], *worlds[1], where);
       if (::testing::Test::HasFailure()) return;
+    }
+    // The check saw the chips.
+    if (chipWidth == 1) {
+      EXPECT_GT(worlds[1]->Lengths.TipWidth, 0.0) << "case " << n;
+    } else if (chipWidth == 2) {
+      EXPECT_EQ(worlds[1]->Run.Hits.ChipWidthHitFlag, 1) << "case " << n;
     }
   }
 }
