@@ -1288,7 +1288,6 @@ struct BandPassOutput {
 
 struct BandBatch {
   std::span<const PreparedMainPass> Passes;
-  std::array<uint8_t, 2> FaceFlags{};
   int32_t Bands = 0;
   // Per context, the first row of each band, then one past the last.
   std::array<std::vector<int32_t>, 3> BandRows;
@@ -1353,7 +1352,6 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
   r.MotionMode = run.MotionMode;
   r.CuttingEnabled = run.CuttingEnabled;
   r.CycleFeedFlag = run.CycleFeedFlag;
-  r.CutFaceAttributes = run.CutFaceAttributes;
   r.Hits = {};
   thread.Lengths = cut.Records.Lengths();
   local.PlainColumnScan = cut.PlainColumnScan;
@@ -1382,7 +1380,8 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
       grid.RemovedCount = 0;
       grid.VisitedColumns = 0;
       grid.SumRowsInto(batch.RowSums.data() + batch.RowSumStart[p * 3 + c], g.V0);
-      r.CutFaceFlags = batch.FaceFlags;
+      r.CutFaceFlags = pass.FaceFlags;
+      r.CutFaceAttributes = pass.FaceAttributes;
       GeneralCutter cutter(local, grid);
       cutter.Run();
       BandPassOutput& out = batch.Output(b, p, c);
@@ -1397,7 +1396,7 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
 }  // namespace
 
 bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
-                          const std::array<uint8_t, 2>& faceFlags, std::span<MainPassSums> sums) {
+                          std::span<MainPassSums> sums) {
   if (cut.Threads == 1) return false;
   // The ranges' columns bound the lines: passes that may visit few stay on
   // the calling thread, where waking the workers would cost more than they
@@ -1416,7 +1415,6 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
 
   BandBatch batch;
   batch.Passes = passes;
-  batch.FaceFlags = faceFlags;
   // A few bands per thread: a thread done early takes another's.
   batch.Bands = 4 * threads;
   SplitBands(batch);

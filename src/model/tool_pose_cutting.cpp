@@ -474,7 +474,10 @@ bool PosesCutTogether(const CutContext& cut, const DexelModel& model) {
 void CutToolPosesIntoModel(CutContext& cut, DexelModel& model, std::span<const PoseToCut> poses,
                            std::span<double> removed) {
   RunState& run = cut.Records.Run();
-  const std::array<uint8_t, 2> faceFlags = run.CutFaceFlags;
+  const auto startPose = [&run](const PoseToCut& pose) {
+    run.CutFaceFlags = pose.FaceFlags;
+    run.CutFaceAttributes = pose.FaceAttributes;
+  };
   std::vector<PreparedMainPass> passes;
   // Which pass is pose k's; -1 none.
   std::vector<int32_t> passOf(poses.size(), -1);
@@ -488,11 +491,13 @@ void CutToolPosesIntoModel(CutContext& cut, DexelModel& model, std::span<const P
       ClipMainPassRanges(cut);
       passOf[k] = static_cast<int32_t>(passes.size());
       passes.push_back(PreparedMainPass::Of(cut));
+      passes.back().FaceFlags = poses[k].FaceFlags;
+      passes.back().FaceAttributes = poses[k].FaceAttributes;
     }
     std::vector<MainPassSums> sums(passes.size());
-    if (CutMainPassesInBands(cut, passes, faceFlags, sums)) {
+    if (CutMainPassesInBands(cut, passes, sums)) {
       for (size_t k = 0; k < poses.size(); ++k) {
-        run.CutFaceFlags = faceFlags;
+        startPose(poses[k]);
         if (passOf[k] < 0) continue;
         const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
         for (size_t c = 0; c < 3; ++c) {
@@ -507,9 +512,9 @@ void CutToolPosesIntoModel(CutContext& cut, DexelModel& model, std::span<const P
       return;
     }
   }
-  // One pose after another, each from the step's face flags.
+  // One pose after another.
   for (size_t k = 0; k < poses.size(); ++k) {
-    run.CutFaceFlags = faceFlags;
+    startPose(poses[k]);
     run.PoseRemovedVolume = 0.0;
     CutToolPoseIntoModel(cut, model, poses[k].Tip, poses[k].Axis);
     removed[k] = run.PoseRemovedVolume;

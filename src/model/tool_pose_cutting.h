@@ -2,6 +2,8 @@
 // and the arbor, or the clearance searches of the length check.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
 
 #include "foundation/vector_math.h"
@@ -23,10 +25,14 @@ namespace vestan {
 // flags are set as material goes.
 void CutToolPoseIntoModel(CutContext& cut, DexelModel& model, const Vec3& tip, const Vec3& axis);
 
-// A tip and an axis to cut, in work coordinates.
+// A tip and an axis to cut, in work coordinates, with the face flags and
+// attributes the faces it cuts carry (the run's CutFaceFlags and
+// CutFaceAttributes at its step).
 struct PoseToCut {
   Vec3 Tip{};
   Vec3 Axis{};
+  std::array<uint8_t, 2> FaceFlags{};
+  std::array<int32_t, 2> FaceAttributes{};
 };
 
 // Whether CutToolPosesIntoModel cuts the poses of a move together, on the
@@ -36,9 +42,9 @@ struct PoseToCut {
 // is the move's).
 bool PosesCutTogether(const CutContext& cut, const DexelModel& model);
 
-// CutToolPoseIntoModel for each pose in order, each starting from the face
-// flags the run holds at the call (as every step of a move sets them);
-// removed[k] is pose k's PoseRemovedVolume (0 for one that cuts nothing).
+// CutToolPoseIntoModel for each pose in order, each starting from its own
+// face flags and attributes (as every step sets them); removed[k] is pose
+// k's PoseRemovedVolume (0 for one that cuts nothing).
 // Where PosesCutTogether holds, the poses' main passes are cut together on
 // the threads; the model, the removed volumes, the run's flags and the
 // contexts' sums are those of the poses cut one after another, bit for bit.

@@ -717,23 +717,29 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
         const double length = VectorLength(axis);
         for (double& a : axis) a /= length;
         const int steps = 3 + static_cast<int>(unit(random) * 40);
+        // The poses of several moves in one call: each its own source line,
+        // and the rapid's bit on every third.
         std::vector<PoseToCut> poses;
+        const uint8_t pen = worlds[0]->Tool.PenTag;
         for (int i = 1; i <= steps; ++i) {
           const double t = static_cast<double>(i) / steps;
+          const uint8_t flag = static_cast<uint8_t>(pen | (i % 3 == 0 ? 1 : 0));
+          const int32_t line = 100 * move + i / 4 + 1;
           poses.push_back({{from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1]),
                             from[2] + t * (to[2] - from[2])},
-                           axis});
+                           axis,
+                           {flag, flag},
+                           {line, line}});
         }
         std::vector<double> removed[2];
         for (int k = 0; k < 2; ++k) {
           PoseWorld& w = *worlds[k];
           w.Run.MotionMode = move % 4 == 3 ? kMotionRapid : kMotionLinear;
-          w.Run.CutFaceFlags = {w.Tool.PenTag, w.Tool.PenTag};
-          w.Run.CutFaceAttributes = {move + 1, move + 1};
           w.Blocks.Mark();
           if (k == 0) {
             for (const PoseToCut& pose : poses) {
-              w.Run.CutFaceFlags = {w.Tool.PenTag, w.Tool.PenTag};
+              w.Run.CutFaceFlags = pose.FaceFlags;
+              w.Run.CutFaceAttributes = pose.FaceAttributes;
               w.Run.PoseRemovedVolume = 0.0;
               w.Pose(pose.Tip, pose.Axis);
               removed[k].push_back(w.Run.PoseRemovedVolume);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/cut_statistics.h"
+#include "model/cut_world.h"
 #include "platform/clock.h"
 #include "support/recording_cutting.h"
 #include "nc/motion_driver.h"
@@ -36,6 +37,8 @@ struct StepRun {
   std::vector<MoveEnd> Ends;
   // Put in the pass's place of the kernel when set.
   CuttingSeam* Cutter = nullptr;
+  // Called once the pass is made, before the first move.
+  std::function<void(RunPass&)> Started;
 
   explicit StepRun(double movePitch) {
     testing::ReadShippedDefinitions(S, Run.Folder.Path());
@@ -49,6 +52,7 @@ struct StepRun {
     testing::StartProgram(S, Run.Folder.Write("p.nc", "%\n" + text + "M30\n%\n"));
     S.Pass->Steps.PoseTrace = &Trace;
     if (Cutter != nullptr) S.Pass->Cutter = Cutter;
+    if (Started) Started(*S.Pass);
     NcModalState& modal = S.Nc.Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
       NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
@@ -707,6 +711,102 @@ TEST(MoveSteps, AWindowShownInTheMiddleOfAGatheredMoveIsServedFromThatStep) {
   std::vector<int> expected;
   for (int step = 1024; step <= 1500; ++step) expected.push_back(step);
   EXPECT_EQ(at, expected);
+}
+
+// The kernel, noting how many poses each call hands it together.
+class BatchCounting : public CuttingSeam {
+ public:
+  explicit BatchCounting(CuttingSeam& kernel) : kernel_(kernel) {}
+  std::vector<size_t> Batches;
+  const ToolSetUp& MountTool(int32_t tool, double pitch) override {
+    return kernel_.MountTool(tool, pitch);
+  }
+  void UnmountTool() override { kernel_.UnmountTool(); }
+  void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) override {
+    kernel_.CutPose(tip, axis, mode);
+  }
+  CutOutputs Outputs() const override { return kernel_.Outputs(); }
+  bool CutsPosesTogether(const CutMode& mode) override { return kernel_.CutsPosesTogether(mode); }
+  void CutPoses(std::span<const PoseToCut> poses, const CutMode& mode,
+                std::span<double> removed) override {
+    Batches.push_back(poses.size());
+    kernel_.CutPoses(poses, mode, removed);
+  }
+  void StartAfresh() override { kernel_.StartAfresh(); }
+
+ private:
+  CuttingSeam& kernel_;
+};
+
+// Where the run loop lets them wait, the steps of consecutive plain moves
+// cut in one mode are cut together, on 8 threads; a move that jumps, a move
+// in another mode, a G code the run acts on, a move whose cutting load is
+// checked, the run's end (and, at the most, 1024 steps) cut those gathered
+// first. The trace, the model with the
+// line of every move that cut it, and the run's flags, volume and status are
+// those of the steps cut one by one on one thread.
+TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeaves) {
+  struct Case {
+    std::string Name;
+    std::string Program;
+    std::vector<size_t> Batches;
+    // The shipped tool's cutting-load limit kept: its moves' steps are
+    // checked at the move's end, so none waits.
+    bool LoadLimit = false;
+  };
+  // D10 at Z-1 from X-45: 10 steps per 5 mm move at pitch 0.5.
+  const std::string start = "G90 G54 G00 X-45. Y0 Z10.\nG01 Z-1. F500\n";
+  const Case cases[] = {
+      {"moves", start + "X-40.\nX-35.\nY5.\nX-30. Y10.\n", {22 + 10 + 10 + 10 + 15}},
+      // Rapids are not stepped here: the rapid jumps.
+      {"a rapid between", start + "X-40.\nX-35.\nG00 X-30.\nG01 X-25.\nX-20.\n",
+       {22 + 10 + 10, 10 + 10}},
+      {"a coordinate block between", start + "X-40.\nG17 X-35.\nX-30.\n", {22 + 10, 10 + 10}},
+      // An arc is cut in a mode of its own.
+      {"an arc between", start + "X-40.\nG02 X-30. R5.\nG01 X-25.\n", {22 + 10, 32, 10}},
+      // 6 moves of 180 steps, 5 of 10.
+      {"a long run of moves",
+       start + "X45.\nY5.\nX-45.\nY10.\nX45.\nY15.\nX-45.\nY20.\nX45.\nY25.\nX-45.\n",
+       {1024, 22 + 6 * 180 + 5 * 10 - 1024}},
+      {"a load limit", start + "X-40.\nX-35.\n", {22, 10, 10}, true},
+  };
+  for (const Case& c : cases) {
+    std::string traces[2];
+    std::unique_ptr<StepRun> runs[2];
+    std::vector<size_t> batches;
+    for (int k = 0; k < 2; ++k) {
+      runs[k] = std::make_unique<StepRun>(0.5);
+      StepRun& run = *runs[k];
+      run.S.Defs.Checks.ArborCheck = 0;
+      run.S.Defs.Tools.Layout = ToolLayout{};
+      if (!c.LoadLimit) run.S.Defs.Tools.Limits.clear();
+      std::unique_ptr<BatchCounting> counting;
+      run.Started = [&](RunPass& pass) {
+        pass.Cut.Threads = k == 0 ? 1 : 8;
+        pass.Cut.ParallelMinColumns = 0;
+        pass.Gathered.MayWait = k == 1;
+        counting = std::make_unique<BatchCounting>(pass.Kernel);
+        pass.Cutter = counting.get();
+      };
+      run.Program(c.Program);
+      // As the run loop's end does.
+      EXPECT_TRUE(CutWaitingSteps(run.S)) << c.Name;
+      traces[k] = run.Trace;
+      if (k == 1) batches = counting->Batches;
+      run.S.Pass->Cutter = &run.S.Pass->Kernel;
+    }
+    EXPECT_EQ(batches, c.Batches) << c.Name;
+    EXPECT_EQ(traces[0], traces[1]) << c.Name;
+    const Session& a = runs[0]->S;
+    const Session& b = runs[1]->S;
+    testing::ExpectSameModel(a.Work.Workpiece(), b.Work.Workpiece(), c.Name);
+    EXPECT_EQ(a.Run.ProcessCutFlags, b.Run.ProcessCutFlags) << c.Name;
+    EXPECT_EQ(a.Run.MoveCutFlag, b.Run.MoveCutFlag) << c.Name;
+    EXPECT_EQ(a.Run.CutFaceFlags, b.Run.CutFaceFlags) << c.Name;
+    EXPECT_EQ(a.Run.CutFaceAttributes, b.Run.CutFaceAttributes) << c.Name;
+    EXPECT_EQ(a.Run.PoseRemovedVolume, b.Run.PoseRemovedVolume) << c.Name;
+    EXPECT_EQ(a.Control.StepStatus.load(), b.Control.StepStatus.load()) << c.Name;
+  }
 }
 
 TEST(MoveSteps, AbortEndsTheMoveAtTheNextStep) {
