@@ -36,11 +36,19 @@ struct PoseToCut {
 };
 
 // Whether CutToolPosesIntoModel cuts the poses of a move together, on the
-// context's threads: only the general cutter's main pass runs (no mesh
-// tool, no body or arbor pass, no height or chip-width check), the context
-// has threads, and the work and the tool may be cut (the NC cutting switch
-// is the move's).
+// context's threads: only the general cutter's main pass and a holder that
+// cuts run (no mesh tool, no body pass, no clearance search, no height or
+// chip-width check), the context has threads, and the work and the tool may
+// be cut (the NC cutting switch is the move's).
 bool PosesCutTogether(const CutContext& cut, const DexelModel& model);
+
+// Whether the current tool's holder, where ARBOR CHECK has it cut, cannot
+// meet the material at the pose (true for a pose without such a pass): the
+// poses cut together then book its pass without visiting its lines. The run
+// cuts a pose whose holder may meet the material on its own, where a hit
+// can stop it. Leaves the contexts' pose and ranges as a cut would begin.
+bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& tip,
+                              const Vec3& axis);
 
 // CutToolPoseIntoModel for each pose in order, each starting from its own
 // face flags and attributes (as every step sets them); removed[k] is pose

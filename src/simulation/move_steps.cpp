@@ -261,9 +261,10 @@ bool CutStep(StepWork& w, double pitch) {
 // Whether the steps of a move may be cut together: nothing that shows the
 // model between two steps, or stops the run on what a step removed, is
 // armed (no window showing the steps, no rapid-removal or spindle alarm, no
-// turning, no layout tools), and the seam can. The structure checks are
-// tried step by step before the cut (StepRaisesNothing); the cutting-load
-// limits end a move only after its last step.
+// turning, no layout tools), and the seam can. The structure checks and
+// the holder's reach of the material are tried step by step before the cut
+// (StepRaisesNothing); the cutting-load limits end a move only after its
+// last step.
 bool StepsCutTogether(StepWork& w, bool armed) {
   if (w.Window() || w.Control.RedrawOnce.load() != 0 || armed || w.Checks.SpindleCheck != 0)
     return false;
@@ -279,15 +280,16 @@ void PlaceMachine(MachinePositionState& position, const MachinePositionState& at
 }
 
 // The structure checks of the step at its position, before the steps
-// gathered are cut: true when they raise nothing, so that the step may join
-// them. Only the head-to-workpiece checks look at the workpiece, for
-// material a head face crosses; the steps before this one only take
-// material away, so what they leave cannot raise what the model before
-// them does not.
+// gathered are cut: true when they raise nothing and the holder cannot meet
+// the material, so that the step may join them. Only the head-to-workpiece
+// checks and the holder look at the workpiece, for material a head face or
+// the holder crosses; the steps before this one only take material away, so
+// what they leave cannot raise what the model before them does not.
 bool StepRaisesNothing(StepWork& w) {
   ResetInterferenceFlags(w.Run.Hits);
   RunStructureChecks(w);
-  return AnyInterferenceFlag(w.Run.Hits) == 0;
+  return AnyInterferenceFlag(w.Run.Hits) == 0 &&
+         !w.Pass.Cutter->CutsPoseAlone(w.Position.ToolTip, w.Position.ToolAxis);
 }
 
 bool KernelAlarm(const InterferenceHits& h) {

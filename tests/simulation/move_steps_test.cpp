@@ -732,6 +732,9 @@ class BatchCounting : public CuttingSeam {
     Batches.push_back(poses.size());
     kernel_.CutPoses(poses, mode, removed);
   }
+  bool CutsPoseAlone(const Vec3& tip, const Vec3& axis) override {
+    return kernel_.CutsPoseAlone(tip, axis);
+  }
   void StartAfresh() override { kernel_.StartAfresh(); }
 
  private:
@@ -753,22 +756,29 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
     // The shipped tool's cutting-load limit kept: its moves' steps are
     // checked at the move's end, so none waits.
     bool LoadLimit = false;
+    // A holder that cuts (ARBOR CHECK YES), 5 above the tip.
+    bool Holder = false;
   };
-  // D10 at Z-1 from X-45: 10 steps per 5 mm move at pitch 0.5.
-  const std::string start = "G90 G54 G00 X-45. Y0 Z10.\nG01 Z-1. F500\n";
+  // D10 at Z-1 from X5 Y50 over the stock (program X and Y 0 to 100): 10 steps per 5 mm move at pitch 0.5.
+  const std::string start = "G90 G54 G00 X5. Y50. Z10.\nG01 Z-1. F500\n";
   const Case cases[] = {
-      {"moves", start + "X-40.\nX-35.\nY5.\nX-30. Y10.\n", {22 + 10 + 10 + 10 + 15}},
+      {"moves", start + "X10.\nX15.\nY55.\nX20. Y60.\n", {22 + 10 + 10 + 10 + 15}},
       // Rapids are not stepped here: the rapid jumps.
-      {"a rapid between", start + "X-40.\nX-35.\nG00 X-30.\nG01 X-25.\nX-20.\n",
+      {"a rapid between", start + "X10.\nX15.\nG00 X20.\nG01 X25.\nX30.\n",
        {22 + 10 + 10, 10 + 10}},
-      {"a coordinate block between", start + "X-40.\nG17 X-35.\nX-30.\n", {22 + 10, 10 + 10}},
+      {"a coordinate block between", start + "X10.\nG17 X15.\nX20.\n", {22 + 10, 10 + 10}},
       // An arc is cut in a mode of its own.
-      {"an arc between", start + "X-40.\nG02 X-30. R5.\nG01 X-25.\n", {22 + 10, 32, 10}},
+      {"an arc between", start + "X10.\nG02 X20. R5.\nG01 X25.\n", {22 + 10, 32, 10}},
       // 6 moves of 180 steps, 5 of 10.
       {"a long run of moves",
-       start + "X45.\nY5.\nX-45.\nY10.\nX45.\nY15.\nX-45.\nY20.\nX45.\nY25.\nX-45.\n",
+       start + "X95.\nY55.\nX5.\nY60.\nX95.\nY65.\nX5.\nY70.\nX95.\nY75.\nX5.\n",
        {1024, 22 + 6 * 180 + 5 * 10 - 1024}},
-      {"a load limit", start + "X-40.\nX-35.\n", {22, 10, 10}, true},
+      {"a load limit", start + "X10.\nX15.\n", {22, 10, 10}, true},
+      // The holder misses the stock down to Z-4.75 (its pass booked without
+      // its lines); at Z-5 it touches the top: that step is cut on its own,
+      // its hit raised, and the run stops there.
+      {"a holder", start + "X10.\nX15. Z-3.\nX20. Z-6.\nX25.\n", {22 + 10 + 11 + 7}, false,
+       true},
   };
   for (const Case& c : cases) {
     std::string traces[2];
@@ -777,7 +787,7 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
     for (int k = 0; k < 2; ++k) {
       runs[k] = std::make_unique<StepRun>(0.5);
       StepRun& run = *runs[k];
-      run.S.Defs.Checks.ArborCheck = 0;
+      run.S.Defs.Checks.ArborCheck = c.Holder ? 3 : 0;
       run.S.Defs.Tools.Layout = ToolLayout{};
       if (!c.LoadLimit) run.S.Defs.Tools.Limits.clear();
       std::unique_ptr<BatchCounting> counting;
@@ -785,6 +795,12 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
         pass.Cut.Threads = k == 0 ? 1 : 8;
         pass.Cut.ParallelMinColumns = 0;
         pass.Gathered.MayWait = k == 1;
+        if (c.Holder) {
+          // A holder of radius 10 on a straight shank.
+          run.S.Tool.Shank.Kind = std::min(run.S.Tool.Shank.Kind, 1);
+          run.S.Tool.Shank.ProtrusionLength = 5;
+          run.S.Tool.Arbor = {1, kArborPairs, 1, {20}, {30}, {}};
+        }
         counting = std::make_unique<BatchCounting>(pass.Kernel);
         pass.Cutter = counting.get();
       };
@@ -797,6 +813,11 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
     }
     EXPECT_EQ(batches, c.Batches) << c.Name;
     EXPECT_EQ(traces[0], traces[1]) << c.Name;
+    EXPECT_EQ(runs[0]->Ends, runs[1]->Ends) << c.Name;
+    EXPECT_EQ(runs[0]->S.Run.Hits.ArborHitFlag, runs[1]->S.Run.Hits.ArborHitFlag) << c.Name;
+    if (c.Holder) {
+      EXPECT_EQ(runs[1]->Ends.back(), MoveEnd::kStopHit) << c.Name;
+    }
     const Session& a = runs[0]->S;
     const Session& b = runs[1]->S;
     testing::ExpectSameModel(a.Work.Workpiece(), b.Work.Workpiece(), c.Name);
