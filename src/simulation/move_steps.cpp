@@ -913,7 +913,8 @@ bool CutWaitingSteps(Session& session) {
 namespace {
 
 // A block that only moves the tool along a line or an arc: none of the
-// coordinate-state blocks' work, no tool change, no dwell.
+// coordinate-state blocks' work (no tilted working plane either), no tool
+// commanded or changed, no dwell.
 bool PlainMoveBlock(const Session& session) {
   const NcMoveRecord& move = session.Nc.Running;
   const NcMoveEvents& e = move.Events;
@@ -921,7 +922,8 @@ bool PlainMoveBlock(const Session& session) {
   return plainCode && e.Polar == 0 && e.Cylindrical == 0 && e.ToolCentre == 0 &&
          e.WorkOffsetShift == 0 && e.ReferenceReturn == kReferenceNone && e.Dwell == 0 &&
          !e.PlaneFrame && e.PendingTool == kNoTool && e.ChangeCode == 0 &&
-         session.Changer.LayoutShift == 0 && move.MotionMode != kMotionNurbs;
+         move.Modes.TiltedPlaneActive == 0 && session.Changer.LayoutShift == 0 &&
+         move.MotionMode != kMotionNurbs;
 }
 
 }  // namespace
