@@ -1296,6 +1296,8 @@ struct BandBatch {
   std::vector<double> RowSums;
   // Per band, pass and context.
   std::vector<BandPassOutput> Outputs;
+  // Per pass and context, the first and the last band its rows reach.
+  std::vector<std::array<int32_t, 2>> BandSpans;
 
   BandPassOutput& Output(int32_t band, size_t pass, size_t c) {
     return Outputs[(static_cast<size_t>(band) * Passes.size() + pass) * 3 + c];
@@ -1418,6 +1420,21 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
   // A few bands per thread: a thread done early takes another's.
   batch.Bands = 4 * threads;
   SplitBands(batch);
+  // Where each pass's rows lie among the bands: the band whose first row is
+  // the last at or before the pass's first (and last) row; an empty band
+  // shares its first row with the band after it.
+  batch.BandSpans.assign(passes.size() * 3, {0, -1});
+  for (size_t p = 0; p < passes.size(); ++p)
+    for (size_t c = 0; c < 3; ++c) {
+      const PreparedMainPass::Grid& g = passes[p].Grids[c];
+      if (g.V1 < g.V0) continue;
+      const std::vector<int32_t>& bandRows = batch.BandRows[c];
+      const auto bandOf = [&](int32_t row) {
+        const auto after = std::upper_bound(bandRows.begin(), bandRows.end(), row);
+        return std::clamp(static_cast<int32_t>(after - bandRows.begin()) - 1, 0, batch.Bands - 1);
+      };
+      batch.BandSpans[p * 3 + c] = {bandOf(g.V0), bandOf(g.V1)};
+    }
   batch.RowSumStart.resize(passes.size() * 3);
   size_t rows = 0;
   std::array<int64_t, 3> lines{};
@@ -1464,7 +1481,9 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
       const double* row = batch.RowSums.data() + batch.RowSumStart[p * 3 + c];
       for (int32_t j = g.V0; j <= g.V1; ++j) volume += row[j - g.V0];
       s.Volume[c] = volume;
-      for (int32_t b = 0; b < batch.Bands; ++b) {
+      // The bands beyond the pass's rows gave it nothing.
+      const std::array<int32_t, 2>& span = batch.BandSpans[p * 3 + c];
+      for (int32_t b = span[0]; b <= span[1]; ++b) {
         const BandPassOutput& out = batch.Output(b, p, c);
         s.Count[c] += out.Count;
         cut.Grids[c].VisitedColumns += out.Visited;
