@@ -460,10 +460,11 @@ TEST(Vestan9, AJobWritesTheSameFilesWithAndWithoutTheUndoBackup) {
 // cutting move runs the tool into the vice, and a raster of short moves
 // with T2 (no load limit) at a fine pitch, whole, broken off by an
 // over-stroke in the middle of the moves gathered, and with the shipped
-// holders' check, write the same files (the cut model carries the line of
-// the move that cut each value) and end with the same code on one thread
-// (the steps cut one by one) and on eight. The holders' passes (ARBOR CHECK)
-// keep the steps apart: they are off but in the last job.
+// holders' check, and a short ball's ramp whose holder meets the stock in
+// the middle of the moves gathered (the run stops there), write the same
+// files (the cut model carries the line of the move that cut each value)
+// and end with the same code on one thread (the steps cut one by one) and
+// on eight. The holders' check is off but in the last two jobs.
 TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
   struct Job {
     std::string Arguments;
@@ -485,6 +486,8 @@ TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
       {kMainJob + "raster.nc -X6 -O cut.dme", {"cut.dme"}, 0, ""},
       {kMainJob + "raster.nc -X6 -O cut.dme", {"cut.dme"}, 255, "Over Stroke of X-axis!", true},
       {kMainJob + "raster.nc -X6 -O cut.dme", {"cut.dme"}, 0, "", false, true},
+      {kMainJob + "ramp.nc -X6 -O cut.dme", {"cut.dme"}, 255,
+       "(28) - Arbor interfered.", false, true},
   };
   // T2 along X in 2 mm moves over the stock's middle, two rows 1.5 mm apart.
   std::string raster = "%\nG90 G17 G21 G40 G49 G80\nT2 M6\nG54 G00 X20. Y30. S8000 M03\n"
@@ -493,13 +496,24 @@ TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
   raster += "Y31.5\n";
   for (int x = 78; x >= 20; x -= 2) raster += "X" + std::to_string(x) + ". Z-1.2\n";
   raster += "G00 Z50.\nM30\n%\n";
+  // T13, a ball 12 out of its holder, down 0.5 per 2 mm move: the holder
+  // reaches the stock's top at Z-12.
+  std::string ramp = "%\nG90 G17 G21 G40 G49 G80\nT13 M6\nG54 G00 X20. Y30. S8000 M03\n"
+                     "G43 H13 Z10.\nG01 Z-1. F1000\n";
+  for (int x = 22, k = 1; x <= 80; x += 2, ++k) {
+    char z[16];
+    std::snprintf(z, sizeof z, "%.1f", -1.0 - 0.5 * k);
+    ramp += "X" + std::to_string(x) + ". Z" + z + "\n";
+  }
+  ramp += "G00 Z50.\nM30\n%\n";
   for (size_t j = 0; j < std::size(jobs); ++j) {
     const Job& job = jobs[j];
     std::vector<std::string> written[2];
     for (const int threads : {1, 8}) {
       ExampleFolder p;
       if (!job.HolderCheck) p.Setting("ARBOR CHECK=YES", "ARBOR CHECK=NO");
-      if (job.Arguments.find("raster") != std::string::npos) {
+      if (job.Arguments.find("raster") != std::string::npos ||
+          job.Arguments.find("ramp") != std::string::npos) {
         p.Setting("PITCH(WORK)=1.0", "PITCH(WORK)=0.25");
         p.Setting("PITCH(MOVE)=1.0", "PITCH(MOVE)=0.5");
       }
@@ -515,6 +529,9 @@ TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
                      "%\nG90 G17 G21 G40 G49 G80\nT1 M6\nG54 G00 X50. Y50. S8000 M03\n"
                      "G43 H1 Z10.\nG01 Z-20. F1000\nX10. Z-40.\nG00 Z50.\nM30\n%\n");
       p.Folder.Write("raster.nc", raster);
+      p.Folder.Write("ramp.nc", ramp);
+      p.Folder.Write("atc.ttl", p.Read("atc.ttl") + "MAGAZINE 13 BALL 6,10 \"SHORT BALL R3\"\n"
+                                                     "LENGTH 12\nPEN 2\n");
       const std::string where = job.Arguments + " (job " + std::to_string(j) + ") on " +
                                 std::to_string(threads) + " threads";
       EXPECT_EQ(p.Run(job.Arguments, "VESTAN_CUT_THREADS=" + std::to_string(threads)), job.Code)
