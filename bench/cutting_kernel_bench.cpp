@@ -83,7 +83,8 @@ void BM_CutPath(benchmark::State& state, PathCase c) {
     for (int k = 0; c.together > 0 && k < kPoses; k += c.together) {
       poses.clear();
       for (int i = k; i < std::min(kPoses, k + c.together); ++i)
-        poses.push_back({{i * c.pitch, 50, 50 - c.depth}, axis});
+        poses.push_back({{i * c.pitch, 50, 50 - c.depth}, axis, world.Run.CutFaceFlags,
+                         world.Run.CutFaceAttributes});
       removed.assign(poses.size(), 0.0);
       CutToolPosesIntoModel(world.Cut, model, poses, removed);
       for (double v : removed) volume += v;

@@ -56,6 +56,11 @@ void KernelCutting::CutPoses(std::span<const PoseToCut> poses, const CutMode& mo
   CutToolPosesIntoModel(CutIn(mode), document_.Workpiece(), poses, removed);
 }
 
+bool KernelCutting::CutsPoseAlone(const Vec3& tip, const Vec3& axis) {
+  CutContext& cut = useMounted_ ? *mountedCut_ : cut_;
+  return !PoseHolderMissesMaterial(cut, document_.Workpiece(), tip, axis);
+}
+
 CutOutputs KernelCutting::Outputs() const {
   const RunState& run = cut_.Records.Run();
   return {run.PoseRemovedVolume, run.MoveCutFlag,        run.Hits.BodyHitFlag,

@@ -55,8 +55,8 @@ class CuttingSeam {
   // one at a time); the run then hands it a move's poses at once. A seam
   // that cannot keeps to CutPose.
   virtual bool CutsPosesTogether(const CutMode&) { return false; }
-  // CutPose for each pose in order, each from the face flags the run holds
-  // at the call; removed[k] is pose k's removed volume. Afterwards the
+  // CutPose for each pose in order, each with its own face flags and
+  // attributes; removed[k] is pose k's removed volume. Afterwards the
   // outputs are the last pose's.
   virtual void CutPoses(std::span<const PoseToCut> poses, const CutMode& mode,
                         std::span<double> removed) {
@@ -65,6 +65,9 @@ class CuttingSeam {
       removed[k] = Outputs().PoseRemovedVolume;
     }
   }
+  // Whether the pose, among poses cut together, must be cut on its own: a
+  // pass of it that can raise a hit (the holder's) may meet the material.
+  virtual bool CutsPoseAlone(const Vec3&, const Vec3&) { return false; }
   // Before each step of the layout tools' pass: the seam goes on as a new
   // one would (the current tool cutting, the next mount set up afresh). A
   // seam that keeps nothing from step to step has nothing to do.
@@ -90,6 +93,7 @@ class KernelCutting final : public CuttingSeam {
   bool CutsPosesTogether(const CutMode& mode) override;
   void CutPoses(std::span<const PoseToCut> poses, const CutMode& mode,
                 std::span<double> removed) override;
+  bool CutsPoseAlone(const Vec3& tip, const Vec3& axis) override;
   // The next mount starts from what a new seam's would (a default set-up,
   // fresh length checks); the mounted tool's cut context, its worker
   // threads included, is kept.

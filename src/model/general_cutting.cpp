@@ -1464,7 +1464,6 @@ struct BandPassOutput {
 
 struct BandBatch {
   std::span<const PreparedMainPass> Passes;
-  std::array<uint8_t, 2> FaceFlags{};
   int32_t Bands = 0;
   // Per context, the first row of each band, then one past the last.
   std::array<std::vector<int32_t>, 3> BandRows;
@@ -1473,6 +1472,8 @@ struct BandBatch {
   std::vector<double> RowSums;
   // Per band, pass and context.
   std::vector<BandPassOutput> Outputs;
+  // Per pass and context, the first and the last band its rows reach.
+  std::vector<std::array<int32_t, 2>> BandSpans;
 
   BandPassOutput& Output(int32_t band, size_t pass, size_t c) {
     return Outputs[(static_cast<size_t>(band) * Passes.size() + pass) * 3 + c];
@@ -1529,7 +1530,6 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
   r.MotionMode = run.MotionMode;
   r.CuttingEnabled = run.CuttingEnabled;
   r.CycleFeedFlag = run.CycleFeedFlag;
-  r.CutFaceAttributes = run.CutFaceAttributes;
   r.Hits = {};
   thread.Lengths = cut.Records.Lengths();
   local.PlainColumnScan = cut.PlainColumnScan;
@@ -1558,7 +1558,8 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
       grid.RemovedCount = 0;
       grid.VisitedColumns = 0;
       grid.SumRowsInto(batch.RowSums.data() + batch.RowSumStart[p * 3 + c], g.V0);
-      r.CutFaceFlags = batch.FaceFlags;
+      r.CutFaceFlags = pass.FaceFlags;
+      r.CutFaceAttributes = pass.FaceAttributes;
       GeneralCutter cutter(local, grid);
       cutter.Run();
       BandPassOutput& out = batch.Output(b, p, c);
@@ -1573,7 +1574,7 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
 }  // namespace
 
 bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
-                          const std::array<uint8_t, 2>& faceFlags, std::span<MainPassSums> sums) {
+                          std::span<MainPassSums> sums) {
   if (cut.Threads == 1) return false;
   // The ranges' columns bound the lines: passes that may visit few stay on
   // the calling thread, where waking the workers would cost more than they
@@ -1592,10 +1593,24 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
 
   BandBatch batch;
   batch.Passes = passes;
-  batch.FaceFlags = faceFlags;
   // A few bands per thread: a thread done early takes another's.
   batch.Bands = 4 * threads;
   SplitBands(batch);
+  // Where each pass's rows lie among the bands: the band whose first row is
+  // the last at or before the pass's first (and last) row; an empty band
+  // shares its first row with the band after it.
+  batch.BandSpans.assign(passes.size() * 3, {0, -1});
+  for (size_t p = 0; p < passes.size(); ++p)
+    for (size_t c = 0; c < 3; ++c) {
+      const PreparedMainPass::Grid& g = passes[p].Grids[c];
+      if (g.V1 < g.V0) continue;
+      const std::vector<int32_t>& bandRows = batch.BandRows[c];
+      const auto bandOf = [&](int32_t row) {
+        const auto after = std::upper_bound(bandRows.begin(), bandRows.end(), row);
+        return std::clamp(static_cast<int32_t>(after - bandRows.begin()) - 1, 0, batch.Bands - 1);
+      };
+      batch.BandSpans[p * 3 + c] = {bandOf(g.V0), bandOf(g.V1)};
+    }
   batch.RowSumStart.resize(passes.size() * 3);
   size_t rows = 0;
   std::array<int64_t, 3> lines{};
@@ -1642,7 +1657,9 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
       const double* row = batch.RowSums.data() + batch.RowSumStart[p * 3 + c];
       for (int32_t j = g.V0; j <= g.V1; ++j) volume += row[j - g.V0];
       s.Volume[c] = volume;
-      for (int32_t b = 0; b < batch.Bands; ++b) {
+      // The bands beyond the pass's rows gave it nothing.
+      const std::array<int32_t, 2>& span = batch.BandSpans[p * 3 + c];
+      for (int32_t b = span[0]; b <= span[1]; ++b) {
         const BandPassOutput& out = batch.Output(b, p, c);
         s.Count[c] += out.Count;
         cut.Grids[c].VisitedColumns += out.Visited;

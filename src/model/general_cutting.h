@@ -43,6 +43,9 @@ struct PreparedMainPass {
   ToolPose Pose;
   PassReach Reach;
   std::array<Grid, 3> Grids;  // X, Y, Z
+  // What the faces it cuts carry (the run's at its step).
+  std::array<uint8_t, 2> FaceFlags{};
+  std::array<int32_t, 2> FaceAttributes{};
 
   // Taken from the context after its pass was set up and clipped.
   static PreparedMainPass Of(const CutContext& cut);
@@ -60,12 +63,12 @@ struct MainPassSums {
 // Cuts the prepared passes of consecutive poses on the context's threads:
 // each context's rows in fixed bands, a band on one thread at a time taking
 // the passes that reach it in their order, so that every column sees the
-// poses in order. Each pass starts from faceFlags (a step's face flags). The
-// sums are those of the passes cut one after another, bit for bit. False,
-// with nothing cut, when the context has no threads to spare or the passes
-// may visit fewer lines than ParallelMinColumns.
+// poses in order. Each pass starts from its own face flags and attributes.
+// The sums are those of the passes cut one after another, bit for bit.
+// False, with nothing cut, when the context has no threads to spare or the
+// passes may visit fewer lines than ParallelMinColumns.
 bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
-                          const std::array<uint8_t, 2>& faceFlags, std::span<MainPassSums> sums);
+                          std::span<MainPassSums> sums);
 
 // Where the solids of the current tool's outline lie at the pose (for the
 // cutters to skip dexel lines beyond): a distance from the axis none

@@ -33,6 +33,8 @@ struct CutMode {
   int32_t MotionMode = kMotionRapid;
   int32_t CuttingEnabled = 1;
   int32_t CycleMotion = 0;
+
+  friend bool operator==(const CutMode&, const CutMode&) = default;
 };
 
 struct RunState {

@@ -101,6 +101,32 @@ class PoseCutter {
     return true;
   }
 
+  // Whether the pose has a holder pass that cuts (ARBOR CHECK CUT or YES
+  // with a holder).
+  bool CutsArbor() const {
+    return arborCheck_ >= kArborCheckCut && tool_.Arbor.Present != 0;
+  }
+
+  // True when no step of the holder can meet the material at the pose: in
+  // every context, the box the step's solid stays within lies apart from the
+  // box of the step's range of lines and the set's values. The contexts'
+  // ranges and points are left as the holder's last step set them.
+  bool ArborMissesMaterial() {
+    double start = tool_.Shank.ProtrusionLength;
+    for (int32_t i = 0; i < tool_.Arbor.HeldSteps(); ++i) {
+      if (PrepareArborStep(i, start))
+        for (const CutGridContext& grid : cut_.Grids)
+          if (!SegmentMissesMaterial(grid, tool_.Arbor.StepLength[i], ArborBound(i))) return false;
+      start += tool_.Arbor.StepLength[i];
+    }
+    return true;
+  }
+
+  // The holder pass of a pose whose holder misses the material
+  // (ArborMissesMaterial): what its cut leaves, without visiting the lines,
+  // where it would cut nothing.
+  void BookArborMissingMaterial() { CutArbor(false); }
+
   // What the general cutter's main pass removed (in the contexts' sums)
   // booked for the pose.
   void BookMainPass() {
@@ -253,6 +279,42 @@ class PoseCutter {
     }
   }
 
+  // Whether a solid within bound of the axis from the context's base point
+  // over length along it lies apart from the material the context's range
+  // may hold: some axis of the context's frame separates the two boxes.
+  static bool SegmentMissesMaterial(const CutGridContext& grid, double length, double bound) {
+    const DexelSet* set = grid.Set();
+    if (set == nullptr) return true;
+    const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
+    const int32_t v0 = std::max(grid.RangeV0, 0), v1 = std::min(grid.RangeV1, grid.LastV);
+    if (u1 < u0 || v1 < v0 || !(set->LowestValue <= set->HighestValue)) return true;
+    const std::array<double, 3> low{grid.CoordU[u0], grid.CoordV[v0], set->LowestValue};
+    const std::array<double, 3> high{grid.CoordU[u1], grid.CoordV[v1], set->HighestValue};
+    const Vec3& base = grid.PosePoints[0];
+    const Vec3& axis = grid.PoseAxis;
+    const double axisSquared = VectorDot(axis, axis);
+    if (!(axisSquared > 0) || !(length >= 0) || !(bound >= 0)) return false;
+    double size = bound + length;
+    for (int k = 0; k < 3; ++k) size += std::fabs(low[k]) + std::fabs(high[k]) + std::fabs(base[k]);
+    // Well above the rounding of the solids, the cutters' touching distance
+    // and this arithmetic.
+    const double margin = 1e-6 + 1e-9 * size;
+    for (int k = 0; k < 3; ++k) {
+      // A circle of radius bound about the axis spreads by bound times the
+      // sine of the axis's angle to this direction.
+      const double across =
+          bound * std::sqrt(std::max(0.0, axisSquared - axis[k] * axis[k]) / axisSquared);
+      const double end = base[k] + length * axis[k] / std::sqrt(axisSquared);
+      const double from = std::min(base[k], end) - across - margin;
+      const double to = std::max(base[k], end) + across + margin;
+      if (!(std::isfinite(from) && std::isfinite(to) && std::isfinite(low[k]) &&
+            std::isfinite(high[k])))
+        return false;
+      if (to < low[k] || from > high[k]) return true;
+    }
+    return false;
+  }
+
   // --- Tool body ------------------------------------------------------------
 
   struct Segment {
@@ -388,13 +450,20 @@ class PoseCutter {
     return PrepareSegment(i, start, tool_.Arbor.StepLength[i], bound);
   }
 
-  void CutArbor() {
+  // visitLines false: the steps set up and booked, their lines not
+  // visited (a holder that misses the material).
+  void CutArbor(bool visitLines = true) {
     pose_.BodyFaceFlags = {static_cast<uint8_t>(tool_.PenTag | kFlagMark),
                            static_cast<uint8_t>(tool_.PenTag | kFlagMark)};
     double start = tool_.Shank.ProtrusionLength;
     for (int32_t i = 0; i < tool_.Arbor.HeldSteps(); ++i) {
       if (PrepareArborStep(i, start)) {
-        for (CutGridContext& grid : cut_.Grids) CutDexelGrid(cut_, grid);
+        for (CutGridContext& grid : cut_.Grids) {
+          if (visitLines)
+            CutDexelGrid(cut_, grid);
+          else
+            RefreshCutGrid(grid);
+        }
         if (arborCheck_ >= kArborCheckYes && AnyRemoved()) run_.Hits.ArborHitFlag = 1;
         BookPassVolume();
       }
@@ -467,49 +536,83 @@ bool PosesCutTogether(const CutContext& cut, const DexelModel& model) {
   if (checks.HeightCheck != 0 || checks.ChipWidthCheck != 0) return false;
   const int32_t shank = tool.Shank.Kind;
   if ((checks.ArborCheck > 0 && shank > 1) || shank > 10) return false;
-  if (checks.ArborCheck >= kArborCheckOutput && tool.Arbor.Present != 0) return false;
+  // The holder's clearance search grows the lengths pose by pose; a holder
+  // that cuts is cut with the poses only where it misses the material
+  // (PoseHolderMissesMaterial).
+  if (checks.ArborCheck == kArborCheckOutput && tool.Arbor.Present != 0) return false;
   return true;
+}
+
+bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& tip,
+                              const Vec3& axis) {
+  if (!WorkMayBeCut(cut, model) || !Finite(tip) || !Finite(axis)) return true;
+  RunState& run = cut.Records.Run();
+  const double volume = run.PoseRemovedVolume;
+  PoseCutter pose(cut, model);
+  const bool misses = !pose.CutsArbor() || !pose.Start(tip, axis) || pose.ArborMissesMaterial();
+  run.PoseRemovedVolume = volume;
+  return misses;
 }
 
 void CutToolPosesIntoModel(CutContext& cut, DexelModel& model, std::span<const PoseToCut> poses,
                            std::span<double> removed) {
   RunState& run = cut.Records.Run();
-  const std::array<uint8_t, 2> faceFlags = run.CutFaceFlags;
+  const auto startPose = [&run](const PoseToCut& pose) {
+    run.CutFaceFlags = pose.FaceFlags;
+    run.CutFaceAttributes = pose.FaceAttributes;
+  };
   std::vector<PreparedMainPass> passes;
-  // Which pass is pose k's; -1 none.
-  std::vector<int32_t> passOf(poses.size(), -1);
+  // Which pass is pose k's: -1 none (its box misses the grid), -2 none and
+  // nothing cut (a pose that does not start).
+  constexpr int32_t kNotStarted = -2;
+  std::vector<int32_t> passOf(poses.size(), kNotStarted);
+  bool holdersMiss = true;
   if (poses.size() >= 2 && MayCut(cut, model) && PosesCutTogether(cut, model)) {
     passes.reserve(poses.size());
-    for (size_t k = 0; k < poses.size(); ++k) {
+    for (size_t k = 0; k < poses.size() && holdersMiss; ++k) {
       removed[k] = 0.0;
       if (!Finite(poses[k].Tip) || !Finite(poses[k].Axis)) continue;
       PoseCutter pose(cut, model);
-      if (!pose.Start(poses[k].Tip, poses[k].Axis) || !pose.PrepareMainPass()) continue;
-      ClipMainPassRanges(cut);
-      passOf[k] = static_cast<int32_t>(passes.size());
-      passes.push_back(PreparedMainPass::Of(cut));
+      if (!pose.Start(poses[k].Tip, poses[k].Axis)) continue;
+      passOf[k] = -1;
+      if (pose.PrepareMainPass()) {
+        ClipMainPassRanges(cut);
+        passOf[k] = static_cast<int32_t>(passes.size());
+        passes.push_back(PreparedMainPass::Of(cut));
+        passes.back().FaceFlags = poses[k].FaceFlags;
+        passes.back().FaceAttributes = poses[k].FaceAttributes;
+      }
+      // A holder that may meet the material is cut in its place among the
+      // poses: all go one after another.
+      if (pose.CutsArbor() && !pose.ArborMissesMaterial()) holdersMiss = false;
     }
     std::vector<MainPassSums> sums(passes.size());
-    if (CutMainPassesInBands(cut, passes, faceFlags, sums)) {
+    if (holdersMiss && CutMainPassesInBands(cut, passes, sums)) {
       for (size_t k = 0; k < poses.size(); ++k) {
-        run.CutFaceFlags = faceFlags;
-        if (passOf[k] < 0) continue;
-        const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
-        for (size_t c = 0; c < 3; ++c) {
-          cut.Grids[c].RemovedVolume = s.Volume[c];
-          cut.Grids[c].RemovedCount = s.Count[c];
+        startPose(poses[k]);
+        if (passOf[k] == kNotStarted) continue;
+        // The pose set again for its holder's pass, the volume from 0.
+        PoseCutter pose(cut, model);
+        pose.Start(poses[k].Tip, poses[k].Axis);
+        if (passOf[k] >= 0) {
+          const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
+          for (size_t c = 0; c < 3; ++c) {
+            cut.Grids[c].RemovedVolume = s.Volume[c];
+            cut.Grids[c].RemovedCount = s.Count[c];
+          }
+          if (s.Stamped) run.CutFaceFlags = s.FaceFlags;
+          pose.BookMainPass();
         }
-        if (s.Stamped) run.CutFaceFlags = s.FaceFlags;
-        PoseCutter(cut, model).BookMainPass();
+        if (pose.CutsArbor()) pose.BookArborMissingMaterial();
         removed[k] = run.PoseRemovedVolume;
       }
       run.PoseRemovedVolume = removed.empty() ? 0.0 : removed.back();
       return;
     }
   }
-  // One pose after another, each from the step's face flags.
+  // One pose after another.
   for (size_t k = 0; k < poses.size(); ++k) {
-    run.CutFaceFlags = faceFlags;
+    startPose(poses[k]);
     run.PoseRemovedVolume = 0.0;
     CutToolPoseIntoModel(cut, model, poses[k].Tip, poses[k].Axis);
     removed[k] = run.PoseRemovedVolume;

@@ -2,6 +2,8 @@
 // and the arbor, or the clearance searches of the length check.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
 
 #include "foundation/vector_math.h"
@@ -23,22 +25,34 @@ namespace vestan {
 // flags are set as material goes.
 void CutToolPoseIntoModel(CutContext& cut, DexelModel& model, const Vec3& tip, const Vec3& axis);
 
-// A tip and an axis to cut, in work coordinates.
+// A tip and an axis to cut, in work coordinates, with the face flags and
+// attributes the faces it cuts carry (the run's CutFaceFlags and
+// CutFaceAttributes at its step).
 struct PoseToCut {
   Vec3 Tip{};
   Vec3 Axis{};
+  std::array<uint8_t, 2> FaceFlags{};
+  std::array<int32_t, 2> FaceAttributes{};
 };
 
 // Whether CutToolPosesIntoModel cuts the poses of a move together, on the
-// context's threads: only the general cutter's main pass runs (no mesh
-// tool, no body or arbor pass, no height or chip-width check), the context
-// has threads, and the work and the tool may be cut (the NC cutting switch
-// is the move's).
+// context's threads: only the general cutter's main pass and a holder that
+// cuts run (no mesh tool, no body pass, no clearance search, no height or
+// chip-width check), the context has threads, and the work and the tool may
+// be cut (the NC cutting switch is the move's).
 bool PosesCutTogether(const CutContext& cut, const DexelModel& model);
 
-// CutToolPoseIntoModel for each pose in order, each starting from the face
-// flags the run holds at the call (as every step of a move sets them);
-// removed[k] is pose k's PoseRemovedVolume (0 for one that cuts nothing).
+// Whether the current tool's holder, where ARBOR CHECK has it cut, cannot
+// meet the material at the pose (true for a pose without such a pass): the
+// poses cut together then book its pass without visiting its lines. The run
+// cuts a pose whose holder may meet the material on its own, where a hit
+// can stop it. Leaves the contexts' pose and ranges as a cut would begin.
+bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& tip,
+                              const Vec3& axis);
+
+// CutToolPoseIntoModel for each pose in order, each starting from its own
+// face flags and attributes (as every step sets them); removed[k] is pose
+// k's PoseRemovedVolume (0 for one that cuts nothing).
 // Where PosesCutTogether holds, the poses' main passes are cut together on
 // the threads; the model, the removed volumes, the run's flags and the
 // contexts' sums are those of the poses cut one after another, bit for bit.

@@ -261,9 +261,10 @@ bool CutStep(StepWork& w, double pitch) {
 // Whether the steps of a move may be cut together: nothing that shows the
 // model between two steps, or stops the run on what a step removed, is
 // armed (no window showing the steps, no rapid-removal or spindle alarm, no
-// turning, no layout tools), and the seam can. The structure checks are
-// tried step by step before the cut (StepRaisesNothing); the cutting-load
-// limits end a move only after its last step.
+// turning, no layout tools), and the seam can. The structure checks and
+// the holder's reach of the material are tried step by step before the cut
+// (StepRaisesNothing); the cutting-load limits end a move only after its
+// last step.
 bool StepsCutTogether(StepWork& w, bool armed) {
   if (w.Window() || w.Control.RedrawOnce.load() != 0 || armed || w.Checks.SpindleCheck != 0)
     return false;
@@ -279,15 +280,16 @@ void PlaceMachine(MachinePositionState& position, const MachinePositionState& at
 }
 
 // The structure checks of the step at its position, before the steps
-// gathered are cut: true when they raise nothing, so that the step may join
-// them. Only the head-to-workpiece checks look at the workpiece, for
-// material a head face crosses; the steps before this one only take
-// material away, so what they leave cannot raise what the model before
-// them does not.
+// gathered are cut: true when they raise nothing and the holder cannot meet
+// the material, so that the step may join them. Only the head-to-workpiece
+// checks and the holder look at the workpiece, for material a head face or
+// the holder crosses; the steps before this one only take material away, so
+// what they leave cannot raise what the model before them does not.
 bool StepRaisesNothing(StepWork& w) {
   ResetInterferenceFlags(w.Run.Hits);
   RunStructureChecks(w);
-  return AnyInterferenceFlag(w.Run.Hits) == 0;
+  return AnyInterferenceFlag(w.Run.Hits) == 0 &&
+         !w.Pass.Cutter->CutsPoseAlone(w.Position.ToolTip, w.Position.ToolAxis);
 }
 
 bool KernelAlarm(const InterferenceHits& h) {
@@ -303,13 +305,21 @@ bool SpindleAlarm(const StepWork& w, bool removed) {
 // The cutting-load limit of the current tool at a step that removed
 // material: kinds 1 and 2 raise the alarm, the others write a limit line.
 // writeLines: the NURBS curve writes none.
-bool CheckCuttingLoad(StepWork& w, double removed, double stepLength, bool writeLines) {
+// The move's cutting-load limit, when its steps are checked against one.
+const ToolLimitRecord* CuttingLoadLimit(const StepWork& w, double stepLength) {
   const int32_t tool = w.Running.Tool;
   const std::vector<ToolLimitRecord>& limits = w.Defs.Tools.Limits;
-  if (w.Rapid() || tool < 0 || static_cast<size_t>(tool) >= limits.size()) return false;
+  if (w.Rapid() || tool < 0 || static_cast<size_t>(tool) >= limits.size()) return nullptr;
   const ToolLimitRecord& limit = limits[static_cast<size_t>(tool)];
+  if (limit.Kind == 0 || !(limit.Values[0] > 0.0) || !(stepLength > 0.0)) return nullptr;
+  return &limit;
+}
+
+bool CheckCuttingLoad(StepWork& w, double removed, double stepLength, bool writeLines) {
+  const ToolLimitRecord* const checked = CuttingLoadLimit(w, stepLength);
+  if (checked == nullptr) return false;
+  const ToolLimitRecord& limit = *checked;
   const double value = limit.Values[0];
-  if (limit.Kind == 0 || !(value > 0.0) || !(stepLength > 0.0)) return false;
   const double section = removed / stepLength;
   const bool bySection = limit.Kind == 1 || limit.Kind == 11;
   const double measured = bySection ? section : w.Running.Feed * section / 60.0;
@@ -322,19 +332,19 @@ bool CheckCuttingLoad(StepWork& w, double removed, double stepLength, bool write
   }
   if (!writeLines) return false;
   if (!w.Pass.Reports.LimitStream)
-    OpenCuttingLimitReport(w.Pass.Reports, w.Pass.ReportLinks, w.Defs.Tools, tool);
+    OpenCuttingLimitReport(w.Pass.Reports, w.Pass.ReportLinks, w.Defs.Tools, w.Running.Tool);
   WriteCuttingLimitLine(w.Pass.Reports, w.Nc, PoseOf(w), measured);
   return false;
 }
 
 // The status of a step from what it removed and raised.
-int32_t DecideStepStatus(StepWork& w, bool removed, bool armed, bool raised) {
+int32_t DecideStepStatus(StepWork& w, bool rapid, bool removed, bool armed, bool raised) {
   const InterferenceHits& h = w.Run.Hits;
   if (!removed && h.RemovalPendingFlag == 0) {
     if (AnyInterferenceFlag(h) != 0) return kStepAlarm;
-    return w.Rapid() ? kStepRapid : kStepFeed;
+    return rapid ? kStepRapid : kStepFeed;
   }
-  if ((armed && w.Rapid() && h.RemovalPendingFlag == 0) || raised) return kStepAlarm;
+  if ((armed && rapid && h.RemovalPendingFlag == 0) || raised) return kStepAlarm;
   return kStepCutting;
 }
 
@@ -349,6 +359,42 @@ bool StepRedraw(StepWork& w, int64_t i, int64_t n) {
   const int64_t every = std::max<int64_t>(1, w.Defs.Settings.SkipView);
   if (every != 1 && i != n && i % every != 0) return true;
   return Redraw(w);
+}
+
+// Cuts the steps gathered (this move's and those the moves before left
+// waiting) together, then does what each step does with its removal, in
+// the steps' order at its own position, as it did after its own cut: the
+// structure checks ran before the cut (StepRaisesNothing) and nothing here
+// can raise an alarm or stop the run (StepsCutTogether). False when the run
+// was aborted meanwhile.
+bool CutGatheredSteps(StepWork& w) {
+  std::vector<GatheredStep>& gathered = w.Pass.Gathered.Steps;
+  if (gathered.empty()) return true;
+  std::vector<PoseToCut> poses;
+  poses.reserve(gathered.size());
+  for (const GatheredStep& g : gathered) poses.push_back(g.Pose);
+  std::vector<double> removedVolumes(poses.size(), 0.0);
+  w.Pass.Cutter->CutPoses(poses, w.Pass.Gathered.Mode, removedVolumes);
+  const MachinePositionState now = w.Position;
+  for (size_t k = 0; k < gathered.size(); ++k) {
+    const GatheredStep& g = gathered[k];
+    PlaceMachine(w.Position, g.Position);
+    const double volume = removedVolumes[k];
+    ResetInterferenceFlags(w.Run.Hits);
+    w.Run.PoseRemovedVolume = volume;
+    if (volume > 0.0 && !g.CycleRapid) w.Run.MarkProcessCut();
+    const double removedVolume = g.CycleRapid ? 0.0 : volume;
+    const bool removed = removedVolume > 0.0;
+    w.Run.Hits.ContactFlag = removed ? 1 : 0;
+    if (removed && g.CheckLoad) CheckCuttingLoad(w, removedVolume, g.StepLength, true);
+    const int32_t status = DecideStepStatus(w, g.Rapid, removed, false, false);
+    SetStepStatus(w, status);
+    TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
+  }
+  PlaceMachine(w.Position, now);
+  const GatheredStep last = gathered.back();
+  gathered.clear();
+  return StepRedraw(w, last.Step, last.Count) && w.Control.Abort.load() == 0;
 }
 
 // The steps after the last one: the next start, the skip-cutting and
@@ -598,6 +644,23 @@ MoveEnd InterpolateMove(Session& session) {
   st.End = MoveEnd::kNone;
   MoveStepPlan plan = PlanMoveSteps(w.Nc, w.Records, st);
   const std::array<double, 5>& delta = plan.Delta;
+  const bool rapid = plan.Rapid;
+  const bool armed =
+      w.Checks.Interference != 0 && (rapid || w.Running.Feed >= w.Checks.RapidFeedrate);
+  bool together = StepsCutTogether(w, armed);
+  // Steps the moves before left waiting join this move's only when it is
+  // stepped and cut as they are; else they are cut before it does anything.
+  GatheredSteps& batch = w.Pass.Gathered;
+  if (!batch.Steps.empty()) {
+    const bool locked = modes.QueuedEnd == 0 && ((delta[3] != 0.0 && modes.RotaryLocked[0] != 0) ||
+                                                 (delta[4] != 0.0 && modes.RotaryLocked[1] != 0));
+    const bool jumps = (w.Defs.Settings.IgnoreG00 != 0 && rapid) ||
+                       (plan.Length < ctl.Tolerance && !plan.Forced);
+    if ((locked || jumps || plan.Count < 0 || !together || !(batch.Mode == w.PoseMode())) &&
+        !CutGatheredSteps(w))
+      return st.End = MoveEnd::kAbort;
+  }
+  batch.Mode = w.PoseMode();
 
   // A locked rotary axis may not turn: the run ends before anything is cut.
   if (modes.QueuedEnd == 0) {
@@ -610,9 +673,6 @@ MoveEnd InterpolateMove(Session& session) {
       return st.End = MoveEnd::kAlarm;
     }
   }
-  const bool rapid = plan.Rapid;
-  const bool armed =
-      w.Checks.Interference != 0 && (rapid || w.Running.Feed >= w.Checks.RapidFeedrate);
   if (w.Defs.Settings.IgnoreG00 != 0 && rapid) return Jump(w, plan.End);
   if (plan.Length < ctl.Tolerance && !plan.Forced) return Jump(w, plan.End);
 
@@ -659,7 +719,8 @@ MoveEnd InterpolateMove(Session& session) {
       SaveStepPosition(w);
     }
     // 9. StepStatus.
-    const int32_t status = DecideStepStatus(w, removed, armed, spindle || kernel || raised);
+    const int32_t status =
+        DecideStepStatus(w, w.Rapid(), removed, armed, spindle || kernel || raised);
     SetStepStatus(w, status);
     TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
     // 10. The detailed interference report and the stop decision.
@@ -686,48 +747,10 @@ MoveEnd InterpolateMove(Session& session) {
   };
 
   // Steps cut together: their poses gathered, then cut at once, then what
-  // each step does with its removal in the steps' order. None of it can
-  // raise an alarm or stop the run (StepsCutTogether), and a step whose
-  // structure checks raise something ends the gathering before it.
-  bool together = StepsCutTogether(w, armed);
-  struct Gathered {
-    int64_t Step;
-    MachinePositionState Position;
-  };
-  std::vector<Gathered> gathered;
-  std::vector<PoseToCut> poses;
-  std::vector<double> removedVolumes;
-  const auto cutGathered = [&] {
-    if (gathered.empty()) return true;
-    poses.clear();
-    for (const Gathered& g : gathered) poses.push_back({g.Position.ToolTip, g.Position.ToolAxis});
-    removedVolumes.assign(poses.size(), 0.0);
-    w.Pass.Cutter->CutPoses(poses, w.PoseMode(), removedVolumes);
-    // Each step's checks at its own position, as they ran after its cut.
-    const MachinePositionState now = w.Position;
-    for (size_t k = 0; k < gathered.size(); ++k) {
-      PlaceMachine(w.Position, gathered[k].Position);
-      const double volume = removedVolumes[k];
-      ResetInterferenceFlags(w.Run.Hits);
-      w.Run.PoseRemovedVolume = volume;
-      if (volume > 0.0 && !w.CycleRapid()) w.Run.MarkProcessCut();
-      const double removedVolume = w.CycleRapid() ? 0.0 : volume;
-      const bool removed = removedVolume > 0.0;
-      w.Run.Hits.ContactFlag = removed ? 1 : 0;
-      if (removed) CheckCuttingLoad(w, removedVolume, stepLength, true);
-      const int32_t status = DecideStepStatus(w, removed, armed, false);
-      SetStepStatus(w, status);
-      TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
-    }
-    PlaceMachine(w.Position, now);
-    const int64_t last = gathered.back().Step;
-    gathered.clear();
-    if (!StepRedraw(w, last, n) || w.Control.Abort.load() != 0) {
-      st.End = MoveEnd::kAbort;
-      return false;
-    }
-    return true;
-  };
+  // each step does with its removal in the steps' order (CutGatheredSteps).
+  // A step whose structure checks raise something ends the gathering
+  // before it.
+  const bool checkLoad = CuttingLoadLimit(w, stepLength) != nullptr;
   // Enough poses to keep every thread busy.
   constexpr size_t kGatheredSteps = 1024;
 
@@ -743,26 +766,41 @@ MoveEnd InterpolateMove(Session& session) {
     }
     if (!together) return cutStep(i);
     if (StepRaisesNothing(w)) {
-      gathered.push_back({i, w.Position});
+      batch.Steps.push_back({i, n, w.Position,
+                             {w.Position.ToolTip, w.Position.ToolAxis, w.Run.CutFaceFlags,
+                              w.Run.CutFaceAttributes},
+                             rapid, w.CycleRapid(), checkLoad, stepLength});
       // A watcher come meanwhile (the window shown again, a movie begun, an
       // image asked for) and an abort are served at this step, as the steps
       // one at a time serve them; a watcher keeps the rest of the move to
       // single steps.
       const bool watched = w.Window();
       if (watched) together = false;
-      if (gathered.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
+      if (batch.Steps.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
           w.Control.Abort.load() == 0)
         return true;
-      return cutGathered();
+    } else {
+      // The steps before it are cut first; the step starts as it did.
+      if (!CutGatheredSteps(w)) {
+        st.End = MoveEnd::kAbort;
+        return false;
+      }
+      SetCutAttributes(w);
+      return cutStep(i);
     }
-    // The steps before it are cut first; the step starts as it did.
-    if (!cutGathered()) return false;
-    SetCutAttributes(w);
-    return cutStep(i);
+    if (CutGatheredSteps(w)) return true;
+    st.End = MoveEnd::kAbort;
+    return false;
   });
-  if (!gathered.empty()) {
+  // The steps of a move that ends as a plain move, checks no cutting load
+  // and is not watched wait for the next moves' steps, where the run loop
+  // lets them: its end (AfterMove) then does nothing with what they remove.
+  const bool wait = batch.MayWait && together && !alarm && st.End == MoveEnd::kNone && !checkLoad &&
+                    !w.Window() && w.Control.RedrawOnce.load() == 0 &&
+                    w.Control.Abort.load() == 0;
+  if (!batch.Steps.empty() && !wait) {
     const MoveEnd stopped = st.End;
-    cutGathered();
+    if (!CutGatheredSteps(w)) st.End = MoveEnd::kAbort;
     // The over-stroke step set its attributes after the steps before it.
     if (stopped == MoveEnd::kOverStroke) {
       SetCutAttributes(w);
@@ -814,7 +852,7 @@ MoveEnd InterpolateNurbsMove(Session& session) {
     const bool load =
         removed && CheckCuttingLoad(w, w.Run.PoseRemovedVolume, step.StepLength, false);
     const bool raised = SpindleAlarm(w, removed) || KernelAlarm(hits) || load;
-    const int32_t status = DecideStepStatus(w, removed, armed, raised);
+    const int32_t status = DecideStepStatus(w, w.Rapid(), removed, armed, raised);
     SetStepStatus(w, status);
     TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
     if (status == kStepAlarm) {
@@ -866,7 +904,34 @@ MoveEnd InterpolateNurbsMove(Session& session) {
   return end;
 }
 
+bool CutWaitingSteps(Session& session) {
+  if (!session.Pass || session.Pass->Gathered.Steps.empty()) return true;
+  StepWork w(session);
+  return CutGatheredSteps(w);
+}
+
+namespace {
+
+// A block that only moves the tool along a line or an arc: none of the
+// coordinate-state blocks' work (no tilted working plane either), no tool
+// commanded or changed, no dwell.
+bool PlainMoveBlock(const Session& session) {
+  const NcMoveRecord& move = session.Nc.Running;
+  const NcMoveEvents& e = move.Events;
+  const bool plainCode = e.GCode >= 0 && e.GCode <= 3;
+  return plainCode && e.Polar == 0 && e.Cylindrical == 0 && e.ToolCentre == 0 &&
+         e.WorkOffsetShift == 0 && e.ReferenceReturn == kReferenceNone && e.Dwell == 0 &&
+         !e.PlaneFrame && e.PendingTool == kNoTool && e.ChangeCode == 0 &&
+         move.Modes.TiltedPlaneActive == 0 && session.Changer.LayoutShift == 0 &&
+         move.MotionMode != kMotionNurbs;
+}
+
+}  // namespace
+
 MoveEnd SimulateMove(Session& session) {
+  // Steps left waiting are cut before a block that does more than move.
+  if (!PlainMoveBlock(session) && !CutWaitingSteps(session))
+    return session.Pass->Steps.End = MoveEnd::kAbort;
   if (!HandleSpecialBlock(session)) return session.Pass->Steps.End = MoveEnd::kNone;
   if (session.Nc.Running.MotionMode == kMotionNurbs) return InterpolateNurbsMove(session);
   return InterpolateMove(session);

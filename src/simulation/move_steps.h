@@ -159,6 +159,13 @@ NurbsStepEnd StepNurbsCurve(NcContext& nc, NcPassRecords& records, MoveStepState
 // kept in it.
 MoveEnd SimulateMove(Session& session);
 
+// Cuts the steps the moves before left waiting for the next moves' steps
+// (RunPass::Gathered, while its MayWait is set), with what each step does
+// with its removal; false when the run was aborted meanwhile. The run loop
+// calls it before anything between moves that reads or shows the
+// workpiece, the run's cut flags or the steps' status.
+bool CutWaitingSteps(Session& session);
+
 // What the coordinate-state blocks work on.
 // (All written but the placement.)
 struct SpecialBlockRecords {

@@ -24,6 +24,7 @@ bool Windowed(const Session& s) { return s.RunView.Window.load() != 0; }
 // The tool goes into the spindle: the outgoing process closed, the tool set
 // up.
 void LoadTool(Session& s, int32_t tool) {
+  CutWaitingSteps(s);
   CloseToolLengths(s);
   s.Control.StepStatus.store(kStepRapid);
   TakeProcessSnapshot(s);
@@ -60,6 +61,7 @@ struct RunToolCalls {
   explicit RunToolCalls(Session& s)
       : Load([&s](int32_t tool) { LoadTool(s, tool); }),
         Preselected([&s] {
+          CutWaitingSteps(s);
           if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
         }) {}
   std::function<void(int32_t)> Load;
@@ -81,15 +83,22 @@ struct RunVisitor : NcPassVisitor {
   bool ObeysStops() const { return true; }
   // Every move is run, those read before the program-start character too.
   bool SkipsUntilStarted() const { return false; }
-  void Ended() { S.Control.RunEndedByCheck.store(1); }
+  // The steps left waiting for the next moves' steps (CutWaitingSteps) are
+  // cut before whatever between moves reads or shows what they remove.
+  void Ended() {
+    CutWaitingSteps(S);
+    S.Control.RunEndedByCheck.store(1);
+  }
   bool BeforeMove() {
     // A frame asked for once (an image of the view) is drawn between blocks
     // too, not only at a move's steps.
     if (S.Control.RedrawOnce.load() == 0) return true;
+    if (!CutWaitingSteps(S)) return false;
     PublishRunFrame(S, 0, true);
     return WaitForRedraw(S.Control, S.Shell);
   }
   bool AtStopBlock() {
+    if (!CutWaitingSteps(S)) return false;
     // An arming in the line held counts before the run stops there.
     TakeProcessRestart(S.Nc.Snapshots, S.Run);
     std::string moduleText;
@@ -108,6 +117,8 @@ struct RunVisitor : NcPassVisitor {
   void Requested() { S.Modules.EditorMoves.Push(S.Pass->Nc.Reader.Editor.CursorMoves); }
   bool Aborted() const { return S.Control.Abort.load() != 0; }
   void Read(NcMoveRecord& move) {
+    // The processes' cut flags start anew after the steps before are booked.
+    if (S.Nc.Snapshots.ProcessesRestart != 0) CutWaitingSteps(S);
     TakeProcessRestart(S.Nc.Snapshots, S.Run);
     // The progress counters are the reader's, on this thread: the shell
     // shows them from this copy.
@@ -119,7 +130,10 @@ struct RunVisitor : NcPassVisitor {
     if (S.Control.CuttingMode.load() < kCuttingShowResult || S.Control.ShowSteps.load() != 0)
       ShowBlock(S, move.Line, text, move.Program);
   }
-  void ToolChanged(ToolChangeKind) { StoreToolOfProcess(S); }
+  void ToolChanged(ToolChangeKind) {
+    CutWaitingSteps(S);
+    StoreToolOfProcess(S);
+  }
   bool Move(NcMoveRecord&) {
     const MoveEnd end = SimulateMove(S);
     if (end == MoveEnd::kAbort || S.Control.Abort.load() != 0) return false;
@@ -130,6 +144,7 @@ struct RunVisitor : NcPassVisitor {
 };
 
 void EndRun(Session& s) {
+  CutWaitingSteps(s);
   // The main stream is the reader's; a read module closes through it too.
   s.Pass->Nc.Close();
   s.Modules.EditorMoves.Push(s.Pass->Nc.Reader.Editor.CursorMoves);
@@ -199,6 +214,9 @@ int32_t SimulationThreadProc(Session& s) {
   // A line held at a stop of an aborted run is not this run's.
   control.LinePendingAtStop.store(0);
   RunPass& pass = *s.Pass;
+  // This loop cuts the steps left waiting wherever something between moves
+  // would see them.
+  pass.Gathered.MayWait = true;
 
   UpdateSessionPosition(s);
   pass.Steps.MachineStart = s.Nc.Position.MachinePosition;

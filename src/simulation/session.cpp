@@ -2,6 +2,7 @@
 
 #include "nc/nc_modal_operations.h"
 #include "nc/plugin_path.h"
+#include "simulation/move_steps.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -19,6 +20,8 @@ RunPass::RunPass(Session& session)
   // A plug-in's tool becomes the table's tool 0 and the current tool; its
   // start point the settings' start position.
   Nc.Reader.StorePluginTool = [&session](const PluginToolEntry& entry) {
+    // The steps gathered with the tool before are cut with it.
+    CutWaitingSteps(session);
     StorePluginToolEntry(session.Defs.Tools, entry);
     if (entry.Current) ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
   };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "definitions/app_state.h"
 #include "definitions/change_check.h"
@@ -63,6 +64,31 @@ struct PluginState {
   int32_t ToolFromPlugin = 0;
 };
 
+// A step whose pose is cut together with others (move_steps.cpp): where it
+// stood and what it does with its removal once the poses are cut.
+struct GatheredStep {
+  int64_t Step = 0;  // of Count
+  int64_t Count = 0;
+  MachinePositionState Position;
+  PoseToCut Pose;
+  bool Rapid = false;
+  bool CycleRapid = false;
+  // The step's cutting-load limit is checked: only the steps of the move
+  // being run, which then cuts them before it ends.
+  bool CheckLoad = false;
+  double StepLength = 0.0;
+};
+
+// The steps gathered, all cut in Mode. While MayWait (set by the run loop,
+// which cuts them before anything between moves that reads or shows the
+// workpiece), the steps of a move whose end does nothing with its removal
+// wait for the next moves' steps.
+struct GatheredSteps {
+  std::vector<GatheredStep> Steps;
+  CutMode Mode;
+  bool MayWait = false;
+};
+
 // What lives for one pass of a run and nothing longer: the NC pass over the
 // session's NC state (its reader over the program the session holds in
 // memory, the interpreter's hooks, the motion driver's queues), the cut
@@ -88,6 +114,7 @@ struct RunPass {
   MultiToolPassState MultiTool;
   // The per-step work's state from move to move.
   MoveStepState Steps;
+  GatheredSteps Gathered;
 };
 
 struct Session {

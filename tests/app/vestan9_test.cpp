@@ -453,36 +453,71 @@ TEST(Vestan9, AJobWritesTheSameFilesWithAndWithoutTheUndoBackup) {
   }
 }
 
-// The steps of a move cut together on every core change nothing a job
-// writes: the main job (T1's cutting-load limit checked step by step), a
-// run broken off by an over-stroke in the middle of a cutting move, and one
-// broken off where a cutting move runs the tool into the vice, write the
-// same files and end with the same code on one thread (the steps cut one by
-// one) and on eight. The holders' passes (ARBOR CHECK) would keep the steps
-// apart: they are off.
+// The steps of a move cut together on every core, and the steps of
+// consecutive moves gathered together, change nothing a job writes: the
+// main job (T1's cutting-load limit checked step by step), a run broken off
+// by an over-stroke in the middle of a cutting move, one broken off where a
+// cutting move runs the tool into the vice, and a raster of short moves
+// with T2 (no load limit) at a fine pitch, whole, broken off by an
+// over-stroke in the middle of the moves gathered, and with the shipped
+// holders' check, and a short ball's ramp whose holder meets the stock in
+// the middle of the moves gathered (the run stops there), write the same
+// files (the cut model carries the line of the move that cut each value)
+// and end with the same code on one thread (the steps cut one by one) and
+// on eight. The holders' check is off but in the last two jobs.
 TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
   struct Job {
     std::string Arguments;
     std::vector<std::string> Files;
     int Code;
     std::string LogLine;
+    // X stops at machine 0, the stock's middle.
+    bool Stroke = false;
+    bool HolderCheck = false;
   };
   const Job jobs[] = {
       {kMainJob + "example.nc -X6 -VA -O example_cut.stl,b", {"verify.txt", "example_cut.stl"}, 0,
        ""},
-      {kMainJob + "example.nc -X6 -O cut.dme", {"cut.dme"}, 255, "(11) - Over Stroke of X-axis!"},
+      {kMainJob + "example.nc -X6 -O cut.dme", {"cut.dme"}, 255, "(11) - Over Stroke of X-axis!",
+       true},
       {kMainJob + "vice.nc -X6 -O cut.dme", {"cut.dme"}, 255,
        // Halfway down the move.
        "The run stopped at 7:X10. Z-40. with the tool tip at machine X-20.444"},
+      {kMainJob + "raster.nc -X6 -O cut.dme", {"cut.dme"}, 0, ""},
+      {kMainJob + "raster.nc -X6 -O cut.dme", {"cut.dme"}, 255, "Over Stroke of X-axis!", true},
+      {kMainJob + "raster.nc -X6 -O cut.dme", {"cut.dme"}, 0, "", false, true},
+      {kMainJob + "ramp.nc -X6 -O cut.dme", {"cut.dme"}, 255,
+       "(28) - Arbor interfered.", false, true},
   };
+  // T2 along X in 2 mm moves over the stock's middle, two rows 1.5 mm apart.
+  std::string raster = "%\nG90 G17 G21 G40 G49 G80\nT2 M6\nG54 G00 X20. Y30. S8000 M03\n"
+                       "G43 H2 Z10.\nG01 Z-1. F1000\n";
+  for (int x = 22; x <= 80; x += 2) raster += "X" + std::to_string(x) + ".\n";
+  raster += "Y31.5\n";
+  for (int x = 78; x >= 20; x -= 2) raster += "X" + std::to_string(x) + ". Z-1.2\n";
+  raster += "G00 Z50.\nM30\n%\n";
+  // T13, a ball 12 out of its holder, down 0.5 per 2 mm move: the holder
+  // reaches the stock's top at Z-12.
+  std::string ramp = "%\nG90 G17 G21 G40 G49 G80\nT13 M6\nG54 G00 X20. Y30. S8000 M03\n"
+                     "G43 H13 Z10.\nG01 Z-1. F1000\n";
+  for (int x = 22, k = 1; x <= 80; x += 2, ++k) {
+    char z[16];
+    std::snprintf(z, sizeof z, "%.1f", -1.0 - 0.5 * k);
+    ramp += "X" + std::to_string(x) + ". Z" + z + "\n";
+  }
+  ramp += "G00 Z50.\nM30\n%\n";
   for (size_t j = 0; j < std::size(jobs); ++j) {
     const Job& job = jobs[j];
     std::vector<std::string> written[2];
     for (const int threads : {1, 8}) {
       ExampleFolder p;
-      p.Setting("ARBOR CHECK=YES", "ARBOR CHECK=NO");
-      if (j == 1) {
-        // X stops at machine 0, the stock's middle, while T1 faces it.
+      if (!job.HolderCheck) p.Setting("ARBOR CHECK=YES", "ARBOR CHECK=NO");
+      if (job.Arguments.find("raster") != std::string::npos ||
+          job.Arguments.find("ramp") != std::string::npos) {
+        p.Setting("PITCH(WORK)=1.0", "PITCH(WORK)=0.25");
+        p.Setting("PITCH(MOVE)=1.0", "PITCH(MOVE)=0.5");
+      }
+      if (job.Stroke) {
         std::string machine = p.Read("oguma.mtl");
         const std::string stroke = "STROKE RANGE(X)=-280,280";
         ASSERT_NE(machine.find(stroke), std::string::npos);
@@ -493,7 +528,12 @@ TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
       p.Folder.Write("vice.nc",
                      "%\nG90 G17 G21 G40 G49 G80\nT1 M6\nG54 G00 X50. Y50. S8000 M03\n"
                      "G43 H1 Z10.\nG01 Z-20. F1000\nX10. Z-40.\nG00 Z50.\nM30\n%\n");
-      const std::string where = job.Arguments + " on " + std::to_string(threads) + " threads";
+      p.Folder.Write("raster.nc", raster);
+      p.Folder.Write("ramp.nc", ramp);
+      p.Folder.Write("atc.ttl", p.Read("atc.ttl") + "MAGAZINE 13 BALL 6,10 \"SHORT BALL R3\"\n"
+                                                     "LENGTH 12\nPEN 2\n");
+      const std::string where = job.Arguments + " (job " + std::to_string(j) + ") on " +
+                                std::to_string(threads) + " threads";
       EXPECT_EQ(p.Run(job.Arguments, "VESTAN_CUT_THREADS=" + std::to_string(threads)), job.Code)
           << where << "\n" << p.Read("vestan.log");
       if (!job.LogLine.empty())
@@ -508,7 +548,8 @@ TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
       }
     }
     for (size_t f = 0; f < job.Files.size(); ++f)
-      EXPECT_TRUE(written[0][f] == written[1][f]) << job.Files[f] << " of " << job.Arguments;
+      EXPECT_TRUE(written[0][f] == written[1][f])
+          << job.Files[f] << " of " << job.Arguments << " (job " << j << ")";
   }
 }
 

@@ -699,8 +699,13 @@ TEST(ToolPoseCutting, KernelIsBitIdenticalToTheReferenceOnAnyThreads) {
 // kernel kept in the tests leaves them cutting the poses one after another:
 // moves of overlapping poses (each column cut by many poses of the move, in
 // order), upright and tilted, feed and rapid, for tools of every kind, with
-// nothing armed that keeps the poses apart.
+// nothing armed that keeps the poses apart; and with a holder that cuts
+// (ARBOR CHECK YES) 8 above the tip, which misses the stock in most moves
+// (its pass booked without its lines) and meets it in some (the move's
+// poses then go one after another, its hits raised).
 TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
+  int holderHits = 0, holdersBooked = 0;
+  for (const bool holder : {false, true}) {
   for (int32_t threads : {2, 8}) {
     for (int32_t tool : {kFlatTool, kBallTool, kBullTool, kDrillTool, kTaperBallTool, kVerticalTool,
                          kOvalTool, kTThrowTool, kSphereTool, kRadiusTool, kKegakiTool}) {
@@ -713,6 +718,13 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
         // plain one, whose main pass is the same.
         if (w->Tool.Shank.Kind > 10) w->Tool.Shank.Kind -= 10;
         w->Checks.ArborCheck = 0;
+        if (holder) {
+          // A straight shank: a holder of radius 10 and length 30.
+          w->Tool.Shank.Kind = std::min(w->Tool.Shank.Kind, 1);
+          w->Tool.Shank.ProtrusionLength = 8;
+          w->Tool.Arbor = {1, kArborPairs, 1, {20}, {30}, {}};
+          w->Checks.ArborCheck = 3;
+        }
         w->Checks.HeightCheck = 0;
         w->Checks.ChipWidthCheck = 0;
         w->Cut.Threads = threads;
@@ -720,8 +732,8 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
         w->Cut.ParallelMinColumns = 0;
       }
       worlds[0]->Reference = true;
-      const std::string what =
-          std::to_string(threads) + " threads, tool " + std::to_string(tool);
+      const std::string what = std::to_string(threads) + " threads, tool " +
+                               std::to_string(tool) + (holder ? ", holder" : "");
       ASSERT_TRUE(PosesCutTogether(worlds[1]->Cut, worlds[1]->Model())) << what;
       std::mt19937 random(static_cast<unsigned>(11 + tool));
       std::uniform_real_distribution<double> unit(0, 1);
@@ -733,23 +745,29 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
         const double length = VectorLength(axis);
         for (double& a : axis) a /= length;
         const int steps = 3 + static_cast<int>(unit(random) * 40);
+        // The poses of several moves in one call: each its own source line,
+        // and the rapid's bit on every third.
         std::vector<PoseToCut> poses;
+        const uint8_t pen = worlds[0]->Tool.PenTag;
         for (int i = 1; i <= steps; ++i) {
           const double t = static_cast<double>(i) / steps;
+          const uint8_t flag = static_cast<uint8_t>(pen | (i % 3 == 0 ? 1 : 0));
+          const int32_t line = 100 * move + i / 4 + 1;
           poses.push_back({{from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1]),
                             from[2] + t * (to[2] - from[2])},
-                           axis});
+                           axis,
+                           {flag, flag},
+                           {line, line}});
         }
         std::vector<double> removed[2];
         for (int k = 0; k < 2; ++k) {
           PoseWorld& w = *worlds[k];
           w.Run.MotionMode = move % 4 == 3 ? kMotionRapid : kMotionLinear;
-          w.Run.CutFaceFlags = {w.Tool.PenTag, w.Tool.PenTag};
-          w.Run.CutFaceAttributes = {move + 1, move + 1};
           w.Blocks.Mark();
           if (k == 0) {
             for (const PoseToCut& pose : poses) {
-              w.Run.CutFaceFlags = {w.Tool.PenTag, w.Tool.PenTag};
+              w.Run.CutFaceFlags = pose.FaceFlags;
+              w.Run.CutFaceAttributes = pose.FaceAttributes;
               w.Run.PoseRemovedVolume = 0.0;
               w.Pose(pose.Tip, pose.Axis);
               removed[k].push_back(w.Run.PoseRemovedVolume);
@@ -766,9 +784,24 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
         ExpectSameCut(*worlds[0], *worlds[1], where);
         ExpectSameOutputs(*worlds[0], *worlds[1], where);
         if (::testing::Test::HasFailure()) return;
+        if (holder) {
+          holderHits += worlds[0]->Run.Hits.ArborHitFlag;
+          worlds[0]->Run.Hits.ArborHitFlag = worlds[1]->Run.Hits.ArborHitFlag = 0;
+          const auto visited = [](const PoseWorld& w) {
+            int64_t sum = 0;
+            for (const CutGridContext& grid : w.Cut.Grids) sum += grid.VisitedColumns;
+            return sum;
+          };
+          // The holder's lines are visited one after another only.
+          if (visited(*worlds[1]) < visited(*worlds[0])) ++holdersBooked;
+        }
       }
     }
   }
+  }
+  // Both ways of the holder were taken.
+  EXPECT_GT(holderHits, 0);
+  EXPECT_GT(holdersBooked, 0);
 }
 
 }  // namespace

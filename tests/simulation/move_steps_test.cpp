@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/cut_statistics.h"
+#include "model/cut_world.h"
 #include "platform/clock.h"
 #include "support/recording_cutting.h"
 #include "nc/motion_driver.h"
@@ -36,6 +37,8 @@ struct StepRun {
   std::vector<MoveEnd> Ends;
   // Put in the pass's place of the kernel when set.
   CuttingSeam* Cutter = nullptr;
+  // Called once the pass is made, before the first move.
+  std::function<void(RunPass&)> Started;
 
   explicit StepRun(double movePitch) {
     testing::ReadShippedDefinitions(S, Run.Folder.Path());
@@ -49,6 +52,7 @@ struct StepRun {
     testing::StartProgram(S, Run.Folder.Write("p.nc", "%\n" + text + "M30\n%\n"));
     S.Pass->Steps.PoseTrace = &Trace;
     if (Cutter != nullptr) S.Pass->Cutter = Cutter;
+    if (Started) Started(*S.Pass);
     NcModalState& modal = S.Nc.Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
       NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
@@ -707,6 +711,123 @@ TEST(MoveSteps, AWindowShownInTheMiddleOfAGatheredMoveIsServedFromThatStep) {
   std::vector<int> expected;
   for (int step = 1024; step <= 1500; ++step) expected.push_back(step);
   EXPECT_EQ(at, expected);
+}
+
+// The kernel, noting how many poses each call hands it together.
+class BatchCounting : public CuttingSeam {
+ public:
+  explicit BatchCounting(CuttingSeam& kernel) : kernel_(kernel) {}
+  std::vector<size_t> Batches;
+  const ToolSetUp& MountTool(int32_t tool, double pitch) override {
+    return kernel_.MountTool(tool, pitch);
+  }
+  void UnmountTool() override { kernel_.UnmountTool(); }
+  void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) override {
+    kernel_.CutPose(tip, axis, mode);
+  }
+  CutOutputs Outputs() const override { return kernel_.Outputs(); }
+  bool CutsPosesTogether(const CutMode& mode) override { return kernel_.CutsPosesTogether(mode); }
+  void CutPoses(std::span<const PoseToCut> poses, const CutMode& mode,
+                std::span<double> removed) override {
+    Batches.push_back(poses.size());
+    kernel_.CutPoses(poses, mode, removed);
+  }
+  bool CutsPoseAlone(const Vec3& tip, const Vec3& axis) override {
+    return kernel_.CutsPoseAlone(tip, axis);
+  }
+  void StartAfresh() override { kernel_.StartAfresh(); }
+
+ private:
+  CuttingSeam& kernel_;
+};
+
+// Where the run loop lets them wait, the steps of consecutive plain moves
+// cut in one mode are cut together, on 8 threads; a move that jumps, a move
+// in another mode, a G code the run acts on, a move whose cutting load is
+// checked, the run's end (and, at the most, 1024 steps) cut those gathered
+// first. The trace, the model with the
+// line of every move that cut it, and the run's flags, volume and status are
+// those of the steps cut one by one on one thread.
+TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeaves) {
+  struct Case {
+    std::string Name;
+    std::string Program;
+    std::vector<size_t> Batches;
+    // The shipped tool's cutting-load limit kept: its moves' steps are
+    // checked at the move's end, so none waits.
+    bool LoadLimit = false;
+    // A holder that cuts (ARBOR CHECK YES), 5 above the tip.
+    bool Holder = false;
+  };
+  // D10 at Z-1 from X5 Y50 over the stock (program X and Y 0 to 100): 10 steps per 5 mm move at pitch 0.5.
+  const std::string start = "G90 G54 G00 X5. Y50. Z10.\nG01 Z-1. F500\n";
+  const Case cases[] = {
+      {"moves", start + "X10.\nX15.\nY55.\nX20. Y60.\n", {22 + 10 + 10 + 10 + 15}},
+      // Rapids are not stepped here: the rapid jumps.
+      {"a rapid between", start + "X10.\nX15.\nG00 X20.\nG01 X25.\nX30.\n",
+       {22 + 10 + 10, 10 + 10}},
+      {"a coordinate block between", start + "X10.\nG17 X15.\nX20.\n", {22 + 10, 10 + 10}},
+      // An arc is cut in a mode of its own.
+      {"an arc between", start + "X10.\nG02 X20. R5.\nG01 X25.\n", {22 + 10, 32, 10}},
+      // 6 moves of 180 steps, 5 of 10.
+      {"a long run of moves",
+       start + "X95.\nY55.\nX5.\nY60.\nX95.\nY65.\nX5.\nY70.\nX95.\nY75.\nX5.\n",
+       {1024, 22 + 6 * 180 + 5 * 10 - 1024}},
+      {"a load limit", start + "X10.\nX15.\n", {22, 10, 10}, true},
+      // The holder misses the stock down to Z-4.75 (its pass booked without
+      // its lines); at Z-5 it touches the top: that step is cut on its own,
+      // its hit raised, and the run stops there.
+      {"a holder", start + "X10.\nX15. Z-3.\nX20. Z-6.\nX25.\n", {22 + 10 + 11 + 7}, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    std::string traces[2];
+    std::unique_ptr<StepRun> runs[2];
+    std::vector<size_t> batches;
+    for (int k = 0; k < 2; ++k) {
+      runs[k] = std::make_unique<StepRun>(0.5);
+      StepRun& run = *runs[k];
+      run.S.Defs.Checks.ArborCheck = c.Holder ? 3 : 0;
+      run.S.Defs.Tools.Layout = ToolLayout{};
+      if (!c.LoadLimit) run.S.Defs.Tools.Limits.clear();
+      std::unique_ptr<BatchCounting> counting;
+      run.Started = [&](RunPass& pass) {
+        pass.Cut.Threads = k == 0 ? 1 : 8;
+        pass.Cut.ParallelMinColumns = 0;
+        pass.Gathered.MayWait = k == 1;
+        if (c.Holder) {
+          // A holder of radius 10 on a straight shank.
+          run.S.Tool.Shank.Kind = std::min(run.S.Tool.Shank.Kind, 1);
+          run.S.Tool.Shank.ProtrusionLength = 5;
+          run.S.Tool.Arbor = {1, kArborPairs, 1, {20}, {30}, {}};
+        }
+        counting = std::make_unique<BatchCounting>(pass.Kernel);
+        pass.Cutter = counting.get();
+      };
+      run.Program(c.Program);
+      // As the run loop's end does.
+      EXPECT_TRUE(CutWaitingSteps(run.S)) << c.Name;
+      traces[k] = run.Trace;
+      if (k == 1) batches = counting->Batches;
+      run.S.Pass->Cutter = &run.S.Pass->Kernel;
+    }
+    EXPECT_EQ(batches, c.Batches) << c.Name;
+    EXPECT_EQ(traces[0], traces[1]) << c.Name;
+    EXPECT_EQ(runs[0]->Ends, runs[1]->Ends) << c.Name;
+    EXPECT_EQ(runs[0]->S.Run.Hits.ArborHitFlag, runs[1]->S.Run.Hits.ArborHitFlag) << c.Name;
+    if (c.Holder) {
+      EXPECT_EQ(runs[1]->Ends.back(), MoveEnd::kStopHit) << c.Name;
+    }
+    const Session& a = runs[0]->S;
+    const Session& b = runs[1]->S;
+    testing::ExpectSameModel(a.Work.Workpiece(), b.Work.Workpiece(), c.Name);
+    EXPECT_EQ(a.Run.ProcessCutFlags, b.Run.ProcessCutFlags) << c.Name;
+    EXPECT_EQ(a.Run.MoveCutFlag, b.Run.MoveCutFlag) << c.Name;
+    EXPECT_EQ(a.Run.CutFaceFlags, b.Run.CutFaceFlags) << c.Name;
+    EXPECT_EQ(a.Run.CutFaceAttributes, b.Run.CutFaceAttributes) << c.Name;
+    EXPECT_EQ(a.Run.PoseRemovedVolume, b.Run.PoseRemovedVolume) << c.Name;
+    EXPECT_EQ(a.Control.StepStatus.load(), b.Control.StepStatus.load()) << c.Name;
+  }
 }
 
 TEST(MoveSteps, AbortEndsTheMoveAtTheNextStep) {
