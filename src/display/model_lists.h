@@ -20,10 +20,17 @@
 
 namespace vestan {
 
-// List names reserved when a context is made: the fixed lists 1-33, then for
-// each of the 20 work models 20000 workpiece lists (20 slots of 1000 blocks).
+// The list names' layout from a context's list base: the fixed lists 1-33,
+// then for each of the 20 work models 20000 workpiece lists (20 slots of
+// 1000 blocks).
 inline constexpr int32_t kReservedListNames = 400034;
 inline constexpr uint32_t kFirstWorkpieceList = 34;
+// What a context reserves when it is made: the names up to the first
+// workpiece list. The workpiece's lists are made by their numbers above
+// them, as their blocks are first drawn: nothing else in the program makes
+// lists, and reserving all 400034 at once had the OpenGL library make (and
+// at the context's end free) an empty list for each.
+inline constexpr int32_t kReservedFixedListNames = static_cast<int32_t>(kFirstWorkpieceList);
 inline constexpr uint32_t kWorkpieceListsPerModel = 20000;
 
 // Mesh modes: 0 solid, 1 every triangle as an outline, 2-5 the dexel end

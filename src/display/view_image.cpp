@@ -17,7 +17,7 @@ bool PrepareOffscreenView(OffscreenView& view, int32_t width, int32_t height, st
   }
   if (!view.Context.Open(width, height, error)) return false;
   // A new context holds no lists: every list must be made again.
-  const uint32_t base = view.Gl.GenLists(kReservedListNames);
+  const uint32_t base = view.Gl.GenLists(kReservedFixedListNames);
   scene.Fixed.RequestAll();
   scene.Work = WorkpieceDisplayLists{};
   scene.Work.ListBase = base;

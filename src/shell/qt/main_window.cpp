@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
@@ -105,6 +106,12 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
   resize(1024, 768);
   mirror_.setInterval(kMirrorMs);
   connect(&mirror_, &QTimer::timeout, this, [this] { Mirror(); });
+  composeTimer_.setSingleShot(true);
+  composeTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&composeTimer_, &QTimer::timeout, this, [this] {
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &request);
+  });
   // Alt+"?" and Alt+"/" open the version box from every window of the
   // program.
   for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_Question),
@@ -240,6 +247,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::Detach() {
   mirror_.stop();
+  composeTimer_.stop();
   timers_.Kill(kDeferredRedrawTimer);
   timers_.Kill(kWheelTimer);
   deferred_ = DeferredRedraw{};
@@ -547,7 +555,29 @@ void MainWindow::hideEvent(QHideEvent* event) {
   UpdateWatched();
 }
 
-bool MainWindow::event(QEvent* event) { return QMainWindow::event(event); }
+bool MainWindow::event(QEvent* event) {
+  // Qt asks for no other compose until this one is done: a held one is
+  // asked for again by its timer, and whatever changed meanwhile shows.
+  if (event->type() == QEvent::UpdateRequest && HoldCompose()) return true;
+  return QMainWindow::event(event);
+}
+
+bool MainWindow::HoldCompose() {
+  // A stop, the run's end and any time without a run compose at once.
+  if (context_ != nullptr && context_->Runs.ThreadWorking() && lastCompose_.isValid()) {
+    const QScreen* shown = screen();
+    const double hertz = shown != nullptr && shown->refreshRate() >= 1.0 ? shown->refreshRate() : 60.0;
+    const qint64 left = static_cast<qint64>(1e9 / hertz) - lastCompose_.nsecsElapsed();
+    if (left > 0) {
+      if (!composeTimer_.isActive())
+        composeTimer_.start(static_cast<int>((left + 999'999) / 1'000'000));
+      return true;
+    }
+  }
+  composeTimer_.stop();
+  lastCompose_.start();
+  return false;
+}
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (context_ != nullptr && event->mimeData()->hasUrls()) event->acceptProposedAction();

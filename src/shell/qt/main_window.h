@@ -6,6 +6,7 @@
 // it holds no rule of its own. Main thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -77,6 +78,8 @@ class MainWindow : public QMainWindow {
   BusyCursor& Busy() { return busy_; }
   // A resize waits for its full redraw (timer 6).
   bool DeferredRedrawPending() const { return deferred_.Pending; }
+  // A compose of the window held back while a run works (see HoldCompose).
+  bool ComposeHeld() const { return composeTimer_.isActive(); }
 
   // Status bar part i.
   QLabel* StatusPart(int32_t i) const { return parts_[static_cast<size_t>(i)]; }
@@ -116,6 +119,9 @@ class MainWindow : public QMainWindow {
   // Whether someone sees the run: shown and not minimised.
   void UpdateWatched();
   void DeferredRedrawTick();
+  // Whether the window's compose asked for now waits: while a run works,
+  // at most one a frame of the screen.
+  bool HoldCompose();
 
   // A key of the view carried out; false when the key is not one of its.
   bool ViewKey(int32_t key, Qt::KeyboardModifiers modifiers);
@@ -147,6 +153,12 @@ class MainWindow : public QMainWindow {
   QFont statusFont_;
   // The shell's state is mirrored a few times a second.
   QTimer mirror_;
+  // With an OpenGL view every repaint of a label, a pane or the progress
+  // bar composes the whole window again through OpenGL; while a run works
+  // they come many times a frame. The last compose, and the held one's
+  // turn.
+  QElapsedTimer lastCompose_;
+  QTimer composeTimer_;
   std::string shownTitle_;
   std::unique_ptr<InfoPanes> panes_;
   // Owned by the window as its children; deleted on Detach.

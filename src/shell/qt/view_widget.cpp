@@ -370,7 +370,7 @@ void ViewWidget::initializeGL() {
   // A new context holds no lists: its names are reserved, every list is
   // built again.
   view_.Work = WorkpieceDisplayLists{};
-  view_.Work.ListBase = gl_.GenLists(kReservedListNames);
+  view_.Work.ListBase = gl_.GenLists(kReservedFixedListNames);
   view_.Fixed.RequestAll();
   view_.ToolInSpindleBuilt = -1;
   view_.PathProgramTime.reset();

@@ -4,8 +4,14 @@
 // its window is closed during a run; the collision example's run ends
 // with its message.
 #include <QAction>
+#include <QDockWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <fstream>
+#include <iterator>
 
 #include "shell/core/command_dispatcher.h"
 #include "window_world.h"
@@ -201,6 +207,101 @@ TEST(Window, TheCollisionExampleEndsWithItsMessage) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("TOOLvsVICE"), std::string::npos) << messages[0];
   EXPECT_NE(p.App->Shell.Run.LastResultCode, 0);
+}
+
+// The parts of the window the run's texts and values are painted in (the
+// status bar, the panes), as the X server shows them against the widgets'
+// own painting now; the first that differs is named, none: "".
+std::string StaleOnScreen(MainWindow& window, const std::string& picture) {
+  // Layouts and repaints asked for and not yet done are done first (a
+  // layout posts its repaint; a compose held back is not among them).
+  for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents();
+  std::vector<QWidget*> parts{window.statusBar()};
+  for (QDockWidget* dock : window.findChildren<QDockWidget*>())
+    if (dock->isVisible()) parts.push_back(dock);
+  QScreen* screen = window.screen();
+  for (QWidget* part : parts) {
+    const QRect area(part->mapTo(&window, QPoint(0, 0)), part->size());
+    const QImage shown =
+        screen->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown != painted) {
+      shown.save(QString::fromStdString(testing::ScreenshotPath(picture + "-screen")));
+      painted.save(QString::fromStdString(testing::ScreenshotPath(picture + "-widgets")));
+      return part->objectName().isEmpty() ? "the status bar" : part->objectName().toStdString();
+    }
+  }
+  return "";
+}
+
+// While a run works, its many repaints of the status bar, the panes and the
+// progress compose the window at most once a frame of the screen; at a stop
+// (an M00) and at the run's end the screen shows the last texts and values.
+TEST(Window, TheScreenShowsTheRunsLastValuesAtAStopAndAtItsEnd) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  std::string program;
+  {
+    std::ifstream in(p.Folder / "example.nc");
+    program.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The stop in the middle of the program, after the pocket's feed down.
+  const std::string feed = "G01 Z-5.5 F300\n";
+  const size_t at = program.find(feed);
+  ASSERT_NE(at, std::string::npos);
+  program.insert(at + feed.size(), "M00\n");
+  std::ofstream(p.Folder / "stop.nc") << program;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  std::string atStop = "not reached", atEnd = "not reached", stopPart;
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        s.Defs.Paths.NcProgram = p.Folder / "stop.nc";
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+        return true;
+      },
+      [&] {
+        testing::AnswerModals();
+        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+      },
+      [&] {
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        return true;
+      },
+      [&] {
+        testing::AnswerModals();
+        return p.App->Runs.BlinkTimerRunning() || !RunActive(*p.App);
+      },
+      // Held at the stop: what was held back has been composed.
+      [&] { return !window.ComposeHeld(); },
+      [&] {
+        stopPart = window.StatusPart(3)->text().toStdString();
+        atStop = StaleOnScreen(window, "stop-stale");
+        p.SavePicture("run-held-at-m00");
+        p.App->Runs.StopPane();
+        return true;
+      },
+      [&] {
+        testing::AnswerModals();
+        return !RunActive(*p.App);
+      },
+      [&] { return !window.ComposeHeld(); },
+      [&] {
+        // Part 0's backup text goes at the next mirror after the run.
+        window.Mirror();
+        atEnd = StaleOnScreen(window, "end-stale");
+        p.SavePicture("run-after-m00");
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(atStop, "") << "at the stop (" << stopPart << ")";
+  EXPECT_EQ(atEnd, "") << "after the run";
+  EXPECT_FALSE(window.StatusPart(0)->text().contains("UNDO"));
 }
 
 }  // namespace
