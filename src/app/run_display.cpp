@@ -20,6 +20,21 @@ ViewSurface& MovieSurface(Application& app) {
   return app.Offscreen;
 }
 
+// Draws on the offscreen surface, which images use even with a window, from
+// the main thread, where the window's contexts live: a thread holds one
+// current context whatever library made it, so the window system's is
+// released before and the offscreen one after (Qt makes its own current
+// again before it paints), and the window does not repaint in between.
+template <typename Draw>
+void WithOffscreenSurface(Application& app, Draw&& draw) {
+  const bool window = app.Platform.WindowView() != nullptr;
+  if (window) app.Platform.BeginOffscreenDrawing();
+  draw(app.Offscreen);
+  if (!window) return;
+  app.Offscreen.Offscreen().Context.Release();
+  app.Platform.EndOffscreenDrawing();
+}
+
 AviRecordingSources MovieSources(Application& app, const SceneView& view) {
   const Session& s = *app.S;
   return {s.Movie, s.Defs.Settings, s.Defs.Paths,
@@ -74,10 +89,12 @@ void RecordMovieFrame(Application& app, SceneFrameKind kind) {
 void DrawRunFrame(Application& app, bool shown) {
   const SceneFrameKind kind = FrameKindNow(app);
   if (app.ImageWaiting != 0) {
-    WithScene(app, app.Offscreen.View(), kind, [&](const SceneInputs& in, PathDrawing&) {
-      std::string error;
-      if (!BuildListsOnSurface(app.Offscreen, in, &error))
-        app.Host.Log("The view could not be drawn for the image: " + error);
+    WithOffscreenSurface(app, [&](OffscreenSurface& surface) {
+      WithScene(app, surface.View(), kind, [&](const SceneInputs& in, PathDrawing&) {
+        std::string error;
+        if (!BuildListsOnSurface(surface, in, &error))
+          app.Host.Log("The view could not be drawn for the image: " + error);
+      });
     });
     app.ImageLists = 1;
   }
@@ -209,8 +226,11 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
   }
   int32_t result = kImageNotDrawn;
   std::string error;
-  WithScene(app, surface.View(), FrameKindNow(app), [&](const SceneInputs& in, PathDrawing& nc) {
-    result = SaveSurfaceImage(surface, in, path, &nc, &error);
+  WithOffscreenSurface(app, [&](OffscreenSurface& offscreen) {
+    WithScene(app, offscreen.View(), FrameKindNow(app),
+              [&](const SceneInputs& in, PathDrawing& nc) {
+                result = SaveSurfaceImage(offscreen, in, path, &nc, &error);
+              });
   });
   if (result != kFileReplaced) {
     app.Host.Log("The view could not be saved as " + path + ": " + error);

@@ -94,6 +94,14 @@ class ShellPlatform {
   // The window's view of the scene; none without a window (images and
   // movies are then drawn offscreen).
   virtual ViewSurface* WindowView() { return nullptr; }
+  // The main thread draws in the offscreen context between these two (an
+  // image with the window shown): none of the window system's OpenGL
+  // contexts is left current on it (the window's compose keeps one current
+  // between its paints, and a thread holds one current context whatever
+  // library made it), and the window does not repaint meanwhile, which
+  // would take the thread's context. Main thread.
+  virtual void BeginOffscreenDrawing() {}
+  virtual void EndOffscreenDrawing() {}
   // A person may be at the window.
   virtual bool Windowed() const { return false; }
   // With no window to show a run, one line of its progress at most every

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QOpenGLContext>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -387,8 +389,28 @@ void MainWindow::SetProgressRange(ProgressBar bar, int32_t maximum) {
 }
 
 void MainWindow::SetProgressPosition(ProgressBar bar, int32_t position) {
-  Progress(bar)->setValue(position);
+  QProgressBar* progress = Progress(bar);
+  if (!GlDrawing()) {
+    progress->setValue(position);
+    return;
+  }
+  // A progress bar repaints at once when its shown value changes: inside a
+  // drawing that would compose the window and take the drawing's context,
+  // so the bar shows its value at the next paint.
+  progress->setUpdatesEnabled(false);
+  progress->setValue(position);
+  progress->setUpdatesEnabled(true);
 }
+
+void MainWindow::BeginOffscreenDrawing() {
+  ++offscreenDrawing_;
+  // Qt makes its context current again before its next paint or compose.
+  if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
+}
+
+void MainWindow::EndOffscreenDrawing() { --offscreenDrawing_; }
+
+bool MainWindow::GlDrawing() const { return view_->Drawing() || offscreenDrawing_ > 0; }
 
 void MainWindow::Redraw() {
   Mirror();

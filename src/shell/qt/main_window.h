@@ -97,6 +97,14 @@ class MainWindow : public QMainWindow {
   // Both at the lower right of the view, the tool list left of the
   // command menu.
   void DockToolWindows();
+  // The main thread draws in the offscreen context between these two (an
+  // image with the window shown): the window system's context is released
+  // and nothing repaints meanwhile.
+  void BeginOffscreenDrawing();
+  void EndOffscreenDrawing();
+  // OpenGL drawing goes on on the main thread (the view's or the offscreen
+  // one): a repaint now would compose the window and take its context.
+  bool GlDrawing() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -139,6 +147,7 @@ class MainWindow : public QMainWindow {
   // The docked windows ShowViewWindow hid (command menu, tool list).
   std::array<bool, 2> hiddenForCapture_{};
   ViewWidget* view_ = nullptr;
+  int32_t offscreenDrawing_ = 0;
   std::array<QLabel*, kStatusBarParts> parts_{};
   QProgressBar* mainProgress_ = nullptr;
   QProgressBar* fileProgress_ = nullptr;

@@ -349,6 +349,14 @@ ViewSurface* QtShellPlatform::WindowView() {
   return window_ ? &window_->View() : nullptr;
 }
 
+void QtShellPlatform::BeginOffscreenDrawing() {
+  if (window_) window_->BeginOffscreenDrawing();
+}
+
+void QtShellPlatform::EndOffscreenDrawing() {
+  if (window_) window_->EndOffscreenDrawing();
+}
+
 void QtShellPlatform::OpenWindow(ShellContext& context) {
   context_ = &context;
   // Long work on the main thread keeps the window alive: now and then it
@@ -364,7 +372,7 @@ void QtShellPlatform::OpenWindow(ShellContext& context) {
   pump.DispatchMessage = [this](const PendingMessage&) {
     // Never inside the view's own drawing: a repaint there takes its context.
     if (!window_) return;
-    if (window_->View().Drawing()) return;
+    if (window_->GlDrawing()) return;
     // The busy cursor stays while the work goes on.
     const BusyCursor::Hold busy(window_->Busy());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);

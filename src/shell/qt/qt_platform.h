@@ -156,6 +156,8 @@ class QtShellPlatform : public ShellPlatform {
   void AttachSession(Session& session) override;
   std::unique_ptr<DialogPort> MakeDialogs(Session& session) override;
   ViewSurface* WindowView() override;
+  void BeginOffscreenDrawing() override;
+  void EndOffscreenDrawing() override;
   bool Windowed() const override { return true; }
   void OpenWindow(ShellContext& context) override;
   bool SystemCommand(int32_t command) override;

@@ -276,6 +276,60 @@ TEST(Desktop, TheMacrosWindowKeywords) {
   EXPECT_EQ(LogCount(p, "has no effect without a window"), 0);
 }
 
+// A macro run with the window shown saves the view as an image: the
+// offscreen drawing cannot take the thread while the window's compose holds
+// its context current on it (the save failed and broke the macro off), and
+// the window paints on afterwards.
+TEST(Desktop, AMacroSavesTheViewAsAnImageWithTheWindowShown) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  const std::string macro =
+      p.Folder.Write("image.mac", "CUT(RESULT)\nSAVE_IMAGE cut\nSAVE_IMAGE again\n");
+  int64_t paintsAfter = -1;
+  int lit = 0;
+  std::vector<std::function<bool()>> steps = testing::SelectExample(p);
+  steps.insert(steps.end(), {
+      [&] {
+        Drop(window, {macro});
+        return true;
+      },
+      [&] {
+        testing::AnswerModals();
+        return !p.App->MacroThread.Running() && LogCount(p, "Macro image.mac") > 0;
+      },
+      [&] {
+        paintsAfter = view.Paints();
+        view.update();
+        return true;
+      },
+      [&] {
+        if (view.Paints() <= paintsAfter) return false;
+        lit = testing::LitViewPixels(view);
+        p.SavePicture("after-macro-image");
+        return true;
+      },
+  });
+  p.Run(steps);
+  EXPECT_EQ(LogCount(p, "Macro image.mac complete."), 1);
+  EXPECT_EQ(LogCount(p, "could not be saved"), 0);
+  for (const char* name : {"cut.PNG", "again.PNG"}) {
+    const QImage image(QString::fromStdString(p.Folder / name));
+    ASSERT_FALSE(image.isNull()) << name;
+    // The image is the window's view, drawn: not one colour.
+    EXPECT_EQ(image.size(), view.size() * view.devicePixelRatio()) << name;
+    int differing = 0;
+    for (int y = 0; y < image.height(); y += 4)
+      for (int x = 0; x < image.width(); x += 4)
+        if (image.pixel(x, y) != image.pixel(0, 0)) ++differing;
+    EXPECT_GT(differing, 100) << name;
+  }
+  EXPECT_GT(lit, 0);
+  std::filesystem::copy_file(p.Folder / "cut.PNG", ScreenshotPath("macro-saved-image"),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 // A batch job's window stays minimised through the job and draws nothing:
 // no list is built for a picture no one sees.
 TEST(Desktop, ABatchJobsMinimisedWindowDrawsNothing) {
