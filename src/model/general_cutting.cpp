@@ -370,6 +370,8 @@ class GeneralCutter {
     test.Axis = A();
     const double s = test.Axis[0] * test.Axis[0] + test.Axis[1] * test.Axis[1];
     test.On = !(reach.Radius < 0 || s == 0.0 || std::fabs(test.Axis[2]) < 0.01);
+    // Off (every 3-axis pass), the rest is never read.
+    if (!test.On) return test;
     test.InverseS = 1 / s;
     test.NegAxisWOverS = -test.Axis[2] / s;
     test.InverseAxisW = 1 / test.Axis[2];
@@ -724,13 +726,13 @@ class GeneralCutter {
     const DexelCrossings ball = Ball(pose_.RadiusSquared);
     const DexelCrossings body = Body(P(1), tool_.FullRadiusHeight, pose_.Radius);
     const DexelCrossings neck = Neck();
-    ToolIntervals set;
-    MergeSolidIntervals(set, ball, {});
     if (neck.Count != 2) {
       // Without a neck step the body widens the ball to their hull.
-      if (set.Count == 2) return CutMerged(Hull(ball, body), neck);
+      if (ball.Count == 2) return CutMerged(Hull(ball, body), neck);
       return CutMerged(body, neck);
     }
+    ToolIntervals set;
+    MergeSolidIntervals(set, ball, {});
     MergeSolidIntervals(set, body, neck);
     CutList(IntervalList::Of(set));
   }
