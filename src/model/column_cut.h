@@ -66,7 +66,8 @@ struct ReachTest {
   double OriginU = 0.0, InversePitch = 0.0;
   double InverseAxisU = 0.0, InverseAxisV = 0.0, HalfWidth = 0.0;
 
-  bool Within(double u, double v) const {
+  // Inline: a row's visit tries it a few times at each end of its run.
+  [[gnu::always_inline]] bool Within(double u, double v) const {
     const double du = BaseU - u, dv = BaseV - v;
     if (Across && -(AxisU * du + AxisV * dv) < AxialLow) return false;
     if (Along) return du * du + dv * dv <= Limit;
