@@ -82,8 +82,10 @@ ReachTest MakeReachTest(const CutGridContext& grid, const PassReach& reach);
 // [first, last] as given; false when none may. (Multiplying by the test's
 // inverses rounds a little differently from dividing; the padding dwarfs
 // it, and a line beyond the reach that is visited changes nothing.)
-inline bool ReachableColumns(const CutGridContext& grid, const ReachTest& test, int32_t j,
-                             int32_t& first, int32_t& last) {
+// Inline: every row of a pass asks it.
+[[gnu::always_inline]] inline bool ReachableColumns(const CutGridContext& grid,
+                                                    const ReachTest& test, int32_t j,
+                                                    int32_t& first, int32_t& last) {
   const double dv = test.BaseV - grid.CoordV[j];
   double low, high;  // the u where the test may hold
   if (test.Along) {
