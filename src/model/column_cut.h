@@ -66,7 +66,8 @@ struct ReachTest {
   double OriginU = 0.0, InversePitch = 0.0;
   double InverseAxisU = 0.0, InverseAxisV = 0.0, HalfWidth = 0.0;
 
-  bool Within(double u, double v) const {
+  // Inline: a row's visit tries it a few times at each end of its run.
+  [[gnu::always_inline]] bool Within(double u, double v) const {
     const double du = BaseU - u, dv = BaseV - v;
     if (Across && -(AxisU * du + AxisV * dv) < AxialLow) return false;
     if (Along) return du * du + dv * dv <= Limit;
@@ -81,8 +82,10 @@ ReachTest MakeReachTest(const CutGridContext& grid, const PassReach& reach);
 // [first, last] as given; false when none may. (Multiplying by the test's
 // inverses rounds a little differently from dividing; the padding dwarfs
 // it, and a line beyond the reach that is visited changes nothing.)
-inline bool ReachableColumns(const CutGridContext& grid, const ReachTest& test, int32_t j,
-                             int32_t& first, int32_t& last) {
+// Inline: every row of a pass asks it.
+[[gnu::always_inline]] inline bool ReachableColumns(const CutGridContext& grid,
+                                                    const ReachTest& test, int32_t j,
+                                                    int32_t& first, int32_t& last) {
   const double dv = test.BaseV - grid.CoordV[j];
   double low, high;  // the u where the test may hold
   if (test.Along) {

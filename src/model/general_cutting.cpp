@@ -112,6 +112,7 @@ class GeneralCutter {
     // The tool's kind is taken once per pass, not once per line.
     switch (t_.Kind) {
       case kToolBall:
+        if (BallAlongGrid()) return RunBallAlongGrid();
         return RunLines([this] { CutBall(); });
       case kToolFlat:
       case kToolVertical:
@@ -545,6 +546,8 @@ class GeneralCutter {
     test.Axis = A();
     const double s = test.Axis[0] * test.Axis[0] + test.Axis[1] * test.Axis[1];
     test.On = !(reach.Radius < 0 || s == 0.0 || std::fabs(test.Axis[2]) < 0.01);
+    // Off (every 3-axis pass), the rest is never read.
+    if (!test.On) return test;
     test.InverseS = 1 / s;
     test.NegAxisWOverS = -test.Axis[2] / s;
     test.InverseAxisW = 1 / test.Axis[2];
@@ -646,6 +649,62 @@ class GeneralCutter {
     if (tried) Update(neck_, Hit(c));
     return c;
   }
+
+  // --- Walking a row's lines -----------------------------------------------
+
+  // What a cutter walking the rows itself reads of the grid and its set,
+  // held for the pass (the cuts edit columns in place or in long columns of
+  // their own: the arrays stay).
+  struct RowWalk {
+    const double* CoordU;
+    const double* CoordV;
+    const int32_t* Counts;
+    const double* Slots;
+    int32_t Stride, CountU, LastU, LastV;
+    double PitchSquared;
+
+    const int32_t* RowCounts(int32_t j) const { return Counts + static_cast<size_t>(j) * CountU; }
+    // CellArea's factors: the pitch squared and the row's share, taken once
+    // a row, times the column's share (the same products in the same order).
+    double RowArea(int32_t j) const { return PitchSquared * (j == 0 || j == LastV ? 0.5 : 1.0); }
+    double CellArea(double rowArea, int32_t i) const {
+      return rowArea * (i == 0 || i == LastU ? 0.5 : 1.0);
+    }
+    // MeetColumn for line (i, j) of the given count, as it reads the set.
+    MetColumn Meet(const CutGridContext& grid, int32_t i, int32_t j, int32_t count, double low,
+                   double high) const {
+      if (!(low < high) || count < 1) return {};
+      const int32_t column = j * CountU + i;
+      if (count > Stride) return MeetColumn(grid, i, j, {low, high});
+      const double* values = Slots + static_cast<size_t>(column) * Stride;
+      if (!(values[0] < high && values[count - 1] > low)) return {};
+      return {column, count};
+    }
+  };
+  RowWalk Walk() const {
+    const DexelSet& set = *grid_.Set();
+    return {coordU_,    coordV_,      set.Counts.data(), set.Values.data(),
+            set.Stride, grid_.CountU, grid_.LastU,       grid_.LastV,
+            grid_.Pitch * grid_.Pitch};
+  }
+
+  // An endless cylinder about an axis exactly along u or v, seen from a
+  // line at this offset from the axis (on its side of the base): where it
+  // crosses the line, as IntersectDexelWithEndlessCylinder finds it; false:
+  // it misses.
+  struct CylinderAcross {
+    double Radius, RadiusSquared, BaseW;
+
+    bool Crosses(double offset, double& low, double& high) const {
+      if (Radius <= std::fabs(offset)) return false;
+      const double h2 = RadiusSquared - offset * offset;
+      if (!(h2 > 0)) return false;
+      const double h = std::sqrt(h2);
+      low = BaseW - h;
+      high = BaseW + h;
+      return true;
+    }
+  };
 
   // --- Cutting --------------------------------------------------------------
 
@@ -843,15 +902,102 @@ class GeneralCutter {
     const DexelCrossings ball = Ball(pose_.RadiusSquared);
     const DexelCrossings body = Body(P(1), tool_.FullRadiusHeight, pose_.Radius);
     const DexelCrossings neck = Neck();
-    ToolIntervals set;
-    MergeSolidIntervals(set, ball, {});
     if (neck.Count != 2) {
       // Without a neck step the body widens the ball to their hull.
-      if (set.Count == 2) return CutMerged(Hull(ball, body), neck);
+      if (ball.Count == 2) return CutMerged(Hull(ball, body), neck);
       return CutMerged(body, neck);
     }
+    ToolIntervals set;
+    MergeSolidIntervals(set, ball, {});
     MergeSolidIntervals(set, body, neck);
     CutList(IntervalList::Of(set));
+  }
+
+  // A ball on an endless body without a neck step, its axis along the lines
+  // or exactly along u or v (every 3-axis pass): CutBall's two solids share
+  // the line's offset from the centre, and their crossings take a few
+  // operations each, done here as BallAbout and
+  // IntersectDexelWithEndlessCylinder do them, with no crossings built.
+  bool BallAlongGrid() const {
+    return bodyEndless_ && !hasNeck_ && (lineAxis_.Along || lineAxis_.AcrossExact) &&
+           !beyond_.On;
+  }
+  void RunBallAlongGrid() {
+    // Copied, not referred to: the cut's stores to the columns could alias
+    // the grid's pose, which every line would then read again.
+    const double centreU = P(1)[0], centreV = P(1)[1], centreW = P(1)[2];
+    const double ballSquared = pose_.RadiusSquared;
+    const CylinderAcross body{pose_.Radius, pose_.Radius * pose_.Radius, centreW};
+    const double axisU = lineAxis_.A[0], axisV = lineAxis_.A[1];
+    const bool along = lineAxis_.Along, alongV = lineAxis_.AlongV;
+    // Along the lines every line the body holds meets the same interval.
+    const double alongLow = lineAxis_.A[2] > 0 ? centreW : -1e7;
+    const double alongHigh = lineAxis_.A[2] > 0 ? 1e7 : centreW;
+    const RowWalk walk = Walk();
+    VisitRangeRows(grid_, reachTest_, [&](int32_t j, int32_t first, int32_t last,
+                                          int64_t& visited) {
+      const double rowArea = walk.RowArea(j);
+      const double v = walk.CoordV[j], dv = centreV - v, dvSquared = dv * dv;
+      // The row's part of the body: with the axis along v its parameter is
+      // the row's, along u its offset and so its crossing.
+      bool rowBody = false;
+      double rowLow = 0.0, rowHigh = 0.0;
+      if (alongV)
+        rowBody = !(-dv * axisV < 0);
+      else if (!along)
+        rowBody = body.Crosses(dv, rowLow, rowHigh);
+      const int32_t* const rowCounts = walk.RowCounts(j);
+      int bodyState = kNotMet;
+      int64_t seen = 0;
+      for (int32_t i = first; i <= last; ++i) {
+        const int32_t count = rowCounts[i];
+        if (count == 0) continue;
+        ++seen;
+        const double u = walk.CoordU[i], du = centreU - u;
+        const double d2 = du * du + dvSquared;
+        double bodyLow = 0.0, bodyHigh = 0.0;
+        bool bodyHit = false;
+        if (bodyState != kPassed) {
+          if (along) {
+            bodyHit = body.RadiusSquared > d2;
+            bodyLow = alongLow;
+            bodyHigh = alongHigh;
+          } else if (alongV) {
+            bodyHit = rowBody && body.Crosses(du, bodyLow, bodyHigh);
+          } else if (rowBody && !(-du * axisU < 0)) {
+            bodyHit = true;
+            bodyLow = rowLow;
+            bodyHigh = rowHigh;
+          }
+          Update(bodyState, bodyHit);
+        }
+        double low, high;
+        if (ballSquared > d2) {
+          const double h = std::sqrt(ballSquared - d2);
+          low = centreW - h;
+          high = centreW + h;
+          // Without a neck step the body widens the ball to their hull.
+          if (bodyHit) {
+            low = std::min(low, bodyLow);
+            high = std::max(high, bodyHigh);
+          }
+        } else if (bodyHit) {
+          low = bodyLow;
+          high = bodyHigh;
+        } else {
+          continue;
+        }
+        const MetColumn met = walk.Meet(grid_, i, j, count, low, high);
+        if (!met) continue;
+        i_ = i;
+        j_ = j;
+        u_ = u;
+        v_ = v;
+        CutMetInterval(met, low, high, true, [&] { return walk.CellArea(rowArea, i); });
+      }
+      visited += seen;
+      return false;
+    });
   }
 
   // The ball on its neck, which runs up from the ball's centre: where the

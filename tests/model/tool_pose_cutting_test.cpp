@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -541,6 +542,38 @@ void ExpectPoseCutsAlike(const std::function<void(PoseWorld&, int)>& setUp,
   }
 }
 
+// Two worlds alike with the tool in the box stock: the first cuts with the
+// kernel kept in the tests, the second with the kernel on the threads
+// given, every pass spread however small.
+std::array<std::unique_ptr<PoseWorld>, 2> ReferenceAndKernel(int32_t tool, int32_t threads) {
+  std::array<std::unique_ptr<PoseWorld>, 2> worlds = {std::make_unique<PoseWorld>(),
+                                                      std::make_unique<PoseWorld>()};
+  for (int k = 0; k < 2; ++k) {
+    PoseWorld& w = *worlds[k];
+    w.MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
+    w.Use(tool);
+    w.Reference = k == 0;
+    w.Cut.Threads = threads;
+    w.Cut.ParallelMinColumns = 0;
+  }
+  return worlds;
+}
+
+// Cuts the pose in both worlds as a move of its own (the tool's pen on the
+// faces, the attribute given) and expects the same model and outputs; false
+// once they differ.
+bool CutBothAlike(const std::array<std::unique_ptr<PoseWorld>, 2>& worlds, const Vec3& tip,
+                  const Vec3& axis, int32_t attribute, const std::string& where) {
+  for (const auto& w : worlds) {
+    w->Run.CutFaceFlags = {w->Tool.PenTag, w->Tool.PenTag};
+    w->Run.CutFaceAttributes = {attribute, attribute};
+    w->Pose(tip, axis);
+  }
+  ExpectSameCut(*worlds[0], *worlds[1], where);
+  ExpectSameOutputs(*worlds[0], *worlds[1], where);
+  return !::testing::Test::HasFailure();
+}
+
 // Flat slots along and across the grid, each cut again a little deeper,
 // the cutting length short of the depth so that faces beyond it are marked:
 // the second time most lines the interval meets lie whole in the slot cut
@@ -569,33 +602,20 @@ TEST(ToolPoseCutting, FlatSlotsLeaveTheReferenceFaceFlags) {
   for (size_t n = 0; n < 2 * std::size(cases) * std::size(tools); ++n) {
     const Case& c = cases[n % std::size(cases)];
     const auto [tool, chipWidth] = tools[n / std::size(cases) % std::size(tools)];
-    std::unique_ptr<PoseWorld> worlds[2] = {std::make_unique<PoseWorld>(),
-                                            std::make_unique<PoseWorld>()};
-    for (int k = 0; k < 2; ++k) {
-      PoseWorld& w = *worlds[k];
-      w.MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
-      w.Use(tool);
-      w.Checks.ChipWidthCheck = chipWidth;
-      w.Tool.NeckRadius = w.Tool.CuttingRadius;
-      w.Tool.HasUpperPoint = 0;
-      w.Tool.Tool.CuttingLength = 1.5;
-      w.Reference = k == 0;
-      w.Cut.Threads = n < std::size(cases) * std::size(tools) ? 1 : 3;
-      w.Cut.ParallelMinColumns = 0;
+    const auto worlds =
+        ReferenceAndKernel(tool, n < std::size(cases) * std::size(tools) ? 1 : 3);
+    for (auto& w : worlds) {
+      w->Checks.ChipWidthCheck = chipWidth;
+      w->Tool.NeckRadius = w->Tool.CuttingRadius;
+      w->Tool.HasUpperPoint = 0;
+      w->Tool.Tool.CuttingLength = 1.5;
     }
     for (int pose = 0; pose < 24; ++pose) {
       Vec3 tip;
       for (int k = 0; k < 3; ++k)
         tip[k] = c.start[k] + (pose % 12) * c.step[k] + (pose < 12 ? 0.0 : c.deeper[k]);
-      for (auto& w : worlds) {
-        w->Run.CutFaceFlags = {w->Tool.PenTag, w->Tool.PenTag};
-        w->Run.CutFaceAttributes = {pose + 1, pose + 1};
-        w->Pose(tip, c.axis);
-      }
       const std::string where = "case " + std::to_string(n) + " pose " + std::to_string(pose);
-      ExpectSameCut(*worlds[0], *worlds[1], where);
-      ExpectSameOutputs(*worlds[0], *worlds[1], where);
-      if (::testing::Test::HasFailure()) return;
+      if (!CutBothAlike(worlds, tip, c.axis, pose + 1, where)) return;
     }
     // The check saw the chips.
     if (chipWidth == 1) {
@@ -603,6 +623,40 @@ TEST(ToolPoseCutting, FlatSlotsLeaveTheReferenceFaceFlags) {
     } else if (chipWidth == 2) {
       EXPECT_EQ(worlds[1]->Run.Hits.ChipWidthHitFlag, 1) << "case " << n;
     }
+  }
+}
+
+// A ball stepping farther than its chord near its tip leaves slivers on the
+// lines along its path, which grow into long columns; passes beside and
+// below the first meet those columns again. Upright and with the axis along
+// X and along -Y, on one thread and with the rows on three, as the kernel
+// kept in the tests cuts them.
+TEST(ToolPoseCutting, BallPassesOverLinesOfManyPairsCutAsTheReference) {
+  struct Case {
+    Vec3 axis, start, step, across;
+  };
+  const Case cases[] = {
+      {kUp, {-2, 12, 11.5}, {3, 0, 0}, {0.2, 0.3, -0.05}},
+      {{1, 0, 0}, {12.5, -2, 6}, {0, 3, 0}, {-0.05, 0.2, 0.3}},
+      {{0, -1, 0}, {12, 11.5, -2}, {0, 0, 3}, {0.3, 0.05, 0.2}},
+  };
+  for (size_t n = 0; n < 2 * std::size(cases); ++n) {
+    const Case& c = cases[n % std::size(cases)];
+    const auto worlds = ReferenceAndKernel(kBallTool, n < std::size(cases) ? 1 : 3);
+    for (int pose = 0; pose < 40; ++pose) {
+      const int pass = pose / 10, along = pose % 10;
+      Vec3 tip;
+      for (int k = 0; k < 3; ++k) tip[k] = c.start[k] + along * c.step[k] + pass * c.across[k];
+      const std::string where = "case " + std::to_string(n) + " pose " + std::to_string(pose);
+      if (!CutBothAlike(worlds, tip, c.axis, pose + 1, where)) return;
+    }
+    // The slivers made long columns.
+    int32_t longest = 0;
+    const DexelModel& model = worlds[1]->Document.Workpiece();
+    for (int direction : {kDirectionX, kDirectionY, kDirectionZ})
+      for (int32_t count : model.SetByDirection(direction).Counts)
+        longest = std::max(longest, count);
+    EXPECT_GT(longest, kDexelStride) << "case " << n;
   }
 }
 
