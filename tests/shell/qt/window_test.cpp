@@ -212,7 +212,7 @@ TEST(Window, TheCollisionExampleEndsWithItsMessage) {
 // The parts of the window the run's texts and values are painted in (the
 // status bar, the panes), as the X server shows them against the widgets'
 // own painting now; the first that differs is named, none: "".
-std::string StaleOnScreen(MainWindow& window, const std::string& picture) {
+std::string StaleOnce(MainWindow& window, const std::string& picture) {
   // Layouts and repaints asked for and not yet done are done first (a
   // layout posts its repaint; a compose held back is not among them).
   for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents();
@@ -234,6 +234,20 @@ std::string StaleOnScreen(MainWindow& window, const std::string& picture) {
     }
   }
   return "";
+}
+
+// The part of the window whose last painting the screen still does not show
+// after a few frames ("" when all do): the compose reaches the X server a
+// little after the window's own paint, later on a loaded machine.
+std::string StaleOnScreen(MainWindow& window, const std::string& picture) {
+  std::string stale;
+  for (int round = 0; round < 20; ++round) {
+    stale = StaleOnce(window, picture);
+    if (stale.empty()) return stale;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return stale;
 }
 
 // While a run works, its many repaints of the status bar, the panes and the
