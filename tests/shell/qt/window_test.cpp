@@ -216,6 +216,10 @@ std::string StaleOnce(MainWindow& window, const std::string& picture) {
   // Layouts and repaints asked for and not yet done are done first (a
   // layout posts its repaint; a compose held back is not among them).
   for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents();
+  // The screen is shared with the windows of tests running beside this one
+  // (all at the same place): this window goes on top of them first, or the
+  // screen would show theirs.
+  window.raise();
   std::vector<QWidget*> parts{window.statusBar()};
   for (QDockWidget* dock : window.findChildren<QDockWidget*>())
     if (dock->isVisible()) parts.push_back(dock);
@@ -238,7 +242,8 @@ std::string StaleOnce(MainWindow& window, const std::string& picture) {
 
 // The part of the window whose last painting the screen still does not show
 // after a few frames ("" when all do): the compose reaches the X server a
-// little after the window's own paint, later on a loaded machine.
+// little after the window's own paint, later on a loaded machine, and
+// another test's window may be raised over this one in between.
 std::string StaleOnScreen(MainWindow& window, const std::string& picture) {
   std::string stale;
   for (int round = 0; round < 20; ++round) {
