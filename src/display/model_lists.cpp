@@ -323,8 +323,7 @@ bool FindSurface(const DexelModel& model, const CellRange& range, OuterFaceCells
 // variant.
 void BuildPointViewList(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                         const WorkpieceStyle& style) {
-  if (lists.PointList == 0) lists.PointList = gl.GenLists(1);
-  if (lists.PointList == 0) return;
+  lists.PointList = lists.PointListId();
   const std::span<const uint64_t> serials = model.CurrentBlockChanges();
   lists.PointMode = style.MeshMode;
   lists.PointSlot = model.CurrentSlot;

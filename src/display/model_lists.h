@@ -27,9 +27,11 @@ inline constexpr int32_t kReservedListNames = 400034;
 inline constexpr uint32_t kFirstWorkpieceList = 34;
 // What a context reserves when it is made: the names up to the first
 // workpiece list. The workpiece's lists are made by their numbers above
-// them, as their blocks are first drawn: nothing else in the program makes
-// lists, and reserving all 400034 at once had the OpenGL library make (and
-// at the context's end free) an empty list for each.
+// them, as their blocks are first drawn, and so is each work model's point
+// view list after all of them (PointListId): no list may take a name the
+// library hands out, which could be one of theirs. Reserving all 400034 at
+// once had the OpenGL library make (and at the context's end free) an empty
+// list for each.
 inline constexpr int32_t kReservedFixedListNames = static_cast<int32_t>(kFirstWorkpieceList);
 inline constexpr uint32_t kWorkpieceListsPerModel = 20000;
 
@@ -179,6 +181,10 @@ struct WorkpieceDisplayLists {
     return ListBase + kFirstWorkpieceList +
            static_cast<uint32_t>(WorkIndex) * kWorkpieceListsPerModel +
            static_cast<uint32_t>(block);
+  }
+  // The name of the point views' list, past every work model's block lists.
+  uint32_t PointListId() const {
+    return ListBase + static_cast<uint32_t>(kReservedListNames) + static_cast<uint32_t>(WorkIndex);
   }
   // True when the lists stand for the model's layout.
   bool Covers(const DexelModel& model) const;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "foundation/single_precision.h"
+#include "display/gl_calls.h"
 #include "display/reference_model_lists/reference_model_lists.h"
+#include "gl_test_support.h"
 #include "gl_recorder.h"
 #include "model/model_history.h"
 #include "model/stock.h"
@@ -367,6 +369,36 @@ TEST_F(BlockListsTest, MeshModesDrawOutlinesOrTheDexelEndPoints) {
   EXPECT_TRUE(gl.Made.empty());
   EXPECT_TRUE(Stale());
   EXPECT_TRUE(gl.Errors.empty());
+}
+
+// In a context as the views make it, where only the fixed lists' names are
+// reserved, the point views' list keeps a name no block list takes: shown
+// first in a point view, the solid view's block lists made after it by
+// their numbers would otherwise overwrite it.
+TEST(WorkpieceLists, ThePointListKeepsANameOfItsOwnInAContext) {
+  OffscreenContext context;
+  VESTAN_OPEN_CONTEXT_OR_END(context, 8, 8);
+  OpenGlCalls gl;
+  DexelModel model;
+  MakeBox(model, {0, 0, 0, 10, 5, 5});
+  ASSERT_EQ(model.BlockCount, 2);
+  WorkpieceDisplayLists lists;
+  lists.ListBase = gl.GenLists(kReservedFixedListNames);
+  ASSERT_NE(lists.ListBase, 0u);
+  Look look;
+  look.Style.MeshMode = kMeshPointsAll;
+  BuildWorkpieceLists(gl, model, lists, look.Style, 1);
+  const uint32_t points = lists.PointList;
+  ASSERT_NE(points, 0u);
+  look.Style.MeshMode = kMeshSolid;
+  BuildWorkpieceLists(gl, model, lists, look.Style, 2);
+  for (int32_t b = 0; b < model.BlockCount; ++b) {
+    ASSERT_GT(lists.Counts[static_cast<size_t>(b)], 0) << b;
+    EXPECT_NE(lists.Ids[static_cast<size_t>(b)], points) << b;
+  }
+  EXPECT_TRUE(points < lists.FreshId(0) || points >= lists.ListBase + kReservedListNames)
+      << points;
+  EXPECT_TRUE(gl.IsList(points));
 }
 
 // A pocketed stock over twelve blocks, drawn and measured: what the block
