@@ -655,6 +655,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   if (context_ != nullptr && context_->S.Defs.Settings.PanesFollowResize != 0) DockToolWindows();
   if (context_ == nullptr || isMinimized() || event->size() == event->oldSize()) return;
   if (context_->S.CommandLine.batchMode.load() != 0) return;
+  // The window's first size, as it is shown: its first paint draws the view
+  // in full at that size, and a deferred redraw would draw it again.
+  if (!event->oldSize().isValid()) return;
   if (deferred_.SizeChanged(timers_.TimeSource().NowMs()))
     timers_.Set(kDeferredRedrawTimer, kDeferredRedrawTickMs, [this] { DeferredRedrawTick(); });
 }

@@ -431,11 +431,12 @@ TEST(Desktop, TheFullRedrawFollowsTheLastResize) {
   MainWindow& window = p.Window();
   std::chrono::steady_clock::time_point resized;
   int64_t waitedMs = 0;
-  bool pending = false;
+  bool pending = false, pendingWhenShown = true;
   Qt::CursorShape busyShape = Qt::ArrowCursor;
   p.Run({
       [&] { return window.isVisible(); },
       [&] {
+        pendingWhenShown = window.DeferredRedrawPending();
         window.resize(window.width() - 40, window.height() - 30);
         resized = std::chrono::steady_clock::now();
         pending = window.DeferredRedrawPending();
@@ -457,6 +458,7 @@ TEST(Desktop, TheFullRedrawFollowsTheLastResize) {
       },
       [&] { return QApplication::overrideCursor() == nullptr; },
   });
+  EXPECT_FALSE(pendingWhenShown) << "the first paint draws the shown window in full";
   EXPECT_TRUE(pending);
   EXPECT_GT(waitedMs, 350);
   EXPECT_EQ(busyShape, Qt::WaitCursor);
