@@ -227,6 +227,7 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);
   Runs.Unwatched = !platform.Windowed();
+  Dispatcher->KeepsChecks = !platform.Windowed();
   Runs.OnEnded = [this] {
     RunDeferredDefinitionCheck(*this);
     RunChanged.Raise();

@@ -74,6 +74,8 @@ struct CurrentTool {
   std::array<double, kMaxArborSteps + 1> ArborStepRadius{};
   std::array<double, kMaxArborSteps> ArborStepBottom{};
   std::array<double, kMaxArborSteps> ArborStepTop{};
+
+  friend bool operator==(const CurrentTool&, const CurrentTool&) = default;
 };
 
 // Length-check results kept beside the current tool: the cutting kernel

@@ -32,6 +32,7 @@ void HeadlessHost::SetWindowTitle(std::string_view title) {
 }
 
 void HeadlessHost::Log(std::string_view text) {
+  logged_.fetch_add(1);
   if (echoToStderr_) WriteLineToStderr(text);
   if (logPath_.empty()) return;
   // A log folder that does not exist yet is made (one level), as the log

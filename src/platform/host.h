@@ -6,6 +6,7 @@
 // a Host& without linking the platform library.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -75,6 +76,9 @@ class ProcessServices : public PromptPort, public SoundPort, public ShellPort {
   // otherwise it is cp932 with the fullwidth colon. Set with the language,
   // before another thread runs.
   virtual void SetPlainLog(bool) {}
+  // How many lines the log has taken so far; -1 when the host does not
+  // count them.
+  virtual int64_t LoggedLines() const { return -1; }
   // Lets the calling thread wait.
   virtual void Sleep(int32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -106,6 +110,7 @@ class HeadlessHost : public Host {
   void SetLogPath(std::string logPath) override { logPath_ = std::move(logPath); }
   const std::string& LogPath() const override { return logPath_; }
   void SetPlainLog(bool plain) override { plainLog_ = plain; }
+  int64_t LoggedLines() const override { return logged_.load(); }
 
   MessageAnswer ShowMessage(const HostMessage& message) override;
   void SetStatusText(int32_t, std::string_view) override {}
@@ -123,6 +128,7 @@ class HeadlessHost : public Host {
   std::string logPath_;
   bool echoToStderr_;
   bool plainLog_ = false;
+  std::atomic<int64_t> logged_{0};
 };
 
 }  // namespace vestan

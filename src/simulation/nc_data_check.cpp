@@ -1,6 +1,8 @@
 #include "simulation/nc_data_check.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "nc/nurbs.h"
 #include "nc/tool_length_offset.h"
 #include "nc/coordinate_transforms.h"
+#include "foundation/path_text.h"
 #include "simulation/detached_pass.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
@@ -407,6 +410,10 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   pass.Reader.CommentTools = s.Modules.Comment;
   pass.Reader.CommentPluginOn = s.Modules.Comment != nullptr ? s.Modules.CommentOn : 0;
   p.Reset();
+  // The tool stands at the start as a run's does: a first move that cuts
+  // begins there, not where the machine stood before the control point was
+  // placed.
+  UpdateMachinePosition(p.Nc, records, WorkPlacementOf(s));
   LoadNcProgramText(p.Nc, records, pass.Reader);
   // The reader counts the program's bytes as it reads them (a read plug-in
   // without a count of its blocks shows no progress).
@@ -440,6 +447,138 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   s.Nc.Modal.AlarmCode = alarm;
   s.Nc.Modal.AlarmPlace = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
   return opened ? kCheckDone : kCheckNotOpened;
+}
+
+namespace {
+
+// Equal bytes are equal values (a zero's sign and a NaN's bits count too).
+// Compared member by member: a record's padding holds no value.
+template <typename T>
+bool SameBytes(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// What the check reads of where the machine stands: the tool's lengths,
+// the table's turn and the saved position. The positions, the tool tip and
+// axis, the rotary sines and the tool frame it works out afresh at the
+// control point.
+bool SamePosition(const MachinePositionState& a, const MachinePositionState& b) {
+  const SavedPositionState& sa = a.Saved;
+  const SavedPositionState& sb = b.Saved;
+  return SameBytes(a.ToolLength, b.ToolLength) && SameBytes(a.ReferenceLength, b.ReferenceLength) &&
+         SameBytes(a.TableRotationSinCos, b.TableRotationSinCos) &&
+         sa.ToolNumber == sb.ToolNumber && sa.BlockNumber == sb.BlockNumber &&
+         SameBytes(sa.ProgramPosition, sb.ProgramPosition) &&
+         SameBytes(sa.MachinePosition, sb.MachinePosition) &&
+         SameBytes(sa.ActiveWorkOffset, sb.ActiveWorkOffset) && SameBytes(sa.ToolTip, sb.ToolTip) &&
+         SameBytes(sa.ToolAxis, sb.ToolAxis);
+}
+
+bool SameProfile(const ToolProfile& a, const ToolProfile& b) {
+  return SameBytes(a.Radius, b.Radius) && SameBytes(a.Height, b.Height) &&
+         a.CutCount == b.CutCount && a.ShankEndCount == b.ShankEndCount &&
+         a.PointCount == b.PointCount && a.AngleSteps == b.AngleSteps &&
+         a.SurfacePointCount == b.SurfacePointCount &&
+         SameBytes(a.SurfacePoints, b.SurfacePoints) && SameBytes(a.ToolBoxMin, b.ToolBoxMin) &&
+         SameBytes(a.ToolBoxMax, b.ToolBoxMax) && SameBytes(a.ArborBoxMin, b.ArborBoxMin) &&
+         SameBytes(a.ArborBoxMax, b.ArborBoxMax) && SameBytes(a.ToolCorners, b.ToolCorners) &&
+         SameBytes(a.ArborCorners, b.ArborCorners) &&
+         SameBytes(a.ProfileHeight, b.ProfileHeight) && a.DroppedPoints == b.DroppedPoints;
+}
+
+bool SameLength(const LengthCompensationState& a, const LengthCompensationState& b) {
+  return a.LengthCompensationActive == b.LengthCompensationActive &&
+         a.ToolLengthOffsetOn == b.ToolLengthOffsetOn && a.BAxisLength == b.BAxisLength &&
+         SameBytes(a.ProgramRotary1, b.ProgramRotary1) &&
+         SameBytes(a.WorkOffsetRotary1, b.WorkOffsetRotary1) && a.PluginTool == b.PluginTool &&
+         SameBytes(a.PreviousToolLength, b.PreviousToolLength) &&
+         SameBytes(a.ToolLengthVector, b.ToolLengthVector);
+}
+
+bool SameFrame(const WorkOffsetFrame& a, const WorkOffsetFrame& b) {
+  return SameBytes(a.Origin, b.Origin) && SameBytes(a.Matrix, b.Matrix) &&
+         SameBytes(a.InverseMatrix, b.InverseMatrix) && SameBytes(a.Rotary1, b.Rotary1) &&
+         SameBytes(a.Rotary2, b.Rotary2) && a.FrameRotated == b.FrameRotated &&
+         a.FrameOffset == b.FrameOffset;
+}
+
+bool SamePitch(const PitchSettings& a, const PitchSettings& b) {
+  return a.AutoPitch == b.AutoPitch && a.ValueBudget == b.ValueBudget &&
+         SameBytes(a.WorkPitchSetting, b.WorkPitchSetting) &&
+         SameBytes(a.MinimumPitch, b.MinimumPitch) && SameBytes(a.WorkPitch, b.WorkPitch) &&
+         a.MovePitchLinked == b.MovePitchLinked &&
+         SameBytes(a.MovePitchFactor, b.MovePitchFactor) && SameBytes(a.MovePitch, b.MovePitch);
+}
+
+NcCheckStart CheckStartOf(const Session& s) {
+  NcCheckStart start;
+  start.Position = s.Nc.Position;
+  start.Tools = s.Nc.Modal.Tools;
+  start.Length = s.Nc.Modal.Length;
+  start.Memory = s.Memory;
+  start.Frame = s.Frame;
+  start.Tool = s.Tool;
+  start.Profile = s.Profile;
+  start.Pitch = s.Defs.Settings.Pitch;
+  start.ControlPoint = s.Defs.Settings.ControlPoint;
+  start.ControlPointMachine = s.Defs.Settings.ControlPointMachine;
+  const WorkpiecePlacement placement = WorkPlacementOf(s);
+  start.Placed = placement.Placed;
+  start.Placement = placement.Matrix;
+  start.InversePlacement = placement.Inverse;
+  start.Translation = placement.Translation;
+  start.Program = s.Defs.Paths.NcProgram;
+  std::error_code sizeError, timeError;
+  const std::filesystem::path path = ToNativePath(start.Program);
+  const auto size = std::filesystem::file_size(path, sizeError);
+  start.ProgramTime = std::filesystem::last_write_time(path, timeError);
+  if (!sizeError && !timeError) start.ProgramSize = static_cast<int64_t>(size);
+  return start;
+}
+
+bool SameStart(const NcCheckStart& a, const NcCheckStart& b) {
+  return a.ProgramSize >= 0 && a.ProgramSize == b.ProgramSize && a.ProgramTime == b.ProgramTime &&
+         a.Program == b.Program && SamePosition(a.Position, b.Position) &&
+         a.Tools.CurrentToolNumber == b.Tools.CurrentToolNumber &&
+         a.Tools.NextToolNumber == b.Tools.NextToolNumber && SameLength(a.Length, b.Length) &&
+         a.Memory.Offsets == b.Memory.Offsets && a.Memory.ShortestRoute == b.Memory.ShortestRoute &&
+         SameFrame(a.Frame, b.Frame) && a.Tool == b.Tool && SameProfile(a.Profile, b.Profile) &&
+         SamePitch(a.Pitch, b.Pitch) && SameBytes(a.ControlPoint, b.ControlPoint) &&
+         a.ControlPointMachine == b.ControlPointMachine && a.Placed == b.Placed &&
+         SameBytes(a.Placement, b.Placement) && SameBytes(a.InversePlacement, b.InversePlacement) &&
+         SameBytes(a.Translation, b.Translation);
+}
+
+}  // namespace
+
+int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
+  kept.Held = false;
+  const ModuleLinks& modules = s.Modules;
+  const bool modulesAsked = ReadModuleOf(modules, modules.ActiveRead) != nullptr ||
+                            (modules.Comment != nullptr && modules.CommentOn != 0);
+  const int64_t lines = s.Shell.LoggedLines();
+  if (modulesAsked || lines < 0) return CheckNcData(s, kCheckData, r);
+  NcCheckStart start = CheckStartOf(s);
+  const int32_t result = CheckNcData(s, kCheckData, r);
+  if (result != kCheckDone || s.Nc.Modal.AlarmCode != kAlarmNone || s.Shell.LoggedLines() != lines)
+    return result;
+  kept.Start = std::move(start);
+  kept.Results = r;
+  kept.AlarmCode = s.Nc.Modal.AlarmCode;
+  kept.AlarmPlace = s.Nc.Modal.AlarmPlace;
+  kept.Held = true;
+  return result;
+}
+
+bool TakeKeptCheck(Session& s, KeptNcCheck& kept, NcCheckResults& results) {
+  if (!kept.Held) return false;
+  kept.Held = false;
+  if (!SameStart(kept.Start, CheckStartOf(s))) return false;
+  results = std::move(kept.Results);
+  s.Nc.Modal.AlarmCode = kept.AlarmCode;
+  s.Nc.Modal.AlarmPlace = kept.AlarmPlace;
+  return true;
 }
 
 }  // namespace vestan

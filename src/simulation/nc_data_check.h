@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "foundation/vector_math.h"
@@ -134,5 +136,50 @@ inline constexpr int32_t kCheckNotOpened = -1;  // the program could not be read
 // report. A program that cannot be opened is reported (name and reason) and
 // gives kCheckNotOpened with ProgramRead 0.
 int32_t CheckNcData(Session& session, int32_t mode, NcCheckResults& results);
+
+// What a check starts from that a command between two checks may change:
+// where the machine stands, the tool in the spindle with its set-up and
+// length compensation, the controller memory and its frame, the pitch, the
+// control point, the workpiece's placement, and the program file's size
+// and time.
+struct NcCheckStart {
+  MachinePositionState Position;
+  NcToolNumbers Tools;
+  LengthCompensationState Length;
+  ControllerMemory Memory;
+  WorkOffsetFrame Frame;
+  CurrentTool Tool;
+  ToolProfile Profile;
+  PitchSettings Pitch;
+  std::array<double, 5> ControlPoint{};
+  int32_t ControlPointMachine = 0;
+  int32_t Placed = 0;
+  Matrix3 Placement{}, InversePlacement{};
+  Vec3 Translation{};
+  std::string Program;
+  int64_t ProgramSize = -1;  // -1: the file could not be looked at
+  std::filesystem::file_time_type ProgramTime{};
+};
+
+// A mode-1 check kept for the next command of the same job, with the start
+// it was made from and the alarm it left in the session.
+struct KeptNcCheck {
+  bool Held = false;
+  NcCheckStart Start;
+  NcCheckResults Results;
+  int32_t AlarmCode = 0;
+  NcAlarmPlace AlarmPlace;
+};
+
+// A mode-1 check as CheckNcData makes it, kept in kept when a later check
+// from the same start would find the same: it found no alarm, wrote no log
+// line (the host counts them) and asked no read or comment module, whose
+// answers may change from one call to the next.
+int32_t CheckNcDataToKeep(Session& session, NcCheckResults& results, KeptNcCheck& kept);
+
+// The kept check's results and alarm, given to the session as a check would
+// give them, when the session still starts where that check started; false
+// otherwise. Either way the kept check is used up.
+bool TakeKeptCheck(Session& session, KeptNcCheck& kept, NcCheckResults& results);
 
 }  // namespace vestan

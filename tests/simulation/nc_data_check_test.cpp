@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "simulation/interference_messages.h"
+#include "simulation/session_files.h"
 #include "simulation/session_runs.h"
 
 namespace vestan {
@@ -428,6 +430,32 @@ TEST(NcDataCheck, LeavesTheSessionsNcStateAsItWas) {
   EXPECT_EQ(s.Memory.Offsets.ActiveWorkOffset, offsets.ActiveWorkOffset);
   EXPECT_EQ(s.Tool.Tool.Kind, kind);
   EXPECT_EQ(s.Nc.Modal.AlarmCode, kAlarmNone);
+}
+
+// The check starts where a run would, at the control point: where the
+// machine stood before (another program position) reaches none of its
+// results, the span of a first move that cuts from the start neither. A
+// check kept for the next command relies on it.
+TEST(NcDataCheck, StartsAtTheControlPointWhereverTheMachineStood) {
+  const std::string program = "%\nG01 X10. Y10. Z-1. F300\nX40.\nG00 Z10.\nM30\n%\n";
+  std::vector<NcCheckResults> results;
+  for (const AxisPosition& stood : {AxisPosition{0, 0, 0, 0, 0}, AxisPosition{-30, 20, 300, 0, 0}}) {
+    CheckRun c;
+    c.S.Defs.Settings.ControlPoint = {0, 0, 80, 0, 0};
+    c.S.Nc.Position.ProgramPosition = stood;
+    UpdateSessionPosition(c.S);
+    ASSERT_EQ(c.Check(program), kCheckDone);
+    results.push_back(c.R);
+  }
+  const NcCheckResults& a = results[0];
+  const NcCheckResults& b = results[1];
+  EXPECT_EQ(a.CuttingSpan.Min, b.CuttingSpan.Min);
+  EXPECT_EQ(a.CuttingSpan.Max, b.CuttingSpan.Max);
+  EXPECT_EQ(a.Machine.Max, b.Machine.Max);
+  EXPECT_EQ(a.FeedLength, b.FeedLength);
+  EXPECT_EQ(a.FeedTime, b.FeedTime);
+  // The plunge from the control point, 81 above the cut in G54.
+  EXPECT_NEAR(a.CuttingSpan.Max[2] - a.CuttingMachine.Min[2], 81.0, 1e-9);
 }
 
 // A dwell is booked once, the last block of the program too: the end of the

@@ -113,6 +113,9 @@ void CommandDispatcher::UpdateChecks() {
 }
 
 int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
+  // A kept check serves only the verify report sent right after the
+  // selection that made it: any other command may change what it read.
+  if (id != kVerifyReport) keptCheck_.Held = false;
   if (Ending.load() != 0) {
     s_.Shell.Log("Command " + std::to_string(CommandNumber(id)) +
                  " refused: the program is ending.");
@@ -124,6 +127,7 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
   }
   int64_t result = kCommandUnknown;
   DocumentContext context = Context();
+  if (KeepsChecks && context.Automated) context.KeptCheck = &keptCheck_;
   bool ncErrors = false;
   switch (id) {
     case kSelectNcProgram:
@@ -265,6 +269,7 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
   }
   if (ncErrors) NcErrorReported.store(1);
   if (IsOneOf(id, kFileCommands)) shell_.PathPreset = 0;
+  if (id == kVerifyReport) keptCheck_.Held = false;
   return result;
 }
 

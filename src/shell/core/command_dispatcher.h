@@ -90,6 +90,10 @@ class CommandDispatcher {
   // The last data check found NC errors and reported them; the batch worker
   // reads it.
   std::atomic<int32_t> NcErrorReported{0};
+  // Nothing but the commands changes the session between two of them (no
+  // window, no person): under automation the data check of a fitting
+  // selection then serves the verify report sent right after it.
+  bool KeepsChecks = false;
 
   CommandToggles Toggles;
   // Whether the model files' compression can be used, asked once.
@@ -121,6 +125,7 @@ class CommandDispatcher {
   bool OpenDefinitionFile(const std::string& program, const std::string& file);
 
   RunCommandPort* run_ = nullptr;
+  KeptNcCheck keptCheck_;
   // The NC file's time when it was selected: a run redraws the path only
   // while it is unchanged.
   std::filesystem::file_time_type ncFileTime_{};

@@ -352,7 +352,9 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
       !AskYes(c, Say(c, "Do you update the work?", "被切削材を更新してよいですね？"), "VESTAN9"))
     return kCommandDone;
   NcCheckResults results;
-  if (CheckNcData(s, kCheckData, results) != kCheckDone) return kCommandDone;
+  const int32_t checked = c.KeptCheck != nullptr ? CheckNcDataToKeep(s, results, *c.KeptCheck)
+                                                 : CheckNcData(s, kCheckData, results);
+  if (checked != kCheckDone) return kCommandDone;
   if (s.Nc.Modal.AlarmCode != kAlarmNone) {
     ncErrors = true;
     ReportNcErrors(c);
@@ -484,7 +486,8 @@ void PlaceControlPoint(DocumentContext& c) {
 int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErrors) {
   Session& s = c.S;
   NcCheckResults results;
-  if (CheckNcData(s, kCheckData, results) != kCheckDone) return kCommandNotDone;
+  const bool kept = c.KeptCheck != nullptr && TakeKeptCheck(s, *c.KeptCheck, results);
+  if (!kept && CheckNcData(s, kCheckData, results) != kCheckDone) return kCommandNotDone;
   if (s.Nc.Modal.AlarmCode != kAlarmNone) {
     ncErrors = true;
     ReportNcErrors(c);

@@ -31,6 +31,10 @@ struct DocumentContext {
   bool Automated = false;
   // Set by SelectNcProgram once the program is selected, whatever follows.
   bool ProgramSelected = false;
+  // Where the fitting selection keeps its data check for the verify report
+  // right after it, which then checks again only when its start moved; none:
+  // every check is made anew.
+  KeptNcCheck* KeptCheck = nullptr;
 };
 
 // A message box with its caption (the product's when empty), or under

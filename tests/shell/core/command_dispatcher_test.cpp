@@ -976,3 +976,58 @@ TEST(Modules, TheEditorKeysOpenTheFilesInTheirPrograms) {
 
 }  // namespace
 }  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// The data checks made so far, by the progress each one begins over the
+// program's bytes (a range of 1001 steps, the bar's thousandths).
+int64_t ChecksMade(const RecordingHost& host) {
+  return std::count_if(host.Events.begin(), host.Events.end(), [](const RecordingHost::Event& e) {
+    return e.Kind == RecordingHost::Call::kProgressRange && e.Value == 1001;
+  });
+}
+
+// Under automation with nothing between the commands, the verify report
+// right after a fitting selection takes that selection's check, unless
+// something the check reads moved: the control point placed elsewhere, the
+// program rewritten, another command sent; nor does a check that logged a
+// line serve twice. The report is the one a check of its own writes.
+TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionRightBeforeIt) {
+  struct Case {
+    const char* Name;
+    const char* Program;
+    bool Keeps;
+    std::function<void(World&)> Between;
+    int64_t Checks;
+  };
+  const char* const missingSub =
+      "%\nG90 G54 G00 X10. Y20. Z5.\nG01 Z-4. F500\nM98 P9999\nX40. Y30.\nG00 Z5.\nM30\n%\n";
+  const Case cases[] = {
+      {"nothing between", kTwoDepthProgram, true, nullptr, 1},
+      {"no keeping (a window)", kTwoDepthProgram, false, nullptr, 2},
+      {"a command between", kTwoDepthProgram, true,
+       [](World& w) { EXPECT_EQ(w.D->Execute(kNonStop, 0), 1); }, 2},
+      {"control point moved", kTwoDepthProgram, true,
+       [](World& w) { w.S().Defs.Settings.ControlPoint[2] += 10.0; }, 2},
+      {"program rewritten", kTwoDepthProgram, true,
+       [](World& w) { w.Folder.Write("prog.nc", kPocketProgram); }, 2},
+      {"the check logged a line", missingSub, true, nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.D->KeepsChecks = c.Keeps;
+    ASSERT_EQ(w.Select(c.Program, kSelectNcAndFitStock), 1) << c.Name;
+    if (c.Between) c.Between(w);
+    ASSERT_EQ(w.D->Execute(kVerifyReport, 1), 1) << c.Name;
+    EXPECT_EQ(ChecksMade(w.Host), c.Checks) << c.Name;
+    const std::string report = testing::ScratchFolder::Read(VerifyReportPath(w.S().Defs));
+    // Used up: the next report checks anew, from the same start.
+    ASSERT_EQ(w.D->Execute(kVerifyReport, 1), 1) << c.Name;
+    EXPECT_EQ(ChecksMade(w.Host), c.Checks + 1) << c.Name;
+    EXPECT_EQ(testing::ScratchFolder::Read(VerifyReportPath(w.S().Defs)), report) << c.Name;
+  }
+}
+
+}  // namespace
+}  // namespace vestan

@@ -1,0 +1,106 @@
+// How often a command-line job checks its program: a run with its verify
+// report and a workpiece fitted to the program (-X6 -V without -D) checks
+// once where the report's check would find the same, and as before where it
+// might not; a check that fails still ends the job before the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/program_run.h"
+
+namespace vestan {
+namespace {
+
+using testing::ExampleFolder;
+
+// The data checks a headless job made: each begins with its title line.
+int ChecksMade(const ExampleFolder& p) {
+  const std::string err = p.Read("err.txt");
+  int checks = 0;
+  for (size_t at = err.find("Check Data\n"); at != std::string::npos;
+       at = err.find("Check Data\n", at + 1))
+    if (at == 0 || err[at - 1] == '\n') ++checks;
+  return checks;
+}
+
+// The report with its folder's name taken out, to compare two jobs'.
+std::string ReportOf(const ExampleFolder& p) {
+  std::string report = p.Read("verify.txt");
+  const std::string folder = p.Folder.Path();
+  for (size_t at = report.find(folder); at != std::string::npos; at = report.find(folder, at))
+    report.erase(at, folder.size());
+  return report;
+}
+
+// Cuts at one depth with tool 1, a subprogram call in the middle.
+std::string Program(const std::string& middle) {
+  return "%\nG90 G54 G17 G21\nT1 M6\nG43 H1 G00 X10. Y10. Z5. S3000 M03\nG01 Z-1. F300\n" +
+         middle + "\nX40. Y30.\nG00 Z10.\nM30\n%\n";
+}
+
+TEST(Vestan9, AJobFittingItsStockChecksTheProgramOnceForItsReport) {
+  ExampleFolder job;
+  ASSERT_EQ(job.Run("example.nc -X6 -V -O cut.dme"), 0) << job.Read("err.txt");
+  EXPECT_EQ(ChecksMade(job), 1) << job.Read("err.txt");
+  EXPECT_TRUE(std::filesystem::exists(job.Folder / "cut.dme"));
+  // The report of a check of its own from the same start.
+  ExampleFolder alone;
+  ASSERT_EQ(alone.Run("example.nc -V6"), 0) << alone.Read("err.txt");
+  EXPECT_EQ(ChecksMade(alone), 1);
+  EXPECT_FALSE(ReportOf(job).empty());
+  EXPECT_EQ(ReportOf(job), ReportOf(alone));
+}
+
+// Where the report's check might find otherwise it is made again: the
+// control point moved onto the fitted stock, a read or comment module that
+// may answer differently, a check that logged what it met.
+TEST(Vestan9, AJobChecksAgainWhereTheSecondCheckMightFindOtherwise) {
+  struct Case {
+    const char* Name;
+    std::string Program;
+    const char* Module;  // copied beside the program under its loader's name
+    const char* ModuleName;
+    bool BoxTop;
+  };
+  const std::string modules = VESTAN_TEST_MODULES;
+  const Case cases[] = {
+      {"control point on the stock", "example.nc", nullptr, nullptr, true},
+      {"read module", "raster.vsp", "read_plain.so", "vsread.so", false},
+      {"comment module", "example.nc", "nccom_plain.so", "vsnccom.so", false},
+      {"missing subprogram", "sub.nc", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    ExampleFolder p;
+    if (c.BoxTop) p.Setting("NEW CONTROL POINT=CURRENT", "NEW CONTROL POINT=BOX-TOP");
+    if (c.Module != nullptr)
+      std::filesystem::copy_file(modules + "/" + c.Module, p.Folder / c.ModuleName);
+    p.Folder.Write("raster.vsp",
+                   "0 0 0 50\n1 0 0 -1 1000\n1 10 0 -1 1000\n1 10 5 -1 1000\n1 0 5 -1 1000\n"
+                   "0 0 5 10\n");
+    p.Folder.Write("sub.nc", Program("M98 P9999"));
+    p.Run("\"-P(0.5,0.5)\" " + c.Program + " -X6 -V -O cut.dme");
+    EXPECT_EQ(ChecksMade(p), 2) << c.Name << "\n" << p.Read("err.txt");
+    EXPECT_TRUE(std::filesystem::exists(p.Folder / "verify.txt")) << c.Name;
+    if (c.ModuleName != nullptr)
+      EXPECT_NE(p.Read("vestan.log").find(std::string(c.ModuleName) + " loaded."),
+                std::string::npos)
+          << c.Name;
+  }
+}
+
+// A check that finds an error ends the job before the run, as it did.
+TEST(Vestan9, AFailingCheckOfAFittingJobStillStopsTheRun) {
+  ExampleFolder p;
+  p.Folder.Write("bad.nc", Program("G77 X1."));
+  EXPECT_EQ(p.Run("bad.nc -X6 -V -O cut.dme"), 3);
+  EXPECT_EQ(ChecksMade(p), 1);
+  const std::string log = p.Read("vestan.log");
+  EXPECT_NE(log.find("Unknown G code \"G77\""), std::string::npos) << log;
+  EXPECT_EQ(p.Read("err.txt").find("Cut"), std::string::npos) << p.Read("err.txt");
+  EXPECT_FALSE(std::filesystem::exists(p.Folder / "verify.txt"));
+  EXPECT_FALSE(std::filesystem::exists(p.Folder / "cut.dme"));
+}
+
+}  // namespace
+}  // namespace vestan
