@@ -554,65 +554,118 @@ bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& ti
   return misses;
 }
 
+namespace {
+
+// What preparing pose k for the poses cut together found: whether it
+// starts, its pass if its box meets the grid, and whether its holder may
+// meet the material.
+struct PosePreparation {
+  bool Started = false;
+  bool HasPass = false;
+  bool HolderMayMeet = false;
+};
+
+// Poses prepared per task on the threads.
+constexpr size_t kPosesPerPreparation = 32;
+
+// Prepares poses [first, last) on a context of their own: each one's main
+// pass as the cut would set it up, and its holder's test.
+void PreparePoses(CutContext& local, DexelModel& model, std::span<const PoseToCut> poses,
+                  size_t first, size_t last, std::span<PreparedMainPass> passes,
+                  std::span<PosePreparation> found) {
+  for (size_t k = first; k < last; ++k) {
+    PosePreparation& f = found[k];
+    f = PosePreparation{};
+    if (!Finite(poses[k].Tip) || !Finite(poses[k].Axis)) continue;
+    PoseCutter pose(local, model);
+    if (!pose.Start(poses[k].Tip, poses[k].Axis)) continue;
+    f.Started = true;
+    if (pose.PrepareMainPass()) {
+      ClipMainPassRanges(local);
+      passes[k] = PreparedMainPass::Of(local);
+      passes[k].FaceFlags = poses[k].FaceFlags;
+      passes[k].FaceAttributes = poses[k].FaceAttributes;
+      f.HasPass = true;
+    }
+    f.HolderMayMeet = !poses[k].HolderMisses && pose.CutsArbor() && !pose.ArborMissesMaterial();
+  }
+}
+
+// The poses' main passes cut together and each pose booked in order;
+// false, with nothing cut, when they are cut one after another (a holder
+// may meet the material, or the passes are too small for the threads).
+bool CutPosesTogether(CutContext& cut, DexelModel& model, std::span<const PoseToCut> poses,
+                      std::span<double> removed) {
+  // The poses are prepared on the threads, each on a context of its own,
+  // reading the model as the first pose finds it: the passes only cut it.
+  std::vector<PreparedMainPass>* const room = PreparedPassRoom(cut);
+  if (room == nullptr) return false;
+  // Each pass is written whole where a pose has one: the room is not
+  // cleared.
+  std::vector<PreparedMainPass>& prepared = *room;
+  if (prepared.size() < poses.size()) prepared.resize(poses.size());
+  std::vector<PosePreparation> found(poses.size());
+  const size_t tasks = (poses.size() + kPosesPerPreparation - 1) / kPosesPerPreparation;
+  const bool threaded = RunOnCutThreads(
+      cut, static_cast<int32_t>(tasks), [&](int32_t task, CutContext& local) {
+        const size_t first = static_cast<size_t>(task) * kPosesPerPreparation;
+        PreparePoses(local, model, poses, first, std::min(poses.size(), first + kPosesPerPreparation),
+                     prepared, found);
+      });
+  if (!threaded) return false;
+  // A holder that may meet the material is cut in its place among the
+  // poses: all go one after another.
+  if (std::any_of(found.begin(), found.end(), [](const PosePreparation& f) { return f.HolderMayMeet; }))
+    return false;
+  // Which pass is pose k's: -1 none.
+  std::vector<int32_t> passOf(poses.size(), -1);
+  size_t count = 0;
+  for (size_t k = 0; k < poses.size(); ++k) {
+    if (!found[k].HasPass) continue;
+    if (count != k) prepared[count] = prepared[k];
+    passOf[k] = static_cast<int32_t>(count++);
+  }
+  BindCutGrids(cut.Grids, model);
+  std::vector<MainPassSums> sums(count);
+  if (!CutMainPassesInBands(cut, std::span<const PreparedMainPass>(prepared.data(), count), sums))
+    return false;
+  RunState& run = cut.Records.Run();
+  for (size_t k = 0; k < poses.size(); ++k) {
+    run.CutFaceFlags = poses[k].FaceFlags;
+    run.CutFaceAttributes = poses[k].FaceAttributes;
+    removed[k] = 0.0;
+    if (!found[k].Started) continue;
+    // The pose set again for its holder's pass, the volume from 0.
+    PoseCutter pose(cut, model);
+    pose.Start(poses[k].Tip, poses[k].Axis);
+    if (passOf[k] >= 0) {
+      const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
+      for (size_t c = 0; c < 3; ++c) {
+        cut.Grids[c].RemovedVolume = s.Volume[c];
+        cut.Grids[c].RemovedCount = s.Count[c];
+      }
+      if (s.Stamped) run.CutFaceFlags = s.FaceFlags;
+      pose.BookMainPass();
+    }
+    if (pose.CutsArbor()) pose.BookArborMissingMaterial();
+    removed[k] = run.PoseRemovedVolume;
+  }
+  run.PoseRemovedVolume = removed.empty() ? 0.0 : removed.back();
+  return true;
+}
+
+}  // namespace
+
 void CutToolPosesIntoModel(CutContext& cut, DexelModel& model, std::span<const PoseToCut> poses,
                            std::span<double> removed) {
-  RunState& run = cut.Records.Run();
-  const auto startPose = [&run](const PoseToCut& pose) {
-    run.CutFaceFlags = pose.FaceFlags;
-    run.CutFaceAttributes = pose.FaceAttributes;
-  };
-  std::vector<PreparedMainPass> passes;
-  // Which pass is pose k's: -1 none (its box misses the grid), -2 none and
-  // nothing cut (a pose that does not start).
-  constexpr int32_t kNotStarted = -2;
-  std::vector<int32_t> passOf(poses.size(), kNotStarted);
-  bool holdersMiss = true;
-  if (poses.size() >= 2 && MayCut(cut, model) && PosesCutTogether(cut, model)) {
-    passes.reserve(poses.size());
-    for (size_t k = 0; k < poses.size() && holdersMiss; ++k) {
-      removed[k] = 0.0;
-      if (!Finite(poses[k].Tip) || !Finite(poses[k].Axis)) continue;
-      PoseCutter pose(cut, model);
-      if (!pose.Start(poses[k].Tip, poses[k].Axis)) continue;
-      passOf[k] = -1;
-      if (pose.PrepareMainPass()) {
-        ClipMainPassRanges(cut);
-        passOf[k] = static_cast<int32_t>(passes.size());
-        passes.push_back(PreparedMainPass::Of(cut));
-        passes.back().FaceFlags = poses[k].FaceFlags;
-        passes.back().FaceAttributes = poses[k].FaceAttributes;
-      }
-      // A holder that may meet the material is cut in its place among the
-      // poses: all go one after another.
-      if (pose.CutsArbor() && !pose.ArborMissesMaterial()) holdersMiss = false;
-    }
-    std::vector<MainPassSums> sums(passes.size());
-    if (holdersMiss && CutMainPassesInBands(cut, passes, sums)) {
-      for (size_t k = 0; k < poses.size(); ++k) {
-        startPose(poses[k]);
-        if (passOf[k] == kNotStarted) continue;
-        // The pose set again for its holder's pass, the volume from 0.
-        PoseCutter pose(cut, model);
-        pose.Start(poses[k].Tip, poses[k].Axis);
-        if (passOf[k] >= 0) {
-          const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
-          for (size_t c = 0; c < 3; ++c) {
-            cut.Grids[c].RemovedVolume = s.Volume[c];
-            cut.Grids[c].RemovedCount = s.Count[c];
-          }
-          if (s.Stamped) run.CutFaceFlags = s.FaceFlags;
-          pose.BookMainPass();
-        }
-        if (pose.CutsArbor()) pose.BookArborMissingMaterial();
-        removed[k] = run.PoseRemovedVolume;
-      }
-      run.PoseRemovedVolume = removed.empty() ? 0.0 : removed.back();
-      return;
-    }
-  }
+  if (poses.size() >= 2 && MayCut(cut, model) && PosesCutTogether(cut, model) &&
+      CutPosesTogether(cut, model, poses, removed))
+    return;
   // One pose after another.
+  RunState& run = cut.Records.Run();
   for (size_t k = 0; k < poses.size(); ++k) {
-    startPose(poses[k]);
+    run.CutFaceFlags = poses[k].FaceFlags;
+    run.CutFaceAttributes = poses[k].FaceAttributes;
     run.PoseRemovedVolume = 0.0;
     CutToolPoseIntoModel(cut, model, poses[k].Tip, poses[k].Axis);
     removed[k] = run.PoseRemovedVolume;

@@ -813,6 +813,16 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
                            {flag, flag},
                            {line, line}});
         }
+        // A pose that cuts nothing among them.
+        if (move % 3 == 1)
+          poses.insert(poses.begin() + steps / 2,
+                       {{std::numeric_limits<double>::quiet_NaN(), 1, 1}, axis, {pen, pen}, {1, 1}});
+        // Holders the run found to miss the material, as the run loop finds
+        // them before it gathers a step: not tested again.
+        if (holder && move % 2 == 1)
+          for (PoseToCut& pose : poses)
+            pose.HolderMisses =
+                PoseHolderMissesMaterial(worlds[1]->Cut, worlds[1]->Model(), pose.Tip, pose.Axis);
         std::vector<double> removed[2];
         for (int k = 0; k < 2; ++k) {
           PoseWorld& w = *worlds[k];
