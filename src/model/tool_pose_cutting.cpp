@@ -124,8 +124,8 @@ class PoseCutter {
 
   // The holder pass of a pose whose holder misses the material
   // (ArborMissesMaterial): what its cut leaves, without visiting the lines,
-  // where it would cut nothing.
-  void BookArborMissingMaterial() { CutArbor(false); }
+  // where it would cut nothing. Whether it booked any step.
+  bool BookArborMissingMaterial() { return CutArbor(false); }
 
   // What the general cutter's main pass removed (in the contexts' sums)
   // booked for the pose.
@@ -451,8 +451,10 @@ class PoseCutter {
   }
 
   // visitLines false: the steps set up and booked, their lines not
-  // visited (a holder that misses the material).
-  void CutArbor(bool visitLines = true) {
+  // visited (a holder that misses the material). Whether any step was
+  // booked (a step that misses the grid is not).
+  bool CutArbor(bool visitLines = true) {
+    bool booked = false;
     pose_.BodyFaceFlags = {static_cast<uint8_t>(tool_.PenTag | kFlagMark),
                            static_cast<uint8_t>(tool_.PenTag | kFlagMark)};
     double start = tool_.Shank.ProtrusionLength;
@@ -466,9 +468,11 @@ class PoseCutter {
         }
         if (arborCheck_ >= kArborCheckYes && AnyRemoved()) run_.Hits.ArborHitFlag = 1;
         BookPassVolume();
+        booked = true;
       }
       start += tool_.Arbor.StepLength[i];
     }
+    return booked;
   }
 
   void SearchArborClearance() {
@@ -565,8 +569,16 @@ struct PosePreparation {
   bool HolderMayMeet = false;
 };
 
-// Poses prepared per task on the threads.
+// Poses prepared or booked per task on the threads.
 constexpr size_t kPosesPerPreparation = 32;
+
+// What booking a pose did: its main pass removed material, a holder step
+// was booked, its removed volume is above 0.
+struct PoseBooking {
+  bool MainRemoved = false;
+  bool HolderBooked = false;
+  bool Removed = false;
+};
 
 // Prepares poses [first, last) on a context of their own: each one's main
 // pass as the cut would set it up, and its holder's test.
@@ -629,28 +641,60 @@ bool CutPosesTogether(CutContext& cut, DexelModel& model, std::span<const PoseTo
   std::vector<MainPassSums> sums(count);
   if (!CutMainPassesInBands(cut, std::span<const PreparedMainPass>(prepared.data(), count), sums))
     return false;
-  RunState& run = cut.Records.Run();
-  for (size_t k = 0; k < poses.size(); ++k) {
+  // Pose k booked on a context as one thread books it after its cut: its
+  // removed volume, and what it did to the run's flags.
+  std::vector<PoseBooking> booked(poses.size());
+  const auto book = [&](CutContext& on, size_t k) {
+    RunState& run = on.Records.Run();
     run.CutFaceFlags = poses[k].FaceFlags;
     run.CutFaceAttributes = poses[k].FaceAttributes;
     removed[k] = 0.0;
-    if (!found[k].Started) continue;
+    PoseBooking& b = booked[k];
+    b = PoseBooking{};
+    if (!found[k].Started) return;
     // The pose set again for its holder's pass, the volume from 0.
-    PoseCutter pose(cut, model);
+    PoseCutter pose(on, model);
     pose.Start(poses[k].Tip, poses[k].Axis);
     if (passOf[k] >= 0) {
       const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
       for (size_t c = 0; c < 3; ++c) {
-        cut.Grids[c].RemovedVolume = s.Volume[c];
-        cut.Grids[c].RemovedCount = s.Count[c];
+        on.Grids[c].RemovedVolume = s.Volume[c];
+        on.Grids[c].RemovedCount = s.Count[c];
+        if (s.Volume[c] > 0) b.MainRemoved = true;
       }
       if (s.Stamped) run.CutFaceFlags = s.FaceFlags;
       pose.BookMainPass();
     }
-    if (pose.CutsArbor()) pose.BookArborMissingMaterial();
+    if (pose.CutsArbor()) b.HolderBooked = pose.BookArborMissingMaterial();
     removed[k] = run.PoseRemovedVolume;
+    b.Removed = removed[k] > 0;
+  };
+  // The poses before the last with a pass on the threads: each pose's
+  // booking reads only its own sums, and the run's flags follow from what
+  // each did, in order. From that pose on, on the context itself, which they
+  // leave as one thread does (a pose without a pass keeps the contexts'
+  // sums of the pose before).
+  size_t tail = poses.size() - 1;
+  while (tail > 0 && passOf[tail] < 0) --tail;
+  const size_t bookings = (tail + kPosesPerPreparation - 1) / kPosesPerPreparation;
+  if (!RunOnCutThreads(cut, static_cast<int32_t>(bookings), [&](int32_t task, CutContext& local) {
+        const size_t first = static_cast<size_t>(task) * kPosesPerPreparation;
+        for (size_t k = first; k < std::min(tail, first + kPosesPerPreparation); ++k) book(local, k);
+      }))
+    for (size_t k = 0; k < tail; ++k) book(cut, k);
+  RunState& run = cut.Records.Run();
+  bool processCut = false;
+  for (size_t k = 0; k < tail; ++k) {
+    const PoseBooking& b = booked[k];
+    // BookMainPass, then each holder step's BookPassVolume.
+    if (b.MainRemoved) run.MoveCutFlag = 1;
+    if (b.HolderBooked && b.Removed) run.MoveCutFlag = 1;
+    if (b.MainRemoved || (b.HolderBooked && (b.Removed || run.MoveCutFlag == 1)))
+      processCut = true;
   }
-  run.PoseRemovedVolume = removed.empty() ? 0.0 : removed.back();
+  if (processCut) run.MarkProcessCut();
+  for (size_t k = tail; k < poses.size(); ++k) book(cut, k);
+  run.PoseRemovedVolume = removed.back();
   return true;
 }
 
