@@ -1353,6 +1353,39 @@ struct MainPassWorkers::Cutters {
   Plan PassPlan;  // the thread's own copy
 };
 
+// A batch's bands, kept with the workers: their arrays keep their room from
+// batch to batch.
+struct MainPassWorkers::BandBatch {
+  // What one band of one context gave for one pass.
+  struct PassOutput {
+    int32_t Count = 0;
+    bool Stamped = false;
+    std::array<uint8_t, 2> FaceFlags{};
+    int64_t Visited = 0;
+  };
+  std::span<const PreparedMainPass> Passes;
+  int32_t Bands = 0;
+  // Per context, the first row of each band, then one past the last.
+  std::array<std::vector<int32_t>, 3> BandRows;
+  // Per pass and context, where its rows' sums start; each band writes the
+  // sums of its rows.
+  std::vector<size_t> RowSumStart;
+  std::vector<double> RowSums;
+  // Per context and pass (c * passes + p), the first and the last band its
+  // rows reach, and where the outputs of those bands start (one per band,
+  // in order).
+  std::vector<std::array<int32_t, 2>> BandSpans;
+  std::vector<size_t> OutputStart;
+  std::vector<PassOutput> Outputs;
+  // Row weights and parts of SplitBands.
+  std::vector<int64_t> Weights;
+  std::vector<int32_t> Parts;
+  // Per merge task, the lines its passes visited in each context.
+  std::vector<std::array<int64_t, 3>> Visited;
+
+  size_t Index(size_t c, size_t p) const { return c * Passes.size() + p; }
+};
+
 namespace {
 
 // The thread takes the pass's records from the calling thread's when it
@@ -1600,31 +1633,10 @@ PreparedMainPass PreparedMainPass::Of(const CutContext& cut) {
 
 namespace {
 
-// What one band of one context gave for one pass.
-struct BandPassOutput {
-  int32_t Count = 0;
-  bool Stamped = false;
-  std::array<uint8_t, 2> FaceFlags{};
-  int64_t Visited = 0;
-};
+using BandBatch = MainPassWorkers::BandBatch;
+using BandPassOutput = BandBatch::PassOutput;
 
-struct BandBatch {
-  std::span<const PreparedMainPass> Passes;
-  int32_t Bands = 0;
-  // Per context, the first row of each band, then one past the last.
-  std::array<std::vector<int32_t>, 3> BandRows;
-  // Per pass and context, where its rows' sums start.
-  std::vector<size_t> RowSumStart;
-  std::vector<double> RowSums;
-  // Per band, pass and context.
-  std::vector<BandPassOutput> Outputs;
-  // Per pass and context, the first and the last band its rows reach.
-  std::vector<std::array<int32_t, 2>> BandSpans;
-
-  BandPassOutput& Output(int32_t band, size_t pass, size_t c) {
-    return Outputs[(static_cast<size_t>(band) * Passes.size() + pass) * 3 + c];
-  }
-};
+constexpr int32_t kMinBandRows = 2;
 
 // Band rows of each context with about the same number of lines in each, the
 // lines counted over all passes.
@@ -1641,7 +1653,8 @@ void SplitBands(BandBatch& batch) {
     rows.assign(static_cast<size_t>(batch.Bands) + 1, 0);
     if (high < low) continue;
     // Lines per row: differences, then running sums.
-    std::vector<int64_t> weight(static_cast<size_t>(high - low) + 2, 0);
+    std::vector<int64_t>& weight = batch.Weights;
+    weight.assign(static_cast<size_t>(high - low) + 2, 0);
     for (const PreparedMainPass& pass : batch.Passes) {
       const PreparedMainPass::Grid& g = pass.Grids[c];
       if (g.V1 < g.V0) continue;
@@ -1655,43 +1668,107 @@ void SplitBands(BandBatch& batch) {
       w = running;
       total += running;
     }
-    rows[0] = low;
-    int32_t band = 1;
+    // At least kMinBandRows rows a band: every pass that reaches a band is
+    // a cutter set up for it, which costs about what a few lines do.
+    const int32_t count = std::clamp((high - low + 1) / kMinBandRows, 1, batch.Bands);
+    std::vector<int32_t>& parts = batch.Parts;
+    parts.assign(static_cast<size_t>(count) + 1, high + 1);
+    parts[0] = low;
+    int32_t part = 1;
     int64_t sum = 0;
-    for (int32_t j = low; j <= high && band < batch.Bands; ++j) {
+    for (int32_t j = low; j <= high && part < count; ++j) {
       sum += weight[static_cast<size_t>(j - low)];
-      while (band < batch.Bands && sum * batch.Bands >= total * band) rows[static_cast<size_t>(band++)] = j + 1;
+      while (part < count && sum * count >= total * part) parts[static_cast<size_t>(part++)] = j + 1;
     }
-    for (; band <= batch.Bands; ++band) rows[static_cast<size_t>(band)] = high + 1;
+    // Fewer parts than bands lie spread over the bands (a thread takes its
+    // share of the bands in a run): band b holds part i when i * bands / count
+    // lies in [b, b + 1).
+    for (int32_t b = 0; b <= batch.Bands; ++b)
+      rows[static_cast<size_t>(b)] =
+          parts[static_cast<size_t>((int64_t{b} * count + batch.Bands - 1) / batch.Bands)];
   }
 }
 
-// Cuts band b of every context on thread t: the passes that reach it, in
-// order.
-void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_t b, int32_t t) {
+// Where each pass's rows lie among the bands and where its outputs go.
+void PlaceBandPasses(BandBatch& batch) {
+  const std::span<const PreparedMainPass> passes = batch.Passes;
+  batch.BandSpans.assign(passes.size() * 3, {0, -1});
+  batch.OutputStart.resize(passes.size() * 3);
+  batch.RowSumStart.resize(passes.size() * 3);
+  size_t outputs = 0, rows = 0;
+  for (size_t c = 0; c < 3; ++c) {
+    const std::vector<int32_t>& bandRows = batch.BandRows[c];
+    // The band whose first row is the last at or before the row; an empty
+    // band shares its first row with the band after it.
+    const auto bandOf = [&](int32_t row) {
+      const auto after = std::upper_bound(bandRows.begin(), bandRows.end(), row);
+      return std::clamp(static_cast<int32_t>(after - bandRows.begin()) - 1, 0, batch.Bands - 1);
+    };
+    for (size_t p = 0; p < passes.size(); ++p) {
+      const PreparedMainPass::Grid& g = passes[p].Grids[c];
+      const size_t index = batch.Index(c, p);
+      batch.OutputStart[index] = outputs;
+      batch.RowSumStart[index] = rows;
+      if (g.V1 < g.V0) continue;
+      const std::array<int32_t, 2> span{bandOf(g.V0), bandOf(g.V1)};
+      batch.BandSpans[index] = span;
+      outputs += static_cast<size_t>(span[1] - span[0]) + 1;
+      rows += static_cast<size_t>(g.V1 - g.V0) + 1;
+    }
+  }
+  // Written whole by the bands: no band leaves one of its entries as it
+  // was.
+  batch.Outputs.resize(outputs);
+  batch.RowSums.resize(rows);
+}
+
+// The workers' thread t ready for work of the calling thread's context: its
+// records as the context's, its own grids.
+CutContext& ReadyThread(MainPassWorkers& workers, const CutContext& cut, int32_t t) {
   MainPassWorkers::Thread& thread = workers.Threads[static_cast<size_t>(t)];
-  CutContext& local = *thread.Cut;
   const RunState& run = cut.Records.Run();
   RunState& r = thread.Run;
   r.MotionMode = run.MotionMode;
   r.CuttingEnabled = run.CuttingEnabled;
   r.CycleFeedFlag = run.CycleFeedFlag;
+  r.CutFaceFlags = run.CutFaceFlags;
+  r.CutFaceAttributes = run.CutFaceAttributes;
   r.Hits = {};
   thread.Lengths = cut.Records.Lengths();
+  CutContext& local = *thread.Cut;
   local.PlainColumnScan = cut.PlainColumnScan;
   local.ColumnEditLock = &workers.ColumnEditLock;
+  return local;
+}
+
+// Cuts band b of every context on thread t: the passes that reach it, in
+// order.
+void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_t b, int32_t t) {
+  CutContext& local = ReadyThread(workers, cut, t);
+  RunState& r = workers.Threads[static_cast<size_t>(t)].Run;
+  const size_t band = static_cast<size_t>(b);
   for (size_t c = 0; c < 3; ++c) {
-    const int32_t b0 = batch.BandRows[c][static_cast<size_t>(b)];
-    const int32_t b1 = batch.BandRows[c][static_cast<size_t>(b) + 1] - 1;
-    if (b1 < b0) continue;
+    const int32_t b0 = batch.BandRows[c][band];
+    const int32_t b1 = batch.BandRows[c][band + 1] - 1;
     // The calling thread's view, with the batch's serial.
     CutGridContext grid = cut.Grids[c];
     grid.MarkCache = {};
+    const std::array<int32_t, 2>* const spans = batch.BandSpans.data() + batch.Index(c, 0);
     for (size_t p = 0; p < batch.Passes.size(); ++p) {
+      if (b < spans[p][0] || b > spans[p][1]) continue;
       const PreparedMainPass& pass = batch.Passes[p];
       const PreparedMainPass::Grid& g = pass.Grids[c];
+      const size_t index = batch.Index(c, p);
+      BandPassOutput& out = batch.Outputs[batch.OutputStart[index] +
+                                          static_cast<size_t>(b - spans[p][0])];
+      out = BandPassOutput{};
       const int32_t v0 = std::max(g.V0, b0), v1 = std::min(g.V1, b1);
+      // An empty band among the pass's.
       if (v1 < v0) continue;
+      // A row the visit skips stays -0, which added to any sum leaves it as
+      // it is.
+      double* const rowSums = batch.RowSums.data() + batch.RowSumStart[index];
+      std::fill(rowSums + (v0 - g.V0), rowSums + (v1 - g.V0) + 1, -0.0);
       local.Pose = pass.Pose;
       local.Reach = pass.Reach;
       grid.RangeU0 = g.U0;
@@ -1703,12 +1780,11 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
       grid.RemovedVolume = 0.0;
       grid.RemovedCount = 0;
       grid.VisitedColumns = 0;
-      grid.SumRowsInto(batch.RowSums.data() + batch.RowSumStart[p * 3 + c], g.V0);
+      grid.SumRowsInto(rowSums, g.V0);
       r.CutFaceFlags = pass.FaceFlags;
       r.CutFaceAttributes = pass.FaceAttributes;
       GeneralCutter cutter(local, grid);
       cutter.Run();
-      BandPassOutput& out = batch.Output(b, p, c);
       out.Count = grid.RemovedCount;
       out.Stamped = cutter.TakeStamped();
       out.FaceFlags = r.CutFaceFlags;
@@ -1716,6 +1792,41 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
     }
   }
 }
+
+// Passes merged per task.
+constexpr size_t kPassesPerMerge = 64;
+
+// The sums of passes [first, last): each pass's rows in order, its contexts
+// X, Y, Z, each context's bands in order, as one thread sums and stamps
+// them; the lines they visited into visited.
+void MergeBandPasses(const BandBatch& batch, std::span<MainPassSums> sums, size_t first,
+                     size_t last, std::array<int64_t, 3>& visited) {
+  visited = {};
+  for (size_t p = first; p < last; ++p) {
+    MainPassSums& s = sums[p];
+    s = MainPassSums{};
+    for (size_t c = 0; c < 3; ++c) {
+      const PreparedMainPass::Grid& g = batch.Passes[p].Grids[c];
+      const size_t index = batch.Index(c, p);
+      double volume = 0.0;
+      const double* row = batch.RowSums.data() + batch.RowSumStart[index];
+      for (int32_t j = g.V0; j <= g.V1; ++j) volume += row[j - g.V0];
+      s.Volume[c] = volume;
+      // The bands beyond the pass's rows gave it nothing.
+      const std::array<int32_t, 2>& span = batch.BandSpans[index];
+      const BandPassOutput* out = batch.Outputs.data() + batch.OutputStart[index];
+      for (int32_t b = span[0]; b <= span[1]; ++b, ++out) {
+        s.Count[c] += out->Count;
+        visited[c] += out->Visited;
+        if (out->Stamped) {
+          s.Stamped = true;
+          s.FaceFlags = out->FaceFlags;
+        }
+      }
+    }
+  }
+}
+
 
 }  // namespace
 
@@ -1737,45 +1848,25 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
   // Each context marks with one serial of the batch; the threads copy it.
   for (CutGridContext& grid : cut.Grids) RefreshCutGrid(grid);
 
-  BandBatch batch;
+  if (!workers.Batch) workers.Batch = std::make_unique<BandBatch>();
+  BandBatch& batch = *workers.Batch;
   batch.Passes = passes;
   // A few bands per thread: a thread done early takes another's.
   batch.Bands = 4 * threads;
   SplitBands(batch);
-  // Where each pass's rows lie among the bands: the band whose first row is
-  // the last at or before the pass's first (and last) row; an empty band
-  // shares its first row with the band after it.
-  batch.BandSpans.assign(passes.size() * 3, {0, -1});
-  for (size_t p = 0; p < passes.size(); ++p)
-    for (size_t c = 0; c < 3; ++c) {
-      const PreparedMainPass::Grid& g = passes[p].Grids[c];
-      if (g.V1 < g.V0) continue;
-      const std::vector<int32_t>& bandRows = batch.BandRows[c];
-      const auto bandOf = [&](int32_t row) {
-        const auto after = std::upper_bound(bandRows.begin(), bandRows.end(), row);
-        return std::clamp(static_cast<int32_t>(after - bandRows.begin()) - 1, 0, batch.Bands - 1);
-      };
-      batch.BandSpans[p * 3 + c] = {bandOf(g.V0), bandOf(g.V1)};
-    }
-  batch.RowSumStart.resize(passes.size() * 3);
-  size_t rows = 0;
+  PlaceBandPasses(batch);
   std::array<int64_t, 3> lines{};
   std::array<int32_t, 3> lowU{}, highU{};
   lowU.fill(std::numeric_limits<int32_t>::max());
   highU.fill(-1);
-  for (size_t p = 0; p < passes.size(); ++p)
+  for (const PreparedMainPass& pass : passes)
     for (size_t c = 0; c < 3; ++c) {
-      const PreparedMainPass::Grid& g = passes[p].Grids[c];
-      batch.RowSumStart[p * 3 + c] = rows;
+      const PreparedMainPass::Grid& g = pass.Grids[c];
       if (g.V1 < g.V0) continue;
-      rows += static_cast<size_t>(g.V1 - g.V0) + 1;
       lines[c] += (int64_t{g.U1} - g.U0 + 1) * (int64_t{g.V1} - g.V0 + 1);
       lowU[c] = std::min(lowU[c], g.U0);
       highU[c] = std::max(highU[c], g.U1);
     }
-  // A row the visit skips stays -0, which added to any sum leaves it as it is.
-  batch.RowSums.assign(rows, -0.0);
-  batch.Outputs.assign(static_cast<size_t>(batch.Bands) * passes.size() * 3, BandPassOutput{});
   for (size_t c = 0; c < 3; ++c) {
     CutGridContext& grid = cut.Grids[c];
     const std::vector<int32_t>& bands = batch.BandRows[c];
@@ -1792,31 +1883,45 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
   if (!workers.Pool->TryRun(batch.Bands, task, threads))
     for (int32_t b = 0; b < batch.Bands; ++b) CutBand(workers, cut, batch, b, 0);
 
-  // The rows in order, each pass's contexts X, Y, Z, each context's bands
-  // in order: as one thread sums and stamps them.
-  for (size_t p = 0; p < passes.size(); ++p) {
-    MainPassSums& s = sums[p];
-    s = MainPassSums{};
-    for (size_t c = 0; c < 3; ++c) {
-      const PreparedMainPass::Grid& g = passes[p].Grids[c];
-      double volume = 0.0;
-      const double* row = batch.RowSums.data() + batch.RowSumStart[p * 3 + c];
-      for (int32_t j = g.V0; j <= g.V1; ++j) volume += row[j - g.V0];
-      s.Volume[c] = volume;
-      // The bands beyond the pass's rows gave it nothing.
-      const std::array<int32_t, 2>& span = batch.BandSpans[p * 3 + c];
-      for (int32_t b = span[0]; b <= span[1]; ++b) {
-        const BandPassOutput& out = batch.Output(b, p, c);
-        s.Count[c] += out.Count;
-        cut.Grids[c].VisitedColumns += out.Visited;
-        if (out.Stamped) {
-          s.Stamped = true;
-          s.FaceFlags = out.FaceFlags;
-        }
-      }
-    }
-  }
+  // Each pass's sums on their own: the passes are merged on the threads.
+  const size_t merges = (passes.size() + kPassesPerMerge - 1) / kPassesPerMerge;
+  batch.Visited.resize(merges);
+  const std::function<void(int32_t, int32_t)> merge = [&](int32_t k, int32_t) {
+    const size_t first = static_cast<size_t>(k) * kPassesPerMerge;
+    MergeBandPasses(batch, sums, first, std::min(passes.size(), first + kPassesPerMerge),
+                    batch.Visited[static_cast<size_t>(k)]);
+  };
+  if (!workers.Pool->TryRun(static_cast<int32_t>(merges), merge, threads))
+    for (size_t k = 0; k < merges; ++k) merge(static_cast<int32_t>(k), 0);
+  for (const std::array<int64_t, 3>& visited : batch.Visited)
+    for (size_t c = 0; c < 3; ++c) cut.Grids[c].VisitedColumns += visited[c];
+  batch.Passes = {};
   return true;
+}
+
+bool RunOnCutThreads(CutContext& cut, int32_t count,
+                     const std::function<void(int32_t task, CutContext& local)>& work) {
+  if (cut.Threads == 1) return false;
+  MainPassWorkers* const pool = WorkersOf(cut);
+  if (pool == nullptr) return false;
+  MainPassWorkers& workers = *pool;
+  // Which threads have their records from the context for this run.
+  std::vector<uint8_t> ready(workers.Threads.size(), 0);
+  const std::function<void(int32_t, int32_t)> task = [&](int32_t k, int32_t t) {
+    uint8_t& mine = ready[static_cast<size_t>(t)];
+    if (mine == 0) ReadyThread(workers, cut, t);
+    mine = 1;
+    work(k, *workers.Threads[static_cast<size_t>(t)].Cut);
+  };
+  // Another cutter has the shared pool: the tasks are run here, in order.
+  if (!workers.Pool->TryRun(count, task))
+    for (int32_t k = 0; k < count; ++k) task(k, 0);
+  return true;
+}
+
+std::vector<PreparedMainPass>* PreparedPassRoom(CutContext& cut) {
+  MainPassWorkers* const workers = cut.Threads == 1 ? nullptr : WorkersOf(cut);
+  return workers == nullptr ? nullptr : &workers->Prepared;
 }
 
 int32_t CutDexelGrid3(CutContext& cut, CutGridContext& grid) {

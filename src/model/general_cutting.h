@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "model/cut_grid_context.h"
 
@@ -69,6 +71,18 @@ struct MainPassSums {
 // passes may visit fewer lines than ParallelMinColumns.
 bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
                           std::span<MainPassSums> sums);
+
+// Runs work(k, local) for every task k in [0, count) on the context's
+// threads (the calling thread among them), local being the running
+// thread's own context: its run and length records copies of the context's
+// as the run starts, its grids its own. False, with nothing run, when the
+// context cuts on one thread.
+bool RunOnCutThreads(CutContext& cut, int32_t count,
+                     const std::function<void(int32_t task, CutContext& local)>& work);
+
+// Room for the prepared passes of poses cut together, kept with the
+// context's threads from batch to batch; none when it has no threads.
+std::vector<PreparedMainPass>* PreparedPassRoom(CutContext& cut);
 
 // Where the solids of the current tool's outline lie at the pose (for the
 // cutters to skip dexel lines beyond): a distance from the axis none

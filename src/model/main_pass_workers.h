@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/cut_grid_context.h"
+#include "model/general_cutting.h"
 #include "platform/thread_pool.h"
 
 namespace vestan {
@@ -74,6 +75,11 @@ struct MainPassWorkers {
   std::vector<Thread> Threads;
   PassInput Input;
   std::unique_ptr<Plan> PassPlan;  // the calling thread's
+  // The bands of consecutive poses cut together (CutMainPassesInBands), and
+  // their passes as prepared: kept from batch to batch with their room.
+  struct BandBatch;
+  std::unique_ptr<BandBatch> Batch;
+  std::vector<PreparedMainPass> Prepared;
   std::vector<Result> Results;
   // Cuts task k of a pass on thread t. Made with the workers, once: the
   // threads read it through the pool at every task, and a function object

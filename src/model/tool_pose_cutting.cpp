@@ -124,8 +124,8 @@ class PoseCutter {
 
   // The holder pass of a pose whose holder misses the material
   // (ArborMissesMaterial): what its cut leaves, without visiting the lines,
-  // where it would cut nothing.
-  void BookArborMissingMaterial() { CutArbor(false); }
+  // where it would cut nothing. Whether it booked any step.
+  bool BookArborMissingMaterial() { return CutArbor(false); }
 
   // What the general cutter's main pass removed (in the contexts' sums)
   // booked for the pose.
@@ -451,8 +451,10 @@ class PoseCutter {
   }
 
   // visitLines false: the steps set up and booked, their lines not
-  // visited (a holder that misses the material).
-  void CutArbor(bool visitLines = true) {
+  // visited (a holder that misses the material). Whether any step was
+  // booked (a step that misses the grid is not).
+  bool CutArbor(bool visitLines = true) {
+    bool booked = false;
     pose_.BodyFaceFlags = {static_cast<uint8_t>(tool_.PenTag | kFlagMark),
                            static_cast<uint8_t>(tool_.PenTag | kFlagMark)};
     double start = tool_.Shank.ProtrusionLength;
@@ -466,9 +468,11 @@ class PoseCutter {
         }
         if (arborCheck_ >= kArborCheckYes && AnyRemoved()) run_.Hits.ArborHitFlag = 1;
         BookPassVolume();
+        booked = true;
       }
       start += tool_.Arbor.StepLength[i];
     }
+    return booked;
   }
 
   void SearchArborClearance() {
@@ -554,65 +558,158 @@ bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& ti
   return misses;
 }
 
+namespace {
+
+// What preparing pose k for the poses cut together found: whether it
+// starts, its pass if its box meets the grid, and whether its holder may
+// meet the material.
+struct PosePreparation {
+  bool Started = false;
+  bool HasPass = false;
+  bool HolderMayMeet = false;
+};
+
+// Poses prepared or booked per task on the threads.
+constexpr size_t kPosesPerPreparation = 32;
+
+// What booking a pose did: its main pass removed material, a holder step
+// was booked, its removed volume is above 0.
+struct PoseBooking {
+  bool MainRemoved = false;
+  bool HolderBooked = false;
+  bool Removed = false;
+};
+
+// Prepares poses [first, last) on a context of their own: each one's main
+// pass as the cut would set it up, and its holder's test.
+void PreparePoses(CutContext& local, DexelModel& model, std::span<const PoseToCut> poses,
+                  size_t first, size_t last, std::span<PreparedMainPass> passes,
+                  std::span<PosePreparation> found) {
+  for (size_t k = first; k < last; ++k) {
+    PosePreparation& f = found[k];
+    f = PosePreparation{};
+    if (!Finite(poses[k].Tip) || !Finite(poses[k].Axis)) continue;
+    PoseCutter pose(local, model);
+    if (!pose.Start(poses[k].Tip, poses[k].Axis)) continue;
+    f.Started = true;
+    if (pose.PrepareMainPass()) {
+      ClipMainPassRanges(local);
+      passes[k] = PreparedMainPass::Of(local);
+      passes[k].FaceFlags = poses[k].FaceFlags;
+      passes[k].FaceAttributes = poses[k].FaceAttributes;
+      f.HasPass = true;
+    }
+    f.HolderMayMeet = !poses[k].HolderMisses && pose.CutsArbor() && !pose.ArborMissesMaterial();
+  }
+}
+
+// The poses' main passes cut together and each pose booked in order;
+// false, with nothing cut, when they are cut one after another (a holder
+// may meet the material, or the passes are too small for the threads).
+bool CutPosesTogether(CutContext& cut, DexelModel& model, std::span<const PoseToCut> poses,
+                      std::span<double> removed) {
+  // The poses are prepared on the threads, each on a context of its own,
+  // reading the model as the first pose finds it: the passes only cut it.
+  std::vector<PreparedMainPass>* const room = PreparedPassRoom(cut);
+  if (room == nullptr) return false;
+  // Each pass is written whole where a pose has one: the room is not
+  // cleared.
+  std::vector<PreparedMainPass>& prepared = *room;
+  if (prepared.size() < poses.size()) prepared.resize(poses.size());
+  std::vector<PosePreparation> found(poses.size());
+  const size_t tasks = (poses.size() + kPosesPerPreparation - 1) / kPosesPerPreparation;
+  const bool threaded = RunOnCutThreads(
+      cut, static_cast<int32_t>(tasks), [&](int32_t task, CutContext& local) {
+        const size_t first = static_cast<size_t>(task) * kPosesPerPreparation;
+        PreparePoses(local, model, poses, first, std::min(poses.size(), first + kPosesPerPreparation),
+                     prepared, found);
+      });
+  if (!threaded) return false;
+  // A holder that may meet the material is cut in its place among the
+  // poses: all go one after another.
+  if (std::any_of(found.begin(), found.end(), [](const PosePreparation& f) { return f.HolderMayMeet; }))
+    return false;
+  // Which pass is pose k's: -1 none.
+  std::vector<int32_t> passOf(poses.size(), -1);
+  size_t count = 0;
+  for (size_t k = 0; k < poses.size(); ++k) {
+    if (!found[k].HasPass) continue;
+    if (count != k) prepared[count] = prepared[k];
+    passOf[k] = static_cast<int32_t>(count++);
+  }
+  BindCutGrids(cut.Grids, model);
+  std::vector<MainPassSums> sums(count);
+  if (!CutMainPassesInBands(cut, std::span<const PreparedMainPass>(prepared.data(), count), sums))
+    return false;
+  // Pose k booked on a context as one thread books it after its cut: its
+  // removed volume, and what it did to the run's flags.
+  std::vector<PoseBooking> booked(poses.size());
+  const auto book = [&](CutContext& on, size_t k) {
+    RunState& run = on.Records.Run();
+    run.CutFaceFlags = poses[k].FaceFlags;
+    run.CutFaceAttributes = poses[k].FaceAttributes;
+    removed[k] = 0.0;
+    PoseBooking& b = booked[k];
+    b = PoseBooking{};
+    if (!found[k].Started) return;
+    // The pose set again for its holder's pass, the volume from 0.
+    PoseCutter pose(on, model);
+    pose.Start(poses[k].Tip, poses[k].Axis);
+    if (passOf[k] >= 0) {
+      const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
+      for (size_t c = 0; c < 3; ++c) {
+        on.Grids[c].RemovedVolume = s.Volume[c];
+        on.Grids[c].RemovedCount = s.Count[c];
+        if (s.Volume[c] > 0) b.MainRemoved = true;
+      }
+      if (s.Stamped) run.CutFaceFlags = s.FaceFlags;
+      pose.BookMainPass();
+    }
+    if (pose.CutsArbor()) b.HolderBooked = pose.BookArborMissingMaterial();
+    removed[k] = run.PoseRemovedVolume;
+    b.Removed = removed[k] > 0;
+  };
+  // The poses before the last with a pass on the threads: each pose's
+  // booking reads only its own sums, and the run's flags follow from what
+  // each did, in order. From that pose on, on the context itself, which they
+  // leave as one thread does (a pose without a pass keeps the contexts'
+  // sums of the pose before).
+  size_t tail = poses.size() - 1;
+  while (tail > 0 && passOf[tail] < 0) --tail;
+  const size_t bookings = (tail + kPosesPerPreparation - 1) / kPosesPerPreparation;
+  if (!RunOnCutThreads(cut, static_cast<int32_t>(bookings), [&](int32_t task, CutContext& local) {
+        const size_t first = static_cast<size_t>(task) * kPosesPerPreparation;
+        for (size_t k = first; k < std::min(tail, first + kPosesPerPreparation); ++k) book(local, k);
+      }))
+    for (size_t k = 0; k < tail; ++k) book(cut, k);
+  RunState& run = cut.Records.Run();
+  bool processCut = false;
+  for (size_t k = 0; k < tail; ++k) {
+    const PoseBooking& b = booked[k];
+    // BookMainPass, then each holder step's BookPassVolume.
+    if (b.MainRemoved) run.MoveCutFlag = 1;
+    if (b.HolderBooked && b.Removed) run.MoveCutFlag = 1;
+    if (b.MainRemoved || (b.HolderBooked && (b.Removed || run.MoveCutFlag == 1)))
+      processCut = true;
+  }
+  if (processCut) run.MarkProcessCut();
+  for (size_t k = tail; k < poses.size(); ++k) book(cut, k);
+  run.PoseRemovedVolume = removed.back();
+  return true;
+}
+
+}  // namespace
+
 void CutToolPosesIntoModel(CutContext& cut, DexelModel& model, std::span<const PoseToCut> poses,
                            std::span<double> removed) {
-  RunState& run = cut.Records.Run();
-  const auto startPose = [&run](const PoseToCut& pose) {
-    run.CutFaceFlags = pose.FaceFlags;
-    run.CutFaceAttributes = pose.FaceAttributes;
-  };
-  std::vector<PreparedMainPass> passes;
-  // Which pass is pose k's: -1 none (its box misses the grid), -2 none and
-  // nothing cut (a pose that does not start).
-  constexpr int32_t kNotStarted = -2;
-  std::vector<int32_t> passOf(poses.size(), kNotStarted);
-  bool holdersMiss = true;
-  if (poses.size() >= 2 && MayCut(cut, model) && PosesCutTogether(cut, model)) {
-    passes.reserve(poses.size());
-    for (size_t k = 0; k < poses.size() && holdersMiss; ++k) {
-      removed[k] = 0.0;
-      if (!Finite(poses[k].Tip) || !Finite(poses[k].Axis)) continue;
-      PoseCutter pose(cut, model);
-      if (!pose.Start(poses[k].Tip, poses[k].Axis)) continue;
-      passOf[k] = -1;
-      if (pose.PrepareMainPass()) {
-        ClipMainPassRanges(cut);
-        passOf[k] = static_cast<int32_t>(passes.size());
-        passes.push_back(PreparedMainPass::Of(cut));
-        passes.back().FaceFlags = poses[k].FaceFlags;
-        passes.back().FaceAttributes = poses[k].FaceAttributes;
-      }
-      // A holder that may meet the material is cut in its place among the
-      // poses: all go one after another.
-      if (pose.CutsArbor() && !pose.ArborMissesMaterial()) holdersMiss = false;
-    }
-    std::vector<MainPassSums> sums(passes.size());
-    if (holdersMiss && CutMainPassesInBands(cut, passes, sums)) {
-      for (size_t k = 0; k < poses.size(); ++k) {
-        startPose(poses[k]);
-        if (passOf[k] == kNotStarted) continue;
-        // The pose set again for its holder's pass, the volume from 0.
-        PoseCutter pose(cut, model);
-        pose.Start(poses[k].Tip, poses[k].Axis);
-        if (passOf[k] >= 0) {
-          const MainPassSums& s = sums[static_cast<size_t>(passOf[k])];
-          for (size_t c = 0; c < 3; ++c) {
-            cut.Grids[c].RemovedVolume = s.Volume[c];
-            cut.Grids[c].RemovedCount = s.Count[c];
-          }
-          if (s.Stamped) run.CutFaceFlags = s.FaceFlags;
-          pose.BookMainPass();
-        }
-        if (pose.CutsArbor()) pose.BookArborMissingMaterial();
-        removed[k] = run.PoseRemovedVolume;
-      }
-      run.PoseRemovedVolume = removed.empty() ? 0.0 : removed.back();
-      return;
-    }
-  }
+  if (poses.size() >= 2 && MayCut(cut, model) && PosesCutTogether(cut, model) &&
+      CutPosesTogether(cut, model, poses, removed))
+    return;
   // One pose after another.
+  RunState& run = cut.Records.Run();
   for (size_t k = 0; k < poses.size(); ++k) {
-    startPose(poses[k]);
+    run.CutFaceFlags = poses[k].FaceFlags;
+    run.CutFaceAttributes = poses[k].FaceAttributes;
     run.PoseRemovedVolume = 0.0;
     CutToolPoseIntoModel(cut, model, poses[k].Tip, poses[k].Axis);
     removed[k] = run.PoseRemovedVolume;

@@ -33,6 +33,10 @@ struct PoseToCut {
   Vec3 Axis{};
   std::array<uint8_t, 2> FaceFlags{};
   std::array<int32_t, 2> FaceAttributes{};
+  // The caller found already that the holder cannot meet the material at
+  // the pose (PoseHolderMissesMaterial) in the model as these poses find it
+  // or with more material: the test is not made again.
+  bool HolderMisses = false;
 };
 
 // Whether CutToolPosesIntoModel cuts the poses of a move together, on the

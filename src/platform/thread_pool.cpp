@@ -62,8 +62,11 @@ bool SpinUntil(const Done& done, int64_t startNs, int64_t untilNs) {
 }  // namespace
 
 int32_t DefaultThreadCount(const char* capVariable) {
-  int32_t threads = static_cast<int32_t>(std::thread::hardware_concurrency());
-  if (threads < 1) threads = 1;
+  // Read once: the library reads a file of the system for it at every call,
+  // and a one-thread run asks at every pose.
+  static const int32_t processors =
+      std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+  int32_t threads = processors;
   const char* cap = capVariable != nullptr ? std::getenv(capVariable) : nullptr;
   if (cap != nullptr) {
     int32_t value = 0;

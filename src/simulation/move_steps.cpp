@@ -767,8 +767,10 @@ MoveEnd InterpolateMove(Session& session) {
     if (!together) return cutStep(i);
     if (StepRaisesNothing(w)) {
       batch.Steps.push_back({i, n, w.Position,
+                             // Its holder misses the material: the steps before
+                             // it only take material away.
                              {w.Position.ToolTip, w.Position.ToolAxis, w.Run.CutFaceFlags,
-                              w.Run.CutFaceAttributes},
+                              w.Run.CutFaceAttributes, true},
                              rapid, w.CycleRapid(), checkLoad, stepLength});
       // A watcher come meanwhile (the window shown again, a movie begun, an
       // image asked for) and an abort are served at this step, as the steps

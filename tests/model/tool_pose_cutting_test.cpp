@@ -792,9 +792,18 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
       std::mt19937 random(static_cast<unsigned>(11 + tool));
       std::uniform_real_distribution<double> unit(0, 1);
       std::normal_distribution<double> normal(0, 1);
-      for (int move = 0; move < 8; ++move) {
-        const Vec3 from{unit(random) * 28 - 2, unit(random) * 28 - 2, unit(random) * 10 + 2};
-        const Vec3 to{unit(random) * 28 - 2, unit(random) * 28 - 2, unit(random) * 10 + 2};
+      // The last move goes there and back along one line: its poses back
+      // cut nothing, and only those before them mark the move and the
+      // process as cut.
+      constexpr int kMoves = 9;
+      for (int move = 0; move < kMoves; ++move) {
+        const bool back = move == kMoves - 1;
+        const Vec3 from = back ? Vec3{3, 12, 9}
+                               : Vec3{unit(random) * 28 - 2, unit(random) * 28 - 2,
+                                      unit(random) * 10 + 2};
+        const Vec3 to = back ? Vec3{21, 12, 9}
+                             : Vec3{unit(random) * 28 - 2, unit(random) * 28 - 2,
+                                    unit(random) * 10 + 2};
         Vec3 axis = move % 2 == 0 ? kUp : Vec3{normal(random) * 0.4, normal(random) * 0.4, 1};
         const double length = VectorLength(axis);
         for (double& a : axis) a /= length;
@@ -813,10 +822,26 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
                            {flag, flag},
                            {line, line}});
         }
+        if (back)
+          for (int i = static_cast<int>(poses.size()) - 1; i >= 0; --i) poses.push_back(poses[i]);
+        // A pose that cuts nothing among them.
+        if (move % 3 == 1)
+          poses.insert(poses.begin() + steps / 2,
+                       {{std::numeric_limits<double>::quiet_NaN(), 1, 1}, axis, {pen, pen}, {1, 1}});
+        // Holders the run found to miss the material, as the run loop finds
+        // them before it gathers a step: not tested again.
+        if (holder && move % 2 == 1)
+          for (PoseToCut& pose : poses)
+            pose.HolderMisses =
+                PoseHolderMissesMaterial(worlds[1]->Cut, worlds[1]->Model(), pose.Tip, pose.Axis);
         std::vector<double> removed[2];
         for (int k = 0; k < 2; ++k) {
           PoseWorld& w = *worlds[k];
           w.Run.MotionMode = move % 4 == 3 ? kMotionRapid : kMotionLinear;
+          // A new move, in a new process on every other: the poses' flags
+          // start unset.
+          w.Run.MoveCutFlag = 0;
+          if (move % 2 == 0) w.Run.ProcessCutFlags.clear();
           w.Blocks.Mark();
           if (k == 0) {
             for (const PoseToCut& pose : poses) {
