@@ -127,6 +127,39 @@ AxisPosition Posture(const MachineKinematics& k, const RotaryTurns& turns, doubl
   return {m[0], m[1], m[2], angles[0], angles[1]};
 }
 
+// A MIX machine, or one without rotary axes (which takes the MIX form),
+// whose two axes are plain: each about X, Y or Z, neither inclined.
+bool PlainMixForm(const MachineKinematics& k) {
+  const auto plain = [](const RotaryAxisGeometry& g) {
+    return g.Axis >= 0 && g.Axis <= 2 && g.Tilted == 0;
+  };
+  return k.RotaryType != kRotaryHead && k.RotaryType != kRotaryTable && plain(k.Rotary[0]) &&
+         plain(k.Rotary[1]);
+}
+
+// ToolTip and TurnDirection of a plain MIX form written out: the same
+// operations in the same order, so the same bits, without describing the
+// axes and dispatching each turn. Every position update of a 3-axis machine
+// comes this way.
+void PlainMixTipAndAxis(const MachineKinematics& k, const RotarySinCos& sinCos, double length,
+                        const AxisPosition& machine, Vec3& tip, Vec3& axis) {
+  constexpr int kNext[3] = {1, 2, 0};
+  constexpr int kAfterNext[3] = {2, 0, 1};
+  const int a0 = k.Rotary[0].Axis, a1 = k.Rotary[1].Axis;
+  const auto turn0 = [&](const Vec3& v) {
+    return RotateInAxisPlane(v, sinCos[1], sinCos[0], a0, kNext[a0], kAfterNext[a0]);
+  };
+  const auto turn1 = [&](const Vec3& v) {
+    return RotateInAxisPlane(v, sinCos[3], sinCos[2], a1, kNext[a1], kAfterNext[a1]);
+  };
+  const Vec3 head = VectorAdd(VectorAdd(Linear(machine), k.HeadPosition),
+                              turn0(VectorSub(TipPoint(length), k.HeadPosition)));
+  tip = VectorAdd(k.TablePosition, turn1(VectorSub(head, k.TablePosition)));
+  tip[static_cast<size_t>(a1)] = head[static_cast<size_t>(a1)];
+  axis = turn1(turn0(k.ToolDirection));
+  SnapToolAxis(axis);
+}
+
 }  // namespace
 
 void ComputeToolTipAndAxis(const MachineKinematics& kinematics,
@@ -138,6 +171,8 @@ void ComputeToolTipAndAxis(const MachineKinematics& kinematics,
 
 void ComputeToolTipAndAxis(const MachineKinematics& kinematics, const RotarySinCos& sinCos,
                            double toolLength, const AxisPosition& machine, Vec3& tip, Vec3& axis) {
+  if (PlainMixForm(kinematics))
+    return PlainMixTipAndAxis(kinematics, sinCos, toolLength, machine, tip, axis);
   const RotaryTurns turns(kinematics, sinCos);
   tip = ToolTip(kinematics, turns, toolLength, machine);
   axis = TurnDirection(kinematics, turns, kinematics.ToolDirection);
