@@ -1,6 +1,7 @@
 #include "nc/block_interpreter.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -209,7 +210,7 @@ struct BlockCodes {
   int32_t OffsetWord = 0;          // a D word
 };
 
-struct UserCodeList;
+struct UserCode;
 
 class BlockScan {
  public:
@@ -244,8 +245,9 @@ class BlockScan {
   void Log(const std::string& text) { r_.Shell().Log(text); }
 
   void StartBlock();
-  UserCodeList UserCodesDefined();
-  bool UserCodes(const UserCodeList& list);
+  UserCode UserCodeAt(size_t i);
+  uint32_t UserCodesDefined();
+  bool UserCodes(uint32_t defined);
   bool WordWellFormed();
   void Refuse(int32_t alarm, std::string_view text);
   std::string_view TrimmedWord(size_t letter) const;
@@ -401,35 +403,42 @@ struct UserCode {
   int32_t Value = 0;
 };
 
-// The codes the controller defines, gathered once a block so that each word
-// tries only those.
-struct UserCodeList {
-  std::array<UserCode, 10> Codes{};
-  size_t Count = 0;
-};
+constexpr size_t kUserCodes = 10;
 
-UserCodeList BlockScan::UserCodesDefined() {
+UserCode BlockScan::UserCodeAt(size_t i) {
   const ControllerTables& t = ctl_.Tables;
-  const std::array<UserCode, 10> all{
-      {{&t.Lathe[0].On, &in_.LatheModes[0], 1},
-       {&t.Lathe[1].On, &in_.LatheModes[1], 1},
-       {&t.Lathe[0].Off, &in_.LatheModes[0], 0},
-       {&t.Lathe[1].Off, &in_.LatheModes[1], 0},
-       {&t.CutOnCode, nullptr, 1},
-       {&t.CutOffCode, nullptr, 0},
-       {&t.RotaryLockCodes[kRotary1Lock], &in_.RotaryLocked[0], 1},
-       {&t.RotaryLockCodes[kRotary1Unlock], &in_.RotaryLocked[0], 0},
-       {&t.RotaryLockCodes[kRotary2Lock], &in_.RotaryLocked[1], 1},
-       {&t.RotaryLockCodes[kRotary2Unlock], &in_.RotaryLocked[1], 0}}};
-  UserCodeList list;
-  for (const UserCode& code : all)
-    if (!code.Text->empty()) list.Codes[list.Count++] = code;
-  return list;
+  switch (i) {
+    case 0: return {&t.Lathe[0].On, &in_.LatheModes[0], 1};
+    case 1: return {&t.Lathe[1].On, &in_.LatheModes[1], 1};
+    case 2: return {&t.Lathe[0].Off, &in_.LatheModes[0], 0};
+    case 3: return {&t.Lathe[1].Off, &in_.LatheModes[1], 0};
+    case 4: return {&t.CutOnCode, nullptr, 1};
+    case 5: return {&t.CutOffCode, nullptr, 0};
+    case 6: return {&t.RotaryLockCodes[kRotary1Lock], &in_.RotaryLocked[0], 1};
+    case 7: return {&t.RotaryLockCodes[kRotary1Unlock], &in_.RotaryLocked[0], 0};
+    case 8: return {&t.RotaryLockCodes[kRotary2Lock], &in_.RotaryLocked[1], 1};
+    default: return {&t.RotaryLockCodes[kRotary2Unlock], &in_.RotaryLocked[1], 0};
+  }
 }
 
-bool BlockScan::UserCodes(const UserCodeList& list) {
-  for (size_t i = 0; i < list.Count; ++i) {
-    const UserCode& code = list.Codes[i];
+// The codes the controller defines (bit i for UserCodeAt(i)), gathered once
+// a block so that each word tries only those; most controllers define none.
+uint32_t BlockScan::UserCodesDefined() {
+  const ControllerTables& t = ctl_.Tables;
+  const std::array<const std::string*, kUserCodes> texts{
+      &t.Lathe[0].On,  &t.Lathe[1].On,  &t.Lathe[0].Off, &t.Lathe[1].Off,
+      &t.CutOnCode,    &t.CutOffCode,   &t.RotaryLockCodes[kRotary1Lock],
+      &t.RotaryLockCodes[kRotary1Unlock], &t.RotaryLockCodes[kRotary2Lock],
+      &t.RotaryLockCodes[kRotary2Unlock]};
+  uint32_t defined = 0;
+  for (size_t i = 0; i < kUserCodes; ++i)
+    if (!texts[i]->empty()) defined |= 1u << i;
+  return defined;
+}
+
+bool BlockScan::UserCodes(uint32_t defined) {
+  for (uint32_t rest = defined; rest != 0; rest &= rest - 1) {
+    const UserCode code = UserCodeAt(static_cast<size_t>(std::countr_zero(rest)));
     const std::string& text = *code.Text;
     if (line_[p_] != text[0] || !At(text)) continue;
     p_ += text.size();
@@ -449,9 +458,9 @@ bool BlockScan::UserCodes(const UserCodeList& list) {
 
 void BlockScan::Run() {
   StartBlock();
-  const UserCodeList userCodes = UserCodesDefined();
+  const uint32_t userCodes = UserCodesDefined();
   while (p_ < end_ && !ended_) {
-    if (userCodes.Count != 0 && UserCodes(userCodes)) continue;
+    if (userCodes != 0 && UserCodes(userCodes)) continue;
     Dispatch();
   }
   Complete();
