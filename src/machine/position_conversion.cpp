@@ -191,12 +191,6 @@ DerivedProgramPosition FromMachinePosition(PositionConverter& c, const PositionM
   return derived;
 }
 
-// Whether a block outside tool-tip control and reference points gives the
-// program position (else the machine position).
-bool ProgramPositionGiven(int32_t machineCoordinates, int32_t lastGCode) {
-  return machineCoordinates == 0 && lastGCode != kToolAxisDirectionCode;
-}
-
 // sinCos: the rotary sines and cosines of the machine position where the
 // conversion works them out for it, else left alone.
 DerivedProgramPosition Convert(PositionConverter& c, const PositionModalInputs& inputs,
@@ -247,12 +241,6 @@ DerivedProgramPosition UpdateMachinePosition(PositionConverter& converter,
   else
     RefreshRotaryState(converter.Kinematics, converter.Controller, state);
   return derived;
-}
-
-bool IsPlainConversion(const ConversionForm& form) {
-  return form.ReferenceReturnStage != kReferencePointReached && form.ToolAxisMode != 1 &&
-         form.ToolAxisMode != 2 && ProgramPositionGiven(form.MachineCoordinates, form.LastGCode) &&
-         form.TiltedPlaneState != 1 && form.Polar == 0 && form.Cylindrical == 0;
 }
 
 void UpdatePlainMachinePosition(const MachineKinematics& kinematics,

@@ -138,7 +138,17 @@ struct ConversionForm {
   int32_t Polar = 0;
   int32_t Cylindrical = 0;
 };
-bool IsPlainConversion(const ConversionForm& form);
+// Whether a block outside tool-tip control and reference points gives the
+// program position (else the machine position).
+inline bool ProgramPositionGiven(int32_t machineCoordinates, int32_t lastGCode) {
+  return machineCoordinates == 0 && lastGCode != kToolAxisDirectionCode;
+}
+// Inline: every block asks.
+inline bool IsPlainConversion(const ConversionForm& form) {
+  return form.ReferenceReturnStage != kReferencePointReached && form.ToolAxisMode != 1 &&
+         form.ToolAxisMode != 2 && ProgramPositionGiven(form.MachineCoordinates, form.LastGCode) &&
+         form.TiltedPlaneState != 1 && form.Polar == 0 && form.Cylindrical == 0;
+}
 // UpdateMachinePosition of a plain block: what it does for one, without the
 // inputs it does not read. Most blocks of a program take this way.
 void UpdatePlainMachinePosition(const MachineKinematics& kinematics,
