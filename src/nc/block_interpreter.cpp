@@ -211,6 +211,7 @@ struct BlockCodes {
 };
 
 struct UserCode;
+constexpr size_t kUserCodes = 10;
 
 class BlockScan {
  public:
@@ -246,8 +247,8 @@ class BlockScan {
 
   void StartBlock();
   UserCode UserCodeAt(size_t i);
-  uint32_t UserCodesDefined();
-  bool UserCodes(uint32_t defined);
+  void GatherUserCodes();
+  bool UserCodes();
   bool WordWellFormed();
   void Refuse(int32_t alarm, std::string_view text);
   std::string_view TrimmedWord(size_t letter) const;
@@ -320,6 +321,10 @@ class BlockScan {
   size_t checkedLetter_ = std::string_view::npos;
   // Where the program stood before this block's words.
   AxisPosition programAtStart_{};
+  // The controller's own codes (GatherUserCodes): texts, and bit i for each
+  // defined.
+  std::array<const std::string*, kUserCodes> userTexts_{};
+  uint32_t userCodes_ = 0;
 };
 
 void BlockScan::RecordCode(std::array<uint8_t, kCodeTableSize>& table, int32_t code) const {
@@ -395,53 +400,55 @@ void BlockScan::StartBlock() {
   }
 }
 
-// The controller's own codes, in the order they are tried; a flag of none
-// is the cutting switch.
+// What one of the controller's own codes sets; a flag of none is the cutting
+// switch.
 struct UserCode {
-  const std::string* Text = nullptr;
   int32_t* Flag = nullptr;
   int32_t Value = 0;
 };
 
-constexpr size_t kUserCodes = 10;
-
+// The codes in the order they are tried.
 UserCode BlockScan::UserCodeAt(size_t i) {
-  const ControllerTables& t = ctl_.Tables;
   switch (i) {
-    case 0: return {&t.Lathe[0].On, &in_.LatheModes[0], 1};
-    case 1: return {&t.Lathe[1].On, &in_.LatheModes[1], 1};
-    case 2: return {&t.Lathe[0].Off, &in_.LatheModes[0], 0};
-    case 3: return {&t.Lathe[1].Off, &in_.LatheModes[1], 0};
-    case 4: return {&t.CutOnCode, nullptr, 1};
-    case 5: return {&t.CutOffCode, nullptr, 0};
-    case 6: return {&t.RotaryLockCodes[kRotary1Lock], &in_.RotaryLocked[0], 1};
-    case 7: return {&t.RotaryLockCodes[kRotary1Unlock], &in_.RotaryLocked[0], 0};
-    case 8: return {&t.RotaryLockCodes[kRotary2Lock], &in_.RotaryLocked[1], 1};
-    default: return {&t.RotaryLockCodes[kRotary2Unlock], &in_.RotaryLocked[1], 0};
+    case 0: return {&in_.LatheModes[0], 1};
+    case 1: return {&in_.LatheModes[1], 1};
+    case 2: return {&in_.LatheModes[0], 0};
+    case 3: return {&in_.LatheModes[1], 0};
+    case 4: return {nullptr, 1};
+    case 5: return {nullptr, 0};
+    case 6: return {&in_.RotaryLocked[0], 1};
+    case 7: return {&in_.RotaryLocked[0], 0};
+    case 8: return {&in_.RotaryLocked[1], 1};
+    default: return {&in_.RotaryLocked[1], 0};
   }
 }
 
-// The codes the controller defines (bit i for UserCodeAt(i)), gathered once
-// a block so that each word tries only those; most controllers define none.
-uint32_t BlockScan::UserCodesDefined() {
+// The codes' texts, and which the controller defines, gathered once a block
+// so that each word tries only those; most controllers define none.
+void BlockScan::GatherUserCodes() {
   const ControllerTables& t = ctl_.Tables;
-  const std::array<const std::string*, kUserCodes> texts{
-      &t.Lathe[0].On,  &t.Lathe[1].On,  &t.Lathe[0].Off, &t.Lathe[1].Off,
-      &t.CutOnCode,    &t.CutOffCode,   &t.RotaryLockCodes[kRotary1Lock],
-      &t.RotaryLockCodes[kRotary1Unlock], &t.RotaryLockCodes[kRotary2Lock],
-      &t.RotaryLockCodes[kRotary2Unlock]};
-  uint32_t defined = 0;
+  userTexts_ = {&t.Lathe[0].On,
+                &t.Lathe[1].On,
+                &t.Lathe[0].Off,
+                &t.Lathe[1].Off,
+                &t.CutOnCode,
+                &t.CutOffCode,
+                &t.RotaryLockCodes[kRotary1Lock],
+                &t.RotaryLockCodes[kRotary1Unlock],
+                &t.RotaryLockCodes[kRotary2Lock],
+                &t.RotaryLockCodes[kRotary2Unlock]};
+  userCodes_ = 0;
   for (size_t i = 0; i < kUserCodes; ++i)
-    if (!texts[i]->empty()) defined |= 1u << i;
-  return defined;
+    if (!userTexts_[i]->empty()) userCodes_ |= 1u << i;
 }
 
-bool BlockScan::UserCodes(uint32_t defined) {
-  for (uint32_t rest = defined; rest != 0; rest &= rest - 1) {
-    const UserCode code = UserCodeAt(static_cast<size_t>(std::countr_zero(rest)));
-    const std::string& text = *code.Text;
+bool BlockScan::UserCodes() {
+  for (uint32_t rest = userCodes_; rest != 0; rest &= rest - 1) {
+    const size_t i = static_cast<size_t>(std::countr_zero(rest));
+    const std::string& text = *userTexts_[i];
     if (line_[p_] != text[0] || !At(text)) continue;
     p_ += text.size();
+    const UserCode code = UserCodeAt(i);
     if (code.Flag == nullptr) {
       modal_.CuttingEnabled = code.Value;
       move_.CuttingEnabled = code.Value;
@@ -458,9 +465,9 @@ bool BlockScan::UserCodes(uint32_t defined) {
 
 void BlockScan::Run() {
   StartBlock();
-  const uint32_t userCodes = UserCodesDefined();
+  GatherUserCodes();
   while (p_ < end_ && !ended_) {
-    if (userCodes != 0 && UserCodes(userCodes)) continue;
+    if (userCodes_ != 0 && UserCodes()) continue;
     Dispatch();
   }
   Complete();
