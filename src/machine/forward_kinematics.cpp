@@ -140,25 +140,32 @@ bool PlainMixForm(const MachineKinematics& k) {
 // ToolTip and TurnDirection of a plain MIX form written out: the same
 // operations in the same order, so the same bits, without describing the
 // axes and dispatching each turn. Every position update of a 3-axis machine
-// comes this way.
+// comes this way; the axes are fixed for each form, so that the turns keep
+// their vectors in registers.
+template <int A0, int A1>
 void PlainMixTipAndAxis(const MachineKinematics& k, const RotarySinCos& sinCos, double length,
                         const AxisPosition& machine, Vec3& tip, Vec3& axis) {
-  constexpr int kNext[3] = {1, 2, 0};
-  constexpr int kAfterNext[3] = {2, 0, 1};
-  const int a0 = k.Rotary[0].Axis, a1 = k.Rotary[1].Axis;
   const auto turn0 = [&](const Vec3& v) {
-    return RotateInAxisPlane(v, sinCos[1], sinCos[0], a0, kNext[a0], kAfterNext[a0]);
+    return RotateInAxisPlane(v, sinCos[1], sinCos[0], A0, (A0 + 1) % 3, (A0 + 2) % 3);
   };
   const auto turn1 = [&](const Vec3& v) {
-    return RotateInAxisPlane(v, sinCos[3], sinCos[2], a1, kNext[a1], kAfterNext[a1]);
+    return RotateInAxisPlane(v, sinCos[3], sinCos[2], A1, (A1 + 1) % 3, (A1 + 2) % 3);
   };
   const Vec3 head = VectorAdd(VectorAdd(Linear(machine), k.HeadPosition),
                               turn0(VectorSub(TipPoint(length), k.HeadPosition)));
   tip = VectorAdd(k.TablePosition, turn1(VectorSub(head, k.TablePosition)));
-  tip[static_cast<size_t>(a1)] = head[static_cast<size_t>(a1)];
+  tip[A1] = head[A1];
   axis = turn1(turn0(k.ToolDirection));
   SnapToolAxis(axis);
 }
+
+using PlainMixRule = void (*)(const MachineKinematics&, const RotarySinCos&, double,
+                              const AxisPosition&, Vec3&, Vec3&);
+// By rotary 1's axis, then rotary 2's.
+constexpr PlainMixRule kPlainMix[3][3] = {
+    {PlainMixTipAndAxis<0, 0>, PlainMixTipAndAxis<0, 1>, PlainMixTipAndAxis<0, 2>},
+    {PlainMixTipAndAxis<1, 0>, PlainMixTipAndAxis<1, 1>, PlainMixTipAndAxis<1, 2>},
+    {PlainMixTipAndAxis<2, 0>, PlainMixTipAndAxis<2, 1>, PlainMixTipAndAxis<2, 2>}};
 
 }  // namespace
 
@@ -172,7 +179,8 @@ void ComputeToolTipAndAxis(const MachineKinematics& kinematics,
 void ComputeToolTipAndAxis(const MachineKinematics& kinematics, const RotarySinCos& sinCos,
                            double toolLength, const AxisPosition& machine, Vec3& tip, Vec3& axis) {
   if (PlainMixForm(kinematics))
-    return PlainMixTipAndAxis(kinematics, sinCos, toolLength, machine, tip, axis);
+    return kPlainMix[kinematics.Rotary[0].Axis][kinematics.Rotary[1].Axis](
+        kinematics, sinCos, toolLength, machine, tip, axis);
   const RotaryTurns turns(kinematics, sinCos);
   tip = ToolTip(kinematics, turns, toolLength, machine);
   axis = TurnDirection(kinematics, turns, kinematics.ToolDirection);
