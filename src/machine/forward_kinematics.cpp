@@ -127,6 +127,46 @@ AxisPosition Posture(const MachineKinematics& k, const RotaryTurns& turns, doubl
   return {m[0], m[1], m[2], angles[0], angles[1]};
 }
 
+// A MIX machine, or one without rotary axes (which takes the MIX form),
+// whose two axes are plain: each about X, Y or Z, neither inclined.
+bool PlainMixForm(const MachineKinematics& k) {
+  const auto plain = [](const RotaryAxisGeometry& g) {
+    return g.Axis >= 0 && g.Axis <= 2 && g.Tilted == 0;
+  };
+  return k.RotaryType != kRotaryHead && k.RotaryType != kRotaryTable && plain(k.Rotary[0]) &&
+         plain(k.Rotary[1]);
+}
+
+// ToolTip and TurnDirection of a plain MIX form written out: the same
+// operations in the same order, so the same bits, without describing the
+// axes and dispatching each turn. Every position update of a 3-axis machine
+// comes this way; the axes are fixed for each form, so that the turns keep
+// their vectors in registers.
+template <int A0, int A1>
+void PlainMixTipAndAxis(const MachineKinematics& k, const RotarySinCos& sinCos, double length,
+                        const AxisPosition& machine, Vec3& tip, Vec3& axis) {
+  const auto turn0 = [&](const Vec3& v) {
+    return RotateInAxisPlane(v, sinCos[1], sinCos[0], A0, (A0 + 1) % 3, (A0 + 2) % 3);
+  };
+  const auto turn1 = [&](const Vec3& v) {
+    return RotateInAxisPlane(v, sinCos[3], sinCos[2], A1, (A1 + 1) % 3, (A1 + 2) % 3);
+  };
+  const Vec3 head = VectorAdd(VectorAdd(Linear(machine), k.HeadPosition),
+                              turn0(VectorSub(TipPoint(length), k.HeadPosition)));
+  tip = VectorAdd(k.TablePosition, turn1(VectorSub(head, k.TablePosition)));
+  tip[A1] = head[A1];
+  axis = turn1(turn0(k.ToolDirection));
+  SnapToolAxis(axis);
+}
+
+using PlainMixRule = void (*)(const MachineKinematics&, const RotarySinCos&, double,
+                              const AxisPosition&, Vec3&, Vec3&);
+// By rotary 1's axis, then rotary 2's.
+constexpr PlainMixRule kPlainMix[3][3] = {
+    {PlainMixTipAndAxis<0, 0>, PlainMixTipAndAxis<0, 1>, PlainMixTipAndAxis<0, 2>},
+    {PlainMixTipAndAxis<1, 0>, PlainMixTipAndAxis<1, 1>, PlainMixTipAndAxis<1, 2>},
+    {PlainMixTipAndAxis<2, 0>, PlainMixTipAndAxis<2, 1>, PlainMixTipAndAxis<2, 2>}};
+
 }  // namespace
 
 void ComputeToolTipAndAxis(const MachineKinematics& kinematics,
@@ -138,6 +178,9 @@ void ComputeToolTipAndAxis(const MachineKinematics& kinematics,
 
 void ComputeToolTipAndAxis(const MachineKinematics& kinematics, const RotarySinCos& sinCos,
                            double toolLength, const AxisPosition& machine, Vec3& tip, Vec3& axis) {
+  if (PlainMixForm(kinematics))
+    return kPlainMix[kinematics.Rotary[0].Axis][kinematics.Rotary[1].Axis](
+        kinematics, sinCos, toolLength, machine, tip, axis);
   const RotaryTurns turns(kinematics, sinCos);
   tip = ToolTip(kinematics, turns, toolLength, machine);
   axis = TurnDirection(kinematics, turns, kinematics.ToolDirection);

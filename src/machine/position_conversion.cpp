@@ -94,6 +94,16 @@ void FromToolTip(PositionConverter& c, const PositionModalInputs& inputs,
   if (d != 0.0) tip = VectorSub(tip, Scaled(axis, d));
 }
 
+// The tool at a machine position with the work offset in it: the tool
+// length added, then the tip, the axis and the rotary sines.
+void PlaceTool(const MachineKinematics& kinematics, const ControllerDefinition& controller,
+               const MachinePositionState& state, AxisPosition& machine, Vec3& tip, Vec3& axis,
+               RotarySinCos& sinCos) {
+  AddToolLength(kinematics, ToolLengthEffect(state), machine);
+  sinCos = ComputeRotarySinCos(controller, {machine[3], machine[4]});
+  ComputeToolTipAndAxis(kinematics, sinCos, state.ReferenceLength, machine, tip, axis);
+}
+
 // A plain block outside the tilted plane: the program position is given.
 // sinCos: the rotary sines and cosines of the machine position found.
 void FromProgramPosition(PositionConverter& c, const PositionModalInputs& inputs,
@@ -115,9 +125,7 @@ void FromProgramPosition(PositionConverter& c, const PositionModalInputs& inputs
   } else {
     machine = AddWorkOffset(program, c.WorkOffset);
   }
-  AddToolLength(c.Kinematics, ToolLengthEffect(state), machine);
-  sinCos = ComputeRotarySinCos(c.Controller, {machine[3], machine[4]});
-  ComputeToolTipAndAxis(c.Kinematics, sinCos, state.ReferenceLength, machine, tip, axis);
+  PlaceTool(c.Kinematics, c.Controller, state, machine, tip, axis, sinCos);
 }
 
 // A plain block in the tilted plane with tool-vector output: the program
@@ -195,7 +203,7 @@ DerivedProgramPosition Convert(PositionConverter& c, const PositionModalInputs& 
     FromToolTip(c, inputs, state, program, machine, tip, axis);
     return {};
   }
-  if (inputs.MachineCoordinates == 0 && inputs.LastGCode != kToolAxisDirectionCode) {
+  if (ProgramPositionGiven(inputs.MachineCoordinates, inputs.LastGCode)) {
     if (inputs.TiltedPlaneState == 1)
       FromTiltedPlane(c, inputs, state, program, machine, tip, axis);
     else
@@ -233,6 +241,16 @@ DerivedProgramPosition UpdateMachinePosition(PositionConverter& converter,
   else
     RefreshRotaryState(converter.Kinematics, converter.Controller, state);
   return derived;
+}
+
+void UpdatePlainMachinePosition(const MachineKinematics& kinematics,
+                                const ControllerDefinition& controller,
+                                const WorkOffsetValues& workOffset, MachinePositionState& state) {
+  state.MachinePosition = AddWorkOffset(state.ProgramPosition, workOffset);
+  RotarySinCos sinCos;
+  PlaceTool(kinematics, controller, state, state.MachinePosition, state.ToolTip, state.ToolAxis,
+            sinCos);
+  SetRotaryState(kinematics, sinCos, state);
 }
 
 void RefreshRotaryState(const MachineKinematics& kinematics, const ControllerDefinition& controller,

@@ -125,6 +125,36 @@ DerivedProgramPosition UpdateMachinePosition(PositionConverter& converter,
                                              const PositionModalInputs& inputs,
                                              MachinePositionState& state);
 
+// The interpreter's values that choose the conversion, without the rest of
+// the inputs: a plain block (no reference point, no tool-tip control, no
+// G53 or G53.1, no tilted plane, no polar or cylindrical form) only adds the
+// work offset and the tool length.
+struct ConversionForm {
+  int32_t ReferenceReturnStage = 0;
+  int32_t ToolAxisMode = 0;
+  int32_t MachineCoordinates = 0;
+  int32_t LastGCode = 0;
+  int32_t TiltedPlaneState = 0;
+  int32_t Polar = 0;
+  int32_t Cylindrical = 0;
+};
+// Whether a block outside tool-tip control and reference points gives the
+// program position (else the machine position).
+inline bool ProgramPositionGiven(int32_t machineCoordinates, int32_t lastGCode) {
+  return machineCoordinates == 0 && lastGCode != kToolAxisDirectionCode;
+}
+// Inline: every block asks.
+inline bool IsPlainConversion(const ConversionForm& form) {
+  return form.ReferenceReturnStage != kReferencePointReached && form.ToolAxisMode != 1 &&
+         form.ToolAxisMode != 2 && ProgramPositionGiven(form.MachineCoordinates, form.LastGCode) &&
+         form.TiltedPlaneState != 1 && form.Polar == 0 && form.Cylindrical == 0;
+}
+// UpdateMachinePosition of a plain block: what it does for one, without the
+// inputs it does not read. Most blocks of a program take this way.
+void UpdatePlainMachinePosition(const MachineKinematics& kinematics,
+                                const ControllerDefinition& controller,
+                                const WorkOffsetValues& workOffset, MachinePositionState& state);
+
 // The same four cases for the path drawing, from program and to (or, where
 // the machine position is given, from) machine, with the tool tip and axis
 // written to tip and axis; the rotary sines stay. Where the program position

@@ -105,8 +105,7 @@ std::array<int32_t, 2> RotarySigns(const ControllerDefinition& controller) {
           controller.Rotary[1].DirectionSign < 0 ? -1 : 1};
 }
 
-RotarySinCos ComputeRotarySinCos(const ControllerDefinition& controller,
-                                 const RotaryAngles& angles) {
+RotarySinCos TurnedRotarySinCos(const ControllerDefinition& controller, const RotaryAngles& angles) {
   const std::array<int32_t, 2> signs = RotarySigns(controller);
   RotarySinCos sc{};
   GetAxisSinCos(angles[0], signs[0], sc[0], sc[1]);

@@ -106,8 +106,14 @@ inline Vec3 RotateThroughRotaryAxis(const RotaryAxisFrame& axis, double sin, dou
 // The direction signs of rotary 1 and 2 (-1 for ROTARY DIRECTION=REVERSE).
 std::array<int32_t, 2> RotarySigns(const ControllerDefinition& controller);
 // GetAxisSinCos of both angles with their signs.
-RotarySinCos ComputeRotarySinCos(const ControllerDefinition& controller,
-                                 const RotaryAngles& angles);
+RotarySinCos TurnedRotarySinCos(const ControllerDefinition& controller, const RotaryAngles& angles);
+// The same; inline for both angles 0 (every pose of a 3-axis program), whose
+// sines and cosines GetAxisSinCos gives as +0 and 1 whatever the sign.
+inline RotarySinCos ComputeRotarySinCos(const ControllerDefinition& controller,
+                                        const RotaryAngles& angles) {
+  if (angles[0] == 0.0 && angles[1] == 0.0) return {0.0, 1.0, 0.0, 1.0};
+  return TurnedRotarySinCos(controller, angles);
+}
 
 // A point turned through both rotary axes: HEAD turns by rotary 2 first and
 // then by rotary 1; the other types by rotary 1 first, then rotary 2.

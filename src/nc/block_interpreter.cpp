@@ -1,6 +1,7 @@
 #include "nc/block_interpreter.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -209,7 +210,8 @@ struct BlockCodes {
   int32_t OffsetWord = 0;          // a D word
 };
 
-struct UserCodeList;
+struct UserCode;
+constexpr size_t kUserCodes = 10;
 
 class BlockScan {
  public:
@@ -244,8 +246,9 @@ class BlockScan {
   void Log(const std::string& text) { r_.Shell().Log(text); }
 
   void StartBlock();
-  UserCodeList UserCodesDefined();
-  bool UserCodes(const UserCodeList& list);
+  UserCode UserCodeAt(size_t i);
+  void GatherUserCodes();
+  bool UserCodes();
   bool WordWellFormed();
   void Refuse(int32_t alarm, std::string_view text);
   std::string_view TrimmedWord(size_t letter) const;
@@ -318,6 +321,10 @@ class BlockScan {
   size_t checkedLetter_ = std::string_view::npos;
   // Where the program stood before this block's words.
   AxisPosition programAtStart_{};
+  // The controller's own codes (GatherUserCodes): texts, and bit i for each
+  // defined.
+  std::array<const std::string*, kUserCodes> userTexts_{};
+  uint32_t userCodes_ = 0;
 };
 
 void BlockScan::RecordCode(std::array<uint8_t, kCodeTableSize>& table, int32_t code) const {
@@ -393,46 +400,55 @@ void BlockScan::StartBlock() {
   }
 }
 
-// The controller's own codes, in the order they are tried; a flag of none
-// is the cutting switch.
+// What one of the controller's own codes sets; a flag of none is the cutting
+// switch.
 struct UserCode {
-  const std::string* Text = nullptr;
   int32_t* Flag = nullptr;
   int32_t Value = 0;
 };
 
-// The codes the controller defines, gathered once a block so that each word
-// tries only those.
-struct UserCodeList {
-  std::array<UserCode, 10> Codes{};
-  size_t Count = 0;
-};
-
-UserCodeList BlockScan::UserCodesDefined() {
-  const ControllerTables& t = ctl_.Tables;
-  const std::array<UserCode, 10> all{
-      {{&t.Lathe[0].On, &in_.LatheModes[0], 1},
-       {&t.Lathe[1].On, &in_.LatheModes[1], 1},
-       {&t.Lathe[0].Off, &in_.LatheModes[0], 0},
-       {&t.Lathe[1].Off, &in_.LatheModes[1], 0},
-       {&t.CutOnCode, nullptr, 1},
-       {&t.CutOffCode, nullptr, 0},
-       {&t.RotaryLockCodes[kRotary1Lock], &in_.RotaryLocked[0], 1},
-       {&t.RotaryLockCodes[kRotary1Unlock], &in_.RotaryLocked[0], 0},
-       {&t.RotaryLockCodes[kRotary2Lock], &in_.RotaryLocked[1], 1},
-       {&t.RotaryLockCodes[kRotary2Unlock], &in_.RotaryLocked[1], 0}}};
-  UserCodeList list;
-  for (const UserCode& code : all)
-    if (!code.Text->empty()) list.Codes[list.Count++] = code;
-  return list;
+// The codes in the order they are tried.
+UserCode BlockScan::UserCodeAt(size_t i) {
+  switch (i) {
+    case 0: return {&in_.LatheModes[0], 1};
+    case 1: return {&in_.LatheModes[1], 1};
+    case 2: return {&in_.LatheModes[0], 0};
+    case 3: return {&in_.LatheModes[1], 0};
+    case 4: return {nullptr, 1};
+    case 5: return {nullptr, 0};
+    case 6: return {&in_.RotaryLocked[0], 1};
+    case 7: return {&in_.RotaryLocked[0], 0};
+    case 8: return {&in_.RotaryLocked[1], 1};
+    default: return {&in_.RotaryLocked[1], 0};
+  }
 }
 
-bool BlockScan::UserCodes(const UserCodeList& list) {
-  for (size_t i = 0; i < list.Count; ++i) {
-    const UserCode& code = list.Codes[i];
-    const std::string& text = *code.Text;
+// The codes' texts, and which the controller defines, gathered once a block
+// so that each word tries only those; most controllers define none.
+void BlockScan::GatherUserCodes() {
+  const ControllerTables& t = ctl_.Tables;
+  userTexts_ = {&t.Lathe[0].On,
+                &t.Lathe[1].On,
+                &t.Lathe[0].Off,
+                &t.Lathe[1].Off,
+                &t.CutOnCode,
+                &t.CutOffCode,
+                &t.RotaryLockCodes[kRotary1Lock],
+                &t.RotaryLockCodes[kRotary1Unlock],
+                &t.RotaryLockCodes[kRotary2Lock],
+                &t.RotaryLockCodes[kRotary2Unlock]};
+  userCodes_ = 0;
+  for (size_t i = 0; i < kUserCodes; ++i)
+    if (!userTexts_[i]->empty()) userCodes_ |= 1u << i;
+}
+
+bool BlockScan::UserCodes() {
+  for (uint32_t rest = userCodes_; rest != 0; rest &= rest - 1) {
+    const size_t i = static_cast<size_t>(std::countr_zero(rest));
+    const std::string& text = *userTexts_[i];
     if (line_[p_] != text[0] || !At(text)) continue;
     p_ += text.size();
+    const UserCode code = UserCodeAt(i);
     if (code.Flag == nullptr) {
       modal_.CuttingEnabled = code.Value;
       move_.CuttingEnabled = code.Value;
@@ -449,9 +465,9 @@ bool BlockScan::UserCodes(const UserCodeList& list) {
 
 void BlockScan::Run() {
   StartBlock();
-  const UserCodeList userCodes = UserCodesDefined();
+  GatherUserCodes();
   while (p_ < end_ && !ended_) {
-    if (userCodes.Count != 0 && UserCodes(userCodes)) continue;
+    if (userCodes_ != 0 && UserCodes()) continue;
     Dispatch();
   }
   Complete();

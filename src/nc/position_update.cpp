@@ -86,6 +86,19 @@ PositionConverter ConverterOf(NcContext& context, NcPassRecords& records,
 
 void UpdateMachinePosition(NcContext& context, NcPassRecords& records,
                            const WorkpiecePlacement& placement) {
+  const NcModalState& modal = context.Modal;
+  if (IsPlainConversion({.ReferenceReturnStage = modal.ReferenceReturnStage,
+                         .ToolAxisMode = modal.ToolAxisMode,
+                         .MachineCoordinates = modal.MachineCoordinates,
+                         .LastGCode = modal.LastGCode,
+                         .TiltedPlaneState = modal.TiltedPlane.State,
+                         .Polar = modal.Polar.On,
+                         .Cylindrical = modal.Cylindrical.On})) {
+    // A plain block reads none of the other inputs: they are not gathered.
+    UpdatePlainMachinePosition(records.Defs.Kinematics, records.Defs.Controller,
+                               records.Memory().Offsets.ActiveWorkOffset, context.Position);
+    return;
+  }
   PositionConverter converter = ConverterOf(context, records, placement);
   const DerivedProgramPosition derived =
       UpdateMachinePosition(converter, MakePositionInputs(context, records), context.Position);

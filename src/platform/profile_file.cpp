@@ -110,24 +110,37 @@ std::string_view LastLineEnd(std::string_view content) {
 
 }  // namespace
 
-std::optional<std::string> ProfileFile::Find(std::string_view section, std::string_view key) const {
-  std::optional<std::string> found;
-  bool inSection = false;
-  bool sectionSeen = false;
-  ForEachLine(content_, [&](const Line&, std::string_view text) {
+void ProfileFile::Index() {
+  sections_.clear();
+  entries_.clear();
+  const std::string_view content = content_;
+  const auto span = [&content](std::string_view part) {
+    return Span{static_cast<size_t>(part.data() - content.data()), part.size()};
+  };
+  ForEachLine(content, [&](const Line&, std::string_view text) {
     if (const auto name = SectionName(text)) {
-      if (sectionSeen) return false;  // only the first section of that name counts
-      inSection = SameName(*name, section);
-      sectionSeen = inSection;
+      sections_.push_back({span(*name), entries_.size(), 0});
       return true;
     }
-    if (!inSection) return true;
-    const auto entry = ParseEntry(text);
-    if (!entry || !SameName(entry->Key, key)) return true;
-    found = std::string(StripQuotes(entry->Value));
-    return false;
+    // Lines before the first section belong to none.
+    if (sections_.empty()) return true;
+    if (const auto entry = ParseEntry(text)) {
+      entries_.push_back({span(entry->Key), span(StripQuotes(entry->Value))});
+      ++sections_.back().EntryCount;
+    }
+    return true;
   });
-  return found;
+}
+
+std::optional<std::string> ProfileFile::Find(std::string_view section, std::string_view key) const {
+  // Only the first section of that name counts, and in it the first key.
+  for (const Section& s : sections_) {
+    if (!SameName(Text(s.Name), section)) continue;
+    for (size_t i = s.FirstEntry; i < s.FirstEntry + s.EntryCount; ++i)
+      if (SameName(Text(entries_[i].Key), key)) return std::string(Text(entries_[i].Value));
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::string ProfileFile::GetString(std::string_view section, std::string_view key,
@@ -145,6 +158,12 @@ int32_t ProfileFile::GetInt(std::string_view section, std::string_view key,
 
 bool ProfileFile::SetString(std::string_view section, std::string_view key,
                             std::string_view value) {
+  if (!Write(section, key, value)) return false;
+  Index();
+  return true;
+}
+
+bool ProfileFile::Write(std::string_view section, std::string_view key, std::string_view value) {
   // A key starting with "[" could read back as a section line.
   if (section.empty() || key.empty() || Trim(key) != key || Trim(section) != section ||
       section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||

@@ -11,13 +11,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vestan {
 
 class ProfileFile {
  public:
   ProfileFile() = default;
-  explicit ProfileFile(std::string content) : content_(std::move(content)) {}
+  explicit ProfileFile(std::string content) : content_(std::move(content)) { Index(); }
 
   // The value of key in section: blanks around it removed, and one pair of
   // enclosing double or single quotes. Nothing when the key is missing.
@@ -41,7 +42,31 @@ class ProfileFile {
   const std::string& Content() const { return content_; }
 
  private:
+  // Where a name or value stands in the content.
+  struct Span {
+    size_t Begin = 0;
+    size_t Size = 0;
+  };
+  struct Entry {
+    Span Key;
+    Span Value;  // blanks and one pair of quotes removed
+  };
+  struct Section {
+    Span Name;
+    size_t FirstEntry = 0;
+    size_t EntryCount = 0;
+  };
+
+  // Reads the sections and their keys once, for lookups that need not scan
+  // the lines again: settings are read key by key.
+  void Index();
+  // SetString on the content alone.
+  bool Write(std::string_view section, std::string_view key, std::string_view value);
+  std::string_view Text(Span span) const { return {content_.data() + span.Begin, span.Size}; }
+
   std::string content_;
+  std::vector<Section> sections_;
+  std::vector<Entry> entries_;
 };
 
 inline constexpr int32_t kProfileLoaded = 1;

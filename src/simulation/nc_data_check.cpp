@@ -73,6 +73,28 @@ void AccumulateMachiningTime(NcCheckResults& r, const TimeModel& model, int32_t 
   CurrentProcess(r).Time += time;
 }
 
+void SetSmoothAngle(TimeModel& model, double angle) {
+  model.SmoothAngle = angle;
+  // The margin (degrees) is far beyond the rounding of the arc cosine and of
+  // these cosines, where the angle's sine is not tiny.
+  constexpr double kMargin = 1e-6;
+  if (angle - kMargin >= 0.01 && angle + kMargin <= 179.99) {
+    model.SmoothBoundsAngle = angle;
+    model.CosWithin = std::cos((angle - kMargin) * std::numbers::pi / 180.0);
+    model.CosBeyond = std::cos((angle + kMargin) * std::numbers::pi / 180.0);
+  } else {
+    model.SmoothBoundsAngle = std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+bool WithinSmoothAngle(const TimeModel& model, double cosine) {
+  if (model.SmoothAngle == model.SmoothBoundsAngle) {
+    if (cosine >= model.CosWithin) return true;
+    if (cosine <= model.CosBeyond) return false;
+  }
+  return std::acos(cosine) * 180.0 / std::numbers::pi <= model.SmoothAngle;
+}
+
 void ComputeMoveTime(NcCheckResults& r, const TimeModel& model, int32_t mode, double length,
                      double f, const Vec3& start, const Vec3& end, const Vec3& direction) {
   PendingFeedSegment& p = r.Pending;
@@ -86,7 +108,7 @@ void ComputeMoveTime(NcCheckResults& r, const TimeModel& model, int32_t mode, do
     bool booked = false;
     if (n1 > 0.0 && n2 > 0.0) {
       const double c = std::clamp(VectorDot(direction, p.Direction) / (n1 * n2), -1.0, 1.0);
-      if (std::acos(c) * 180.0 / std::numbers::pi <= model.SmoothAngle) {
+      if (WithinSmoothAngle(model, c)) {
         if (f == p.Feed) {
           merge = true;
         } else {
@@ -187,7 +209,7 @@ class CheckVisitor : public NcPassVisitor {
         r_(results),
         placement_(WorkPlacementOf(session)) {
     model_.RapidFeedLimit = session.Defs.Checks.RapidFeedrate;
-    model_.SmoothAngle = session.Defs.Controller.SmoothAngle;
+    SetSmoothAngle(model_, session.Defs.Controller.SmoothAngle);
     const MachineDefinition& machine = session.Defs.Machine;
     for (size_t i = 0; i < 3; ++i) model_.CuttingAcceleration[i] = machine.CuttingAcceleration[i];
   }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,18 @@ struct TimeModel {
   double RapidFeedLimit = 999999999.0;
   double SmoothAngle = 2.0;
   std::array<double, 3> CuttingAcceleration{0.3, 0.3, 0.3};
+  // Cosines of angles safely within and beyond the smooth angle
+  // (SetSmoothAngle), good while SmoothAngle is SmoothBoundsAngle: most
+  // corners are decided without an arc cosine.
+  double SmoothBoundsAngle = std::numeric_limits<double>::quiet_NaN();
+  double CosWithin = 2.0;
+  double CosBeyond = -2.0;
 };
+
+// Sets the smooth angle and the cosines that decide most corners.
+void SetSmoothAngle(TimeModel& model, double angle);
+// Whether the angle of the cosine (in degrees) is at most the smooth angle.
+bool WithinSmoothAngle(const TimeModel& model, double cosine);
 
 // Seconds to travel length from startSpeed through maxSpeed to endSpeed
 // (mm/s) at acceleration (units of 9800 mm/s^2); a speed of exactly 0 counts

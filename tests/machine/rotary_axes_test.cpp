@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "machine/forward_kinematics.h"
@@ -180,6 +184,83 @@ TEST(ForwardKinematics, SmallAxisComponentsAreSnapped) {
   Vec3 tip, axis;
   ComputeToolTipAndAxis(k, ControllerDefinition{}, 0, {0, 0, 0, 0, 1e-8}, tip, axis);
   EXPECT_EQ(axis, (Vec3{0, 0, 1}));
+}
+
+// The MIX form (and a machine without rotary axes) with plain axes takes a
+// way of its own: its tip and axis must be the general chain's to the bit,
+// -0 and infinities included, NaN where it gives NaN. The chain composed here from the axis
+// frames and their dispatched turns.
+TEST(ForwardKinematics, PlainMixFormGivesTheGeneralChainsBits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double special[] = {0.0, -0.0, 1.0, -1.0, 1e-300, -2.5, 1e300, inf, -inf, nan};
+  std::mt19937_64 random(61);
+  const auto value = [&] {
+    const uint64_t pick = random() % 16;
+    if (pick < std::size(special)) return special[pick];
+    return std::uniform_real_distribution<double>(-500.0, 500.0)(random);
+  };
+  // Sines and cosines as the angles give them: exact 0 and 1 most often.
+  const auto sinCos = [&](double& sin, double& cos) {
+    if (random() % 2 == 0) {
+      sin = random() % 4 == 0 ? -0.0 : 0.0;
+      cos = 1.0;
+    } else {
+      const double a = value();
+      sin = std::sin(a);
+      cos = std::cos(a);
+    }
+  };
+  // Bits, but any NaN as one: which NaN an operation on two of them gives
+  // depends on the order the compiler puts the operands in.
+  const auto bits = [](const Vec3& v) {
+    std::array<uint64_t, 3> out;
+    for (size_t i = 0; i < 3; ++i) out[i] = std::isnan(v[i]) ? 1 : std::bit_cast<uint64_t>(v[i]);
+    return out;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    MachineKinematics k = Machine(n % 2 == 0 ? kRotaryNone : kRotaryMix,
+                                  static_cast<int>(random() % 3), static_cast<int>(random() % 3));
+    for (Vec3* v : {&k.HeadPosition, &k.TablePosition, &k.ToolDirection})
+      for (double& c : *v) c = random() % 2 == 0 ? 0.0 : value();
+    RotarySinCos sc;
+    sinCos(sc[0], sc[1]);
+    sinCos(sc[2], sc[3]);
+    const double length = value();
+    const AxisPosition machine{value(), value(), value(), 0.0, 0.0};
+
+    const RotaryAxisFrame first = DescribeRotaryAxis(k, 0), second = DescribeRotaryAxis(k, 1);
+    const auto turn0 = [&](const Vec3& v) { return RotateThroughRotaryAxis(first, sc[0], sc[1], v); };
+    const auto turn1 = [&](const Vec3& v) { return RotateThroughRotaryAxis(second, sc[2], sc[3], v); };
+    const Vec3 head =
+        VectorAdd(VectorAdd({machine[0], machine[1], machine[2]}, k.HeadPosition),
+                  turn0(VectorSub({0.0, 0.0, -length}, k.HeadPosition)));
+    Vec3 wantTip = VectorAdd(k.TablePosition, turn1(VectorSub(head, k.TablePosition)));
+    wantTip[static_cast<size_t>(second.Axis)] = head[static_cast<size_t>(second.Axis)];
+    Vec3 wantAxis = turn1(turn0(k.ToolDirection));
+    SnapToolAxis(wantAxis);
+
+    Vec3 tip, axis;
+    ComputeToolTipAndAxis(k, sc, length, machine, tip, axis);
+    ASSERT_EQ(bits(tip), bits(wantTip)) << "case " << n;
+    ASSERT_EQ(bits(axis), bits(wantAxis)) << "case " << n;
+  }
+}
+
+// Both angles 0, either sign, give GetAxisSinCos's +0 and 1 in either
+// direction.
+TEST(Rotations, ZeroAnglesGiveTheSinesOfZero) {
+  ControllerDefinition reversed;
+  reversed.Rotary[0].DirectionSign = -1;
+  reversed.Rotary[1].DirectionSign = -1;
+  for (const ControllerDefinition& c : {ControllerDefinition{}, reversed})
+    for (const RotaryAngles angles : {RotaryAngles{0.0, 0.0}, RotaryAngles{-0.0, 0.0},
+                                      RotaryAngles{0.0, -0.0}, RotaryAngles{-0.0, -0.0}}) {
+      const RotarySinCos got = ComputeRotarySinCos(c, angles);
+      const RotarySinCos want = TurnedRotarySinCos(c, angles);
+      for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(std::bit_cast<uint64_t>(got[i]), std::bit_cast<uint64_t>(want[i])) << i;
+    }
 }
 
 TEST(ForwardKinematics, CorrectRotaryCentreTurnsWithTheTable) {

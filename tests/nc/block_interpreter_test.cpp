@@ -587,6 +587,20 @@ TEST(BlockInterpreter, UserCodeStrings) {
   EXPECT_EQ(w->Modal().Interp.RotaryLocked[0], 0);
 }
 
+// The codes are tried in a fixed order, the lathe codes first: a lathe code
+// that begins a cutting code takes the word.
+TEST(BlockInterpreter, UserCodesAreTriedInTheirOrder) {
+  auto w = Ready(Dialect::kDefault, "CUT ON CODE=M150\nCUT OFF CODE=M151\nLATHE ON CODE=M15\n"
+                                    "ROTARY2 UNLOCK=M16\nROTARY2 LOCK=M161\n");
+  Interpret(*w, {"M150 X1."});
+  EXPECT_EQ(w->Modal().LatheMode, 1);
+  EXPECT_EQ(w->Modal().CuttingEnabled, 0);
+  Interpret(*w, {"M161 X2."});
+  EXPECT_EQ(w->Modal().Interp.RotaryLocked[1], 1);
+  Interpret(*w, {"M16 X3."});
+  EXPECT_EQ(w->Modal().Interp.RotaryLocked[1], 0);
+}
+
 TEST(BlockInterpreter, CoordinateSettingAndLocalShift) {
   auto w = Ready();
   Interpret(*w, {"G90 G00 X10. Y20.", "G92 X0 Y0"});

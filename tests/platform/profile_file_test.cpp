@@ -60,6 +60,71 @@ TEST(ProfileFile, ReadsLikeTheProfileCalls) {
   EXPECT_EQ(profile.GetInt("Save", "HUGE", 5), 2147483647);
 }
 
+// Random files read as the profile calls read them: line by line, the first
+// section of the name, the first key in it. The files are made of lines that
+// differ in the ways those rules turn on: case, blanks, quotes, brackets,
+// "=", line ends, a byte order mark.
+TEST(ProfileFile, RandomFilesReadLineByLine) {
+  const std::string_view pieces[] = {"[a]", "[ A ]", "[b]", "[b", "[]", " [a] x", "k=1", "K = 2 ",
+                                     "k='q'", "k=\"", "=v", "K", "; k=3", "[a]k=4", "x=y=z",
+                                     "b = \"  s \"", "", " \t", "kk=5"};
+  const std::string_view ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
+  std::mt19937 random(61);
+  const auto pick = [&random](const auto& list) {
+    return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)];
+  };
+  const auto trim = [](std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+  };
+  // The lookup the lines give, read afresh for each key.
+  const auto scan = [&](std::string_view content, std::string_view section,
+                        std::string_view key) -> std::optional<std::string> {
+    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    int state = 0;  // 0 before the section, 1 in it
+    while (!content.empty()) {
+      const size_t newline = content.find('\n');
+      std::string_view line = content.substr(0, newline);
+      content.remove_prefix(newline == std::string_view::npos ? content.size() : newline + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      const std::string_view t = trim(line);
+      if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
+        if (state == 1) return std::nullopt;
+        if (EqualsIgnoringAsciiCase(trim(t.substr(1, t.find(']') - 1)), section)) state = 1;
+        continue;
+      }
+      const size_t equals = line.find('=');
+      if (state != 1 || equals == std::string_view::npos ||
+          !EqualsIgnoringAsciiCase(trim(line.substr(0, equals)), key))
+        continue;
+      std::string_view value = trim(line.substr(equals + 1));
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+          value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+      return std::string(value);
+    }
+    return std::nullopt;
+  };
+  for (int round = 0; round < 500; ++round) {
+    std::string content = random() % 8 == 0 ? "\xEF\xBB\xBF" : "";
+    const int lines = std::uniform_int_distribution<int>(0, 12)(random);
+    for (int i = 0; i < lines; ++i) {
+      content += pick(pieces);
+      if (i + 1 < lines || random() % 2 == 0) content += pick(ends);
+    }
+    ProfileFile profile(content);
+    ProfileFile copy;
+    copy = profile;  // a copy reads its own content alike
+    for (std::string_view section : {"a", "A", "b", "", "c"})
+      for (std::string_view key : {"k", "K", "", "x", "b", "kk", "; k"}) {
+        ASSERT_EQ(profile.Find(section, key), scan(content, section, key))
+            << "[" << section << "] " << key << " in\n" << content;
+        ASSERT_EQ(copy.Find(section, key), scan(content, section, key));
+      }
+  }
+}
+
 TEST(ProfileFile, ReadsCrLfFileWithByteOrderMark) {
   const ProfileFile profile("\xEF\xBB\xBF[Define]\r\nUNDO=3\r\nSTL MATRIX=m.txt");
   EXPECT_EQ(profile.GetString("Define", "UNDO", ""), "3");

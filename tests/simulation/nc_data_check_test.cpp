@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,39 @@ TEST(NcDataCheck, AccelMoveTimeByHand) {
   for (const Case& c : cases)
     EXPECT_NEAR(ComputeAccelMoveTime(c.L, c.vs, c.vmax, c.ve, c.acc), c.Time, 1e-12) << c.Name;
   EXPECT_NEAR(ComputeAccelMoveTime(100, 0, 100, 0, 1), 1.00827, 1e-5);
+}
+
+// Corners are judged without an arc cosine where their cosine is safely
+// within or beyond the smooth angle: every judgement must be the arc
+// cosine's, also a few units in the last place around the bounds and the
+// angle itself.
+TEST(NcDataCheck, SmoothAngleJudgedAsByTheArcCosine) {
+  std::mt19937_64 random(61);
+  std::vector<double> angles{2.0, 0.5, 0.0, 0.01, 0.0100011, 45.0, 90.0, 179.98, 179.99, 180.0,
+                             static_cast<double>(1.7f)};
+  for (int i = 0; i < 40; ++i) angles.push_back(std::uniform_real_distribution<double>(0, 180)(random));
+  for (const double angle : angles) {
+    TimeModel model;
+    SetSmoothAngle(model, angle);
+    EXPECT_EQ(model.SmoothAngle, angle);
+    std::vector<double> cosines{1.0, -1.0, 0.0, std::numeric_limits<double>::quiet_NaN()};
+    for (const double centre : {model.CosWithin, model.CosBeyond,
+                                std::cos(angle * std::numbers::pi / 180.0)}) {
+      double c = centre;
+      for (int k = 0; k < 40; ++k) c = std::nextafter(c, -2.0);
+      for (int k = 0; k < 80; ++k, c = std::nextafter(c, 2.0)) cosines.push_back(c);
+    }
+    for (int i = 0; i < 200; ++i)
+      cosines.push_back(std::uniform_real_distribution<double>(-1.0, 1.0)(random));
+    for (const double c : cosines)
+      ASSERT_EQ(WithinSmoothAngle(model, c), std::acos(c) * 180.0 / std::numbers::pi <= angle)
+          << "angle " << angle << " cosine " << c;
+  }
+  // A smooth angle set directly, past the bounds, is judged by the arc cosine.
+  TimeModel model;
+  SetSmoothAngle(model, 10.0);
+  model.SmoothAngle = 1.0;
+  EXPECT_FALSE(WithinSmoothAngle(model, std::cos(5.0 * std::numbers::pi / 180.0)));
 }
 
 // Feed moves booked by segments: straight runs at one feed are one segment,
