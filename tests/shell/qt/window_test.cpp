@@ -74,6 +74,8 @@ TEST(Window, RunsTheExampleFromTheMenu) {
   Session& s = *p.App->S;
   int maxProgress = -1, progressShown = 0, litBefore = 0;
   uint64_t framesAtStart = 0;
+  QImage cutShown, cutRebuilt;
+  int32_t blocksRebuilt = 0;
   const auto answerMessages = [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
   };
@@ -127,11 +129,19 @@ TEST(Window, RunsTheExampleFromTheMenu) {
       },
       [&] {
         p.SavePicture("after-run");
+        // The workpiece as the run's frames left its lists, then with every
+        // list built again from the model: the same picture.
+        cutShown = window.View().grabFramebuffer();
+        s.Display.RequestRebuild(kWorkpieceStyle);
+        cutRebuilt = window.View().grabFramebuffer();
+        blocksRebuilt = window.View().View().BlocksDrawn;
         return true;
       },
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(progressShown, 1);
+  EXPECT_FALSE(cutShown.isNull());
+  EXPECT_TRUE(cutShown == cutRebuilt) << "the lists the run left show the cut as built anew";
+  EXPECT_GT(blocksRebuilt, 0) << "the lists were built again";
   EXPECT_GT(maxProgress, 0);
   EXPECT_GT(s.Frames.Published.Count(), framesAtStart + 50) << "the view followed the run";
   EXPECT_GT(litBefore, 0);
