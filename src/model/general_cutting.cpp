@@ -206,16 +206,8 @@ class GeneralCutter {
       double Low = 0.0, High = 0.0;
     } lastApart;
     // Across the lines, where the line at this offset from the axis crosses
-    // the cylinder; false: it misses.
-    const auto crossing = [&](double offset, double& low, double& high) {
-      if (radius <= std::fabs(offset)) return false;
-      const double h2 = radiusSquared - offset * offset;
-      if (!(h2 > 0)) return false;
-      const double h = std::sqrt(h2);
-      low = baseW - h;
-      high = baseW + h;
-      return true;
-    };
+    // the cylinder.
+    const CylinderAcross cylinder{radius, radiusSquared, baseW};
     // With the axis along u the offset is the row's, and so the crossing.
     bool rowCrossing = false;
     double rowLow = 0.0, rowHigh = 0.0;
@@ -296,7 +288,7 @@ class GeneralCutter {
                                           int64_t& visited) {
       rowArea = pitchSquared * (j == 0 || j == lastV ? 0.5 : 1.0);
       const double v = coordV[j], dv = baseV - v;
-      if (!along && !alongV) rowCrossing = crossing(dv, rowLow, rowHigh);
+      if (!along && !alongV) rowCrossing = cylinder.Crosses(dv, rowLow, rowHigh);
       if (stamping_ && flagsByRow && first <= last)
         rowFlags = band_.Flags(normalU * coordU[first] + normalV * v + planeConstant,
                                along ? std::array<double, 2>{alongLow, alongHigh}
@@ -357,7 +349,7 @@ class GeneralCutter {
               low = knownLow[k];
               high = knownHigh[k];
             } else {
-              hit = crossing(du, low, high);
+              hit = cylinder.Crosses(du, low, high);
               if (k < kKnownColumns) {
                 known[k] = hit ? 2 : 1;
                 knownLow[k] = low;
