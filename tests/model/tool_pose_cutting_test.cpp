@@ -757,6 +757,15 @@ TEST(ToolPoseCutting, KernelIsBitIdenticalToTheReferenceOnAnyThreads) {
 // (ARBOR CHECK YES) 8 above the tip, which misses the stock in most moves
 // (its pass booked without its lines) and meets it in some (the move's
 // poses then go one after another, its hits raised).
+// A straight shank, 8 long, and a holder of the diameter, 30 long, whose
+// steps cut.
+void UseHolderCut(PoseWorld& w, float diameter) {
+  w.Tool.Shank.Kind = std::min(w.Tool.Shank.Kind, 1);
+  w.Tool.Shank.ProtrusionLength = 8;
+  w.Tool.Arbor = {1, kArborPairs, 1, {diameter}, {30}, {}};
+  w.Checks.ArborCheck = 3;
+}
+
 TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
   int holderHits = 0, holdersBooked = 0;
   for (const bool holder : {false, true}) {
@@ -772,13 +781,7 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
         // plain one, whose main pass is the same.
         if (w->Tool.Shank.Kind > 10) w->Tool.Shank.Kind -= 10;
         w->Checks.ArborCheck = 0;
-        if (holder) {
-          // A straight shank: a holder of radius 10 and length 30.
-          w->Tool.Shank.Kind = std::min(w->Tool.Shank.Kind, 1);
-          w->Tool.Shank.ProtrusionLength = 8;
-          w->Tool.Arbor = {1, kArborPairs, 1, {20}, {30}, {}};
-          w->Checks.ArborCheck = 3;
-        }
+        if (holder) UseHolderCut(*w, 20);
         w->Checks.HeightCheck = 0;
         w->Checks.ChipWidthCheck = 0;
         w->Cut.Threads = threads;
@@ -881,6 +884,46 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
   // Both ways of the holder were taken.
   EXPECT_GT(holderHits, 0);
   EXPECT_GT(holdersBooked, 0);
+}
+
+// Poses of a move that cut already, going again where it cut, whose
+// holders' steps are booked but the last one's: each step marks the process
+// as cut because the move is, as one after another they do, though the
+// process was not marked yet.
+TEST(ToolPoseCutting, PosesCutTogetherMarkTheProcessOfAMoveThatCutBefore) {
+  std::unique_ptr<PoseWorld> worlds[2] = {std::make_unique<PoseWorld>(),
+                                          std::make_unique<PoseWorld>()};
+  std::vector<PoseToCut> poses;
+  const uint8_t pen = worlds[0]->Tool.PenTag;
+  for (int i = 0; i <= 40; ++i) poses.push_back({{4 + 0.4 * i, 12, 5}, kUp, {pen, pen}, {1, 1}});
+  // The last at a corner, tilted out over it: its holder lies beside the
+  // grid in X and Y, no step of it booked.
+  const double slant = std::sqrt(1.0 / 3.0);
+  poses.push_back({{0, 0, 11}, {-slant, -slant, slant}, {pen, pen}, {1, 1}});
+  for (auto& w : worlds) {
+    w->MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
+    w->Use(kBallTool);
+    // A slim holder 8 above the tip: above the stock.
+    UseHolderCut(*w, 4);
+    w->Checks.HeightCheck = 0;
+    w->Checks.ChipWidthCheck = 0;
+    w->Cut.Threads = 4;
+    w->Cut.ParallelMinColumns = 0;
+    for (const PoseToCut& pose : poses) w->Pose(pose.Tip, pose.Axis);
+    ASSERT_EQ(w->Run.MoveCutFlag, 1);
+    w->Run.ProcessCutFlags.clear();
+  }
+  ASSERT_TRUE(PosesCutTogether(worlds[1]->Cut, worlds[1]->Model()));
+  std::vector<double> removed(poses.size(), -1.0);
+  for (const PoseToCut& pose : poses) {
+    worlds[0]->Run.PoseRemovedVolume = 0.0;
+    worlds[0]->Pose(pose.Tip, pose.Axis);
+  }
+  CutToolPosesIntoModel(worlds[1]->Cut, worlds[1]->Model(), poses, removed);
+  for (double volume : removed) EXPECT_EQ(volume, 0.0);
+  EXPECT_EQ(worlds[0]->Run.ProcessCutFlags, (std::vector<int32_t>{1}));
+  ExpectSameCut(*worlds[0], *worlds[1], "again");
+  ExpectSameOutputs(*worlds[0], *worlds[1], "again");
 }
 
 }  // namespace
