@@ -101,9 +101,15 @@ void DrawRunFrame(Application& app, bool shown) {
   if (!shown || app.Shell.Run.DisplaySuspended != 0) return;
   if (ViewSurface* window = app.Platform.WindowView(); window != nullptr && window->Showing()) {
     app.WindowFrameAskedAt = SteadyNanoseconds();
+    // The run waits here only while the model is read: the workpiece's
+    // calls are kept and made in the context at the window's paint, while
+    // the run goes on.
+    WorkpieceDisplayLists& work = window->View().Work;
+    work.MakeLater = 1;
     WithScene(app, window->View(), kind, [&](const SceneInputs& in, PathDrawing&) {
       BuildListsOnSurface(*window, in);
     });
+    work.MakeLater = 0;
     // Until the window has painted this frame the run need not wait for
     // it (a movie's frames are waited for all the same).
     app.S->RunView.WindowBehind.store(1);

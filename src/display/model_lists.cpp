@@ -604,61 +604,89 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   if (builds.empty()) return 0;
   PrepareModelRenderBuffers(model, buffers);
 
-  // The blocks' surfaces are found and their calls made a batch at a time
-  // on the threads (each block marks only its own outer face cells), the
-  // next batch while this thread makes the last one's in the context.
   const int32_t threads =
       std::max(1, lists.Threads > 0 ? lists.Threads : DefaultThreadCount("VESTAN_SURFACE_THREADS"));
   std::shared_ptr<ThreadPool> pool;
   if (threads > 1 && builds.size() > 1) pool = ThreadPool::Shared(threads);
-  const size_t batch = pool ? static_cast<size_t>(4 * pool->Threads()) : 1;
   buffers.Find.resize(pool ? static_cast<size_t>(pool->Threads()) : 1);
-  for (std::vector<BlockListCalls>& half : buffers.Calls) half.resize(batch);
-  const auto record = [&](size_t from, size_t half) {
-    const std::function<void(int32_t, int32_t)> draw = [&, from, half](int32_t task,
+  // Finds the surfaces of count blocks from builds[from] and draws each
+  // into its calls (each block marks only its own outer face cells).
+  const auto record = [&](size_t from, size_t count, BlockListCalls* into) {
+    const std::function<void(int32_t, int32_t)> draw = [&, from, into](int32_t task,
                                                                         int32_t thread) {
       const Build& build = builds[from + static_cast<size_t>(task)];
-      BlockListCalls& calls = buffers.Calls[half][static_cast<size_t>(task)];
+      BlockListCalls& calls = into[task];
       calls.Reset();
+      calls.Id = build.Id;
       SurfaceFindScratch& scratch = buffers.Find[static_cast<size_t>(thread)];
       ListEmitter emitter(calls, model, scratch.Emit, style, mode, build.Id);
       const bool material = FindSurface(model, BlockCellRange(model, build.Block), buffers.Outer,
                                         scratch, emitter);
       calls.Count = emitter.Finish(material);
     };
-    const int32_t count = static_cast<int32_t>(std::min(batch, builds.size() - from));
-    // A pool another owner is running (a cut) leaves the batch to this thread.
-    if (!pool || !pool->TryRun(count, draw))
-      for (int32_t task = 0; task < count; ++task) draw(task, 0);
+    // A pool another owner is running (a cut) leaves the blocks to this thread.
+    if (!pool || !pool->TryRun(static_cast<int32_t>(count), draw))
+      for (int32_t task = 0; task < static_cast<int32_t>(count); ++task) draw(task, 0);
   };
-  record(0, 0);
+  // The block's list is the one its calls make, from now on.
+  const auto take = [&](const Build& build, const BlockListCalls& calls) {
+    const size_t here = slotBase + static_cast<size_t>(build.Block);
+    lists.Ids[here] = build.Id;
+    lists.Counts[here] = calls.Count;
+    lists.Drawn[here] = serials[static_cast<size_t>(build.Block)];
+  };
+  if (lists.MakeLater != 0) {
+    const size_t first = lists.Pending.size();
+    lists.Pending.resize(first + builds.size());
+    record(0, builds.size(), lists.Pending.data() + first);
+    for (size_t task = 0; task < builds.size(); ++task)
+      take(builds[task], lists.Pending[first + task]);
+    return static_cast<int32_t>(builds.size());
+  }
+
+  // A batch at a time on the threads, the next batch while this thread
+  // makes the last one's calls in the context.
+  const size_t batch = pool ? static_cast<size_t>(4 * pool->Threads()) : 1;
+  for (std::vector<BlockListCalls>& half : buffers.Calls) half.resize(batch);
+  const auto recordBatch = [&](size_t from, size_t half) {
+    record(from, std::min(batch, builds.size() - from), buffers.Calls[half].data());
+  };
+  recordBatch(0, 0);
   for (size_t first = 0, half = 0; first < builds.size(); first += batch, half = 1 - half) {
     const size_t next = first + batch;
     // Joined before the batch's calls are read again or the build returns.
     std::jthread ahead;
     if (pool && next < builds.size())
-      ahead = std::jthread([&record, next, half] { record(next, 1 - half); });
+      ahead = std::jthread([&recordBatch, next, half] { recordBatch(next, 1 - half); });
     const size_t count = std::min(batch, builds.size() - first);
     for (size_t task = 0; task < count; ++task) {
-      const Build& build = builds[first + task];
-      const size_t here = slotBase + static_cast<size_t>(build.Block);
-      if (gl.IsList(build.Id)) gl.DeleteList(build.Id);
-      lists.Ids[here] = build.Id;
       const BlockListCalls& calls = buffers.Calls[half][task];
+      if (gl.IsList(calls.Id)) gl.DeleteList(calls.Id);
       calls.Replay(gl);
-      lists.Counts[here] = calls.Count;
-      lists.Drawn[here] = serials[static_cast<size_t>(build.Block)];
+      take(builds[first + task], calls);
     }
     if (ahead.joinable())
       ahead.join();
     else if (next < builds.size())
-      record(next, 1 - half);
+      recordBatch(next, 1 - half);
   }
   return static_cast<int32_t>(builds.size());
 }
 
+void MakePendingLists(GlCalls& gl, WorkpieceDisplayLists& lists) {
+  for (const BlockListCalls& calls : lists.Pending) {
+    if (gl.IsList(calls.Id)) gl.DeleteList(calls.Id);
+    calls.Replay(gl);
+  }
+  // Their memory goes with them: a whole model's calls can be large.
+  std::vector<BlockListCalls>().swap(lists.Pending);
+}
+
 int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                             const WorkpieceStyle& style, uint64_t styleSerial) {
+  // What an earlier build left is made before any list is deleted or drawn
+  // again.
+  MakePendingLists(gl, lists);
   if (style.WorkDisplay == 0) return 0;
   AttachModelLists(gl, model, lists);
   if (!lists.Covers(model)) return 0;
@@ -680,8 +708,9 @@ int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDispl
                                   style.MeshMode == kMeshOutline ? kMeshOutline : kMeshSolid);
 }
 
-void CallWorkpieceLists(GlCalls& gl, const DexelModel& model, const WorkpieceDisplayLists& lists,
+void CallWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                         int32_t meshMode) {
+  MakePendingLists(gl, lists);
   if (meshMode >= kMeshPointsX && meshMode <= kMeshPointsAll) {
     if (lists.PointList != 0) gl.CallList(lists.PointList);
     return;

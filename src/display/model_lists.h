@@ -70,6 +70,8 @@ class BlockListCalls final : public GlCalls {
  public:
   // What the drawing returned: the block's triangles or kBlockEmpty.
   int32_t Count = 0;
+  // The list the calls make.
+  uint32_t Id = 0;
 
   // Forgets every call kept.
   void Reset();
@@ -175,6 +177,13 @@ struct WorkpieceDisplayLists {
   // (capped by VESTAN_SURFACE_THREADS), 1 the drawing thread alone. The
   // lists are the same whatever the count.
   int32_t Threads = 0;
+  // Set while a build may leave the making of its lists in the context to
+  // later (a run's handshake, where the run waits for the model to be read,
+  // not for the OpenGL library to make the lists): every block's calls are
+  // kept in Pending, in order, and made before the lists are next built or
+  // called, the same calls as made at once.
+  int32_t MakeLater = 0;
+  std::vector<BlockListCalls> Pending;
 
   // The fresh id of block b: the model's own range, one id per block.
   uint32_t FreshId(int32_t block) const {
@@ -237,7 +246,8 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
 // counted kBlockEmpty and skipped from then on (material only goes). The
 // blocks' surfaces are found and their calls made on lists.Threads threads,
 // a batch ahead of this one, which makes them in the GL context block after
-// block, as one thread would. Returns the blocks drawn.
+// block, as one thread would; with lists.MakeLater all at once, kept for
+// MakePendingLists. Returns the blocks drawn.
 int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
                                  WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
                                  int32_t mode);
@@ -248,9 +258,13 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
 int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                             const WorkpieceStyle& style, uint64_t styleSerial);
 
-// Calls what the mesh mode draws: the point view list in modes 2-5, else the
-// list of every block of the current slot that holds triangles.
-void CallWorkpieceLists(GlCalls& gl, const DexelModel& model, const WorkpieceDisplayLists& lists,
+// Makes the lists a build left for later, in the order they were drawn.
+void MakePendingLists(GlCalls& gl, WorkpieceDisplayLists& lists);
+
+// Calls what the mesh mode draws (the lists left for later made first): the
+// point view list in modes 2-5, else the list of every block of the current
+// slot that holds triangles.
+void CallWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                         int32_t meshMode);
 
 }  // namespace vestan

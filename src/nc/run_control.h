@@ -56,6 +56,11 @@ class RecordOwnership {
   }
   // The run thread, before it waits or ends: the main thread may use them.
   void Lend() { held_.store(false); }
+  // The main thread, as it answers the wait they were lent for: they are the
+  // run's again from the answer on. The thread takes them only once it has
+  // woken, which under load can be long after; a frame drawn meanwhile
+  // would read a model the run is cutting again.
+  void GiveBack() { held_.store(true); }
   // True when the calling thread may use the records now: the run thread
   // while it holds them, any thread while they are lent.
   bool MayUse() const {
@@ -125,6 +130,17 @@ struct RunControl {
 // The shell's side of the waits: the flags it changed are answered, the
 // waiting thread woken.
 inline void AnswerRun(RunControl& control) { control.Answered.Raise(); }
+
+// The shell's answer to the wait flag stands for (RedrawRequest or
+// Paused): the records given back, the flag cleared, the thread woken.
+// While the flag is set and no abort was asked for, the thread is in that
+// wait (it leaves only on this answer), its records lent; after an abort it
+// may have ended, its records lent for good, and they are left so.
+inline void AnswerWait(RunControl& control, std::atomic<int32_t>& flag) {
+  if (flag.load() != 0 && control.Abort.load() == 0) control.Records.GiveBack();
+  flag.store(0);
+  AnswerRun(control);
+}
 
 // The stop-block wait: waits while Paused is set, the run's records lent to
 // the main thread, woken by the shell's answer (and testing its flags at

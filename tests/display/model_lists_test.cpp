@@ -537,14 +537,22 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
         reference::BuildModelDisplayLists(reference, model, buffers, style, mode,
                                           BlockCellRange(model, b), names.FreshId(b));
       for (const int32_t threads : {1, 3, 0}) {
-        WorkpieceDisplayLists lists;
-        lists.ListBase = 1;
-        lists.Threads = threads;
-        GlRecorder gl;
-        EXPECT_EQ(BuildWorkpieceLists(gl, model, lists, style, 1), model.BlockCount);
-        EXPECT_TRUE(gl.Errors.empty());
-        EXPECT_TRUE(Recorded(gl) == Recorded(reference))
-            << "trial " << trial << ", mode " << mode << ", threads " << threads;
+        // Made at once, or kept and made before the lists are called.
+        for (const int32_t later : {0, 1}) {
+          WorkpieceDisplayLists lists;
+          lists.ListBase = 1;
+          lists.Threads = threads;
+          lists.MakeLater = later;
+          GlRecorder gl;
+          EXPECT_EQ(BuildWorkpieceLists(gl, model, lists, style, 1), model.BlockCount);
+          EXPECT_EQ(gl.Made.empty(), later != 0);
+          CallWorkpieceLists(gl, model, lists, mode);
+          EXPECT_TRUE(lists.Pending.empty());
+          EXPECT_TRUE(gl.Errors.empty());
+          EXPECT_TRUE(Recorded(gl) == Recorded(reference))
+              << "trial " << trial << ", mode " << mode << ", threads " << threads << ", later "
+              << later;
+        }
       }
     }
   }

@@ -353,9 +353,8 @@ void CuttingRunControl::StopCutTimer() {
   shell_.Run.Stop = PaneLook::kRaised;
   shell_.Run.Escape = PaneLook::kRaised;
   shell_.Run.StopBlinkOn = 0;
-  s_.Control.Paused.store(0);
   s_.Control.StoppedDisplay.store(0);
-  AnswerRun(s_.Control);
+  AnswerWait(s_.Control, s_.Control.Paused);
   for (int32_t part : {3, 4}) {
     shell_.Status[static_cast<size_t>(part)].clear();
     s_.Shell.SetStatusText(part, "");
@@ -421,8 +420,7 @@ bool CuttingRunControl::ServeRedraw() {
   } else if (OnNewFrame) {
     OnNewFrame(false);
   }
-  control.RedrawRequest.store(0);
-  AnswerRun(control);
+  AnswerWait(control, control.RedrawRequest);
   return true;
 }
 

@@ -425,6 +425,46 @@ TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   EXPECT_EQ(f.S.Nc.Position.ProgramPosition, before);
 }
 
+// The shell's answer to a wait (a redraw handshake, a resume at a stop)
+// gives the run its records back at once: its thread may take a while to
+// wake on a loaded machine, and a frame the main thread drew meanwhile
+// would read the model while the run cuts it again (the window's lists
+// then kept material the model no longer held).
+TEST(RunControl, TheAnswerToAWaitGivesTheRecordsBackBeforeTheThreadWakes) {
+  {
+    RunFixture f;
+    f.S.RunView.Window.store(1);
+    f.S.RunView.EveryFrame.store(1);
+    int32_t frames = 0, lent = 0;
+    f.Run.OnNewFrame = [&](bool) {
+      ++frames;
+      if (f.S.Control.Records.MayUse()) ++lent;
+    };
+    f.Program("slot.nc", kSlot);
+    // The thread stays asleep in its first handshake after the answer.
+    f.Hold.store(true);
+    f.Run.RunCommand(kCuttingReal);
+    ASSERT_TRUE(f.TickUntil([&] { return frames > 1 && f.S.Control.RedrawRequest.load() == 0; }));
+    EXPECT_EQ(lent, frames) << "the handshake's frames may read the records";
+    EXPECT_FALSE(f.S.Control.Records.MayUse()) << "answered: the run's, its thread asleep";
+    f.Hold.store(false);
+    ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }));
+    EXPECT_GT(f.Removed(), 0.0);
+  }
+  RunFixture f;
+  f.S.Defs.Controller.StopOption = 1;
+  f.Program("stop.nc", std::string("M00\n") + kSlot);
+  f.Run.RunCommand(kCuttingReal);
+  ASSERT_TRUE(f.TickUntil([&] { return f.Run.BlinkTimerRunning(); }));
+  EXPECT_TRUE(f.S.Control.Records.MayUse()) << "lent at the stop";
+  f.Hold.store(true);
+  f.Run.KeyDown('G', false);
+  EXPECT_FALSE(f.S.Control.Records.MayUse()) << "resumed: the run's, its thread asleep";
+  f.Hold.store(false);
+  ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }));
+  EXPECT_GT(f.Removed(), 0.0);
+}
+
 TEST(RunControl, KeysThatDoNothingOutsideTheirState) {
   RunFixture f;
   // G while not held.
