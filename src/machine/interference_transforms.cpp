@@ -61,16 +61,18 @@ PartTransformFrame MakePartTransformFrame(const MachineKinematics& kinematics,
 
 void TransformPartGeometry(const Vec3& boxMin, const Vec3& boxMax, const Vec3& position,
                            Vec3& outMin, Vec3& outMax) {
-  std::array<Vec3, 8> corners;
-  MakeBoxCorners(boxMin, boxMax, corners);
-  outMin = {1e12, 1e12, 1e12};
-  outMax = {-1e12, -1e12, -1e12};
-  for (const Vec3& corner : corners) {
-    const Vec3 q = VectorAdd(corner, position);
-    for (int k = 0; k < 3; ++k) {
-      outMin[k] = std::min(outMin[k], q[k]);
-      outMax[k] = std::max(outMax[k], q[k]);
-    }
+  // Each axis of the 8 moved corners takes two values, the lower first: a
+  // value not below the one kept (or not a number) is passed over, as a
+  // scan of the corners in order passes it.
+  for (int k = 0; k < 3; ++k) {
+    const double a = boxMin[k] + position[k], b = boxMax[k] + position[k];
+    double low = 1e12, high = -1e12;
+    if (a < low) low = a;
+    if (b < low) low = b;
+    if (a > high) high = a;
+    if (b > high) high = b;
+    outMin[k] = low;
+    outMax[k] = high;
   }
 }
 

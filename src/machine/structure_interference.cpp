@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "machine/forward_kinematics.h"
@@ -140,8 +141,7 @@ class HeadCheck {
   HeadCheck(StructureCheckContext& context, const HeadMesh& head)
       : c_(context),
         head_(head),
-        indexed_(LeavesCurrent(head.Leaves, head.Triangles)),
-        frame_(MakePartTransformFrame(context.Kinematics, context.Position.RotarySinCos)) {
+        indexed_(LeavesCurrent(head.Leaves, head.Triangles)) {
     const AxisPosition& m = context.Position.MachinePosition;
     p_ = LinearOf(m);
     first_ = m[3];
@@ -163,18 +163,25 @@ class HeadCheck {
   bool AgainstBasic(const HeadPlacement& placement);
 
  private:
+  // The rotary axes' frame, made when a placement first turns the head:
+  // most positions of a 3-axis run turn nothing.
+  const PartTransformFrame& Frame() const {
+    if (!frame_) frame_ = MakePartTransformFrame(c_.Kinematics, c_.Position.RotarySinCos);
+    return *frame_;
+  }
+
   Vec3 Place(const HeadPlacement& placement, const Vec3& p) const {
     switch (placement.Kind) {
       case HeadPlacementKind::kPart:
-        return TransformInterferencePart(frame_, placement.P, p);
+        return TransformInterferencePart(Frame(), placement.P, p);
       case HeadPlacementKind::kPart2:
-        return TransformInterferencePart2(frame_, placement.P, p);
+        return TransformInterferencePart2(Frame(), placement.P, p);
       case HeadPlacementKind::kPart3:
-        return TransformInterferencePart3(frame_, placement.P, p);
+        return TransformInterferencePart3(Frame(), placement.P, p);
       case HeadPlacementKind::kPart4:
-        return TransformInterferencePart4(frame_, placement.P, p);
+        return TransformInterferencePart4(Frame(), placement.P, p);
       case HeadPlacementKind::kPart5:
-        return TransformInterferencePart5(frame_, placement.P, p);
+        return TransformInterferencePart5(Frame(), placement.P, p);
       case HeadPlacementKind::kTranslate:
         break;
     }
@@ -239,7 +246,7 @@ class HeadCheck {
   StructureCheckContext& c_;
   const HeadMesh& head_;
   bool indexed_;
-  PartTransformFrame frame_;
+  mutable std::optional<PartTransformFrame> frame_;
   Vec3 p_{};
   double first_ = 0.0, second_ = 0.0;
 
@@ -515,7 +522,24 @@ struct TableFrame {
   RingTurn Turn = RingTurn::kNone;
 };
 
-TableFrame FrameOfTable(const StructureCheckContext& c, bool forBase) {
+// The tip at position in the machine's kinematics, made once per kept slot.
+Vec3 TipAt(const StructureCheckContext& c, const AxisPosition& position, TableFrameTips* kept,
+           size_t slot) {
+  if (kept != nullptr && kept->Made[slot]) return kept->Tips[slot];
+  Vec3 tip, axis;
+  ComputeToolTipAndAxis(c.Kinematics, c.Controller, c.Position.ReferenceLength, position, tip,
+                        axis);
+  if (kept != nullptr) {
+    kept->Tips[slot] = tip;
+    kept->Made[slot] = true;
+  }
+  return tip;
+}
+
+// The kept tips: the table's frame, the base's, the first table group's.
+constexpr size_t kTableTip = 0, kBaseTip = 1, kTable1Tip = 2;
+
+TableFrame FrameOfTable(const StructureCheckContext& c, bool forBase, TableFrameTips* kept) {
   AxisPosition position = c.Position.MachinePosition;
   if (forBase) position = WithoutTableTravel(c.Machine, position);
   const int32_t type = c.Kinematics.RotaryType;
@@ -528,9 +552,7 @@ TableFrame FrameOfTable(const StructureCheckContext& c, bool forBase) {
   } else if (position[3] != 0.0 || position[4] != 0.0) {
     frame.Turn = RingTurn::kBoth;
   }
-  Vec3 axis;
-  ComputeToolTipAndAxis(c.Kinematics, c.Controller, c.Position.ReferenceLength, position,
-                        frame.Tip, axis);
+  frame.Tip = TipAt(c, position, kept, forBase ? kBaseTip : kTableTip);
   return frame;
 }
 
@@ -558,7 +580,7 @@ ToolRings ArborRingsOf(const ToolProfile& profile) {
 }
 
 int32_t CheckToolArborInterference(StructureCheckContext& c, const ToolRings& rings,
-                                   const Vec3& tip) {
+                                   const Vec3& tip, TableFrameTips* kept) {
   // Rings beyond the points given do not exist.
   const int32_t available = static_cast<int32_t>(rings.Points.size() / kProfileAngleSteps);
   const int32_t end = std::min(rings.EndLevel, available);
@@ -592,10 +614,8 @@ int32_t CheckToolArborInterference(StructureCheckContext& c, const ToolRings& ri
     if (type == kRotaryTable) {
       AxisPosition position = m;
       position[4] = 0.0;
-      Vec3 ownTip, axis;
-      ComputeToolTipAndAxis(c.Kinematics, c.Controller, c.Position.ReferenceLength, position,
-                            ownTip, axis);
-      check.PlaceIn(m[3] == 0.0 ? RingTurn::kNone : RingTurn::kFirst, ownTip);
+      check.PlaceIn(m[3] == 0.0 ? RingTurn::kNone : RingTurn::kFirst,
+                    TipAt(c, position, kept, kTable1Tip));
     } else {
       check.PlaceIn(both, tip);
     }
@@ -608,13 +628,13 @@ int32_t CheckToolArborInterference(StructureCheckContext& c, const ToolRings& ri
       }
   }
   if (on(3) && meshes.Table.FacetCount() != 0) {
-    const TableFrame frame = FrameOfTable(c, false);
+    const TableFrame frame = FrameOfTable(c, false, kept);
     check.PlaceIn(frame.Turn, frame.Tip);
     if (check.Against(meshes.Table)) Raise(c, base + 3);
   }
   const int32_t files = BasicFileCount(meshes);
   if (on(4) && files > 0) {
-    const TableFrame frame = FrameOfTable(c, true);
+    const TableFrame frame = FrameOfTable(c, true, kept);
     check.PlaceIn(frame.Turn, frame.Tip);
     const Box& box = check.ObjectBox();
     bool hit = false;

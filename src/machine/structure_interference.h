@@ -6,6 +6,7 @@
 // flag and the run's bookkeeping decides what it means.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -83,8 +84,15 @@ struct ToolRings {
   Vec3 BoxMax{};
   std::array<Vec3, 8> Corners{};
 };
+// Where the tool tip stands in the table's frames at the context's position,
+// worked out by the first check that needs each and kept for the next
+// (the tool's, then the arbor's, at one position).
+struct TableFrameTips {
+  std::array<bool, 3> Made{};
+  std::array<Vec3, 3> Tips{};
+};
 int32_t CheckToolArborInterference(StructureCheckContext& context, const ToolRings& rings,
-                                   const Vec3& tip);
+                                   const Vec3& tip, TableFrameTips* kept = nullptr);
 
 // The current tool's rings from its profile: the tool from the tip up to the
 // first arbor point (as its box reaches), the arbor from there to the last

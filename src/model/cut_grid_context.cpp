@@ -88,6 +88,22 @@ void RefreshCutGrid(CutGridContext& grid) {
   grid.MarkCache = {};
 }
 
+bool CutGridsBoundTo(const CutGrids& grids, const DexelModel& model) {
+  static constexpr std::array<std::array<int32_t, 3>, 3> kAxes{{{1, 2, 0}, {2, 0, 1}, {0, 1, 2}}};
+  for (size_t c = 0; c < grids.size(); ++c) {
+    const CutGridContext& grid = grids[c];
+    if (grid.Model() != &model || grid.AxisU != kAxes[c][0] || grid.AxisV != kAxes[c][1] ||
+        grid.AxisW != kAxes[c][2] || !IsCurrent(grid))
+      return false;
+    // A set whose columns no longer match its grid would be bound as none.
+    if (grid.Set() != nullptr &&
+        grid.Set()->Counts.size() !=
+            static_cast<size_t>(grid.CountU) * static_cast<size_t>(grid.CountV))
+      return false;
+  }
+  return true;
+}
+
 void BindCutGrids(CutGrids& grids, DexelModel& model) {
   Bind(grids[kContextX], model, 1, 2, 0);
   Bind(grids[kContextY], model, 2, 0, 1);

@@ -137,6 +137,9 @@ using CutGrids = std::array<CutGridContext, 3>;  // X, Y, Z
 // The kernel binds at every pose, so no binding outlives the slot or the
 // model it was taken from.
 void BindCutGrids(CutGrids& grids, DexelModel& model);
+// Whether BindCutGrids would bind grids to model as they are bound now (the
+// block marks aside).
+bool CutGridsBoundTo(const CutGrids& grids, const DexelModel& model);
 
 // Binds the context again from its model when the model's current slot or
 // arrays are no longer those it was bound to (a history push or pop, a model

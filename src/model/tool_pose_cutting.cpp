@@ -68,14 +68,22 @@ class PoseCutter {
   // The pose set and the model bound; false when it cuts nothing (a tip not
   // finite, an axis of length 0).
   bool Start(Vec3 tip, Vec3 axis) {
-    if (model_.Placed != 0) {
-      tip = MultiplyMatrixVector(model_.InverseMatrix, VectorAdd(tip, model_.NegTranslation));
-      axis = MultiplyMatrixVector(model_.InverseMatrix, axis);
-    }
-    if (!Finite(tip) || !CleanUnitVector(axis)) return false;
+    if (!InModelFrame(tip, axis)) return false;
     BindCutGrids(cut_.Grids, model_);
     run_.PoseRemovedVolume = 0.0;
     SetPose(tip, axis);
+    return true;
+  }
+
+  // Start for the holder's test alone (ArborMissesMaterial), which reads
+  // only the grids, the tip and the axis: grids still bound as Start would
+  // bind them are kept, and the removed volume is left alone.
+  bool StartHolderTest(Vec3 tip, Vec3 axis) {
+    if (!InModelFrame(tip, axis)) return false;
+    if (!CutGridsBoundTo(cut_.Grids, model_)) BindCutGrids(cut_.Grids, model_);
+    pose_.Tip = tip;
+    pose_.Axis = pose_.Normal = axis;
+    for (CutGridContext& grid : cut_.Grids) grid.PoseAxis = ToContextFrame(grid, axis);
     return true;
   }
 
@@ -112,12 +120,16 @@ class PoseCutter {
   // box of the step's range of lines and the set's values. The contexts'
   // ranges and points are left as the holder's last step set them.
   bool ArborMissesMaterial() {
+    std::array<AxisSpread, 3> spreads;
+    for (size_t c = 0; c < spreads.size(); ++c) spreads[c] = AxisSpread::Of(cut_.Grids[c].PoseAxis);
     double start = tool_.Shank.ProtrusionLength;
     for (int32_t i = 0; i < tool_.Arbor.HeldSteps(); ++i) {
-      if (PrepareArborStep(i, start))
-        for (const CutGridContext& grid : cut_.Grids)
-          if (!SegmentMissesMaterial(grid, tool_.Arbor.StepLength[i], ArborBound(i))) return false;
-      start += tool_.Arbor.StepLength[i];
+      const double length = tool_.Arbor.StepLength[i];
+      const double bound = ArborBound(i);
+      if (PlaceSegment(start, length, bound))
+        for (size_t c = 0; c < spreads.size(); ++c)
+          if (!SegmentMissesMaterial(cut_.Grids[c], length, bound, spreads[c])) return false;
+      start += length;
     }
     return true;
   }
@@ -139,6 +151,16 @@ class PoseCutter {
 
  private:
   // --- The pose -------------------------------------------------------------
+
+  // The pose in the model's own frame; false when it cuts nothing (a tip
+  // not finite, an axis of length 0).
+  bool InModelFrame(Vec3& tip, Vec3& axis) const {
+    if (model_.Placed != 0) {
+      tip = MultiplyMatrixVector(model_.InverseMatrix, VectorAdd(tip, model_.NegTranslation));
+      axis = MultiplyMatrixVector(model_.InverseMatrix, axis);
+    }
+    return Finite(tip) && CleanUnitVector(axis);
+  }
 
   void SetPose(const Vec3& tip, const Vec3& axis) {
     const ToolRecord& t = tool_.Tool;
@@ -279,10 +301,31 @@ class PoseCutter {
     }
   }
 
+  // What a segment's box takes from the axis in a context's frame, the same
+  // for every segment of a pose: the axis's squared length and its root, and
+  // per direction the sine of the axis's angle to it.
+  struct AxisSpread {
+    double Squared = 0.0;
+    double Root = 0.0;
+    std::array<double, 3> Sine{};
+
+    static AxisSpread Of(const Vec3& axis) {
+      AxisSpread spread;
+      spread.Squared = VectorDot(axis, axis);
+      spread.Root = std::sqrt(spread.Squared);
+      for (int k = 0; k < 3; ++k)
+        spread.Sine[k] =
+            std::sqrt(std::max(0.0, spread.Squared - axis[k] * axis[k]) / spread.Squared);
+      return spread;
+    }
+  };
+
   // Whether a solid within bound of the axis from the context's base point
   // over length along it lies apart from the material the context's range
   // may hold: some axis of the context's frame separates the two boxes.
-  static bool SegmentMissesMaterial(const CutGridContext& grid, double length, double bound) {
+  // spread: the context's pose axis's (AxisSpread::Of).
+  static bool SegmentMissesMaterial(const CutGridContext& grid, double length, double bound,
+                                    const AxisSpread& spread) {
     const DexelSet* set = grid.Set();
     if (set == nullptr) return true;
     const int32_t u0 = std::max(grid.RangeU0, 0), u1 = std::min(grid.RangeU1, grid.LastU);
@@ -292,8 +335,7 @@ class PoseCutter {
     const std::array<double, 3> high{grid.CoordU[u1], grid.CoordV[v1], set->HighestValue};
     const Vec3& base = grid.PosePoints[0];
     const Vec3& axis = grid.PoseAxis;
-    const double axisSquared = VectorDot(axis, axis);
-    if (!(axisSquared > 0) || !(length >= 0) || !(bound >= 0)) return false;
+    if (!(spread.Squared > 0) || !(length >= 0) || !(bound >= 0)) return false;
     double size = bound + length;
     for (int k = 0; k < 3; ++k) size += std::fabs(low[k]) + std::fabs(high[k]) + std::fabs(base[k]);
     // Well above the rounding of the solids, the cutters' touching distance
@@ -302,9 +344,8 @@ class PoseCutter {
     for (int k = 0; k < 3; ++k) {
       // A circle of radius bound about the axis spreads by bound times the
       // sine of the axis's angle to this direction.
-      const double across =
-          bound * std::sqrt(std::max(0.0, axisSquared - axis[k] * axis[k]) / axisSquared);
-      const double end = base[k] + length * axis[k] / std::sqrt(axisSquared);
+      const double across = bound * spread.Sine[k];
+      const double end = base[k] + length * axis[k] / spread.Root;
       const double from = std::min(base[k], end) - across - margin;
       const double to = std::max(base[k], end) + across + margin;
       if (!(std::isfinite(from) && std::isfinite(to) && std::isfinite(low[k]) &&
@@ -351,16 +392,20 @@ class PoseCutter {
                                                                    : tool_.NeckEndRadius;
   }
 
-  // Points the contexts at a segment from start along the axis; false when
-  // it has no length or misses the grid.
-  bool PrepareSegment(int32_t number, double start, double length, double bound) {
+  // Points the contexts at a segment from start along the axis and sets
+  // their ranges about it; false when it has no length or misses the grid.
+  bool PlaceSegment(double start, double length, double bound) {
     pose_.Point1 = AlongAxis(pose_, start);
-    for (CutGridContext& grid : cut_.Grids) {
-      grid.PosePoints[0] = ToContextFrame(grid, pose_.Point1);
-      grid.Segment = number;
-    }
+    for (CutGridContext& grid : cut_.Grids) grid.PosePoints[0] = ToContextFrame(grid, pose_.Point1);
+    return length > 0 && SetPassBox(pose_.Point1, bound, length, false);
+  }
+
+  // PlaceSegment for a pass that cuts the segment: its sums from 0, its
+  // reach.
+  bool PrepareSegment(int32_t number, double start, double length, double bound) {
+    for (CutGridContext& grid : cut_.Grids) grid.Segment = number;
     ZeroSums();
-    if (!(length > 0) || !SetPassBox(pose_.Point1, bound, length, false)) return false;
+    if (!PlaceSegment(start, length, bound)) return false;
     // The segment runs up the axis from its base.
     SetReach({bound, 0.0});
     return true;
@@ -550,12 +595,8 @@ bool PosesCutTogether(const CutContext& cut, const DexelModel& model) {
 bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& tip,
                               const Vec3& axis) {
   if (!WorkMayBeCut(cut, model) || !Finite(tip) || !Finite(axis)) return true;
-  RunState& run = cut.Records.Run();
-  const double volume = run.PoseRemovedVolume;
   PoseCutter pose(cut, model);
-  const bool misses = !pose.CutsArbor() || !pose.Start(tip, axis) || pose.ArborMissesMaterial();
-  run.PoseRemovedVolume = volume;
-  return misses;
+  return !pose.CutsArbor() || !pose.StartHolderTest(tip, axis) || pose.ArborMissesMaterial();
 }
 
 namespace {

@@ -50,7 +50,8 @@ bool PosesCutTogether(const CutContext& cut, const DexelModel& model);
 // meet the material at the pose (true for a pose without such a pass): the
 // poses cut together then book its pass without visiting its lines. The run
 // cuts a pose whose holder may meet the material on its own, where a hit
-// can stop it. Leaves the contexts' pose and ranges as a cut would begin.
+// can stop it. The contexts' pose and ranges are left for the next cut to
+// set.
 bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& tip,
                               const Vec3& axis);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "machine/forward_kinematics.h"
@@ -222,10 +223,11 @@ void RunStructureChecks(StepWork& w) {
     return;
   StructureCheckContext context = StructureChecksOf(w.S);
   const Vec3 tip = w.Position.ToolTip;
+  TableFrameTips tips;
   if (AnyPairOn(c, kPairToolVice, kPairArborVice))
-    CheckToolArborInterference(context, CutterRingsOf(w.S.Profile), tip);
+    CheckToolArborInterference(context, CutterRingsOf(w.S.Profile), tip, &tips);
   if (AnyPairOn(c, kPairArborVice, kPairHead2Work))
-    CheckToolArborInterference(context, ArborRingsOf(w.S.Profile), tip);
+    CheckToolArborInterference(context, ArborRingsOf(w.S.Profile), tip, &tips);
   if (AnyPairOn(c, kPairHead2Work, kPairHead1Work)) CheckHead2Interference(context);
   if (AnyPairOn(c, kPairHead1Work, kPairHeadWork)) CheckHead1Interference(context);
   if (AnyPairOn(c, kPairHeadWork, kNamedPairCount)) CheckHeadInterference(context);
@@ -375,10 +377,9 @@ bool CutGatheredSteps(StepWork& w) {
   for (const GatheredStep& g : gathered) poses.push_back(g.Pose);
   std::vector<double> removedVolumes(poses.size(), 0.0);
   w.Pass.Cutter->CutPoses(poses, w.Pass.Gathered.Mode, removedVolumes);
-  const MachinePositionState now = w.Position;
+  std::optional<MachinePositionState> now;
   for (size_t k = 0; k < gathered.size(); ++k) {
     const GatheredStep& g = gathered[k];
-    PlaceMachine(w.Position, g.Position);
     const double volume = removedVolumes[k];
     ResetInterferenceFlags(w.Run.Hits);
     w.Run.PoseRemovedVolume = volume;
@@ -386,12 +387,19 @@ bool CutGatheredSteps(StepWork& w) {
     const double removedVolume = g.CycleRapid ? 0.0 : volume;
     const bool removed = removedVolume > 0.0;
     w.Run.Hits.ContactFlag = removed ? 1 : 0;
-    if (removed && g.CheckLoad) CheckCuttingLoad(w, removedVolume, g.StepLength, true);
+    // The machine stands at the step only for what reads its position: the
+    // cutting-load limit's line or alarm, and the pose trace.
+    const bool load = removed && g.CheckLoad;
+    if (load || w.St.PoseTrace != nullptr) {
+      if (!now) now = w.Position;
+      PlaceMachine(w.Position, g.Position);
+    }
+    if (load) CheckCuttingLoad(w, removedVolume, g.StepLength, true);
     const int32_t status = DecideStepStatus(w, g.Rapid, removed, false, false);
     SetStepStatus(w, status);
     TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
   }
-  PlaceMachine(w.Position, now);
+  if (now) PlaceMachine(w.Position, *now);
   const GatheredStep last = gathered.back();
   gathered.clear();
   return StepRedraw(w, last.Step, last.Count) && w.Control.Abort.load() == 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,10 +196,25 @@ TEST(TransformPointToModel, AnIdentityMatrixWithATranslationMovesOnly) {
 }
 
 TEST(TransformPartGeometry, TheBoxMovesByThePosition) {
-  Vec3 lo, hi;
-  TransformPartGeometry({-1, -2, 0}, {1, 2, 30}, {10, 20, 5}, lo, hi);
-  EXPECT_EQ(lo, (Vec3{9, 18, 5}));
-  EXPECT_EQ(hi, (Vec3{11, 22, 35}));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    Vec3 boxMin, boxMax, position, lo, hi;
+  };
+  const Case cases[] = {
+      {{-1, -2, 0}, {1, 2, 30}, {10, 20, 5}, {9, 18, 5}, {11, 22, 35}},
+      // A box given upside down spans its corners all the same.
+      {{1, 2, 30}, {-1, -2, 0}, {10, 20, 5}, {9, 18, 5}, {11, 22, 35}},
+      // An axis of no number keeps the open box's bounds; a corner of no
+      // number on one side leaves the other.
+      {{0, 0, 0}, {1, 1, 1}, {nan, 0, 0}, {1e12, 0, 0}, {-1e12, 1, 1}},
+      {{0, nan, 0}, {1, 1, 1}, {0, 0, 0}, {0, 1, 0}, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Vec3 lo, hi;
+    TransformPartGeometry(c.boxMin, c.boxMax, c.position, lo, hi);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
+  }
 }
 
 // Rotary 1 about X, rotary 2 about Z, plain axes; (sin 1, cos 1, sin 2, cos 2).

@@ -766,6 +766,55 @@ void UseHolderCut(PoseWorld& w, float diameter) {
   w.Checks.ArborCheck = 3;
 }
 
+// The holder's test keeps the contexts' binding only while it is the
+// model's as it stands: a model made again (taller, on another pitch) or
+// another model is read as a context bound afresh reads it.
+TEST(ToolPoseCutting, HolderTestReadsTheModelAsItStands) {
+  PoseWorld w;
+  PoseWorld other;
+  for (PoseWorld* world : {&w, &other}) {
+    world->MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
+    world->Use(kFlatTool);
+    UseHolderCut(*world, 20);
+  }
+  other.MakeBox({0, 0, 0, 24, 24, 40}, 0.5);
+  // Made again without binding the world's context.
+  const auto remake = [&w](const std::array<double, 6>& box, double pitch) {
+    ASSERT_EQ(CreateBoxModel(w.Model(), box, pitch), kModelOk);
+  };
+  const auto fresh = [](PoseWorld& world, const Vec3& tip) {
+    CutContext cut{world.Cut.Records};
+    return PoseHolderMissesMaterial(cut, world.Model(), tip, kUp);
+  };
+  // The holder runs from 8 to 38 above the tip: at 20 above the bottom it
+  // misses a box 12 high, not one 40 high.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Vec3 high;
+    bool highMisses;
+  };
+  const Case cases[] = {
+      {"as made", [] {}, {12, 12, 20}, true},
+      {"after a cut", [&] { w.Pose({12, 12, 11}); }, {12, 12, 20}, true},
+      {"made again taller", [&] { remake({0, 0, 0, 24, 24, 40}, 0.4); }, {12, 12, 20}, false},
+      {"made again elsewhere", [&] { remake({100, 0, 0, 124, 24, 40}, 0.4); },
+       {112, 12, 20}, false},
+      {"on another pitch", [&] { remake({0, 0, 0, 24, 24, 12}, 0.3); }, {12, 12, 20}, true},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    const Vec3 low{c.high[0], c.high[1], 0};
+    EXPECT_EQ(PoseHolderMissesMaterial(w.Cut, w.Model(), c.high, kUp), c.highMisses) << c.what;
+    EXPECT_EQ(PoseHolderMissesMaterial(w.Cut, w.Model(), c.high, kUp), fresh(w, c.high))
+        << c.what;
+    EXPECT_FALSE(PoseHolderMissesMaterial(w.Cut, w.Model(), low, kUp)) << c.what;
+    // The same context on another model, and back.
+    EXPECT_FALSE(PoseHolderMissesMaterial(w.Cut, other.Model(), {12, 12, 20}, kUp)) << c.what;
+    EXPECT_EQ(PoseHolderMissesMaterial(w.Cut, w.Model(), c.high, kUp), c.highMisses) << c.what;
+  }
+}
+
 TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
   int holderHits = 0, holdersBooked = 0;
   for (const bool holder : {false, true}) {
