@@ -670,17 +670,24 @@ bool CutPosesTogether(CutContext& cut, DexelModel& model, std::span<const PoseTo
   // poses: all go one after another.
   if (std::any_of(found.begin(), found.end(), [](const PosePreparation& f) { return f.HolderMayMeet; }))
     return false;
-  // Which pass is pose k's: -1 none.
+  // Which pass is pose k's: -1 none. The passes are handed on in order
+  // without gaps: those before the first pose with one are left out in
+  // place (a move often comes down to the material from above it), the
+  // others moved up over the gaps.
   std::vector<int32_t> passOf(poses.size(), -1);
-  size_t count = 0;
-  for (size_t k = 0; k < poses.size(); ++k) {
+  size_t first = 0;
+  while (first < poses.size() && !found[first].HasPass) ++first;
+  size_t end = first;
+  for (size_t k = first; k < poses.size(); ++k) {
     if (!found[k].HasPass) continue;
-    if (count != k) prepared[count] = prepared[k];
-    passOf[k] = static_cast<int32_t>(count++);
+    if (end != k) prepared[end] = prepared[k];
+    passOf[k] = static_cast<int32_t>(end++ - first);
   }
+  const size_t count = end - first;
   BindCutGrids(cut.Grids, model);
   std::vector<MainPassSums> sums(count);
-  if (!CutMainPassesInBands(cut, std::span<const PreparedMainPass>(prepared.data(), count), sums))
+  if (!CutMainPassesInBands(cut, std::span<const PreparedMainPass>(prepared.data() + first, count),
+                            sums))
     return false;
   // Pose k booked on a context as one thread books it after its cut: its
   // removed volume, and what it did to the run's flags.
