@@ -387,17 +387,16 @@ bool CutGatheredSteps(StepWork& w) {
     const double removedVolume = g.CycleRapid ? 0.0 : volume;
     const bool removed = removedVolume > 0.0;
     w.Run.Hits.ContactFlag = removed ? 1 : 0;
-    // The machine stands at the step only for what reads its position: the
-    // cutting-load limit's line or alarm, and the pose trace.
-    const bool load = removed && g.CheckLoad;
-    if (load || w.St.PoseTrace != nullptr) {
+    // The machine stands at the step only for the cutting-load limit's line
+    // or alarm, which read its position.
+    if (removed && g.CheckLoad && g.Position) {
       if (!now) now = w.Position;
-      PlaceMachine(w.Position, g.Position);
+      PlaceMachine(w.Position, *g.Position);
+      CheckCuttingLoad(w, removedVolume, g.StepLength, true);
     }
-    if (load) CheckCuttingLoad(w, removedVolume, g.StepLength, true);
     const int32_t status = DecideStepStatus(w, g.Rapid, removed, false, false);
     SetStepStatus(w, status);
-    TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
+    TracePose(w, status, g.Pose.Tip, g.Pose.Axis);
   }
   if (now) PlaceMachine(w.Position, *now);
   const GatheredStep last = gathered.back();
@@ -774,12 +773,18 @@ MoveEnd InterpolateMove(Session& session) {
     }
     if (!together) return cutStep(i);
     if (StepRaisesNothing(w)) {
-      batch.Steps.push_back({i, n, w.Position,
-                             // Its holder misses the material: the steps before
-                             // it only take material away.
-                             {w.Position.ToolTip, w.Position.ToolAxis, w.Run.CutFaceFlags,
-                              w.Run.CutFaceAttributes, true},
-                             rapid, w.CycleRapid(), checkLoad, stepLength});
+      GatheredStep& g = batch.Steps.emplace_back();
+      g.Step = i;
+      g.Count = n;
+      if (checkLoad) g.Position = w.Position;
+      // Its holder misses the material: the steps before it only take
+      // material away.
+      g.Pose = {w.Position.ToolTip, w.Position.ToolAxis, w.Run.CutFaceFlags,
+                w.Run.CutFaceAttributes, true};
+      g.Rapid = rapid;
+      g.CycleRapid = w.CycleRapid();
+      g.CheckLoad = checkLoad;
+      g.StepLength = stepLength;
       // A watcher come meanwhile (the window shown again, a movie begun, an
       // image asked for) and an abort are served at this step, as the steps
       // one at a time serve them; a watcher keeps the rest of the move to

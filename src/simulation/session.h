@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ struct PluginState {
 struct GatheredStep {
   int64_t Step = 0;  // of Count
   int64_t Count = 0;
-  MachinePositionState Position;
+  // Kept only for a step whose cutting-load limit is checked, which reads
+  // it: a copy per step would cost more than the step's own work.
+  std::optional<MachinePositionState> Position;
   PoseToCut Pose;
   bool Rapid = false;
   bool CycleRapid = false;
