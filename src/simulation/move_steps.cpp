@@ -217,21 +217,37 @@ bool AnyPairOn(const InterferenceCheckSettings& checks, size_t first, size_t end
   return false;
 }
 
-void RunStructureChecks(StepWork& w) {
-  const InterferenceCheckSettings& c = w.Checks;
-  if (!AnyPairOn(c, kPairToolVice, kPairArborVice) && !AnyPairOn(c, kPairArborVice, kNamedPairCount))
-    return;
+// Which structure checks a move's steps run: the settings and the tool's
+// profile stay as they are while the move is stepped.
+struct StepChecks {
+  explicit StepChecks(const StepWork& w)
+      : Tool(AnyPairOn(w.Checks, kPairToolVice, kPairArborVice)),
+        Arbor(AnyPairOn(w.Checks, kPairArborVice, kPairHead2Work)),
+        Head2(AnyPairOn(w.Checks, kPairHead2Work, kPairHead1Work)),
+        Head1(AnyPairOn(w.Checks, kPairHead1Work, kPairHeadWork)),
+        Head(AnyPairOn(w.Checks, kPairHeadWork, kNamedPairCount)),
+        CutterRings(Tool ? CutterRingsOf(w.S.Profile) : ToolRings{}),
+        ArborRings(Arbor ? ArborRingsOf(w.S.Profile) : ToolRings{}) {}
+
+  bool Any() const { return Tool || Arbor || Head2 || Head1 || Head; }
+
+  bool Tool, Arbor, Head2, Head1, Head;
+  ToolRings CutterRings, ArborRings;
+};
+
+void RunStructureChecks(StepWork& w, const StepChecks& on) {
+  if (!on.Any()) return;
   StructureCheckContext context = StructureChecksOf(w.S);
   const Vec3 tip = w.Position.ToolTip;
   TableFrameTips tips;
-  if (AnyPairOn(c, kPairToolVice, kPairArborVice))
-    CheckToolArborInterference(context, CutterRingsOf(w.S.Profile), tip, &tips);
-  if (AnyPairOn(c, kPairArborVice, kPairHead2Work))
-    CheckToolArborInterference(context, ArborRingsOf(w.S.Profile), tip, &tips);
-  if (AnyPairOn(c, kPairHead2Work, kPairHead1Work)) CheckHead2Interference(context);
-  if (AnyPairOn(c, kPairHead1Work, kPairHeadWork)) CheckHead1Interference(context);
-  if (AnyPairOn(c, kPairHeadWork, kNamedPairCount)) CheckHeadInterference(context);
+  if (on.Tool) CheckToolArborInterference(context, on.CutterRings, tip, &tips);
+  if (on.Arbor) CheckToolArborInterference(context, on.ArborRings, tip, &tips);
+  if (on.Head2) CheckHead2Interference(context);
+  if (on.Head1) CheckHead1Interference(context);
+  if (on.Head) CheckHeadInterference(context);
 }
+
+void RunStructureChecks(StepWork& w) { RunStructureChecks(w, StepChecks(w)); }
 
 bool LayoutToolInUse(const StepWork& w) {
   const ToolLayout& layout = w.Defs.Tools.Layout;
@@ -287,9 +303,9 @@ void PlaceMachine(MachinePositionState& position, const MachinePositionState& at
 // checks and the holder look at the workpiece, for material a head face or
 // the holder crosses; the steps before this one only take material away, so
 // what they leave cannot raise what the model before them does not.
-bool StepRaisesNothing(StepWork& w) {
+bool StepRaisesNothing(StepWork& w, const StepChecks& on) {
   ResetInterferenceFlags(w.Run.Hits);
-  RunStructureChecks(w);
+  RunStructureChecks(w, on);
   return AnyInterferenceFlag(w.Run.Hits) == 0 &&
          !w.Pass.Cutter->CutsPoseAlone(w.Position.ToolTip, w.Position.ToolAxis);
 }
@@ -760,6 +776,7 @@ MoveEnd InterpolateMove(Session& session) {
   const bool checkLoad = CuttingLoadLimit(w, stepLength) != nullptr;
   // Enough poses to keep every thread busy.
   constexpr size_t kGatheredSteps = 1024;
+  const StepChecks checks(w);
 
   StepMove(plan, w.Nc, w.Records, [&](int64_t i) {
     // 2., 3. Cut attributes and the machine position.
@@ -772,7 +789,7 @@ MoveEnd InterpolateMove(Session& session) {
       return false;
     }
     if (!together) return cutStep(i);
-    if (StepRaisesNothing(w)) {
+    if (StepRaisesNothing(w, checks)) {
       GatheredStep& g = batch.Steps.emplace_back();
       g.Step = i;
       g.Count = n;
