@@ -405,9 +405,9 @@ bool CutGatheredSteps(StepWork& w) {
     w.Run.Hits.ContactFlag = removed ? 1 : 0;
     // The machine stands at the step only for the cutting-load limit's line
     // or alarm, which read its position.
-    if (removed && g.CheckLoad && g.Position) {
+    if (removed && g.CheckLoad && g.Position >= 0) {
       if (!now) now = w.Position;
-      PlaceMachine(w.Position, *g.Position);
+      PlaceMachine(w.Position, w.Pass.Gathered.Positions[static_cast<size_t>(g.Position)]);
       CheckCuttingLoad(w, removedVolume, g.StepLength, true);
     }
     const int32_t status = DecideStepStatus(w, g.Rapid, removed, false, false);
@@ -417,6 +417,7 @@ bool CutGatheredSteps(StepWork& w) {
   if (now) PlaceMachine(w.Position, *now);
   const GatheredStep last = gathered.back();
   gathered.clear();
+  w.Pass.Gathered.Positions.clear();
   return StepRedraw(w, last.Step, last.Count) && w.Control.Abort.load() == 0;
 }
 
@@ -793,7 +794,10 @@ MoveEnd InterpolateMove(Session& session) {
       GatheredStep& g = batch.Steps.emplace_back();
       g.Step = i;
       g.Count = n;
-      if (checkLoad) g.Position = w.Position;
+      if (checkLoad) {
+        g.Position = static_cast<int32_t>(batch.Positions.size());
+        batch.Positions.push_back(w.Position);
+      }
       // Its holder misses the material: the steps before it only take
       // material away.
       g.Pose = {w.Position.ToolTip, w.Position.ToolAxis, w.Run.CutFaceFlags,

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,9 +69,10 @@ struct PluginState {
 struct GatheredStep {
   int64_t Step = 0;  // of Count
   int64_t Count = 0;
-  // Kept only for a step whose cutting-load limit is checked, which reads
-  // it: a copy per step would cost more than the step's own work.
-  std::optional<MachinePositionState> Position;
+  // Where the step stood (in GatheredSteps::Positions), kept only for a
+  // step whose cutting-load limit is checked, which reads it: -1 none. A
+  // copy per step would cost more than the step's own work.
+  int32_t Position = -1;
   PoseToCut Pose;
   bool Rapid = false;
   bool CycleRapid = false;
@@ -88,6 +88,7 @@ struct GatheredStep {
 // wait for the next moves' steps.
 struct GatheredSteps {
   std::vector<GatheredStep> Steps;
+  std::vector<MachinePositionState> Positions;
   CutMode Mode;
   bool MayWait = false;
 };
