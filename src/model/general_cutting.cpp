@@ -1391,8 +1391,9 @@ struct MainPassWorkers::BandBatch {
   std::vector<int64_t> Loads;
   std::vector<int32_t> ShareOf, Dealt;
   std::vector<size_t> Fill;
-  // Row weights of SplitBands.
+  // Row weights of SplitBands; each row's band (PlaceBandPasses).
   std::vector<int64_t> Weights;
+  std::vector<int32_t> BandOfRow, Differences;
   // Per merge task, the lines its passes visited in each context.
   std::vector<std::array<int64_t, 3>> Visited;
 
@@ -1655,6 +1656,10 @@ constexpr int32_t kMinBandRows = 2;
 // lines counted over all passes.
 void SplitBands(BandBatch& batch) {
   const size_t passes = batch.Passes.size();
+  const size_t bands = static_cast<size_t>(batch.Bands);
+  // Each band's lines, to which PlaceBandPasses adds its cutters' set-ups.
+  std::vector<int64_t>& cost = batch.TaskCosts;
+  cost.assign(3 * bands, 0);
   for (size_t c = 0; c < 3; ++c) {
     const std::span<const BandBatch::Range> ranges(batch.Ranges.data() + c * passes, passes);
     int32_t low = std::numeric_limits<int32_t>::max(), high = -1;
@@ -1696,6 +1701,9 @@ void SplitBands(BandBatch& batch) {
       sum += weight[static_cast<size_t>(j - low)];
       while (part < count && sum * count >= total * part) rows[static_cast<size_t>(part++)] = j + 1;
     }
+    for (size_t band = 0; band < static_cast<size_t>(count); ++band)
+      for (int32_t j = rows[band]; j < rows[band + 1]; ++j)
+        cost[c * bands + band] += weight[static_cast<size_t>(j - low)];
   }
 }
 
@@ -1708,50 +1716,61 @@ constexpr int64_t kCutterSetUpLines = 16;
 void PlaceBandPasses(BandBatch& batch) {
   const size_t passes = batch.Passes.size();
   const size_t bands = static_cast<size_t>(batch.Bands);
-  batch.BandSpans.assign(passes * 3, {0, -1});
+  batch.BandSpans.resize(passes * 3);
   batch.OutputStart.resize(passes * 3);
   batch.RowSumStart.resize(passes * 3);
   // Each band's passes, listed once here: a band's task then visits only
   // the passes that reach it. Counted, then placed.
-  std::vector<size_t>& start = batch.BandPassStart;
-  start.assign(3 * bands + 1, 0);
-  std::vector<int64_t>& cost = batch.TaskCosts;
-  cost.assign(3 * bands, 0);
+  // Counted as the differences of the counts first (one step a pass), the
+  // contexts' bands one after another.
+  std::vector<int32_t>& difference = batch.Differences;
+  difference.assign(3 * bands + 1, 0);
   size_t outputs = 0, rows = 0;
   for (size_t c = 0; c < 3; ++c) {
     const std::vector<int32_t>& bandRows = batch.BandRows[c];
-    // The band whose first row is the last at or before the row; an empty
-    // band shares its first row with the band after it, and so holds no
-    // pass's rows.
-    const auto bandOf = [&](int32_t row) {
-      const auto after = std::upper_bound(bandRows.begin(), bandRows.end(), row);
-      return std::clamp(static_cast<int32_t>(after - bandRows.begin()) - 1, 0,
-                        static_cast<int32_t>(bandRows.size()) - 2);
-    };
+    // Each row's band (the passes' rows lie within the bands'); an empty
+    // band holds no row.
+    const int32_t low = bandRows.front();
+    std::vector<int32_t>& bandOf = batch.BandOfRow;
+    bandOf.resize(static_cast<size_t>(bandRows.back() - low));
+    for (size_t band = 0; band + 1 < bandRows.size(); ++band)
+      std::fill(bandOf.begin() + (bandRows[band] - low), bandOf.begin() + (bandRows[band + 1] - low),
+                static_cast<int32_t>(band));
     for (size_t p = 0; p < passes; ++p) {
       const BandBatch::Range& g = batch.Ranges[batch.Index(c, p)];
       const size_t index = batch.Index(c, p);
       batch.OutputStart[index] = outputs;
       batch.RowSumStart[index] = rows;
-      if (g.V1 < g.V0) continue;
-      const std::array<int32_t, 2> span{bandOf(g.V0), bandOf(g.V1)};
+      if (g.V1 < g.V0) {
+        batch.BandSpans[index] = {0, -1};
+        continue;
+      }
+      const std::array<int32_t, 2> span{bandOf[static_cast<size_t>(g.V0 - low)],
+                                        bandOf[static_cast<size_t>(g.V1 - low)]};
       batch.BandSpans[index] = span;
       outputs += static_cast<size_t>(span[1] - span[0]) + 1;
       rows += static_cast<size_t>(g.V1 - g.V0) + 1;
-      const int64_t columns = int64_t{g.U1} - g.U0 + 1;
-      for (size_t band = static_cast<size_t>(span[0]); band <= static_cast<size_t>(span[1]);
-           ++band) {
-        const int32_t v0 = std::max(g.V0, bandRows[band]);
-        const int32_t v1 = std::min(g.V1, bandRows[band + 1] - 1);
-        if (v1 < v0) continue;
-        ++start[c * bands + band + 1];
-        cost[c * bands + band] += kCutterSetUpLines + (int64_t{v1} - v0 + 1) * columns;
-      }
+      ++difference[c * bands + static_cast<size_t>(span[0])];
+      --difference[c * bands + static_cast<size_t>(span[1]) + 1];
     }
   }
-  // An empty band among a pass's gives it nothing; the others write their
-  // entries whole.
-  batch.Outputs.assign(outputs, BandPassOutput{});
+  // The differences summed give each band's count; an empty band lists no
+  // pass.
+  std::vector<size_t>& start = batch.BandPassStart;
+  start.assign(3 * bands + 1, 0);
+  std::vector<int64_t>& cost = batch.TaskCosts;
+  int32_t running = 0;
+  for (size_t c = 0; c < 3; ++c)
+    for (size_t band = 0; band < bands; ++band) {
+      const size_t k = c * bands + band;
+      running += difference[k];
+      const std::vector<int32_t>& bandRows = batch.BandRows[c];
+      const bool empty = band + 1 >= bandRows.size() || bandRows[band + 1] <= bandRows[band];
+      start[k + 1] = empty ? 0 : static_cast<size_t>(running);
+      cost[k] += kCutterSetUpLines * static_cast<int64_t>(start[k + 1]);
+    }
+  // Written whole by the bands that hold rows, the only ones merged.
+  batch.Outputs.resize(outputs);
   batch.RowSums.resize(rows);
   for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
   batch.BandPasses.resize(start.back());
@@ -1845,10 +1864,13 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
     const PreparedMainPass& pass = batch.Passes[p];
     const PreparedMainPass::Grid& g = pass.Grids[c];
     const size_t index = batch.Index(c, p);
-    const int32_t v0 = std::max(g.V0, b0), v1 = std::min(g.V1, b1);
-    if (v1 < v0) continue;
     BandPassOutput& out =
         batch.Outputs[batch.OutputStart[index] + static_cast<size_t>(b - spans[p][0])];
+    const int32_t v0 = std::max(g.V0, b0), v1 = std::min(g.V1, b1);
+    if (v1 < v0) {
+      out = BandPassOutput{};
+      continue;
+    }
     // A row the visit skips stays -0, which added to any sum leaves it as
     // it is.
     double* const rowSums = batch.RowSums.data() + batch.RowSumStart[index];
@@ -1897,8 +1919,11 @@ void MergeBandPasses(const BandBatch& batch, std::span<MainPassSums> sums, size_
       s.Volume[c] = volume;
       // The bands beyond the pass's rows gave it nothing.
       const std::array<int32_t, 2>& span = batch.BandSpans[index];
+      const std::vector<int32_t>& bandRows = batch.BandRows[c];
       const BandPassOutput* out = batch.Outputs.data() + batch.OutputStart[index];
       for (int32_t b = span[0]; b <= span[1]; ++b, ++out) {
+        // An empty band among the pass's wrote nothing.
+        if (bandRows[static_cast<size_t>(b) + 1] <= bandRows[static_cast<size_t>(b)]) continue;
         s.Count[c] += out->Count;
         visited[c] += out->Visited;
         if (out->Stamped) {
