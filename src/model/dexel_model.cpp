@@ -167,9 +167,18 @@ uint64_t DexelSetBytes(const DexelSet& set) {
 }
 
 uint64_t NewBlockChangeSerial() {
-  // Not application state: only a source of numbers no block has carried.
-  static std::atomic<uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  // Not application state: only a source of numbers no block has carried
+  // (every reader compares serials for equality only). Each thread takes
+  // them from a run of its own: the cut's threads ask at every pose, and
+  // one counter they all added to would go from core to core.
+  constexpr uint64_t kRun = 1024;
+  alignas(64) static std::atomic<uint64_t> last{0};
+  thread_local uint64_t next = 0, end = 0;
+  if (next == end) {
+    next = last.fetch_add(kRun, std::memory_order_relaxed) + 1;
+    end = next + kRun;
+  }
+  return next++;
 }
 
 void MarkAllBlocksChanged(DexelModel& model) {

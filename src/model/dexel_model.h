@@ -202,8 +202,10 @@ int InitDexelGrids(DexelModel& model);
 // The same with a single update block for the whole grid.
 int InitDexelGridsWhole(DexelModel& model);
 // A change serial no model has used: serials come from one counter for the
-// whole process, so a view never takes a block of one model (or of a model
-// made again in the same record) for one it drew of another.
+// whole process (each thread takes runs of them), so a view never takes a
+// block of one model (or of a model made again in the same record) for one
+// it drew of another. Serials are compared for equality only: those of
+// different threads do not ascend together.
 uint64_t NewBlockChangeSerial();
 // Marks every block of the current slot changed (a change made to the whole
 // model: a load, a paint, a new colour tag).

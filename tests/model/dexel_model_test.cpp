@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace vestan {
@@ -396,6 +397,26 @@ TEST(DexelModel, ValueExtentFollowsEveryWrite) {
   EXPECT_EQ(set.HighestValue, INFINITY);
   FreeDexelColumns(set);
   EXPECT_GT(set.LowestValue, set.HighestValue);
+}
+
+// Threads that take serials at once (the cut's threads do at every pose) never
+// get one another's, nor 0, which stands for none.
+TEST(DexelModel, ChangeSerialsAreNewOnEveryThread) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 3000;  // several of a thread's runs
+  std::vector<std::vector<uint64_t>> taken(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&taken, t] {
+      for (int k = 0; k < kEach; ++k) taken[static_cast<size_t>(t)].push_back(NewBlockChangeSerial());
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::vector<uint64_t> all;
+  for (const std::vector<uint64_t>& mine : taken) all.insert(all.end(), mine.begin(), mine.end());
+  all.push_back(NewBlockChangeSerial());  // the calling thread's
+  std::sort(all.begin(), all.end());
+  EXPECT_NE(all.front(), 0u);
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 }  // namespace

@@ -846,10 +846,13 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
       std::normal_distribution<double> normal(0, 1);
       // The last move goes there and back along one line: its poses back
       // cut nothing, and only those before them mark the move and the
-      // process as cut.
-      constexpr int kMoves = 9;
+      // process as cut. The one before crosses the stock along Y and then
+      // stays at one place for many poses: the rows there carry most of
+      // the lines, and the rows' bands are as uneven as they get.
+      constexpr int kMoves = 10;
       for (int move = 0; move < kMoves; ++move) {
         const bool back = move == kMoves - 1;
+        const bool dwell = move == kMoves - 2;
         const Vec3 from = back ? Vec3{3, 12, 9}
                                : Vec3{unit(random) * 28 - 2, unit(random) * 28 - 2,
                                       unit(random) * 10 + 2};
@@ -876,6 +879,13 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
         }
         if (back)
           for (int i = static_cast<int>(poses.size()) - 1; i >= 0; --i) poses.push_back(poses[i]);
+        if (dwell) {
+          poses.clear();
+          for (int i = 0; i <= 60; ++i)
+            poses.push_back({{12, i * 0.4, 9}, kUp, {pen, pen}, {1, 1}});
+          for (int i = 0; i < 240; ++i)
+            poses.push_back({{5 + (i % 2) * 0.01, 12, 9}, kUp, {pen, pen}, {2, 2}});
+        }
         // A pose that cuts nothing among them.
         if (move % 3 == 1)
           poses.insert(poses.begin() + steps / 2,
