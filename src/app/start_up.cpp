@@ -14,6 +14,7 @@
 #include "display/view_interaction.h"
 #include "display/view_mapping.h"
 #include "machine/part_models.h"
+#include "model/dexel_model.h"
 #include "platform/clock.h"
 #include "platform/log_file.h"
 #include "platform/process_paths.h"
@@ -533,6 +534,9 @@ void ShutDownApplication(Application& app) {
   if (s.CommandLine.stopHitsRegistered.load() != 0)
     app.ExitCode.compare_exchange_strong(done, kAutomationStopHits);
   if (app.Arguments.Trace) WriteTrace(app);
+  // Nothing reads the workpiece any more: a large one is given back on
+  // every core rather than page by page on this one.
+  FreeDexelModelInRanges(s.Work.Workpiece());
   UnloadPluginModules(app.Plugins);
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }
