@@ -87,8 +87,9 @@ struct RecordPiece {
   }
 };
 
-// Columns a range encodes in one go: a few hundred kilobytes of records.
-constexpr int64_t kColumnsPerPiece = 16384;
+// Columns a range encodes in one go: some 60 kilobytes of records, so that
+// a wave holds no more than the one buffer of a save on one thread.
+constexpr int64_t kColumnsPerPiece = 2048;
 
 void WriteSetRecords(const DexelSet& set, DmeOutput& out) {
   // A large set is encoded in waves of consecutive ranges on several
