@@ -239,7 +239,12 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
     Runs.ProgressLine = [this](const std::string& line) { Platform.ShowProgressLine(line); };
 }
 
-Application::~Application() { ShutDownApplication(*this); }
+Application::~Application() {
+  ShutDownApplication(*this);
+  // Every thread is joined: a large workpiece is given back on every core
+  // rather than page by page on this one.
+  if (S) FreeDexelModelInRanges(S->Work.Workpiece());
+}
 
 std::vector<StartUpStep> StartUpSteps() {
   return {
@@ -534,9 +539,6 @@ void ShutDownApplication(Application& app) {
   if (s.CommandLine.stopHitsRegistered.load() != 0)
     app.ExitCode.compare_exchange_strong(done, kAutomationStopHits);
   if (app.Arguments.Trace) WriteTrace(app);
-  // Nothing reads the workpiece any more: a large one is given back on
-  // every core rather than page by page on this one.
-  FreeDexelModelInRanges(s.Work.Workpiece());
   UnloadPluginModules(app.Plugins);
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }
