@@ -101,6 +101,11 @@ void WriteSetRecords(const DexelSet& set, DmeOutput& out) {
     return;
   }
   std::vector<RecordPiece> pieces(static_cast<size_t>(ranges));
+  // Room for a range of columns at the set's stride, taken here once: the
+  // threads write into it wave after wave, and only what they write takes
+  // memory.
+  for (RecordPiece& piece : pieces)
+    piece.Bytes.reserve(static_cast<size_t>(kColumnsPerPiece) * (4 + 13 * set.Stride));
   const int64_t wave = kColumnsPerPiece * ranges;
   for (int64_t start = 0; start < set.Columns; start += wave) {
     const int64_t columns = std::min<int64_t>(wave, set.Columns - start);
