@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundation/text_fields.h"
-#include "model/column_ranges.h"
 #include "model/stock.h"
 #include "modelfiles/model_triangulation.h"
 #include "platform/file_open.h"
@@ -45,23 +44,10 @@ struct DmeOutput {
     if (File != nullptr) File->Write(Bytes);
     Bytes.clear();
   }
-  // Bytes gathered elsewhere, after those gathered here.
-  void PutGathered(std::string_view bytes) {
-    if (File == nullptr) {
-      Bytes.append(bytes);
-      return;
-    }
-    Flush();
-    File->Write(bytes);
-  }
 };
 
-// Appends the records of columns [first, end): per column its count, then
-// its values, flags and attributes.
-template <typename Output>
-void PutColumnRecords(const DexelSet& set, int64_t first, int64_t end, Output& out) {
-  for (int64_t column = first; column < end; ++column) {
-    const int32_t c = static_cast<int32_t>(column);
+void WriteSetRecords(const DexelSet& set, DmeOutput& out) {
+  for (int32_t c = 0; c < set.Columns; ++c) {
     const int32_t count = DexelColumnCount(set, c);
     out.PutOne(count);
     if (count <= 0) continue;
@@ -71,51 +57,6 @@ void PutColumnRecords(const DexelSet& set, int64_t first, int64_t end, Output& o
     out.Put(values.data(), values.size());
     out.Put(flags.data(), flags.size());
     out.Put(attributes.data(), attributes.size());
-  }
-}
-
-// Bytes gathered by one range of columns.
-struct RecordPiece {
-  std::string Bytes;
-  template <typename T>
-  void Put(const T* values, size_t count) {
-    Bytes.append(reinterpret_cast<const char*>(values), count * sizeof(T));
-  }
-  template <typename T>
-  void PutOne(T value) {
-    Put(&value, 1);
-  }
-};
-
-// Columns a range encodes in one go: some 60 kilobytes of records, so that
-// a wave holds no more than the one buffer of a save on one thread.
-constexpr int64_t kColumnsPerPiece = 2048;
-
-void WriteSetRecords(const DexelSet& set, DmeOutput& out) {
-  // A large set is encoded in waves of consecutive ranges on several
-  // threads, each wave handed on in order: the records are those of one
-  // pass, and only a wave's bytes are held at a time.
-  const int32_t ranges = ColumnRangeCount(set.Columns, 0);
-  if (ranges <= 1) {
-    PutColumnRecords(set, 0, set.Columns, out);
-    return;
-  }
-  std::vector<RecordPiece> pieces(static_cast<size_t>(ranges));
-  // Room for a range of columns at the set's stride, taken here once: the
-  // threads write into it wave after wave, and only what they write takes
-  // memory.
-  for (RecordPiece& piece : pieces)
-    piece.Bytes.reserve(static_cast<size_t>(kColumnsPerPiece) * (4 + 13 * set.Stride));
-  const int64_t wave = kColumnsPerPiece * ranges;
-  for (int64_t start = 0; start < set.Columns; start += wave) {
-    const int64_t columns = std::min<int64_t>(wave, set.Columns - start);
-    ForColumnRanges(columns, ranges, [&](int32_t range, int64_t first, int64_t end) {
-      RecordPiece& piece = pieces[static_cast<size_t>(range)];
-      piece.Bytes.clear();
-      PutColumnRecords(set, start + first, start + end, piece);
-    });
-    const int32_t used = ColumnRangeCount(columns, ranges);
-    for (int32_t p = 0; p < used; ++p) out.PutGathered(pieces[static_cast<size_t>(p)].Bytes);
   }
 }
 

@@ -9,10 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
-#include <string>
-#include <vector>
 
-#include "model/column_ranges.h"
 #include "model/stock.h"
 #include "modelfiles/model_file_support.h"
 #include "support/scratch_folder.h"
@@ -275,37 +272,6 @@ TEST(DmeFile, StreamedSaveIsTheImageOrNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()),
                           std::filesystem::directory_iterator()),
             2);
-}
-
-// A set of many columns is encoded in ranges on several threads: its
-// records still follow the columns in order, empty, short and long alike, in
-// the image as in the saved file.
-TEST(DmeFile, ManyColumnsAreRecordedInColumnOrder) {
-  ScratchFolder scratch;
-  DexelModel model;
-  ASSERT_EQ(CreateBoxModel(model, {0, 0, 0, 40, 40, 2}, 0.125), kModelOk);
-  ASSERT_EQ(model.ColumnsZ, 321 * 321);
-  ASSERT_GE(model.ColumnsZ, kRangesMinColumns);
-  // Column c: none, ten or two values of its own, its own flag and attribute.
-  const auto values = [](int32_t c) {
-    std::vector<double> v;
-    const int count = c % 5 == 0 ? 0 : c % 7 == 0 ? 10 : 2;
-    for (int k = 0; k < count; ++k) v.push_back(0.125 * k + c * 0x1p-20);
-    return v;
-  };
-  FileBytes expected = DmeHead("V1.0M       ", 321, 321, 17, 0.125);
-  for (int32_t c = 0; c < model.ColumnsZ; ++c) {
-    const std::vector<double> v = values(c);
-    const std::vector<uint8_t> flags(v.size(), static_cast<uint8_t>(c));
-    const std::vector<int32_t> attributes(v.size(), c);
-    ASSERT_TRUE(SetDexelColumn(model.ZSet(), c, v, flags, attributes));
-    expected.Column(v, static_cast<uint8_t>(c), c);
-  }
-  for (int32_t c = 0; c < model.ColumnsY + model.ColumnsX; ++c) expected.Column({0, 40});
-  EXPECT_TRUE(BuildDmeImage(model, 0, kNoFrame) == expected.Data);
-  std::string error;
-  ASSERT_EQ(SaveWorkModel(model, scratch / "many.DME", 0, 0, kNoFrame, &error), kSaveOk) << error;
-  EXPECT_TRUE(ScratchFolder::Read(scratch / "many.DME") == expected.Data);
 }
 
 // Damaged files: each is refused with -20 and leaves the model absent.
