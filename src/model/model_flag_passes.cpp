@@ -170,12 +170,15 @@ void ComputeMaterialBounds(const DexelModel& model, Vec3& minOut, Vec3& maxOut) 
                     [&](int32_t range, int64_t first, int64_t end) {
                       Vec3& low = found[static_cast<size_t>(range)][0];
                       Vec3& high = found[static_cast<size_t>(range)][1];
-                      for (int64_t c = first; c < end; ++c) {
+                      // The column's grid indexes, stepped along with it.
+                      int64_t iu = first % nu, iv = first / nu;
+                      for (int64_t c = first; c < end; ++c, iu = iu + 1 == nu ? 0 : iu + 1) {
+                        if (iu == 0 && c != first) ++iv;
                         const auto values = DexelColumnValues(set, static_cast<int32_t>(c));
                         if (values.empty()) continue;
                         Vec3 point{};
-                        point[u] = gridU[static_cast<size_t>(c % nu)];
-                        point[v] = gridV[static_cast<size_t>(c / nu)];
+                        point[u] = gridU[static_cast<size_t>(iu)];
+                        point[v] = gridV[static_cast<size_t>(iv)];
                         for (const double value : {values.front(), values.back()}) {
                           point[d] = value;
                           Include(model, point, low, high);
