@@ -14,6 +14,7 @@
 #include "display/view_interaction.h"
 #include "display/view_mapping.h"
 #include "machine/part_models.h"
+#include "model/dexel_model.h"
 #include "platform/clock.h"
 #include "platform/log_file.h"
 #include "platform/process_paths.h"
@@ -238,7 +239,12 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
     Runs.ProgressLine = [this](const std::string& line) { Platform.ShowProgressLine(line); };
 }
 
-Application::~Application() { ShutDownApplication(*this); }
+Application::~Application() {
+  ShutDownApplication(*this);
+  // Every thread is joined: a large workpiece is given back on every core
+  // rather than page by page on this one.
+  if (S) FreeDexelModelInRanges(S->Work.Workpiece());
+}
 
 std::vector<StartUpStep> StartUpSteps() {
   return {

@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include "model/column_ranges.h"
+#include "platform/system_memory.h"
+
 namespace vestan {
 
 namespace {
@@ -97,21 +100,30 @@ LongColumn& AcquireLong(DexelSet& set, int32_t column) {
   return set.LongColumns[index];
 }
 
-// Lays out the set with columns empty columns at the working stride. step
-// tells which array was being allocated when one fails (0 counts, 1 values,
-// 2 flags, 3 attributes).
-void AllocEmptySet(DexelSet& set, int32_t columns, int& step) {
+// Lays out the set with columns empty columns at the working stride, its
+// arrays cleared in ranges on threads threads (ColumnRangeCount). step tells
+// which array was being allocated when one fails (0 counts, 1 values, 2
+// flags, 3 attributes).
+void AllocEmptySet(DexelSet& set, int32_t columns, int& step, int32_t threads) {
   set = DexelSet{};
   set.Columns = columns;
   const size_t slots = static_cast<size_t>(columns) * set.Stride;
   step = 0;
-  set.Counts.assign(columns, 0);
+  set.Counts.resize(columns);
   step = 1;
-  set.Values.assign(slots, 0.0);
+  set.Values.resize(slots);
   step = 2;
-  set.Flags.assign(slots, 0);
+  set.Flags.resize(slots);
   step = 3;
-  set.Attributes.assign(slots, 0);
+  set.Attributes.resize(slots);
+  const size_t stride = static_cast<size_t>(set.Stride);
+  ForColumnRanges(columns, threads, [&set, stride](int32_t, int64_t first, int64_t end) {
+    const size_t from = static_cast<size_t>(first), to = static_cast<size_t>(end);
+    std::fill(set.Counts.begin() + from, set.Counts.begin() + to, 0);
+    std::fill(set.Values.begin() + from * stride, set.Values.begin() + to * stride, 0.0);
+    std::fill(set.Flags.begin() + from * stride, set.Flags.begin() + to * stride, uint8_t{0});
+    std::fill(set.Attributes.begin() + from * stride, set.Attributes.begin() + to * stride, 0);
+  });
 }
 
 template <typename T>
@@ -260,10 +272,10 @@ int AllocDexelModel(DexelModel& model) {
   };
   // Zero-filled arrays of one set; the codes follow counts, values, flags,
   // attributes of the set whose first code is given.
-  const auto allocSet = [&code](DexelSet& set, int32_t columns, int firstCode) {
+  const auto allocSet = [&code, &model](DexelSet& set, int32_t columns, int firstCode) {
     int step = 0;
     try {
-      AllocEmptySet(set, columns, step);
+      AllocEmptySet(set, columns, step, model.LayoutThreads);
     } catch (const std::bad_alloc&) {
       code = firstCode - step;
       return false;
@@ -327,6 +339,44 @@ void FreeDexelModel(DexelModel& model) {
   model.BlockHighZ = {};
 }
 
+void FreeDexelModelInRanges(DexelModel& model) {
+  struct Pages {
+    void* Data;
+    uint64_t Bytes;
+  };
+  std::vector<Pages> arrays;
+  uint64_t total = 0;
+  const auto add = [&](auto& array) {
+    const uint64_t bytes = array.size() * sizeof(array[0]);
+    if (bytes == 0) return;
+    arrays.push_back({array.data(), bytes});
+    total += bytes;
+  };
+  for (ModelHistorySlot& slot : model.Slots)
+    for (DexelSet* set : {&slot.Z, &slot.X, &slot.Y}) {
+      add(set->Counts);
+      add(set->Values);
+      add(set->Flags);
+      add(set->Attributes);
+    }
+  // The arrays one after another, split in equal runs of pages.
+  constexpr uint64_t kPage = 4096;
+  const int64_t pages = static_cast<int64_t>(total / kPage);
+  const int32_t ranges = ColumnRangeCount(model.ColumnsZ, model.LayoutThreads);
+  if (ranges > 1)
+    ForColumnRanges(pages, ranges, [&arrays](int32_t, int64_t first, int64_t end) {
+      const uint64_t from = static_cast<uint64_t>(first) * kPage;
+      const uint64_t to = static_cast<uint64_t>(end) * kPage;
+      uint64_t at = 0;
+      for (const Pages& array : arrays) {
+        const uint64_t low = std::max(from, at), high = std::min(to, at + array.Bytes);
+        if (low < high) ReturnPages(static_cast<char*>(array.Data) + (low - at), high - low);
+        at += array.Bytes;
+      }
+    });
+  FreeDexelModel(model);
+}
+
 void SelectModelHistorySlot(DexelModel& model) {
   // The working sets are always those of CurrentSlot; keep it inside the ring.
   const int32_t slots = static_cast<int32_t>(model.Slots.size());
@@ -335,49 +385,73 @@ void SelectModelHistorySlot(DexelModel& model) {
   ModelHistorySlot& slot = model.Slots[static_cast<size_t>(model.CurrentSlot)];
   if (!slot.HoldsState()) {
     int step = 0;
-    AllocEmptySet(slot.Z, model.ColumnsZ, step);
-    AllocEmptySet(slot.X, model.ColumnsX, step);
-    AllocEmptySet(slot.Y, model.ColumnsY, step);
+    AllocEmptySet(slot.Z, model.ColumnsZ, step, model.LayoutThreads);
+    AllocEmptySet(slot.X, model.ColumnsX, step, model.LayoutThreads);
+    AllocEmptySet(slot.Y, model.ColumnsY, step, model.LayoutThreads);
     return;
   }
   // The cutters work at the working stride.
   for (DexelSet* set : {&slot.Z, &slot.X, &slot.Y})
-    if (set->Stride != kDexelStride) *set = RelaidDexelSet(*set, kDexelStride);
+    if (set->Stride != kDexelStride)
+      *set = RelaidDexelSet(*set, kDexelStride, model.LayoutThreads);
 }
 
-DexelSet RelaidDexelSet(const DexelSet& set, int32_t stride) {
+DexelSet RelaidDexelSet(const DexelSet& set, int32_t stride, int32_t threads) {
   DexelSet out;
   out.Stride = std::max(stride, 1);
-  out.Columns = set.Columns;
-  out.Counts = set.Counts;
+  out.Columns = std::max(set.Columns, 0);
   out.RefusedWrites = set.RefusedWrites;
   out.LowestValue = set.LowestValue;
   out.HighestValue = set.HighestValue;
-  const size_t slots = static_cast<size_t>(std::max(set.Columns, 0)) * out.Stride;
-  out.Values.assign(slots, 0.0);
-  out.Flags.assign(slots, 0);
-  out.Attributes.assign(slots, 0);
-  size_t longColumns = 0;
-  for (const int32_t count : set.Counts) longColumns += count > out.Stride ? 1 : 0;
-  out.LongColumns.reserve(longColumns);
-  for (int32_t c = 0; c < set.Columns; ++c) {
-    const int32_t count = set.Counts[c];
-    if (count < 1) continue;
-    const std::span<const double> values = DexelColumnValues(set, c);
-    const std::span<const uint8_t> flags = DexelColumnFlags(set, c);
-    const std::span<const int32_t> attributes = DexelColumnAttributes(set, c);
-    if (count > out.Stride) {
-      LongIndex(out, c) = static_cast<int32_t>(out.LongColumns.size());
-      out.LongColumns.push_back({{values.begin(), values.end()},
-                                 {flags.begin(), flags.end()},
-                                 {attributes.begin(), attributes.end()}});
-    } else {
-      const size_t base = static_cast<size_t>(c) * out.Stride;
-      std::copy(values.begin(), values.end(), out.Values.begin() + base);
-      std::copy(flags.begin(), flags.end(), out.Flags.begin() + base);
-      std::copy(attributes.begin(), attributes.end(), out.Attributes.begin() + base);
+  const size_t width = static_cast<size_t>(out.Stride);
+  const size_t slots = static_cast<size_t>(out.Columns) * width;
+  out.Counts.resize(static_cast<size_t>(out.Columns));
+  out.Values.resize(slots);
+  out.Flags.resize(slots);
+  out.Attributes.resize(slots);
+  // The long columns' entries are numbered in column order: each range
+  // first counts its own, and numbers them from the ranges' before it.
+  const int32_t ranges = ColumnRangeCount(out.Columns, threads);
+  std::vector<int32_t> firstEntry(static_cast<size_t>(ranges) + 1, 0);
+  ForColumnRanges(out.Columns, threads, [&](int32_t range, int64_t first, int64_t end) {
+    int32_t longColumns = 0;
+    for (int64_t c = first; c < end; ++c) longColumns += set.Counts[c] > out.Stride ? 1 : 0;
+    firstEntry[static_cast<size_t>(range) + 1] = longColumns;
+  });
+  for (size_t r = 1; r < firstEntry.size(); ++r) firstEntry[r] += firstEntry[r - 1];
+  out.LongColumns.resize(static_cast<size_t>(firstEntry.back()));
+  ForColumnRanges(out.Columns, threads, [&](int32_t range, int64_t first, int64_t end) {
+    int32_t entry = firstEntry[static_cast<size_t>(range)];
+    for (int64_t column = first; column < end; ++column) {
+      const int32_t c = static_cast<int32_t>(column);
+      const int32_t count = set.Counts[c];
+      out.Counts[c] = count;
+      const size_t base = static_cast<size_t>(c) * width;
+      // Slots past the column's values stay cleared, as in a new set.
+      size_t inlineCount = 0;
+      if (count > 0) {
+        const std::span<const double> values = DexelColumnValues(set, c);
+        const std::span<const uint8_t> flags = DexelColumnFlags(set, c);
+        const std::span<const int32_t> attributes = DexelColumnAttributes(set, c);
+        if (count > out.Stride) {
+          out.LongColumns[entry] = {{values.begin(), values.end()},
+                                    {flags.begin(), flags.end()},
+                                    {attributes.begin(), attributes.end()}};
+        } else {
+          std::copy(values.begin(), values.end(), out.Values.begin() + base);
+          std::copy(flags.begin(), flags.end(), out.Flags.begin() + base);
+          std::copy(attributes.begin(), attributes.end(), out.Attributes.begin() + base);
+          inlineCount = static_cast<size_t>(count);
+        }
+      }
+      std::fill(out.Values.begin() + base + inlineCount, out.Values.begin() + base + width, 0.0);
+      std::fill(out.Flags.begin() + base + inlineCount, out.Flags.begin() + base + width,
+                uint8_t{0});
+      std::fill(out.Attributes.begin() + base + inlineCount,
+                out.Attributes.begin() + base + width, 0);
+      if (count > out.Stride) LongIndex(out, c) = entry++;
     }
-  }
+  });
   return out;
 }
 

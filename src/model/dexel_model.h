@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "foundation/vector_math.h"
@@ -29,6 +33,31 @@ inline constexpr int kDirectionX = 0;
 inline constexpr int kDirectionY = 1;
 inline constexpr int kDirectionZ = 2;
 
+// Hands out memory like std::allocator, but a resize leaves new elements of
+// a plain type unset: the model's large arrays are then filled in ranges on
+// several threads, so that their pages are first touched (and cleared by the
+// system) on every core rather than all on one.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using DexelArray = std::vector<T, UnsetAllocator<T>>;
+
 // The own arrays of a column longer than its set's stride, exactly as long as
 // the column.
 struct LongColumn {
@@ -45,10 +74,10 @@ struct LongColumn {
 struct DexelSet {
   int32_t Stride = kDexelStride;
   int32_t Columns = 0;
-  std::vector<int32_t> Counts;
-  std::vector<double> Values;
-  std::vector<uint8_t> Flags;
-  std::vector<int32_t> Attributes;
+  DexelArray<int32_t> Counts;
+  DexelArray<double> Values;
+  DexelArray<uint8_t> Flags;
+  DexelArray<int32_t> Attributes;
   std::vector<LongColumn> LongColumns;
   std::vector<int32_t> FreeLongColumns;  // entries of LongColumns free for reuse
   // Writes refused because they would take a column past kMaxColumnValues.
@@ -108,6 +137,9 @@ struct DexelModel {
   Matrix3 InverseMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
   Vec3 NegTranslation{};
   int32_t Placed = 0;
+  // Threads that lay out, fill and copy the model's arrays (see
+  // ColumnRangeCount): 0 as many as the cutting takes, for a large model.
+  int32_t LayoutThreads = 0;
 
   // History ring: SlotCount slots, the working sets are those of CurrentSlot.
   int32_t SlotCount = 1;
@@ -271,6 +303,9 @@ inline uint64_t LongColumnBytesWithin(uint64_t valueBytes, int32_t stride = kDex
 int AllocDexelModel(DexelModel& model);
 // Releases everything the model owns; its plain fields stay as they were.
 void FreeDexelModel(DexelModel& model);
+// The same, the pages of its large arrays first given back in ranges on
+// several threads (LayoutThreads, as for their fill).
+void FreeDexelModelInRanges(DexelModel& model);
 // Empties every column of a set and releases its arrays.
 void FreeDexelColumns(DexelSet& set);
 // Makes the slot CurrentSlot the working one: a slot kept with another
@@ -281,8 +316,9 @@ void SelectModelHistorySlot(DexelModel& model);
 // A copy of the set laid out with the given inline stride (at least 1): the
 // same columns with the same counts, values, flags and attributes, the same
 // value extent and refusal count; columns longer than the stride keep arrays
-// of their own.
-DexelSet RelaidDexelSet(const DexelSet& set, int32_t stride);
+// of their own, in the order of their columns. threads as the model's
+// LayoutThreads.
+DexelSet RelaidDexelSet(const DexelSet& set, int32_t stride, int32_t threads = 0);
 // The stride (1 to kDexelStride) with which the set takes the fewest bytes
 // (DexelSetBytes): the columns it holds inline cost 13 bytes a slot each,
 // the longer ones their own arrays.
@@ -298,11 +334,11 @@ const LongColumn& LongColumnOf(const DexelSet& set, int32_t column);
 LongColumn& LongColumnOf(DexelSet& set, int32_t column);
 
 template <typename T>
-std::span<T> InlineSlots(std::vector<T>& slots, const DexelSet& set, int32_t column, size_t count) {
+std::span<T> InlineSlots(DexelArray<T>& slots, const DexelSet& set, int32_t column, size_t count) {
   return {slots.data() + static_cast<size_t>(column) * set.Stride, count};
 }
 template <typename T>
-std::span<const T> InlineSlots(const std::vector<T>& slots, const DexelSet& set, int32_t column,
+std::span<const T> InlineSlots(const DexelArray<T>& slots, const DexelSet& set, int32_t column,
                                size_t count) {
   return {slots.data() + static_cast<size_t>(column) * set.Stride, count};
 }

@@ -1,9 +1,14 @@
 #include "model/model_flag_passes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
+
+#include "model/column_ranges.h"
+#include "model/dexel_axes.h"
 
 namespace vestan {
 
@@ -150,28 +155,42 @@ void ComputeMaterialBounds(const DexelModel& model, Vec3& minOut, Vec3& maxOut) 
   minOut = {1e12, 1e12, 1e12};
   maxOut = {-1e12, -1e12, -1e12};
   if (!model.Allocated()) return;
-  const int32_t nx = model.CountX, ny = model.CountY, nz = model.CountZ;
-  for (int32_t j = 0; j < ny; ++j)
-    for (int32_t i = 0; i < nx; ++i) {
-      const auto v = DexelColumnValues(model.ZSet(), nx * j + i);
-      if (v.empty()) continue;
-      Include(model, {model.GridX[i], model.GridY[j], v.front()}, minOut, maxOut);
-      Include(model, {model.GridX[i], model.GridY[j], v.back()}, minOut, maxOut);
-    }
-  for (int32_t k = 0; k < nz; ++k)
-    for (int32_t j = 0; j < ny; ++j) {
-      const auto v = DexelColumnValues(model.XSet(), ny * k + j);
-      if (v.empty()) continue;
-      Include(model, {v.front(), model.GridY[j], model.GridZ[k]}, minOut, maxOut);
-      Include(model, {v.back(), model.GridY[j], model.GridZ[k]}, minOut, maxOut);
-    }
-  for (int32_t i = 0; i < nx; ++i)
-    for (int32_t k = 0; k < nz; ++k) {
-      const auto v = DexelColumnValues(model.YSet(), nz * i + k);
-      if (v.empty()) continue;
-      Include(model, {model.GridX[i], v.front(), model.GridZ[k]}, minOut, maxOut);
-      Include(model, {model.GridX[i], v.back(), model.GridZ[k]}, minOut, maxOut);
-    }
+  // Each set's columns in ranges on several threads; the ranges' bounds are
+  // then taken in order, which gives what one pass over the columns gives.
+  for (const int d : {kDirectionZ, kDirectionX, kDirectionY}) {
+    const DexelSet& set = model.SetByDirection(d);
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    const std::vector<double>& gridU = GridLinesOf(model, u);
+    const std::vector<double>& gridV = GridLinesOf(model, v);
+    const int64_t nu = static_cast<int64_t>(gridU.size());
+    const int32_t ranges = ColumnRangeCount(set.Columns, model.LayoutThreads);
+    std::vector<std::array<Vec3, 2>> found(static_cast<size_t>(ranges),
+                                           {minOut, maxOut});
+    ForColumnRanges(set.Columns, model.LayoutThreads,
+                    [&](int32_t range, int64_t first, int64_t end) {
+                      Vec3& low = found[static_cast<size_t>(range)][0];
+                      Vec3& high = found[static_cast<size_t>(range)][1];
+                      // The column's grid indexes, stepped along with it.
+                      int64_t iu = first % nu, iv = first / nu;
+                      for (int64_t c = first; c < end; ++c, iu = iu + 1 == nu ? 0 : iu + 1) {
+                        if (iu == 0 && c != first) ++iv;
+                        const auto values = DexelColumnValues(set, static_cast<int32_t>(c));
+                        if (values.empty()) continue;
+                        Vec3 point{};
+                        point[u] = gridU[static_cast<size_t>(iu)];
+                        point[v] = gridV[static_cast<size_t>(iv)];
+                        for (const double value : {values.front(), values.back()}) {
+                          point[d] = value;
+                          Include(model, point, low, high);
+                        }
+                      }
+                    });
+    for (const std::array<Vec3, 2>& bounds : found)
+      for (int k = 0; k < 3; ++k) {
+        minOut[k] = std::min(minOut[k], bounds[0][k]);
+        maxOut[k] = std::max(maxOut[k], bounds[1][k]);
+      }
+  }
 }
 
 int AllocDexelArrays(const DexelModel& model, int32_t bytesX, int32_t bytesY, int32_t bytesZ,

@@ -13,11 +13,11 @@ int32_t RingSize(const DexelModel& model) {
 
 // A copy of the slot to keep for undo: each set laid out with the stride
 // that takes the least memory for what it holds.
-ModelHistorySlot KeptCopy(const ModelHistorySlot& slot) {
+ModelHistorySlot KeptCopy(const ModelHistorySlot& slot, int32_t threads) {
   ModelHistorySlot kept;
-  kept.Z = RelaidDexelSet(slot.Z, CompactDexelStride(slot.Z));
-  kept.X = RelaidDexelSet(slot.X, CompactDexelStride(slot.X));
-  kept.Y = RelaidDexelSet(slot.Y, CompactDexelStride(slot.Y));
+  kept.Z = RelaidDexelSet(slot.Z, CompactDexelStride(slot.Z), threads);
+  kept.X = RelaidDexelSet(slot.X, CompactDexelStride(slot.X), threads);
+  kept.Y = RelaidDexelSet(slot.Y, CompactDexelStride(slot.Y), threads);
   kept.MaxCorner = slot.MaxCorner;
   kept.MinCorner = slot.MinCorner;
   kept.SideFlags = slot.SideFlags;
@@ -46,7 +46,7 @@ void PushModelHistory(DexelModel& model) {
     // the old state is kept in a copy that takes only what it holds.
     model.Slots[to] = ModelHistorySlot{};
     model.Slots[to] = std::move(model.Slots[from]);
-    model.Slots[from] = KeptCopy(model.Slots[to]);
+    model.Slots[from] = KeptCopy(model.Slots[to], model.LayoutThreads);
     model.UndoSteps = std::min(model.UndoSteps + 1, ring - 1);
   }
   SelectModelHistorySlot(model);
@@ -62,7 +62,8 @@ void PopModelHistory(DexelModel& model) {
   // The state left is kept like any other (before the one stepped back to is
   // laid out for work, so that only one slot has the working layout at a time).
   if (model.CurrentSlot != from && from >= 0 && static_cast<size_t>(from) < model.Slots.size())
-    model.Slots[static_cast<size_t>(from)] = KeptCopy(model.Slots[static_cast<size_t>(from)]);
+    model.Slots[static_cast<size_t>(from)] =
+        KeptCopy(model.Slots[static_cast<size_t>(from)], model.LayoutThreads);
   SelectModelHistorySlot(model);
 }
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "model/column_ranges.h"
+
 namespace vestan {
 
 namespace {
@@ -117,13 +119,21 @@ int CreateBoxModelPlaced(DexelModel& model, const std::array<double, 6>& box,
                                    model.GridZ[model.LastZ] > high[2]};
   for (int d = 0; d < 3; ++d) {
     const int u = (d + 1) % 3, v = (d + 2) % 3;
-    const int32_t lastU = PointsAlong(model, u) - 1, lastV = PointsAlong(model, v) - 1;
+    const int32_t nu = PointsAlong(model, u);
+    const int32_t lastU = nu - 1, lastV = PointsAlong(model, v) - 1;
     const std::array<double, 2> interval{low[d], high[d]};
-    ForEachColumn(model, d,
-                  [&](DexelSet& set, int32_t column, int32_t iu, int32_t iv, double, double) {
-                    if ((iu == lastU && beyond[u]) || (iv == lastV && beyond[v])) return;
-                    PutIntervals(set, column, interval);
-                  });
+    DexelSet& set = model.SetByDirection(d);
+    // Every set holds a column of the box (at least two points a side): its
+    // extent is the box's. Widened first, it is only read by the writes
+    // below, which fill the columns in ranges on several threads.
+    WidenDexelSetExtent(set, interval[0], interval[1]);
+    ForColumnRanges(set.Columns, model.LayoutThreads, [&](int32_t, int64_t first, int64_t end) {
+      for (int64_t c = first; c < end; ++c) {
+        const int64_t iu = c % nu, iv = c / nu;
+        if ((iu == lastU && beyond[u]) || (iv == lastV && beyond[v])) continue;
+        PutIntervals(set, static_cast<int32_t>(c), interval);
+      }
+    });
   }
   MarkWholeGridChanged(model);
   model.SideFlags() = {};

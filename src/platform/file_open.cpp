@@ -164,6 +164,7 @@ int32_t ReplacementFile::Open(std::string_view path, std::string* error, Replace
   Discard();
   failure_ = 0;
   sync_ = sync;
+  written_ = startedWriteback_ = 0;
   target_ = WriteTarget(ToNativePath(path));
   struct stat old {};
   existed_ = ::stat(target_.c_str(), &old) == 0;
@@ -195,6 +196,15 @@ int32_t ReplacementFile::Open(std::string_view path, std::string* error, Replace
 bool ReplacementFile::Write(std::string_view bytes) {
   if (fd_ < 0 || failure_ != 0) return false;
   if (!WriteAll(fd_, bytes)) failure_ = errno != 0 ? errno : EIO;
+  written_ += bytes.size();
+  // A file synced before its rename has its pages sent to the disk while
+  // the rest is written: the sync then waits for the last of them only.
+  if (failure_ == 0 && sync_ == ReplacementSync::kBeforeRename &&
+      written_ - startedWriteback_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, static_cast<off_t>(startedWriteback_),
+                      static_cast<off_t>(written_ - startedWriteback_), SYNC_FILE_RANGE_WRITE);
+    startedWriteback_ = written_;
+  }
   return failure_ == 0;
 }
 

@@ -104,6 +104,10 @@ class ReplacementFile {
   uint32_t mode_ = 0;
   int failure_ = 0;  // errno of the first failed write
   ReplacementSync sync_ = ReplacementSync::kBeforeRename;
+  // Bytes appended, and how far the disk writes were started.
+  uint64_t written_ = 0;
+  uint64_t startedWriteback_ = 0;
+  static constexpr uint64_t kWritebackBytes = uint64_t{8} << 20;
 };
 
 }  // namespace vestan

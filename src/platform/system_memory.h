@@ -1,5 +1,5 @@
 // How much memory the machine has, for limits on what a file may make the
-// program allocate.
+// program allocate, and giving a large array's pages back before it is freed.
 #pragma once
 
 #include <cstdint>
@@ -8,5 +8,11 @@ namespace vestan {
 
 // Bytes of physical memory; the largest value when the system does not say.
 uint64_t PhysicalMemoryBytes();
+
+// Gives the whole pages inside [data, data + bytes) back to the system; they
+// read as zero afterwards. For memory about to be freed: several threads can
+// give back the pages of one large array at once, where its free gives them
+// back on one.
+void ReturnPages(void* data, uint64_t bytes);
 
 }  // namespace vestan

@@ -36,7 +36,10 @@ class Separation : public ::testing::Test {
   SegmentStackEntry ZSeed(int32_t i, int32_t j, int32_t s = 0) const {
     return {kDirectionZ, i, j, ColumnAt(model_, kDirectionZ, i, j), s};
   }
-  std::vector<int32_t> Counts(int d) const { return model_.SetByDirection(d).Counts; }
+  std::vector<int32_t> Counts(int d) const {
+    const DexelArray<int32_t>& counts = model_.SetByDirection(d).Counts;
+    return {counts.begin(), counts.end()};
+  }
 
   DexelModel model_;
   DexelVisitTables tables_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "model/block_marking.h"
+#include "model/column_ranges.h"
+#include "model/model_flag_passes.h"
 #include "model/stock.h"
 
 namespace vestan {
@@ -324,6 +328,108 @@ TEST(ModelHistory, MemoryEstimateFollowsTheStorageLayout) {
   EXPECT_EQ(EstimateModelMemory(two), 39642u + 280 + 174);
   PushModelHistory(two);
   EXPECT_EQ(EstimateModelMemory(two), 39642u + 280 + 174 + 3 * 121 * (4 + 26) + 280);
+}
+
+// Everything a set stores, padding and the order of its long columns'
+// entries included.
+std::string Storage(const DexelSet& set) {
+  std::string out;
+  const auto put = [&out](const void* data, size_t bytes) {
+    out.append(static_cast<const char*>(data), bytes);
+  };
+  put(&set.Stride, sizeof set.Stride);
+  put(&set.Columns, sizeof set.Columns);
+  put(&set.LowestValue, sizeof(double));
+  put(&set.HighestValue, sizeof(double));
+  put(&set.RefusedWrites, sizeof set.RefusedWrites);
+  put(set.Counts.data(), set.Counts.size() * sizeof(int32_t));
+  put(set.Values.data(), set.Values.size() * sizeof(double));
+  put(set.Flags.data(), set.Flags.size());
+  put(set.Attributes.data(), set.Attributes.size() * sizeof(int32_t));
+  for (const LongColumn& own : set.LongColumns) {
+    put(own.Values.data(), own.Values.size() * sizeof(double));
+    put(own.Flags.data(), own.Flags.size());
+    put(own.Attributes.data(), own.Attributes.size() * sizeof(int32_t));
+  }
+  put(set.FreeLongColumns.data(), set.FreeLongColumns.size() * sizeof(int32_t));
+  return out;
+}
+
+std::string Storage(const DexelModel& m) {
+  std::string out;
+  for (const ModelHistorySlot& slot : m.Slots)
+    for (const DexelSet* set : {&slot.Z, &slot.X, &slot.Y}) out += Storage(*set);
+  return out;
+}
+
+// A large model's arrays are laid out, filled, copied for undo, read for
+// the material bounds and given back in ranges on several threads: what any
+// number of ranges leaves is what one leaves, byte for byte, and the undo
+// brings back the state it kept.
+TEST(ModelHistory, RangesOnSeveralThreadsLeaveWhatOneLeaves) {
+  // The last grid line of every axis lies beyond the box: its columns stay
+  // empty. Turned about Z, the bounds come from the turned corners.
+  const std::array<double, 6> box{0, 0, 0, 10.5, 9.5, 6.5};
+  const auto made = [&box](int32_t threads) {
+    DexelModel m;
+    m.SlotCount = 3;
+    m.LayoutThreads = threads;
+    EXPECT_EQ(CreateBoxModel(m, box, 1), kModelOk);
+    return m;
+  };
+  DexelModel one = made(1);
+  Vec3 low, high;
+  ComputeMaterialBounds(one, low, high);
+  EXPECT_EQ(low, (Vec3{0, 0, 0}));
+  EXPECT_EQ(high, (Vec3{10.5, 9.5, 6.5}));
+  const double turn = 0.5;
+  const Placement turned{std::cos(turn), std::sin(turn), 0, -std::sin(turn), std::cos(turn), 0,
+                         0, 0, 1, 3, -2, 1};
+  {
+    DexelModel m = made(7);
+    m.Placement = turned;
+    FinishModelPlacement(m);
+    ComputeMaterialBounds(m, low, high);
+    // x = x cos - y sin + 3: least at the corner (0, 9.5), most at (10.5, 0).
+    EXPECT_NEAR(low[0], 3 - 9.5 * std::sin(turn), 1e-12);
+    EXPECT_NEAR(high[0], 3 + 10.5 * std::cos(turn), 1e-12);
+    EXPECT_NEAR(high[2], 7.5, 1e-12);
+  }
+  std::mt19937 random(61);
+  Scramble(one, random);
+  const std::string cut = Content(one.Slots[0]);
+  PushModelHistory(one);
+  Scramble(one, random);
+  const std::string pushed = Storage(one);
+  PopModelHistory(one);
+  EXPECT_EQ(Content(one.Slots[one.CurrentSlot]), cut);
+  one.Placement = turned;
+  FinishModelPlacement(one);
+  Vec3 turnedLow, turnedHigh;
+  ComputeMaterialBounds(one, turnedLow, turnedHigh);
+
+  for (const int32_t threads : {2, 3, 7, 0}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    DexelModel m = made(threads);
+    EXPECT_EQ(Storage(m), Storage(made(1)));
+    std::mt19937 same(61);
+    Scramble(m, same);
+    PushModelHistory(m);
+    Scramble(m, same);
+    EXPECT_EQ(Storage(m), pushed);
+    PopModelHistory(m);
+    EXPECT_EQ(Storage(m), Storage(one));
+    m.Placement = one.Placement;
+    FinishModelPlacement(m);
+    Vec3 l, h;
+    ComputeMaterialBounds(m, l, h);
+    EXPECT_EQ(l, turnedLow);
+    EXPECT_EQ(h, turnedHigh);
+    FreeDexelModelInRanges(m);
+    EXPECT_FALSE(m.Allocated());
+  }
+  EXPECT_EQ(ColumnRangeCount(kRangesMinColumns - 1, 0), 1) << "a small model stays on one thread";
+  EXPECT_EQ(ColumnRangeCount(5, 7), 5) << "never more ranges than columns";
 }
 
 }  // namespace

@@ -125,6 +125,23 @@ TEST(FileOpen, ReplacementFileInPieces) {
   EXPECT_EQ(nowhere.Commit(), kFileNotWritten);
 }
 
+// A large file synced before its rename has its first pieces sent to the
+// disk while the rest is written: it arrives whole all the same.
+TEST(FileOpen, ALargeReplacementFileArrivesWhole) {
+  ScratchFolder scratch;
+  const std::string file = scratch.Write("cut.dme", "old");
+  std::string expected;
+  ReplacementFile out;
+  ASSERT_EQ(out.Open(file), kFileReplaced);
+  for (int piece = 0; piece < 20; ++piece) {
+    const std::string bytes(size_t{1} << 20, static_cast<char>('a' + piece));
+    EXPECT_TRUE(out.Write(bytes));
+    expected += bytes;
+  }
+  EXPECT_EQ(out.Commit(), kFileReplaced);
+  EXPECT_TRUE(ScratchFolder::Read(file) == expected);
+}
+
 // A process that has ended.
 pid_t EndedProcess() {
   const pid_t child = ::fork();

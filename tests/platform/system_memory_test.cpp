@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace vestan {
 namespace {
@@ -17,6 +20,22 @@ TEST(SystemMemory, PhysicalMemoryIsTheKernelsTotal) {
   ASSERT_EQ(key, "MemTotal:");
   ASSERT_EQ(unit, "kB");
   EXPECT_EQ(PhysicalMemoryBytes(), kilobytes * 1024);
+}
+
+// Only the whole pages inside the range read as zero afterwards: the bytes
+// sharing a page with what lies outside it keep their values.
+TEST(SystemMemory, ReturnedPagesAreTheWholePagesInside) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<char> bytes(page * 8, 'x');
+  char* const aligned = bytes.data() + (page - reinterpret_cast<uintptr_t>(bytes.data()) % page);
+  // From 10 bytes into a page to 20 bytes into the fourth page after it.
+  ReturnPages(aligned + 10, 4 * page + 10);
+  for (size_t at = 0; at < 6 * page; ++at) {
+    const bool returned = at >= page && at < 4 * page;
+    ASSERT_EQ(aligned[at], returned ? 0 : 'x') << at;
+  }
+  ReturnPages(aligned + 1, page - 2);  // no whole page inside
+  EXPECT_EQ(aligned[page / 2], 'x');
 }
 
 }  // namespace

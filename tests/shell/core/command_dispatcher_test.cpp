@@ -548,7 +548,7 @@ TEST(WorkpieceCommands, PaintPeelMoveAndRotate) {
   for (CommandId id : {kPaintAll, kPeelPaint, kPeelPen, kRotateWork, kMoveWork})
     EXPECT_EQ(w.D->Execute(id, 0), 0) << CommandNumber(id);
   w.BuildInitialBox({0, 0, 80, 100, 50, 110});
-  std::vector<uint8_t>& flags = w.Work().ZSet().Flags;
+  DexelArray<uint8_t>& flags = w.Work().ZSet().Flags;
   const int32_t first = w.Work().ZSet().Counts[0];
   ASSERT_GT(first, 0);
   EXPECT_EQ(w.D->Execute(kPaintAll, 0), 1);
