@@ -21,12 +21,10 @@ namespace vestan {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNumberStart(char c) { return IsDigit(c) || c == '-' || c == '.'; }
+bool IsNumberStart(char c) { return IsAsciiDigit(c) || c == '-' || c == '.'; }
 
 size_t SkipBlanks(std::string_view text, size_t at) {
-  while (at < text.size() && IsBlank(text[at])) ++at;
+  while (at < text.size() && IsSpaceOrTab(text[at])) ++at;
   return at;
 }
 
@@ -35,7 +33,7 @@ size_t WordEnd(std::string_view text, size_t at) {
   bool quoted = false;
   for (; at < text.size(); ++at) {
     if (text[at] == '"') quoted = !quoted;
-    if (!quoted && IsBlank(text[at])) break;
+    if (!quoted && IsSpaceOrTab(text[at])) break;
   }
   return at;
 }
@@ -148,7 +146,8 @@ NameAt ReadName(std::string_view text, size_t& at, std::string_view stops) {
     return name;
   }
   const size_t start = at;
-  while (at < text.size() && !IsBlank(text[at]) && stops.find(text[at]) == std::string_view::npos)
+  while (at < text.size() && !IsSpaceOrTab(text[at]) &&
+         stops.find(text[at]) == std::string_view::npos)
     ++at;
   name.Text = text.substr(start, at - start);
   return name;
@@ -156,7 +155,7 @@ NameAt ReadName(std::string_view text, size_t& at, std::string_view stops) {
 
 // The end of the option at `at`: the next "," or blank.
 size_t OptionEnd(std::string_view text, size_t at) {
-  while (at < text.size() && text[at] != ',' && !IsBlank(text[at])) ++at;
+  while (at < text.size() && text[at] != ',' && !IsSpaceOrTab(text[at])) ++at;
   return at;
 }
 
@@ -362,7 +361,7 @@ class CommandLineParser {
   void Option() {
     const size_t start = p_;
     size_t at = p_ + 1;
-    if (at >= s_.size() || IsBlank(s_[at])) {
+    if (at >= s_.size() || IsSpaceOrTab(s_[at])) {
       Note("a \"-\" without an option letter is skipped");
       p_ = at;
       return;
@@ -374,7 +373,7 @@ class CommandLineParser {
       WindowRect(at);
     } else if (upper == 'I') {
       const bool colour = at < s_.size() && ToUpperAscii(s_[at]) == 'C' &&
-                          (at + 1 == s_.size() || IsBlank(s_[at + 1]));
+                          (at + 1 == s_.size() || IsSpaceOrTab(s_[at + 1]));
       if (colour) {
         ++at;
         DefinitionOption(at, ".CTC", r_.colourFileGiven, paths_.ColourFile, "-IC");
@@ -425,7 +424,7 @@ class CommandLineParser {
 
   // What is left of a word after its option or file was read is skipped.
   void SkipRestOfWord(std::string_view what) {
-    if (p_ >= s_.size() || IsBlank(s_[p_])) return;
+    if (p_ >= s_.size() || IsSpaceOrTab(s_[p_])) return;
     const size_t end = WordEnd(s_, p_);
     Note("\"" + Shown(s_.substr(p_, end - p_)) + "\" after " + std::string(what) + " is skipped");
     p_ = end;
@@ -697,10 +696,10 @@ class CommandLineParser {
     }
     int32_t pen = 0;
     size_t length = 0;
-    if (at0(0) == '1' && IsDigit(at0(1)) && at0(2) == 'C') {
+    if (at0(0) == '1' && IsAsciiDigit(at0(1)) && at0(2) == 'C') {
       pen = 10 + (at0(1) - '0');
       length = 3;
-    } else if (IsDigit(at0(0)) && at0(0) != '0' && at0(1) == 'C') {
+    } else if (IsAsciiDigit(at0(0)) && at0(0) != '0' && at0(1) == 'C') {
       pen = at0(0) - '0';
       length = 2;
     }

@@ -6,7 +6,6 @@ namespace vestan {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -32,9 +31,9 @@ int32_t ParseDiffArgument(std::string_view text, DifferenceSettings& difference)
   if (ToUpperAscii(text[i]) == 'P') {
     difference.PenColouring = 0;
     ++i;
-  } else if (IsDigit(text[i])) {
+  } else if (IsAsciiDigit(text[i])) {
     int32_t pen = text[i++] - '0';
-    if (i < text.size() && IsDigit(text[i])) pen = pen * 10 + (text[i++] - '0');
+    if (i < text.size() && IsAsciiDigit(text[i])) pen = pen * 10 + (text[i++] - '0');
     difference.PenColouring = 1;
     difference.Pen = pen >= 1 && pen <= 15 ? pen : 1;
   }

@@ -7,8 +7,6 @@ namespace vestan {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // The value a check takes for its letter; letters it does not take are off.
 int32_t CheckValue(char letter, std::string_view letters) {
   const size_t at = letters.find(ToUpperAscii(letter));
@@ -47,8 +45,8 @@ MacroArgumentResult ReadMacroArgument(std::string_view source, size_t at,
                                       const PathVariables& variables, std::string& target) {
   MacroArgumentResult result;
   result.End = at;
-  if (at >= source.size() || !IsBlank(source[at])) return result;
-  while (at < source.size() && IsBlank(source[at])) ++at;
+  if (at >= source.size() || !IsSpaceOrTab(source[at])) return result;
+  while (at < source.size() && IsSpaceOrTab(source[at])) ++at;
   std::string_view argument;
   result.Quoted = at < source.size() && source[at] == '"';
   if (result.Quoted) {
@@ -93,7 +91,7 @@ MacroArgumentStatus ReadMacroCommand(std::string_view text, const PathVariables&
 
 void SetInterferenceCheckModes(std::string_view text, InterferenceCheckSettings& checks) {
   size_t at = 0;
-  while (at < text.size() && IsBlank(text[at])) ++at;
+  while (at < text.size() && IsSpaceOrTab(text[at])) ++at;
   const auto letter = [&](size_t i) { return at + i < text.size() ? text[at + i] : ' '; };
   // Each check's letters at the values they set ("-" a letter it does not take).
   checks.Interference = CheckValue(letter(0), "NYS");

@@ -85,22 +85,20 @@ constexpr std::array<KeyEntry<Keyword>, 29> kKeywords = {{
     {"CONTINUE", Keyword::kContinue},
 }};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // A keyword is a whole word: the line ends behind it or goes on with a blank
 // (its argument). "SAVE_WORKPIECE" is not "SAVE_WORK"; a comment is "#" and
 // anything.
 bool EndsKeyword(const KeyEntry<Keyword>& entry, std::string_view line) {
   if (entry.Key == Keyword::kComment) return true;
   const size_t end = entry.Text.size();
-  return end >= line.size() || IsBlank(line[end]);
+  return end >= line.size() || IsSpaceOrTab(line[end]);
 }
 
 // The key the view takes as undo.
 constexpr int32_t kUndoKey = 'C';
 
 std::string_view TrimEnd(std::string_view line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || IsBlank(line.back())))
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || IsSpaceOrTab(line.back())))
     line.remove_suffix(1);
   return line;
 }
@@ -116,8 +114,8 @@ const KeyEntry<Keyword>* MatchKeyword(std::string_view line) {
 bool IsPitch(double value) { return value > 0 && value < 1e300; }
 
 // The number at the start of text (blanks skipped); none when it holds none.
-std::optional<double> NumberAt(std::string_view text, size_t& at) {
-  while (at < text.size() && IsBlank(text[at])) ++at;
+std::optional<double> OptionalNumberAt(std::string_view text, size_t& at) {
+  while (at < text.size() && IsSpaceOrTab(text[at])) ++at;
   size_t used = 0;
   const double value = ConvertDouble(text.substr(at), used);
   if (used == 0) return std::nullopt;
@@ -305,7 +303,8 @@ class MacroRun {
         return Cut(3, CommandId::kSkipCutting);
       case Keyword::kCutResult: {
         const std::string_view rest = line.substr(at);
-        const bool silentRun = rest.size() > 1 && IsBlank(rest[0]) && MatchesKey(rest.substr(1), "SILENT");
+        const bool silentRun =
+            rest.size() > 1 && IsSpaceOrTab(rest[0]) && MatchesKey(rest.substr(1), "SILENT");
         return Cut(silentRun ? 5 : 4, CommandId::kCutShowResult);
       }
       case Keyword::kDiff:
@@ -437,13 +436,13 @@ class MacroRun {
   }
 
   void Pitch(Keyword keyword, std::string_view line, size_t at) {
-    std::optional<double> first = NumberAt(line, at);
+    std::optional<double> first = OptionalNumberAt(line, at);
     std::optional<double> second;
     if (keyword == Keyword::kSetPitch) {
-      while (at < line.size() && IsBlank(line[at])) ++at;
+      while (at < line.size() && IsSpaceOrTab(line[at])) ++at;
       if (at < line.size() && line[at] == ',') {
         ++at;
-        second = NumberAt(line, at);
+        second = OptionalNumberAt(line, at);
         if (!second || !IsPitch(*second)) {
           Problem("the move pitch is no pitch; the line is skipped");
           return;
@@ -538,7 +537,7 @@ class MacroRun {
   }
 
   void Sleep(std::string_view line, size_t at) {
-    const std::optional<double> ms = NumberAt(line, at);
+    const std::optional<double> ms = OptionalNumberAt(line, at);
     auto left = static_cast<int64_t>(ms && *ms > 0 && *ms < 1e15 ? *ms : 0);
     while (left > 0 && !c_.Port.Stopping()) {
       const int64_t step = left < kRunPollMs ? left : kRunPollMs;
@@ -561,7 +560,7 @@ class MacroRun {
   void Exec(std::string_view line, size_t at) {
     std::vector<std::string> arguments;
     const MacroArgumentStatus command =
-        at < line.size() && IsBlank(line[at])
+        at < line.size() && IsSpaceOrTab(line[at])
             ? ReadMacroCommand(line.substr(at), {ncFolder_, workFolder_}, arguments)
             : MacroArgumentStatus::kNone;
     if (command == MacroArgumentStatus::kNone) {

@@ -196,9 +196,7 @@ constexpr auto kKeys = std::to_array<ControllerKey>({
 });
 
 // A value word and its code.
-using WordCode = KeyEntry<int32_t>;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ControllerWordCode = KeyEntry<int32_t>;
 
 // The first key the line begins with, with its length.
 std::optional<std::pair<KeyTarget, size_t>> MatchControllerKey(std::string_view line) {
@@ -207,7 +205,7 @@ std::optional<std::pair<KeyTarget, size_t>> MatchControllerKey(std::string_view 
   // "G73 CLEARANCE": only a digit may stand between the prefix and the word
   // (no later key begins with G).
   if (key->Key.Kind == Key::kClearance) {
-    if (line.size() < 3 || !IsDigit(line[2]) || !MatchesKeyAt(line, 3, " CLEARANCE"))
+    if (line.size() < 3 || !IsAsciiDigit(line[2]) || !MatchesKeyAt(line, 3, " CLEARANCE"))
       return std::nullopt;
     return std::pair{key->Key, size_t{13}};
   }
@@ -215,21 +213,21 @@ std::optional<std::pair<KeyTarget, size_t>> MatchControllerKey(std::string_view 
 }
 
 // Rules of the unit keys: the words from the first number character on.
-constexpr auto kFineUnits = std::to_array<WordCode>({{"1/100000", 100000},
-                                                     {"0.00001", 100000},
-                                                     {".00001", 100000},
-                                                     {"1/1000", 1000},
-                                                     {"0.001", 1000},
-                                                     {".001", 1000}});
-constexpr auto kLengthUnits = std::to_array<WordCode>({{"1/10000", 10000},
-                                                       {"0.0001", 10000},
-                                                       {".0001", 10000},
-                                                       {"1/1000", 1000},
-                                                       {"0.001", 1000},
-                                                       {".001", 1000},
-                                                       {"1/100", 100},
-                                                       {"0.01", 100},
-                                                       {".01", 100}});
+constexpr auto kFineUnits = std::to_array<ControllerWordCode>({{"1/100000", 100000},
+                                                               {"0.00001", 100000},
+                                                               {".00001", 100000},
+                                                               {"1/1000", 1000},
+                                                               {"0.001", 1000},
+                                                               {".001", 1000}});
+constexpr auto kLengthUnits = std::to_array<ControllerWordCode>({{"1/10000", 10000},
+                                                                 {"0.0001", 10000},
+                                                                 {".0001", 10000},
+                                                                 {"1/1000", 1000},
+                                                                 {"0.001", 1000},
+                                                                 {".001", 1000},
+                                                                 {"1/100", 100},
+                                                                 {"0.01", 100},
+                                                                 {".01", 100}});
 
 class ControllerReader {
  public:
@@ -255,9 +253,10 @@ class ControllerReader {
   // Sets field to the code of the first word found at the value; unknown
   // words leave it.
   template <typename Field>
-  void SetByWord(Field& field, size_t keyEnd, std::initializer_list<WordCode> words) const {
+  void SetByWord(Field& field, size_t keyEnd,
+                 std::initializer_list<ControllerWordCode> words) const {
     const size_t cursor = Value(keyEnd);
-    for (const WordCode& w : words) {
+    for (const ControllerWordCode& w : words) {
       if (Is(cursor, w.Text)) {
         field = w.Key;
         return;
@@ -302,7 +301,8 @@ class ControllerReader {
     return false;
   }
   template <size_t N>
-  void ReadUnit(size_t keyEnd, const std::array<WordCode, N>& words, int32_t& divisor) const;
+  void ReadUnit(size_t keyEnd, const std::array<ControllerWordCode, N>& words,
+                int32_t& divisor) const;
   void ReadName(size_t keyEnd);
   void ReadAxisCode(int32_t axis, size_t keyEnd);
   void ReadEor(size_t keyEnd);
@@ -355,7 +355,7 @@ void ControllerReader::ReadLine(std::string_view line) {
     ApplyKey(key->first, key->second, line);
     return;
   }
-  if (IsDigit(line.size() > 1 ? line[1] : '\0')) {
+  if (IsAsciiDigit(line.size() > 1 ? line[1] : '\0')) {
     const char letter = ToUpperAscii(line[0]);
     if (letter == 'D' || letter == 'H' || letter == 'F')
       ReadOffsetMemoryLine(line, 0, r_.Offsets, refused_);
@@ -363,12 +363,12 @@ void ControllerReader::ReadLine(std::string_view line) {
 }
 
 template <size_t N>
-void ControllerReader::ReadUnit(size_t keyEnd, const std::array<WordCode, N>& words,
+void ControllerReader::ReadUnit(size_t keyEnd, const std::array<ControllerWordCode, N>& words,
                                 int32_t& divisor) const {
   const int32_t start =
       FindNumberStart(line_, static_cast<int32_t>(std::min(keyEnd, line_.size())));
   if (start < 0) return;
-  if (const WordCode* unit = MatchKeyTable(words, line_, static_cast<size_t>(start)))
+  if (const ControllerWordCode* unit = MatchKeyTable(words, line_, static_cast<size_t>(start)))
     divisor = unit->Key;
 }
 

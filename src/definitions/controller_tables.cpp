@@ -28,8 +28,6 @@ std::string_view Token(std::string_view line, size_t cursor) {
   return line.substr(start, stop - start);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::string Quoted(std::string_view text) {
   std::string quoted(1, '"');
   quoted.append(text);
@@ -216,7 +214,7 @@ void ReadWaitLine(std::string_view line, size_t cursor, ControllerTables& tables
     size_t letter = itemEnd;
     for (size_t i = pos; i < itemEnd; ++i) {
       const char c = line[i];
-      if (number == itemEnd && (IsDigit(c) || c == '-' || c == '.')) number = i;
+      if (number == itemEnd && (IsAsciiDigit(c) || c == '-' || c == '.')) number = i;
       if (letter == itemEnd && (IsAsciiLetter(c) || c == '(')) letter = i;
     }
     if (number < letter) {

@@ -56,7 +56,7 @@ std::string_view LineTypeName(std::string_view line) {
 }
 
 // A value as it stands, in quotes, for a note (at most 40 characters).
-std::string Quoted(std::string_view line) {
+std::string QuotedLine(std::string_view line) {
   std::string text(1, '"');
   text.append(TrimBlanks(WithoutNewline(line)).substr(0, 40));
   text.push_back('"');
@@ -119,7 +119,7 @@ class DxfReader {
 bool DxfReader::Number(std::string_view value, size_t valueLine, double& out) {
   const std::optional<double> number = ParseDecimal(value);
   if (!number) {
-    Note(valueLine, Quoted(value) + " is not a number; the outline is not read");
+    Note(valueLine, QuotedLine(value) + " is not a number; the outline is not read");
     return false;
   }
   out = *number;
@@ -289,8 +289,8 @@ bool DxfReader::Read(std::vector<ProfileSegment>& elements) {
   for (size_t i = 0; i < end; i += 2) {
     const std::optional<int32_t> code = ParseGroupCode(lines_[i]);
     if (!code) {
-      Note(i,
-           Quoted(lines_[i]) + " is not a group code; the file is not a text DXF and is not read");
+      Note(i, QuotedLine(lines_[i]) +
+                  " is not a group code; the file is not a text DXF and is not read");
       return false;
     }
     if (i + 1 >= end) {

@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view kUnreadableCaption = "ファイルが存在しないか読めない状態です!";
 constexpr std::string_view kUnreadableCaptionEnglish = "The file does not exist or cannot be read!";
 
-enum class Key {
+enum class MachineKeyKind {
   kName,
   kAtcType,
   kRoute,
@@ -65,135 +65,135 @@ enum class Key {
 
 // What a key stands for: its kind and the axis, rotary axis, head or table
 // part.
-struct KeyTarget {
-  Key Kind;
+struct MachineKeyTarget {
+  MachineKeyKind Kind;
   size_t Index = 0;
 };
-using MachineKey = KeyEntry<KeyTarget>;
+using MachineKey = KeyEntry<MachineKeyTarget>;
 
 // Matching order: the model OFFSET keys come before the model file keys they
 // begin with, MAXIMUM FEEDRATE(X) before MAXIMUM FEEDRATE.
-constexpr auto kKeys = std::to_array<MachineKey>({
-    {"NAME", {Key::kName}},
-    {"ATC TYPE", {Key::kAtcType}},
-    {"TOOL CHANGE ROUTE", {Key::kRoute}},
-    {"TOOL CHANGE POSITION", {Key::kToolChangePosition}},
-    {"TOOL CHANGE TIME", {Key::kToolChangeTime}},
-    {"RAPID(X)", {Key::kRapid, 0}},
-    {"RAPID(Y)", {Key::kRapid, 1}},
-    {"RAPID(Z)", {Key::kRapid, 2}},
-    {"RAPID ACCELERATION(X)", {Key::kRapidAcceleration, 0}},
-    {"RAPID ACCELERATION(Y)", {Key::kRapidAcceleration, 1}},
-    {"RAPID ACCELERATION(Z)", {Key::kRapidAcceleration, 2}},
-    {"MAXIMUM FEEDRATE(X)", {Key::kMaximumFeedrate, 0}},
-    {"MAXIMUM FEEDRATE(Y)", {Key::kMaximumFeedrate, 1}},
-    {"MAXIMUM FEEDRATE(Z)", {Key::kMaximumFeedrate, 2}},
-    {"MAXIMUM FEEDRATE", {Key::kMaximumFeedrateAll}},
-    {"ACCELERATION(X)", {Key::kAcceleration, 0}},
-    {"ACCELERATION(Y)", {Key::kAcceleration, 1}},
-    {"ACCELERATION(Z)", {Key::kAcceleration, 2}},
-    {"MAXIMUM ACCELERATION(X)", {Key::kAcceleration, 0}},
-    {"MAXIMUM ACCELERATION(Y)", {Key::kAcceleration, 1}},
-    {"MAXIMUM ACCELERATION(Z)", {Key::kAcceleration, 2}},
-    {"AXIS DIRECTION", {Key::kAxisDirection}},
-    {"ROTARY TYPE", {Key::kRotaryType}},
-    {"ROTARY AXIS1", {Key::kRotaryAxis, 0}},
-    {"ROTARY AXIS2", {Key::kRotaryAxis, 1}},
-    {"AXIS1 ANGLE", {Key::kAxisAngle, 0}},
-    {"AXIS2 ANGLE", {Key::kAxisAngle, 1}},
-    {"AXIS1 VECTOR", {Key::kAxisVector, 0}},
-    {"AXIS2 VECTOR", {Key::kAxisVector, 1}},
-    {"TABLE1 TYPE", {Key::kTableType}},
-    {"TABLE TYPE", {Key::kTableType}},
-    {"TABLE2 TYPE", {Key::kTable2Type}},
-    {"HEAD1 TYPE", {Key::kHeadType, 1}},
-    {"HEAD2 TYPE", {Key::kHeadType, 2}},
-    {"HEAD TYPE", {Key::kHeadType, 0}},
-    {"ANGLE HEAD(", {Key::kAngleHead}},
-    {"TOOL DIRECTION", {Key::kToolDirection}},
-    {"TABLE POSITION", {Key::kTablePosition}},
-    {"TABLE OFFSET", {Key::kTableOffset}},
-    {"HEAD POSITION", {Key::kHeadPosition}},
-    {"HEAD OFFSET", {Key::kHeadOffset}},
-    {"TOOL HOLDER OFFSET", {Key::kToolHolderOffset}},
-    {"BASIC MODEL OFFSET", {Key::kBasicModelOffset}},
-    {"VICE MODEL OFFSET", {Key::kViceModelOffset}},
-    {"TABLE MODEL OFFSET", {Key::kTableModelOffset, kTableMain}},
-    {"TABLE(X) MODEL OFFSET", {Key::kTableModelOffset, kTableX}},
-    {"TABLE(Y) MODEL OFFSET", {Key::kTableModelOffset, kTableY}},
-    {"TABLE(Z) MODEL OFFSET", {Key::kTableModelOffset, kTableZ}},
-    {"TABLE1 MODEL OFFSET", {Key::kTableModelOffset, kTable1}},
-    {"TABLE2 MODEL OFFSET", {Key::kTableModelOffset, kTable2}},
-    {"HEAD MODEL OFFSET", {Key::kHeadModelOffset, kHeadMain}},
-    {"HEAD(XYZ) MODEL OFFSET", {Key::kHeadModelOffset, kHeadMain}},
-    {"HEAD(X) MODEL OFFSET", {Key::kHeadModelOffset, kHeadX}},
-    {"HEAD(Y) MODEL OFFSET", {Key::kHeadModelOffset, kHeadY}},
-    {"HEAD(Z) MODEL OFFSET", {Key::kHeadModelOffset, kHeadZ}},
-    {"HEAD(XY) MODEL OFFSET", {Key::kHeadModelOffset, kHeadXY}},
-    {"HEAD(YX) MODEL OFFSET", {Key::kHeadModelOffset, kHeadXY}},
-    {"HEAD(YZ) MODEL OFFSET", {Key::kHeadModelOffset, kHeadYZ}},
-    {"HEAD(ZY) MODEL OFFSET", {Key::kHeadModelOffset, kHeadYZ}},
-    {"HEAD(ZX) MODEL OFFSET", {Key::kHeadModelOffset, kHeadZX}},
-    {"HEAD(XZ) MODEL OFFSET", {Key::kHeadModelOffset, kHeadZX}},
-    {"HEAD1 MODEL OFFSET", {Key::kHeadModelOffset, kHead1}},
-    {"HEAD2 MODEL OFFSET", {Key::kHeadModelOffset, kHead2}},
-    {"BASIC MODEL", {Key::kBasicModel}},
-    {"VICE MODEL", {Key::kViceModel}},
-    {"TABLE MODEL", {Key::kTableModel, kTableMain}},
-    {"TABLE(X) MODEL", {Key::kTableModel, kTableX}},
-    {"TABLE(Y) MODEL", {Key::kTableModel, kTableY}},
-    {"TABLE(Z) MODEL", {Key::kTableModel, kTableZ}},
-    {"TABLE1 MODEL", {Key::kTableModel, kTable1}},
-    {"TABLE2 MODEL", {Key::kTableModel, kTable2}},
-    {"HEAD MODEL", {Key::kHeadModel, kHeadMain}},
-    {"HEAD(XYZ) MODEL", {Key::kHeadModel, kHeadMain}},
-    {"HEAD(X) MODEL", {Key::kHeadModel, kHeadX}},
-    {"HEAD(Y) MODEL", {Key::kHeadModel, kHeadY}},
-    {"HEAD(Z) MODEL", {Key::kHeadModel, kHeadZ}},
-    {"HEAD(XY) MODEL", {Key::kHeadModel, kHeadXY}},
-    {"HEAD(YX) MODEL", {Key::kHeadModel, kHeadXY}},
-    {"HEAD(YZ) MODEL", {Key::kHeadModel, kHeadYZ}},
-    {"HEAD(ZY) MODEL", {Key::kHeadModel, kHeadYZ}},
-    {"HEAD(ZX) MODEL", {Key::kHeadModel, kHeadZX}},
-    {"HEAD(XZ) MODEL", {Key::kHeadModel, kHeadZX}},
-    {"HEAD1 MODEL", {Key::kHeadModel, kHead1}},
-    {"HEAD2 MODEL", {Key::kHeadModel, kHead2}},
-    {"MOVE(X)", {Key::kMove, 0}},
-    {"MOVE(Y)", {Key::kMove, 1}},
-    {"MOVE(Z)", {Key::kMove, 2}},
-    {"STROKE RANGE(", {Key::kStrokeRange}},
-    {"VIEW CENTER", {Key::kViewCenter}},
+constexpr auto kMachineKeys = std::to_array<MachineKey>({
+    {"NAME", {MachineKeyKind::kName}},
+    {"ATC TYPE", {MachineKeyKind::kAtcType}},
+    {"TOOL CHANGE ROUTE", {MachineKeyKind::kRoute}},
+    {"TOOL CHANGE POSITION", {MachineKeyKind::kToolChangePosition}},
+    {"TOOL CHANGE TIME", {MachineKeyKind::kToolChangeTime}},
+    {"RAPID(X)", {MachineKeyKind::kRapid, 0}},
+    {"RAPID(Y)", {MachineKeyKind::kRapid, 1}},
+    {"RAPID(Z)", {MachineKeyKind::kRapid, 2}},
+    {"RAPID ACCELERATION(X)", {MachineKeyKind::kRapidAcceleration, 0}},
+    {"RAPID ACCELERATION(Y)", {MachineKeyKind::kRapidAcceleration, 1}},
+    {"RAPID ACCELERATION(Z)", {MachineKeyKind::kRapidAcceleration, 2}},
+    {"MAXIMUM FEEDRATE(X)", {MachineKeyKind::kMaximumFeedrate, 0}},
+    {"MAXIMUM FEEDRATE(Y)", {MachineKeyKind::kMaximumFeedrate, 1}},
+    {"MAXIMUM FEEDRATE(Z)", {MachineKeyKind::kMaximumFeedrate, 2}},
+    {"MAXIMUM FEEDRATE", {MachineKeyKind::kMaximumFeedrateAll}},
+    {"ACCELERATION(X)", {MachineKeyKind::kAcceleration, 0}},
+    {"ACCELERATION(Y)", {MachineKeyKind::kAcceleration, 1}},
+    {"ACCELERATION(Z)", {MachineKeyKind::kAcceleration, 2}},
+    {"MAXIMUM ACCELERATION(X)", {MachineKeyKind::kAcceleration, 0}},
+    {"MAXIMUM ACCELERATION(Y)", {MachineKeyKind::kAcceleration, 1}},
+    {"MAXIMUM ACCELERATION(Z)", {MachineKeyKind::kAcceleration, 2}},
+    {"AXIS DIRECTION", {MachineKeyKind::kAxisDirection}},
+    {"ROTARY TYPE", {MachineKeyKind::kRotaryType}},
+    {"ROTARY AXIS1", {MachineKeyKind::kRotaryAxis, 0}},
+    {"ROTARY AXIS2", {MachineKeyKind::kRotaryAxis, 1}},
+    {"AXIS1 ANGLE", {MachineKeyKind::kAxisAngle, 0}},
+    {"AXIS2 ANGLE", {MachineKeyKind::kAxisAngle, 1}},
+    {"AXIS1 VECTOR", {MachineKeyKind::kAxisVector, 0}},
+    {"AXIS2 VECTOR", {MachineKeyKind::kAxisVector, 1}},
+    {"TABLE1 TYPE", {MachineKeyKind::kTableType}},
+    {"TABLE TYPE", {MachineKeyKind::kTableType}},
+    {"TABLE2 TYPE", {MachineKeyKind::kTable2Type}},
+    {"HEAD1 TYPE", {MachineKeyKind::kHeadType, 1}},
+    {"HEAD2 TYPE", {MachineKeyKind::kHeadType, 2}},
+    {"HEAD TYPE", {MachineKeyKind::kHeadType, 0}},
+    {"ANGLE HEAD(", {MachineKeyKind::kAngleHead}},
+    {"TOOL DIRECTION", {MachineKeyKind::kToolDirection}},
+    {"TABLE POSITION", {MachineKeyKind::kTablePosition}},
+    {"TABLE OFFSET", {MachineKeyKind::kTableOffset}},
+    {"HEAD POSITION", {MachineKeyKind::kHeadPosition}},
+    {"HEAD OFFSET", {MachineKeyKind::kHeadOffset}},
+    {"TOOL HOLDER OFFSET", {MachineKeyKind::kToolHolderOffset}},
+    {"BASIC MODEL OFFSET", {MachineKeyKind::kBasicModelOffset}},
+    {"VICE MODEL OFFSET", {MachineKeyKind::kViceModelOffset}},
+    {"TABLE MODEL OFFSET", {MachineKeyKind::kTableModelOffset, kTableMain}},
+    {"TABLE(X) MODEL OFFSET", {MachineKeyKind::kTableModelOffset, kTableX}},
+    {"TABLE(Y) MODEL OFFSET", {MachineKeyKind::kTableModelOffset, kTableY}},
+    {"TABLE(Z) MODEL OFFSET", {MachineKeyKind::kTableModelOffset, kTableZ}},
+    {"TABLE1 MODEL OFFSET", {MachineKeyKind::kTableModelOffset, kTable1}},
+    {"TABLE2 MODEL OFFSET", {MachineKeyKind::kTableModelOffset, kTable2}},
+    {"HEAD MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadMain}},
+    {"HEAD(XYZ) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadMain}},
+    {"HEAD(X) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadX}},
+    {"HEAD(Y) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadY}},
+    {"HEAD(Z) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadZ}},
+    {"HEAD(XY) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadXY}},
+    {"HEAD(YX) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadXY}},
+    {"HEAD(YZ) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadYZ}},
+    {"HEAD(ZY) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadYZ}},
+    {"HEAD(ZX) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadZX}},
+    {"HEAD(XZ) MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHeadZX}},
+    {"HEAD1 MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHead1}},
+    {"HEAD2 MODEL OFFSET", {MachineKeyKind::kHeadModelOffset, kHead2}},
+    {"BASIC MODEL", {MachineKeyKind::kBasicModel}},
+    {"VICE MODEL", {MachineKeyKind::kViceModel}},
+    {"TABLE MODEL", {MachineKeyKind::kTableModel, kTableMain}},
+    {"TABLE(X) MODEL", {MachineKeyKind::kTableModel, kTableX}},
+    {"TABLE(Y) MODEL", {MachineKeyKind::kTableModel, kTableY}},
+    {"TABLE(Z) MODEL", {MachineKeyKind::kTableModel, kTableZ}},
+    {"TABLE1 MODEL", {MachineKeyKind::kTableModel, kTable1}},
+    {"TABLE2 MODEL", {MachineKeyKind::kTableModel, kTable2}},
+    {"HEAD MODEL", {MachineKeyKind::kHeadModel, kHeadMain}},
+    {"HEAD(XYZ) MODEL", {MachineKeyKind::kHeadModel, kHeadMain}},
+    {"HEAD(X) MODEL", {MachineKeyKind::kHeadModel, kHeadX}},
+    {"HEAD(Y) MODEL", {MachineKeyKind::kHeadModel, kHeadY}},
+    {"HEAD(Z) MODEL", {MachineKeyKind::kHeadModel, kHeadZ}},
+    {"HEAD(XY) MODEL", {MachineKeyKind::kHeadModel, kHeadXY}},
+    {"HEAD(YX) MODEL", {MachineKeyKind::kHeadModel, kHeadXY}},
+    {"HEAD(YZ) MODEL", {MachineKeyKind::kHeadModel, kHeadYZ}},
+    {"HEAD(ZY) MODEL", {MachineKeyKind::kHeadModel, kHeadYZ}},
+    {"HEAD(ZX) MODEL", {MachineKeyKind::kHeadModel, kHeadZX}},
+    {"HEAD(XZ) MODEL", {MachineKeyKind::kHeadModel, kHeadZX}},
+    {"HEAD1 MODEL", {MachineKeyKind::kHeadModel, kHead1}},
+    {"HEAD2 MODEL", {MachineKeyKind::kHeadModel, kHead2}},
+    {"MOVE(X)", {MachineKeyKind::kMove, 0}},
+    {"MOVE(Y)", {MachineKeyKind::kMove, 1}},
+    {"MOVE(Z)", {MachineKeyKind::kMove, 2}},
+    {"STROKE RANGE(", {MachineKeyKind::kStrokeRange}},
+    {"VIEW CENTER", {MachineKeyKind::kViewCenter}},
 });
 
 // A value word and its code.
-using WordCode = KeyEntry<int32_t>;
+using MachineWordCode = KeyEntry<int32_t>;
 
 // "RIGHT" names the machine axis pointing right on the screen, "BACK" the
 // one pointing away from the viewer.
-constexpr auto kAxisDirections = std::to_array<WordCode>({{"RIGHT-Y,BACK+X", 1},
-                                                          {"RIGHT-X,BACK-Y", 2},
-                                                          {"RIGHT+Y,BACK-X", 3},
-                                                          {"RIGHT+Z,BACK+Y", 10},
-                                                          {"RIGHT+Z,BACK+X", 11},
-                                                          {"RIGHT+Z,BACK-Y", 12},
-                                                          {"RIGHT+Z,BACK-X", 13},
-                                                          {"RIGHT-Z,BACK+Y", 20},
-                                                          {"RIGHT-Z,BACK+X", 21},
-                                                          {"RIGHT-Z,BACK-Y", 22},
-                                                          {"RIGHT-Z,BACK-X", 23},
-                                                          {"RIGHT+X,BACK-Z", 30},
-                                                          {"RIGHT-Y,BACK-Z", 31},
-                                                          {"RIGHT-X,BACK-Z", 32},
-                                                          {"RIGHT+Y,BACK-Z", 33},
-                                                          {"RIGHT+X,BACK+Z", 40},
-                                                          {"RIGHT-Y,BACK+Z", 41},
-                                                          {"RIGHT-X,BACK+Z", 42},
-                                                          {"RIGHT+Y,BACK+Z", 43}});
+constexpr auto kAxisDirections = std::to_array<MachineWordCode>({{"RIGHT-Y,BACK+X", 1},
+                                                                 {"RIGHT-X,BACK-Y", 2},
+                                                                 {"RIGHT+Y,BACK-X", 3},
+                                                                 {"RIGHT+Z,BACK+Y", 10},
+                                                                 {"RIGHT+Z,BACK+X", 11},
+                                                                 {"RIGHT+Z,BACK-Y", 12},
+                                                                 {"RIGHT+Z,BACK-X", 13},
+                                                                 {"RIGHT-Z,BACK+Y", 20},
+                                                                 {"RIGHT-Z,BACK+X", 21},
+                                                                 {"RIGHT-Z,BACK-Y", 22},
+                                                                 {"RIGHT-Z,BACK-X", 23},
+                                                                 {"RIGHT+X,BACK-Z", 30},
+                                                                 {"RIGHT-Y,BACK-Z", 31},
+                                                                 {"RIGHT-X,BACK-Z", 32},
+                                                                 {"RIGHT+Y,BACK-Z", 33},
+                                                                 {"RIGHT+X,BACK+Z", 40},
+                                                                 {"RIGHT-Y,BACK+Z", 41},
+                                                                 {"RIGHT-X,BACK+Z", 42},
+                                                                 {"RIGHT+Y,BACK+Z", 43}});
 
-constexpr auto kTableTypes = std::to_array<WordCode>({{"PLANE", kTablePlane},
-                                                      {"CIRCLE", kTableCircle},
-                                                      {"AXIS", kTableAxis},
-                                                      {"LATHE", kTableLathe}});
+constexpr auto kTableTypes = std::to_array<MachineWordCode>({{"PLANE", kTablePlane},
+                                                             {"CIRCLE", kTableCircle},
+                                                             {"AXIS", kTableAxis},
+                                                             {"LATHE", kTableLathe}});
 
 // The letter of the key's line at column 13 of "STROKE RANGE(X)=", and where
 // its two values are searched from.
@@ -238,7 +238,7 @@ class MachineReader {
 
  private:
   void ResetRecords();
-  void ApplyKey(const KeyTarget& key, size_t keyEnd);
+  void ApplyKey(const MachineKeyTarget& key, size_t keyEnd);
   void Finish();
   void DeriveTilts();
   void DeriveToolDirection();
@@ -255,8 +255,8 @@ class MachineReader {
   }
   bool Is(size_t cursor, std::string_view word) const { return MatchesKeyAt(line_, cursor, word); }
   template <size_t N>
-  std::optional<int32_t> WordAt(size_t cursor, const std::array<WordCode, N>& words) const {
-    if (const WordCode* word = MatchKeyTable(words, line_, cursor)) return word->Key;
+  std::optional<int32_t> WordAt(size_t cursor, const std::array<MachineWordCode, N>& words) const {
+    if (const MachineWordCode* word = MatchKeyTable(words, line_, cursor)) return word->Key;
     return std::nullopt;
   }
   template <size_t N>
@@ -340,7 +340,7 @@ MachineReadResult MachineReader::Read() {
   for (const std::string& line : *lines) {
     ++lineNumber_;
     line_ = line;
-    if (const MachineKey* key = MatchKeyTable(kKeys, line_, 0))
+    if (const MachineKey* key = MatchKeyTable(kMachineKeys, line_, 0))
       ApplyKey(key->Key, key->Text.size());
   }
   lineNumber_ = 0;
@@ -485,55 +485,55 @@ void MachineReader::ReadStrokeRange() {
   pendingStrokes_.push_back({letter, range[0], range[1]});
 }
 
-void MachineReader::ApplyKey(const KeyTarget& key, size_t keyEnd) {
+void MachineReader::ApplyKey(const MachineKeyTarget& key, size_t keyEnd) {
   const size_t i = key.Index;
   MachinePartModels& parts = r_.Parts;
   switch (key.Kind) {
-    case Key::kName:
+    case MachineKeyKind::kName:
       ReadText(Text(keyEnd), kMaxPartModelName, "the machine name", m_.Name);
       return;
-    case Key::kAtcType:
+    case MachineKeyKind::kAtcType:
       ReadAtcType(keyEnd);
       return;
-    case Key::kRoute:
+    case MachineKeyKind::kRoute:
       // The route text is its first characters; its parser ends the route at
       // the first character that is no axis or step.
       m_.RouteText = std::string(Text(keyEnd).substr(0, kMaxRouteText));
       return;
-    case Key::kToolChangePosition:
+    case MachineKeyKind::kToolChangePosition:
       if (const auto position = Checked<5>(keyEnd)) {
         m_.ToolChangePosition = *position;
         m_.ToolChangePositionGiven = 1;
       }
       return;
-    case Key::kToolChangeTime:
+    case MachineKeyKind::kToolChangeTime:
       if (const auto time = CheckedFloat(keyEnd, NumberRule::kNotNegative))
         m_.ToolChangeTime = *time;
       return;
     // A rate or acceleration of 0 would make every move take forever.
-    case Key::kRapid:
+    case MachineKeyKind::kRapid:
       if (const auto rate = CheckedFloat(keyEnd, NumberRule::kPositive)) m_.RapidRate[i] = *rate;
       return;
-    case Key::kRapidAcceleration:
+    case MachineKeyKind::kRapidAcceleration:
       if (const auto rate = CheckedFloat(keyEnd, NumberRule::kPositive))
         m_.RapidAcceleration[i] = *rate;
       return;
-    case Key::kMaximumFeedrate:
+    case MachineKeyKind::kMaximumFeedrate:
       if (const auto rate = CheckedFloat(keyEnd, NumberRule::kPositive))
         m_.MaximumFeedrate[i] = *rate;
       return;
-    case Key::kMaximumFeedrateAll:
+    case MachineKeyKind::kMaximumFeedrateAll:
       if (const auto rate = CheckedFloat(keyEnd, NumberRule::kPositive))
         m_.MaximumFeedrate.fill(*rate);
       return;
-    case Key::kAcceleration:
+    case MachineKeyKind::kAcceleration:
       if (const auto rate = CheckedFloat(keyEnd, NumberRule::kPositive))
         m_.CuttingAcceleration[i] = *rate;
       return;
-    case Key::kAxisDirection:
+    case MachineKeyKind::kAxisDirection:
       if (const auto code = WordAt(Value(keyEnd), kAxisDirections)) m_.MachineOrientation = *code;
       return;
-    case Key::kRotaryType: {
+    case MachineKeyKind::kRotaryType: {
       const size_t cursor = Value(keyEnd);
       const int32_t type = Is(cursor, "HEAD")    ? kRotaryHead
                            : Is(cursor, "TABLE") ? kRotaryTable
@@ -545,13 +545,13 @@ void MachineReader::ApplyKey(const KeyTarget& key, size_t keyEnd) {
         r_.AppSettings.ToolBasePoint = type == kRotaryHead ? 5 : 0;  // ARBOR-TOP, else BOTTOM
       return;
     }
-    case Key::kRotaryAxis:
+    case MachineKeyKind::kRotaryAxis:
       ReadRotaryAxis(i, keyEnd);
       return;
-    case Key::kAxisAngle:
+    case MachineKeyKind::kAxisAngle:
       if (const auto angle = Checked<1>(keyEnd)) k_.Rotary[i].GivenAngle = (*angle)[0];
       return;
-    case Key::kAxisVector: {
+    case MachineKeyKind::kAxisVector: {
       const auto given = Checked<3>(keyEnd);
       if (!given) return;
       const std::array<double, 3>& v = *given;
@@ -564,41 +564,41 @@ void MachineReader::ApplyKey(const KeyTarget& key, size_t keyEnd) {
       k_.Rotary[i].VectorGiven = 1;
       return;
     }
-    case Key::kTableType:
+    case MachineKeyKind::kTableType:
       k_.TableType = WordAt(Value(keyEnd), kTableTypes).value_or(kTableOther);
       return;
-    case Key::kTable2Type:
+    case MachineKeyKind::kTable2Type:
       k_.SecondTableType = WordAt(Value(keyEnd), kTableTypes).value_or(kTableOther);
       return;
-    case Key::kHeadType:
+    case MachineKeyKind::kHeadType:
       if (Is(Value(keyEnd), "NO"))
         (i == 0 ? k_.HeadType : i == 1 ? k_.Head1Type : k_.Head2Type) = kHeadNone;
       return;
-    case Key::kAngleHead:
+    case MachineKeyKind::kAngleHead:
       ReadAngleHead(keyEnd);
       return;
-    case Key::kToolDirection:
+    case MachineKeyKind::kToolDirection:
       if (const auto direction = Checked<3>(keyEnd)) k_.ToolDirection = *direction;
       return;
-    case Key::kTablePosition:
+    case MachineKeyKind::kTablePosition:
       if (const auto position = Checked<3>(keyEnd)) k_.TablePosition = *position;
       return;
-    case Key::kTableOffset:
+    case MachineKeyKind::kTableOffset:
       if (const auto offset = Checked<3>(keyEnd)) k_.TableOffset = *offset;
       return;
-    case Key::kHeadPosition:
+    case MachineKeyKind::kHeadPosition:
       if (const auto position = Checked<3>(keyEnd)) k_.HeadPosition = *position;
       return;
-    case Key::kHeadOffset:
+    case MachineKeyKind::kHeadOffset:
       if (const auto offset = Checked<3>(keyEnd)) k_.HeadOffset = *offset;
       return;
-    case Key::kToolHolderOffset:
+    case MachineKeyKind::kToolHolderOffset:
       if (const auto offset = Checked<1>(keyEnd)) k_.ToolHolderOffset = (*offset)[0];
       return;
-    case Key::kBasicModelOffset:
+    case MachineKeyKind::kBasicModelOffset:
       if (const auto offset = Checked<3>(keyEnd)) parts.BasicOffset = *offset;
       return;
-    case Key::kViceModelOffset:
+    case MachineKeyKind::kViceModelOffset:
       if (parts.ViceOffsets.size() >= kMaxListedModels) {
         Note("the machine holds " + std::to_string(kMaxListedModels) +
              " vice offsets; further VICE MODEL OFFSET lines are ignored");
@@ -606,18 +606,18 @@ void MachineReader::ApplyKey(const KeyTarget& key, size_t keyEnd) {
       }
       if (const auto offset = Checked<3>(keyEnd)) parts.ViceOffsets.push_back(*offset);
       return;
-    case Key::kTableModelOffset:
+    case MachineKeyKind::kTableModelOffset:
       if (const auto offset = Checked<3>(keyEnd)) parts.Tables[i].Offset = *offset;
       return;
-    case Key::kHeadModelOffset:
+    case MachineKeyKind::kHeadModelOffset:
       if (const auto offset = Checked<3>(keyEnd)) {
         parts.Heads[i].Offset = *offset;
         if (line_.find('T', keyEnd) != std::string_view::npos) parts.Heads[i].TFlag = 1;
       }
       return;
-    case Key::kBasicModel:
-    case Key::kViceModel: {
-      const bool basic = key.Kind == Key::kBasicModel;
+    case MachineKeyKind::kBasicModel:
+    case MachineKeyKind::kViceModel: {
+      const bool basic = key.Kind == MachineKeyKind::kBasicModel;
       std::vector<std::string>& names = basic ? parts.BasicNames : parts.ViceNames;
       if (names.size() >= kMaxListedModels) {
         Note("the machine holds " + std::to_string(kMaxListedModels) +
@@ -627,19 +627,19 @@ void MachineReader::ApplyKey(const KeyTarget& key, size_t keyEnd) {
       if (std::optional<std::string> name = ModelFile(keyEnd)) names.push_back(std::move(*name));
       return;
     }
-    case Key::kTableModel:
+    case MachineKeyKind::kTableModel:
       parts.Tables[i].Name = ModelFile(keyEnd).value_or(std::string());
       return;
-    case Key::kHeadModel:
+    case MachineKeyKind::kHeadModel:
       parts.Heads[i].Name = ModelFile(keyEnd).value_or(std::string());
       return;
-    case Key::kMove:
+    case MachineKeyKind::kMove:
       if (Is(Value(keyEnd), "TABLE")) m_.TableMoves[i] = 1;
       return;
-    case Key::kStrokeRange:
+    case MachineKeyKind::kStrokeRange:
       ReadStrokeRange();
       return;
-    case Key::kViewCenter:
+    case MachineKeyKind::kViewCenter:
       if (const auto centre = Checked<3>(keyEnd)) {
         m_.ViewCentre = *centre;
         m_.ViewCentreGiven = 1;

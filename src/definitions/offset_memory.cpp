@@ -31,13 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Index just past the integer part of the number that starts at start.
 size_t IntegerEnd(std::string_view line, size_t start) {
   size_t i = start;
   if (i < line.size() && line[i] == '-') ++i;
-  while (i < line.size() && IsDigit(line[i])) ++i;
+  while (i < line.size() && IsAsciiDigit(line[i])) ++i;
   return i;
 }
 
@@ -45,12 +43,12 @@ size_t IntegerEnd(std::string_view line, size_t start) {
 size_t NumberEnd(std::string_view line, size_t start) {
   size_t i = start;
   if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
-  while (i < line.size() && (IsDigit(line[i]) || line[i] == '.')) ++i;
+  while (i < line.size() && (IsAsciiDigit(line[i]) || line[i] == '.')) ++i;
   if (i < line.size() && (line[i] == 'e' || line[i] == 'E')) {
     size_t j = i + 1;
     if (j < line.size() && (line[j] == '-' || line[j] == '+')) ++j;
-    if (j < line.size() && IsDigit(line[j])) {
-      while (j < line.size() && IsDigit(line[j])) ++j;
+    if (j < line.size() && IsAsciiDigit(line[j])) {
+      while (j < line.size() && IsAsciiDigit(line[j])) ++j;
       i = j;
     }
   }
@@ -84,7 +82,8 @@ ToolOffsetValue ReadToolOffsetValue(std::string_view line, size_t from) {
   while (i < line.size() &&
          (line[i] == ' ' || line[i] == '\t' || (line[i] == ',' && !std::exchange(comma, true))))
     ++i;
-  if (i < line.size() && (IsDigit(line[i]) || line[i] == '-' || line[i] == '.' || line[i] == '+'))
+  if (i < line.size() &&
+      (IsAsciiDigit(line[i]) || line[i] == '-' || line[i] == '.' || line[i] == '+'))
     value.Wear = RoundToSingle(ConvertDouble(line.substr(i)));
   return value;
 }
@@ -157,7 +156,7 @@ std::string WorkOffsetName(const OffsetLine& offset, std::string_view line, size
 }
 
 bool IsBareToolOffsetLine(std::string_view line) {
-  if (line.size() < 2 || !IsDigit(line[1])) return false;
+  if (line.size() < 2 || !IsAsciiDigit(line[1])) return false;
   const char letter = ToUpperAscii(line[0]);
   return letter == 'D' || letter == 'H' || letter == 'F';
 }

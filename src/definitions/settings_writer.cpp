@@ -42,7 +42,7 @@ std::string Parenthesised(std::string_view prefix, std::string_view inner) {
 
 // A key whose numbers are not all finite is not written: its old value
 // stays in the file rather than a text no reader takes back.
-bool AllFinite(std::span<const double> values) {
+bool AllStockValuesFinite(std::span<const double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
@@ -132,10 +132,10 @@ void WriteKeys(Writer& w, Settings& s, const ColorSettings& colors,
   alpha(s.SaveMachineColor, "MACHINE ALPHA", colors.MachineAlpha);
 
   const StockDefinition& stock = s.Stock;
-  if (AllFinite(stock.Box))
+  if (AllStockValuesFinite(stock.Box))
     w.Put("DMEdata", "INITIAL SIZE", Parenthesised("", StockNumbers(stock.Box.data(), 6)));
-  if (AllFinite(stock.ReferenceSizes)) WriteReferenceStock(w, stock);
-  if (AllFinite(stock.Cylinder)) {
+  if (AllStockValuesFinite(stock.ReferenceSizes)) WriteReferenceStock(w, stock);
+  if (AllStockValuesFinite(stock.Cylinder)) {
     const char axis[2] = {stock.CylinderAxis == 0 ? 'X' : (stock.CylinderAxis == 1 ? 'Y' : 'Z'),
                           '\0'};
     w.Put("DMEdata", "CYLINDER", Parenthesised(axis, StockNumbers(stock.Cylinder.data(), 6)));

@@ -9,8 +9,8 @@ namespace {
 
 using enum ControlKind;
 
-constexpr int32_t kWorkRadio = 1399;
-constexpr int32_t kMachineRadio = 1400;
+constexpr int32_t kPointWorkRadio = 1399;
+constexpr int32_t kPointMachineRadio = 1400;
 constexpr std::array<int32_t, 5> kLabels{1189, 1190, 1191, 1192, 1193};
 constexpr std::array<int32_t, 5> kEdits{156, 157, 158, 159, 160};
 
@@ -35,12 +35,12 @@ ControlPointDialog::ControlPointDialog(const AxisPosition& program, const AxisPo
     SetText(kLabels[i], std::string(1, letters[i]) + " :");
     Add(kEdits[i], kEdit, 0, row, 1, "", "", english);
   }
-  Add(kWorkRadio, kRadio, 0, 5, 0, "ワーク座標系", "Workpiece Coordinate", english);
-  Add(kMachineRadio, kRadio, 0, 5, 1, "機械座標系", "Machine Coordinate", english);
+  Add(kPointWorkRadio, kRadio, 0, 5, 0, "ワーク座標系", "Workpiece Coordinate", english);
+  Add(kPointMachineRadio, kRadio, 0, 5, 1, "機械座標系", "Machine Coordinate", english);
   AddOkCancel(6, "&OK", "&OK", "&CANCEL", english);
   Show(machine_ != 0 ? machine : program);
-  SetChecked(kWorkRadio, machine_ == 0);
-  SetChecked(kMachineRadio, machine_ != 0);
+  SetChecked(kPointWorkRadio, machine_ == 0);
+  SetChecked(kPointMachineRadio, machine_ != 0);
 }
 
 AxisPosition ControlPointDialog::Read() const {
@@ -54,16 +54,16 @@ void ControlPointDialog::Show(const AxisPosition& values) {
 }
 
 int32_t ControlPointDialog::Command(int32_t id) {
-  if (id == kWorkRadio || id == kMachineRadio) {
-    const int32_t wanted = id == kMachineRadio ? 1 : 0;
+  if (id == kPointWorkRadio || id == kPointMachineRadio) {
+    const int32_t wanted = id == kPointMachineRadio ? 1 : 0;
     if (wanted != machine_) {
       AxisPosition values = Read();
       for (size_t i = 0; i < 5; ++i) values[i] += wanted != 0 ? offset_[i] : -offset_[i];
       machine_ = wanted;
       Show(values);
     }
-    SetChecked(kWorkRadio, machine_ == 0);
-    SetChecked(kMachineRadio, machine_ != 0);
+    SetChecked(kPointWorkRadio, machine_ == 0);
+    SetChecked(kPointMachineRadio, machine_ != 0);
     return kDialogStays;
   }
   if (id == kIdOk) {

@@ -12,13 +12,13 @@ namespace {
 
 using enum ControlKind;
 
-std::string Number(double value) { return FormatDialogNumber(value, 8, 3); }
+std::string PlacementNumber(double value) { return FormatDialogNumber(value, 8, 3); }
 
 const char* NotANumber(bool english) {
   return english ? "Each value must be a number." : "数値を入力してください。";
 }
 
-constexpr std::array<int32_t, 3> kAxisRadios{1141, 1142, 1143};
+constexpr std::array<int32_t, 3> kRotationAxisRadios{1141, 1142, 1143};
 constexpr int32_t kAngleEdit = 1148;
 
 }  // namespace
@@ -43,7 +43,7 @@ MoveDialog::MoveDialog(Vec3& amount, int32_t& coordinateSystem, bool frameFollow
   for (size_t a = 0; a < 3; ++a) {
     Add(kLabels[a], kStatic, 0, 1 + static_cast<int32_t>(a), 0, kJapanese[a], kEnglish[a], english);
     Add(kMoveEdits[a], kEdit, 0, 1 + static_cast<int32_t>(a), 1, "", "", english);
-    SetText(kMoveEdits[a], Number(amount[a]));
+    SetText(kMoveEdits[a], PlacementNumber(amount[a]));
   }
   AddOkCancel(4, "&OK", "&OK", "&CANCEL", english);
   SetEnabled(kMoveMachine, frameFollowsTable);
@@ -95,7 +95,7 @@ void AddAxes(const AddControl& add, bool wideLetters, int32_t row) {
   constexpr std::array<const char*, 3> kWide{"Ｘ軸", "Ｙ軸", "Z軸"};
   constexpr std::array<const char*, 3> kLetters{"X", "Y", "Z"};
   for (size_t a = 0; a < 3; ++a)
-    add(kAxisRadios[a], kRadio, kAxisGroup, 0, static_cast<int32_t>(a),
+    add(kRotationAxisRadios[a], kRadio, kAxisGroup, 0, static_cast<int32_t>(a),
         (wideLetters ? kWide : kNarrow)[a], kLetters[a]);
 }
 }  // namespace
@@ -119,7 +119,7 @@ RotateDialog::RotateDialog(RotationChoice& rotation, int32_t& coordinateSystem, 
   Add(1211, kStatic, 0, 2, 0, "振り角(&D)：", "Angle(&D)", english);
   Add(kAngleEdit, kEdit, 0, 2, 1, "", "", english);
   Add(1212, kStatic, 0, 2, 2, "度", "Deg)", english);
-  SetText(kAngleEdit, Number(rotation.Angle));
+  SetText(kAngleEdit, PlacementNumber(rotation.Angle));
   AddOkCancel(3, "&OK", "GO(&O)", "&CANCEL", english);
   Tick();
 }
@@ -127,13 +127,14 @@ RotateDialog::RotateDialog(RotationChoice& rotation, int32_t& coordinateSystem, 
 void RotateDialog::Tick() {
   SetChecked(kRotateMachine, workingSystem_ == 0);
   SetChecked(kRotateWork, workingSystem_ == 1);
-  for (size_t a = 0; a < 3; ++a) SetChecked(kAxisRadios[a], axis_ == static_cast<int32_t>(a));
+  for (size_t a = 0; a < 3; ++a)
+    SetChecked(kRotationAxisRadios[a], axis_ == static_cast<int32_t>(a));
 }
 
 int32_t RotateDialog::Command(int32_t id) {
   if (id == kRotateMachine || id == kRotateWork) workingSystem_ = id == kRotateWork ? 1 : 0;
   for (size_t a = 0; a < 3; ++a)
-    if (id == kAxisRadios[a]) axis_ = static_cast<int32_t>(a);
+    if (id == kRotationAxisRadios[a]) axis_ = static_cast<int32_t>(a);
   if (id == kIdOk) {
     const double angle = RoundToSingle(ReadDialogNumber(TextOf(kAngleEdit)));
     if (!std::isfinite(angle)) {
@@ -176,12 +177,12 @@ RotaryCentreDialog::RotaryCentreDialog(RotationChoice& rotation, std::array<doub
     Add(kLabels[a], kStatic, kCentreGroup, static_cast<int32_t>(a), 0, kJapanese[a], kEnglish[a],
         english);
     Add(kCentreEdits[a], kEdit, kCentreGroup, static_cast<int32_t>(a), 1, "", "", english);
-    SetText(kCentreEdits[a], Number(centre[a]));
+    SetText(kCentreEdits[a], PlacementNumber(centre[a]));
   }
   Add(1211, kStatic, 0, 2, 0, "振り角(&D)：", "Angle(&D)", english);
   Add(kAngleEdit, kEdit, 0, 2, 1, "", "", english);
   Add(1212, kStatic, 0, 2, 2, "度", "Deg)", english);
-  SetText(kAngleEdit, Number(rotation.Angle));
+  SetText(kAngleEdit, PlacementNumber(rotation.Angle));
   AddOkCancel(3, "実行(&G)", "GO(&O)", "&CANCEL", english);
   Tick();
 }
@@ -189,14 +190,14 @@ RotaryCentreDialog::RotaryCentreDialog(RotationChoice& rotation, std::array<doub
 // The centre along the axis turned about does not matter: it is greyed.
 void RotaryCentreDialog::Tick() {
   for (size_t a = 0; a < 3; ++a) {
-    SetChecked(kAxisRadios[a], axis_ == static_cast<int32_t>(a));
+    SetChecked(kRotationAxisRadios[a], axis_ == static_cast<int32_t>(a));
     SetEnabled(kCentreEdits[a], axis_ != static_cast<int32_t>(a));
   }
 }
 
 int32_t RotaryCentreDialog::Command(int32_t id) {
   for (size_t a = 0; a < 3; ++a)
-    if (id == kAxisRadios[a]) axis_ = static_cast<int32_t>(a);
+    if (id == kRotationAxisRadios[a]) axis_ = static_cast<int32_t>(a);
   if (id == kIdOk) {
     std::array<double, 3> centre{};
     for (size_t a = 0; a < 3; ++a) centre[a] = RoundToSingle(ReadDialogNumber(TextOf(kCentreEdits[a])));
@@ -220,17 +221,19 @@ int32_t RotaryCentreDialog::Command(int32_t id) {
 // --- Reverse ------------------------------------------------------------------
 
 namespace {
-constexpr int32_t kDirectionGroup = 160;
-constexpr std::array<int32_t, 2> kDirectionRadios{161, 162};
+constexpr int32_t kReverseDirectionGroup = 160;
+constexpr std::array<int32_t, 2> kReverseDirectionRadios{161, 162};
 constexpr std::array<int32_t, 3> kKeepBoxes{1330, 1331, 1332};
 }  // namespace
 
 ReverseDialog::ReverseDialog(int32_t& direction, std::array<int32_t, 3>& keep, bool english)
     : direction_(direction), keep_(keep), workingDirection_(direction), workingKeep_(keep) {
   SetTitle(english ? "Reverse Setting" : "反転（プレス）設定");
-  Add(kDirectionGroup, kGroup, 0, 0, 0, "方向", "Direction", english, 2);
-  Add(kDirectionRadios[0], kRadio, kDirectionGroup, 0, 0, "Ｘ方向(&X)", "X(&X)", english);
-  Add(kDirectionRadios[1], kRadio, kDirectionGroup, 0, 1, "Ｙ方向(&Y)", "Y(&Y)", english);
+  Add(kReverseDirectionGroup, kGroup, 0, 0, 0, "方向", "Direction", english, 2);
+  Add(kReverseDirectionRadios[0], kRadio, kReverseDirectionGroup, 0, 0, "Ｘ方向(&X)", "X(&X)",
+      english);
+  Add(kReverseDirectionRadios[1], kRadio, kReverseDirectionGroup, 0, 1, "Ｙ方向(&Y)", "Y(&Y)",
+      english);
   Add(kKeepBoxes[0], kCheckBox, 0, 1, 0, "ペンキ部を残す", "Keep penki", english, 2);
   Add(kKeepBoxes[1], kCheckBox, 0, 2, 0, "ペン番号色を残す", "Keep pen color", english, 2);
   Add(kKeepBoxes[2], kCheckBox, 0, 3, 0, "切削方向色を残す", "Keep cut-direction", english, 2);
@@ -240,13 +243,13 @@ ReverseDialog::ReverseDialog(int32_t& direction, std::array<int32_t, 3>& keep, b
 
 void ReverseDialog::Tick() {
   for (size_t i = 0; i < 2; ++i)
-    SetChecked(kDirectionRadios[i], workingDirection_ == static_cast<int32_t>(i) + 1);
+    SetChecked(kReverseDirectionRadios[i], workingDirection_ == static_cast<int32_t>(i) + 1);
   for (size_t i = 0; i < 3; ++i) SetChecked(kKeepBoxes[i], workingKeep_[i] != 0);
 }
 
 int32_t ReverseDialog::Command(int32_t id) {
   for (size_t i = 0; i < 2; ++i)
-    if (id == kDirectionRadios[i]) workingDirection_ = static_cast<int32_t>(i) + 1;
+    if (id == kReverseDirectionRadios[i]) workingDirection_ = static_cast<int32_t>(i) + 1;
   for (size_t i = 0; i < 3; ++i)
     if (id == kKeepBoxes[i]) workingKeep_[i] = 1 - workingKeep_[i];
   if (id == kIdOk) {

@@ -21,8 +21,8 @@ namespace {
 
 constexpr int32_t kOffsetGroup = 203;
 // The direction radios of values 1, 2 and 3.
-constexpr std::array<int32_t, 3> kDirectionRadios{204, 205, 207};
-constexpr int32_t kOffsetEdit = 206;
+constexpr std::array<int32_t, 3> kOffsetDirectionRadios{204, 205, 207};
+constexpr int32_t kOffsetAmountEdit = 206;
 
 }  // namespace
 
@@ -30,31 +30,33 @@ OffsetDialog::OffsetDialog(int32_t& direction, double& value, bool english)
     : direction_(direction), value_(value), english_(english), working_(direction) {
   SetTitle(english ? "Offset" : "ワークのオフセット");
   Add(kOffsetGroup, kGroup, 0, 0, 0, "オフセットの方向", "Offset Direction", english, 2);
-  Add(kDirectionRadios[0], kRadio, kOffsetGroup, 0, 0, "法線方向(&N)", "Normal(&N)", english);
-  Add(kDirectionRadios[1], kRadio, kOffsetGroup, 1, 0, "Z軸方向(&Z)", "Z(&Z)", english);
-  Add(kDirectionRadios[2], kRadio, kOffsetGroup, 2, 0, "水平方向(&H)", "Horizon(&H)", english);
+  Add(kOffsetDirectionRadios[0], kRadio, kOffsetGroup, 0, 0, "法線方向(&N)", "Normal(&N)", english);
+  Add(kOffsetDirectionRadios[1], kRadio, kOffsetGroup, 1, 0, "Z軸方向(&Z)", "Z(&Z)", english);
+  Add(kOffsetDirectionRadios[2], kRadio, kOffsetGroup, 2, 0, "水平方向(&H)", "Horizon(&H)",
+      english);
   Add(1230, kStatic, 0, 1, 0, "オフセット値 :", "Offset Value:", english);
-  Add(kOffsetEdit, kEdit, 0, 1, 1, "", "", english);
+  Add(kOffsetAmountEdit, kEdit, 0, 1, 1, "", "", english);
   Add(1443, kStatic, 0, 2, 0, "（※ロジック調整中）", "(*temporary logic)", english, 2);
   AddOkCancel(3, "実行(&G)", "GO(&G)", "&CANCEL", english);
-  SetText(kOffsetEdit, Fixed3(value));
+  SetText(kOffsetAmountEdit, Fixed3(value));
   TickDirection();
 }
 
 void OffsetDialog::TickDirection() {
-  for (int32_t i = 0; i < 3; ++i) SetChecked(kDirectionRadios[static_cast<size_t>(i)], working_ == i + 1);
+  for (int32_t i = 0; i < 3; ++i)
+    SetChecked(kOffsetDirectionRadios[static_cast<size_t>(i)], working_ == i + 1);
 }
 
 int32_t OffsetDialog::Command(int32_t id) {
   for (int32_t i = 0; i < 3; ++i) {
-    if (id == kDirectionRadios[static_cast<size_t>(i)]) {
+    if (id == kOffsetDirectionRadios[static_cast<size_t>(i)]) {
       working_ = i + 1;
       TickDirection();
       return kDialogStays;
     }
   }
   if (id == kIdOk) {
-    const double value = ReadDialogNumber(TextOf(kOffsetEdit));
+    const double value = ReadDialogNumber(TextOf(kOffsetAmountEdit));
     if (!std::isfinite(value)) {
       Tell(english_ ? "The offset value must be a number." : "オフセット値には数値を入力してください。");
       return kDialogStays;
@@ -71,8 +73,8 @@ int32_t OffsetDialog::Command(int32_t id) {
 namespace {
 
 constexpr int32_t kCoordinateGroup = 1456;
-constexpr int32_t kMachineRadio = 1423;
-constexpr int32_t kWorkRadio = 1424;
+constexpr int32_t kFileMachineRadio = 1423;
+constexpr int32_t kFileWorkRadio = 1424;
 constexpr int32_t kChangeGroup = 1457;
 constexpr std::array<int32_t, 3> kScaleBoxes{1425, 1426, 1427};
 constexpr std::array<int32_t, 3> kRateEdits{1428, 1429, 1430};
@@ -111,10 +113,12 @@ StlReadDialog::StlReadDialog(int32_t dialog, StlReadChoice& choice, bool systems
     SetTitle(english ? "Setting to read STL" : "STL読み込み設定");
   }
   Add(kCoordinateGroup, kGroup, 0, 0, 0, "座標系の選択", "Select Coordinate", english, 4);
-  Add(kMachineRadio, kRadio, kCoordinateGroup, 0, 0, "機械座標系", "Machine Coordinate", english);
-  Add(kWorkRadio, kRadio, kCoordinateGroup, 0, 1, "ワーク座標系", "Workpiece Coordinate", english);
-  SetEnabled(kMachineRadio, systemsDiffer);
-  SetEnabled(kWorkRadio, systemsDiffer);
+  Add(kFileMachineRadio, kRadio, kCoordinateGroup, 0, 0, "機械座標系", "Machine Coordinate",
+      english);
+  Add(kFileWorkRadio, kRadio, kCoordinateGroup, 0, 1, "ワーク座標系", "Workpiece Coordinate",
+      english);
+  SetEnabled(kFileMachineRadio, systemsDiffer);
+  SetEnabled(kFileWorkRadio, systemsDiffer);
   if (dialog != 288) {
     constexpr std::array<const char*, 3> kAxes{"X", "Y", "Z"};
     Add(kChangeGroup, kGroup, 0, 1, 0, "座標変換の指定", "Change Coordinate", english, 4);
@@ -163,14 +167,14 @@ void StlReadDialog::EnableAxis(size_t a) {
 }
 
 void StlReadDialog::Tick() {
-  SetChecked(kMachineRadio, working_.CoordinateSystem == 0);
-  SetChecked(kWorkRadio, working_.CoordinateSystem == 1);
+  SetChecked(kFileMachineRadio, working_.CoordinateSystem == 0);
+  SetChecked(kFileWorkRadio, working_.CoordinateSystem == 1);
   for (const BasisRadio& radio : kBasisRadios) SetChecked(radio.Id, working_.GridBasis == radio.Basis);
 }
 
 int32_t StlReadDialog::Command(int32_t id) {
-  if (id == kMachineRadio || id == kWorkRadio) {
-    working_.CoordinateSystem = id == kWorkRadio ? 1 : 0;
+  if (id == kFileMachineRadio || id == kFileWorkRadio) {
+    working_.CoordinateSystem = id == kFileWorkRadio ? 1 : 0;
   }
   for (const BasisRadio& radio : kBasisRadios)
     if (id == radio.Id) working_.GridBasis = radio.Basis;

@@ -10,12 +10,12 @@ namespace {
 
 using enum ControlKind;
 
-constexpr int32_t kMachineRadio = 1423;
-constexpr int32_t kWorkRadio = 1424;
+constexpr int32_t kCutMachineRadio = 1423;
+constexpr int32_t kCutWorkRadio = 1424;
 constexpr int32_t kRemoveInsideBox = 1524;
 // The edits of max X, Y, Z and of min X, Y, Z.
-constexpr std::array<int32_t, 3> kMaxEdits{1016, 1018, 1019};
-constexpr std::array<int32_t, 3> kMinEdits{1015, 1017, 1020};
+constexpr std::array<int32_t, 3> kCutMaxEdits{1016, 1018, 1019};
+constexpr std::array<int32_t, 3> kCutMinEdits{1015, 1017, 1020};
 
 std::string Bound(double value) { return FormatDialogNumber(value, 8, 3); }
 
@@ -31,27 +31,27 @@ XyzCutDialog::XyzCutDialog(XyzCutRange& range, int32_t& coordinateSystem,
       system_(coordinateSystem == 1 ? 1 : 0),
       removeInside_(range.RemoveInside != 0 ? 1 : 0) {
   SetTitle(english ? "XYZ cut" : "XYZ値カット");
-  Add(kMachineRadio, kRadio, 0, 0, 0, "機械座標系", "Machine Coordinate", english, 2);
-  Add(kWorkRadio, kRadio, 0, 0, 2, "ワーク座標系", "Workpiece Coordinate", english, 2);
+  Add(kCutMachineRadio, kRadio, 0, 0, 0, "機械座標系", "Machine Coordinate", english, 2);
+  Add(kCutWorkRadio, kRadio, 0, 0, 2, "ワーク座標系", "Workpiece Coordinate", english, 2);
   Add(1444, kStatic, 0, 1, 0, "本ダイアログ表示直後は、処理前の最大最小値が設定されています。",
       "*Following value is Max and Min value before processing.", english, 4);
   constexpr std::array<const char*, 3> kMaxLabels{"XMAX", "YMAX", "ZMAX"};
   constexpr std::array<const char*, 3> kMinLabels{"XMIN", "YMIN", "ZMIN"};
   for (int32_t axis = 0; axis < 3; ++axis) {
     Add(0, kStatic, 0, 2 + axis, 0, kMaxLabels[axis], "", english);
-    Add(kMaxEdits[axis], kEdit, 0, 2 + axis, 1, "", "", english);
+    Add(kCutMaxEdits[axis], kEdit, 0, 2 + axis, 1, "", "", english);
     Add(0, kStatic, 0, 2 + axis, 2, kMinLabels[axis], "", english);
-    Add(kMinEdits[axis], kEdit, 0, 2 + axis, 3, "", "", english);
+    Add(kCutMinEdits[axis], kEdit, 0, 2 + axis, 3, "", "", english);
   }
   Add(kRemoveInsideBox, kCheckBox, 0, 5, 0, "指定範囲外を残す", "Remove specified range", english,
       4);
   AddOkCancel(6, "&OK", "&OK", "&CANCEL", english);
 
   range_.SideFlags = {};
-  SetChecked(kMachineRadio, system_ == 0);
-  SetChecked(kWorkRadio, system_ == 1);
-  SetEnabled(kMachineRadio, systemsDiffer);
-  SetEnabled(kWorkRadio, systemsDiffer);
+  SetChecked(kCutMachineRadio, system_ == 0);
+  SetChecked(kCutWorkRadio, system_ == 1);
+  SetEnabled(kCutMachineRadio, systemsDiffer);
+  SetEnabled(kCutWorkRadio, systemsDiffer);
   ShowBounds();
   SetChecked(kRemoveInsideBox, removeInside_ != 0);
 }
@@ -67,18 +67,18 @@ void XyzCutDialog::ShowBounds() {
     if (low > box.Min[axis]) low -= 0.001;
     range_.Max[axis] = high;
     range_.Min[axis] = low;
-    SetText(kMaxEdits[axis], Bound(high));
-    SetText(kMinEdits[axis], Bound(low));
+    SetText(kCutMaxEdits[axis], Bound(high));
+    SetText(kCutMinEdits[axis], Bound(low));
   }
 }
 
 int32_t XyzCutDialog::Command(int32_t id) {
   switch (id) {
-    case kMachineRadio:
-    case kWorkRadio:
-      system_ = id == kWorkRadio ? 1 : 0;
-      SetChecked(kMachineRadio, system_ == 0);
-      SetChecked(kWorkRadio, system_ == 1);
+    case kCutMachineRadio:
+    case kCutWorkRadio:
+      system_ = id == kCutWorkRadio ? 1 : 0;
+      SetChecked(kCutMachineRadio, system_ == 0);
+      SetChecked(kCutWorkRadio, system_ == 1);
       ShowBounds();
       return kDialogStays;
     case kRemoveInsideBox:
@@ -88,8 +88,8 @@ int32_t XyzCutDialog::Command(int32_t id) {
     case kIdOk: {
       Vec3 low{}, high{};
       for (size_t axis = 0; axis < 3; ++axis) {
-        high[axis] = ReadDialogNumber(TextOf(kMaxEdits[axis]));
-        low[axis] = ReadDialogNumber(TextOf(kMinEdits[axis]));
+        high[axis] = ReadDialogNumber(TextOf(kCutMaxEdits[axis]));
+        low[axis] = ReadDialogNumber(TextOf(kCutMinEdits[axis]));
         if (!std::isfinite(high[axis]) || !std::isfinite(low[axis]) || low[axis] > high[axis]) {
           Tell(english_ ? "Each minimum must be a number not above its maximum."
                         : "最小値には最大値以下の数値を入力してください。");

@@ -113,7 +113,7 @@ bool EncodePng(png_bytepp rows, png_uint_32 width, png_uint_32 height, PngSink& 
   return true;
 }
 
-void SetError(std::string* error, std::string text) {
+void SetPngError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
 }
 
@@ -126,8 +126,8 @@ int32_t WritePngImage(std::string_view path, std::span<const uint8_t> pixels, si
                     pixels.size() >= rowPixels &&
                     (pixels.size() - rowPixels) / bytesPerRow >= static_cast<size_t>(height - 1);
   if (!fits) {
-    SetError(error, "an image of " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels does not fit its " + std::to_string(pixels.size()) + " bytes");
+    SetPngError(error, "an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels does not fit its " + std::to_string(pixels.size()) + " bytes");
     return kPngBadImage;
   }
   // The frame comes bottom-up; the image starts with its top row.
@@ -139,7 +139,7 @@ int32_t WritePngImage(std::string_view path, std::span<const uint8_t> pixels, si
   sink.Bytes = &bytes;
   if (!EncodePng(rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                  sink)) {
-    SetError(error, std::string("the PNG image could not be made: ") + sink.Message);
+    SetPngError(error, std::string("the PNG image could not be made: ") + sink.Message);
     return kPngNotEncoded;
   }
   return ReplaceFileContents(path, bytes, error);

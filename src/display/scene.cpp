@@ -17,10 +17,10 @@ constexpr GlColour kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
 constexpr GlColour kLightRed{1, 0.5f, 0.5f, 1}, kLightGreen{0.5f, 1, 0.5f, 1},
     kLightBlue{0.5f, 0.5f, 1, 1};
 
-Vec3 Times(const Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
+Vec3 ScaledBy(const Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
 
 Matrix4 Translated(Matrix4 m, const Vec3& by, double scale) {
-  TranslateMatrix4(m, Times(by, 1.0 / scale));
+  TranslateMatrix4(m, ScaledBy(by, 1.0 / scale));
   return m;
 }
 
@@ -194,7 +194,7 @@ SceneFrames ComputeSceneFrames(const SceneInputs& s, const ViewCamera& camera,
   // Following the tables turns the view with them, which the tables' own
   // turn below undoes.
   if (camera.FollowTable != 0) f.View = MultiplyMatrix4(f.View, InverseAffine(turn));
-  if (camera.FixedTable != 0) f.View = Translated(f.View, Times(f.TableShift, -1.0), scale);
+  if (camera.FixedTable != 0) f.View = Translated(f.View, ScaledBy(f.TableShift, -1.0), scale);
 
   for (size_t a = 0; a < 3; ++a) {
     Vec3 along{0.0, 0.0, 0.0};
@@ -220,7 +220,7 @@ SceneFrames ComputeSceneFrames(const SceneInputs& s, const ViewCamera& camera,
   f.Tool = f.Head;
   if (k.RotaryType == kRotaryHead) {
     f.Head1 = MultiplyMatrix4(f.Head, HeadTurn(k, 0, sc, {0.0, 0.0, 0.0}, scale));
-    f.Tool = MultiplyMatrix4(f.Head1, HeadTurn(k, 1, sc, Times(k.HeadOffset, -1.0), scale));
+    f.Tool = MultiplyMatrix4(f.Head1, HeadTurn(k, 1, sc, ScaledBy(k.HeadOffset, -1.0), scale));
   } else if (k.RotaryType == kRotaryMix) {
     f.Head1 = MultiplyMatrix4(f.Head, HeadTurn(k, 0, sc, k.HeadPosition, scale));
     f.Tool = f.Head1;
@@ -294,13 +294,13 @@ void BuildCoordinateAxesList(GlCalls& gl, const SceneInputs& s, SceneView& view)
   const double scale = s.View.DisplayScale;
   FrameAxes(gl, {0.0, 0.0, 0.0}, {{{1.5, 0, 0}, {0, 1.5, 0}, {0, 0, 1.5}}}, {kRed, kGreen, kBlue});
   if (s.FirstWorkFrame != nullptr)
-    FrameAxes(gl, Times(s.FirstWorkFrame->Origin, 1.0 / scale), s.FirstWorkFrame->ScaledAxes,
+    FrameAxes(gl, ScaledBy(s.FirstWorkFrame->Origin, 1.0 / scale), s.FirstWorkFrame->ScaledAxes,
               {kLightRed, kLightGreen, kLightBlue});
   if (s.TiltedPlaneAxes != nullptr)
-    FrameAxes(gl, Times(s.TiltedPlaneAxes->Origin, 1.0 / scale), s.TiltedPlaneAxes->ScaledAxes,
+    FrameAxes(gl, ScaledBy(s.TiltedPlaneAxes->Origin, 1.0 / scale), s.TiltedPlaneAxes->ScaledAxes,
               {kLightRed, kLightGreen, kLightBlue});
   if (s.CurrentWorkFrame != nullptr)
-    FrameAxes(gl, Times(s.CurrentWorkFrame->Origin, 1.0 / scale), s.CurrentWorkFrame->ScaledAxes,
+    FrameAxes(gl, ScaledBy(s.CurrentWorkFrame->Origin, 1.0 / scale), s.CurrentWorkFrame->ScaledAxes,
               {kRed, kGreen, kBlue});
   gl.EndList();
 }
@@ -312,7 +312,7 @@ void BuildPickPointList(GlCalls& gl, const SceneInputs& s, SceneView& view) {
   gl.PointSize(5.0f);
   gl.Colour(kRed);
   gl.Begin(GlPrimitive::kPoints);
-  gl.Vertex(Times(view.Pick.Point, 1.0 / s.View.DisplayScale));
+  gl.Vertex(ScaledBy(view.Pick.Point, 1.0 / s.View.DisplayScale));
   gl.End();
   gl.EndList();
   view.Pick.IndicatorState = 1;
@@ -596,7 +596,7 @@ void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDrawing* 
       // Rodrigues' turn about the tool axis through the frame's origin.
       Matrix4 r = IdentityMatrix4();
       const double len = VectorLength(axis);
-      const Vec3 u = len > 0.0 ? Times(axis, 1.0 / len) : Vec3{0.0, 0.0, 1.0};
+      const Vec3 u = len > 0.0 ? ScaledBy(axis, 1.0 / len) : Vec3{0.0, 0.0, 1.0};
       for (size_t col = 0; col < 3; ++col)
         for (size_t row = 0; row < 3; ++row) {
           const double cross = row == col ? 0.0

@@ -7,7 +7,7 @@ namespace {
 
 constexpr Colour kBlack = MakeColour(0, 0, 0);
 constexpr Colour kGrey = MakeColour(128, 128, 128);
-constexpr Colour kRed = MakeColour(255, 0, 0);
+constexpr Colour kPocketRed = MakeColour(255, 0, 0);
 // The panel's text colour.
 constexpr Colour kCyan = MakeColour(0, 255, 255);
 
@@ -79,7 +79,8 @@ std::string DrawToolMagazine(Canvas& canvas, const ToolMagazineLayout& layout, i
   const int32_t line = canvas.LineHeight();
   if (figures.TemporaryTool != 0) {
     for (const CanvasRect& pocket : layout.Pockets) canvas.FillRect(pocket, kGrey);
-    canvas.Text(ShrunkByLine(layout.Pockets[kMiddlePocket], line), "TMP", kRed, TextAlign::kCenter);
+    canvas.Text(ShrunkByLine(layout.Pockets[kMiddlePocket], line), "TMP", kPocketRed,
+                TextAlign::kCenter);
   } else {
     const std::array<int32_t, kMagazinePockets> tools =
         MagazinePocketTools(state.ReadyTool, state.MagazineSize);
@@ -96,7 +97,7 @@ std::string DrawToolMagazine(Canvas& canvas, const ToolMagazineLayout& layout, i
       if (inSpindle) {
         canvas.FillRect(pocket, kGrey);
         DrawNumber(canvas, pocket, n, numberColour);
-        canvas.Text(ShrunkByLine(pocket, line), texts.English ? "Used" : "使用中", kRed,
+        canvas.Text(ShrunkByLine(pocket, line), texts.English ? "Used" : "使用中", kPocketRed,
                     TextAlign::kCenter);
       } else {
         DrawToolFigure(canvas, pocket, n, figures);
@@ -104,7 +105,7 @@ std::string DrawToolMagazine(Canvas& canvas, const ToolMagazineLayout& layout, i
           CanvasRect box = ShrunkByLine(pocket, line);
           box.Top += 10;
           box.Bottom += 10;
-          canvas.Text(box, texts.English ? "Ready" : "待機中", kRed, TextAlign::kCenter);
+          canvas.Text(box, texts.English ? "Ready" : "待機中", kPocketRed, TextAlign::kCenter);
         }
       }
     }

@@ -65,6 +65,9 @@ int32_t FindNumberStart(std::string_view line, int32_t from);
 // ASCII case helpers: bytes outside A-Z and a-z (cp932 included) stay as they are.
 char ToUpperAscii(char c);
 bool IsAsciiLetter(char c);
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// A blank between a line's fields: a space or a tab.
+inline bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // True when the line starts with key, ASCII letters compared without case.

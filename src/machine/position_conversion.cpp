@@ -10,8 +10,8 @@ namespace vestan {
 
 namespace {
 
-Vec3 Linear(const AxisPosition& p) { return {p[0], p[1], p[2]}; }
-Vec3 Scaled(const Vec3& v, double s) { return {v[0] * s, v[1] * s, v[2] * s}; }
+Vec3 LinearPart(const AxisPosition& p) { return {p[0], p[1], p[2]}; }
+Vec3 ScaledVector(const Vec3& v, double s) { return {v[0] * s, v[1] * s, v[2] * s}; }
 
 AxisPosition ShiftedBy(const AxisPosition& position, const WorkOffsetValues& offset, double sign) {
   AxisPosition out;
@@ -91,7 +91,7 @@ void FromToolTip(PositionConverter& c, const PositionModalInputs& inputs,
   axis = RotatePointThroughRotaryAxes2(k, c.Controller, angles);
   const double d =
       (k.RotaryType == kRotaryTable ? value : state.ReferenceLength) - inputs.ToolLengthInForce;
-  if (d != 0.0) tip = VectorSub(tip, Scaled(axis, d));
+  if (d != 0.0) tip = VectorSub(tip, ScaledVector(axis, d));
 }
 
 // The tool at a machine position with the work offset in it: the tool
@@ -134,7 +134,8 @@ void FromTiltedPlane(PositionConverter& c, const PositionModalInputs& inputs,
                      const MachinePositionState& state, const AxisPosition& program,
                      AxisPosition& machine, Vec3& tip, Vec3& axis) {
   const MachineKinematics& k = c.Kinematics;
-  tip = TransformPositionByMatrix(c.Placement, inputs.TiltedPlane, c.WorkOffset, Linear(program));
+  tip =
+      TransformPositionByMatrix(c.Placement, inputs.TiltedPlane, c.WorkOffset, LinearPart(program));
   RotaryAngles angles{0.0, 0.0};
   if (inputs.TiltedPlaneActive != 0) {
     const Matrix3& m = inputs.TiltedPlane.Matrix;
@@ -150,7 +151,7 @@ void FromTiltedPlane(PositionConverter& c, const PositionModalInputs& inputs,
   } else {
     axis = k.ToolDirection;
   }
-  tip = VectorSub(tip, Scaled(axis, static_cast<double>(state.ToolLength)));
+  tip = VectorSub(tip, ScaledVector(axis, static_cast<double>(state.ToolLength)));
   machine = ComputeToolPosture(k, c.Controller, state.ReferenceLength, tip, angles);
   if (inputs.RotaryProgrammedDirectly != 0) {
     machine[3] = program[3] + c.WorkOffset[3];
@@ -292,9 +293,9 @@ void AdjustPositionOffsets(PositionConverter& converter, const PositionModalInpu
   const double inForce = inputs.ToolLengthInForce;
   Vec3 p = point;
   if (k.RotaryType == kRotaryTable) {
-    if (inForce != value) p = VectorAdd(p, Scaled(axis, value - inForce));
+    if (inForce != value) p = VectorAdd(p, ScaledVector(axis, value - inForce));
   } else if (inForce != state.ReferenceLength) {
-    p = VectorAdd(p, Scaled(axis, state.ReferenceLength - inForce));
+    p = VectorAdd(p, ScaledVector(axis, state.ReferenceLength - inForce));
   }
   if (TableTurnsWorkPoint(converter, inputs, state.ProgramPosition, state.MachinePosition))
     CorrectRotaryCentre2(k, state.TableRotationSinCos, p);
@@ -312,7 +313,7 @@ Vec3 ConvertToModelCoordinates(const WorkpiecePlacement& placement, const Tilted
     const Vec3 q = MultiplyMatrixVector(placement.Inverse, VectorSub(point, placement.Translation));
     return MultiplyMatrixVector(plane.Inverse, VectorSub(q, plane.Origin));
   }
-  const Vec3 shifted = VectorSub(VectorSub(point, plane.Origin), Linear(workOffset));
+  const Vec3 shifted = VectorSub(VectorSub(point, plane.Origin), LinearPart(workOffset));
   return MultiplyMatrixVector(plane.Inverse, shifted);
 }
 
@@ -321,7 +322,7 @@ Vec3 TransformPositionByMatrix(const WorkpiecePlacement& placement, const Tilted
   const Vec3 inPlane = VectorAdd(MultiplyMatrixVector(plane.Matrix, point), plane.Origin);
   if (placement.Placed != 0)
     return VectorAdd(MultiplyMatrixVector(placement.Matrix, inPlane), placement.Translation);
-  return VectorAdd(inPlane, Linear(workOffset));
+  return VectorAdd(inPlane, LinearPart(workOffset));
 }
 
 AxisPosition SubtractWorkOffset(const AxisPosition& position, const WorkOffsetValues& workOffset) {

@@ -14,8 +14,8 @@ namespace {
 // takes a rising or level slope, the narrowing one a falling slope (the
 // widening one would mistake the inside of a narrowing cone seen along its
 // axis for the outside).
-DexelCrossings Cone(const Vec3& base, const Vec3& axis, double r0, double k, double length,
-                    double u, double v) {
+DexelCrossings AxialCone(const Vec3& base, const Vec3& axis, double r0, double k, double length,
+                         double u, double v) {
   return k < 0 ? IntersectDexelWithNarrowingCone(base, axis, r0, k, length, u, v)
                : IntersectDexelWithCone(base, axis, r0, k, length, u, v);
 }
@@ -61,15 +61,15 @@ DexelCrossings ArborStep(const CutContext& cut, const CutGridContext& grid, doub
     return IntersectDexelWithCylinder(base, axis, radius, length, u, v);
   if (arbor.Form == kArborPairs2) {
     const double r0 = i == 0 ? tool.ShankRadius : arbor.StepDiameter[i - 1] / 2.0f;
-    return Cone(base, axis, r0, (radius - r0) / length, length, u, v);
+    return AxialCone(base, axis, r0, (radius - r0) / length, length, u, v);
   }
   if (arbor.StepFlag[i] == 0) return IntersectDexelWithCylinder(base, axis, radius, length, u, v);
   const double next = arbor.StepDiameter[i + 1] / 2.0f;
-  return Cone(base, axis, radius, (next - radius) / length, length, u, v);
+  return AxialCone(base, axis, radius, (next - radius) / length, length, u, v);
 }
 
 // Clearance search: ARBOR CHECK OUTPUT probes instead of cutting.
-constexpr int32_t kArborCheckOutput = 1;
+constexpr int32_t kAxialArborCheckOutput = 1;
 
 }  // namespace
 
@@ -78,7 +78,7 @@ int32_t CutDexelGrid2(CutContext& cut, CutGridContext& grid) {
   const CurrentTool& tool = cut.Records.Tool;
   RunState& run = cut.Records.Run();
   const int32_t shank = tool.Shank.Kind;
-  const bool probe = cut.Records.Checks.ArborCheck == kArborCheckOutput && shank < 10;
+  const bool probe = cut.Records.Checks.ArborCheck == kAxialArborCheckOutput && shank < 10;
   const bool heightCheck = cut.Records.Checks.HeightCheck > 0 && shank > 10;
   const bool touched = VisitRangeColumns(grid, cut.Reach, [&](int32_t i, int32_t j) {
     const double lineHeight = LineHeightOf(cut.Pose, grid, i, j);
@@ -105,7 +105,7 @@ int32_t CutDexelGrid2(CutContext& cut, CutGridContext& grid) {
 
 int32_t CutDexelGrid(CutContext& cut, CutGridContext& grid) {
   RefreshCutGrid(grid);
-  const bool probe = cut.Records.Checks.ArborCheck == kArborCheckOutput;
+  const bool probe = cut.Records.Checks.ArborCheck == kAxialArborCheckOutput;
   const bool touched = VisitRangeColumns(grid, cut.Reach, [&](int32_t i, int32_t j) {
     const DexelCrossings solid = ArborStep(cut, grid, grid.CoordU[i], grid.CoordV[j]);
     if (solid.Count != 2) return false;

@@ -73,8 +73,8 @@ void CompareWithDifference(const DexelModel& work, const DexelModel& difference,
 }
 
 // The grid indexes of axis within radius of c, kept on the grid.
-bool IndexRange(const DexelModel& m, int axis, double c, double radius, int32_t& low,
-                int32_t& high) {
+bool PaintIndexRange(const DexelModel& m, int axis, double c, double radius, int32_t& low,
+                     int32_t& high) {
   const std::vector<double>& grid = GridLinesOf(m, axis);
   const double a = std::max(std::trunc((c - radius - grid.front()) / m.Pitch), 0.0);
   const double b = std::min(grid.size() - 1.0, std::ceil((c + radius - grid.front()) / m.Pitch));
@@ -177,7 +177,7 @@ void PaintSphere(DexelModel& model, const Vec3& centre, double radius,
   if (!model.Allocated()) return;
   std::array<int32_t, 3> low{}, high{};
   for (int axis = 0; axis < 3; ++axis)
-    if (!IndexRange(model, axis, centre[axis], radius, low[axis], high[axis])) return;
+    if (!PaintIndexRange(model, axis, centre[axis], radius, low[axis], high[axis])) return;
   const GridCounts n = CountsOf(model);
   const double limit = radius * radius;
   for (int d : {kDirectionZ, kDirectionX, kDirectionY}) {

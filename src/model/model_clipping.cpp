@@ -5,6 +5,7 @@
 #include <span>
 
 #include "model/column_operations.h"
+#include "model/dexel_axes.h"
 
 namespace vestan {
 
@@ -60,9 +61,6 @@ void EmptyColumn(DexelSet& set, int32_t column) { SetDexelColumn(set, column, {}
 bool Inside(double value, double low, double high) { return value >= low && value <= high; }
 bool StrictlyInside(double value, double low, double high) { return value > low && value < high; }
 
-const std::vector<double>& GridOf(const DexelModel& model, int axis) {
-  return axis == 0 ? model.GridX : axis == 1 ? model.GridY : model.GridZ;
-}
 int32_t CountOf(const DexelModel& model, int axis) {
   return axis == 0 ? model.CountX : axis == 1 ? model.CountY : model.CountZ;
 }
@@ -82,8 +80,8 @@ void KeepBox(DexelModel& model, const Vec3& lo, const Vec3& hi) {
   for (const SetAxes& a : kSetAxes) {
     const auto i = static_cast<size_t>(a.Inner), o = static_cast<size_t>(a.Outer);
     EmptyColumnsOutsideBox(SetAlong(model, a.Column), CountOf(model, a.Inner),
-                           GridOf(model, a.Inner), CountOf(model, a.Outer), GridOf(model, a.Outer),
-                           lo[i], hi[i], lo[o], hi[o]);
+                           GridLinesOf(model, a.Inner), CountOf(model, a.Outer),
+                           GridLinesOf(model, a.Outer), lo[i], hi[i], lo[o], hi[o]);
   }
   for (const SetAxes& a : kSetAxes) {
     const auto c = static_cast<size_t>(a.Column);
@@ -95,7 +93,7 @@ void KeepBox(DexelModel& model, const Vec3& lo, const Vec3& hi) {
 void RemoveBox(DexelModel& model, Vec3 lo, Vec3 hi) {
   std::array<bool, 3> partial{};
   for (int axis = 0; axis < 3; ++axis) {
-    const std::vector<double>& grid = GridOf(model, axis);
+    const std::vector<double>& grid = GridLinesOf(model, axis);
     const auto k = static_cast<size_t>(axis);
     // A bound on the first or last grid line moves past it, so that the
     // columns on that line lie strictly inside.
@@ -108,8 +106,9 @@ void RemoveBox(DexelModel& model, Vec3 lo, Vec3 hi) {
                o = static_cast<size_t>(a.Outer);
     const BoxRemoval removal{partial[c], partial[i], partial[o], lo[c], hi[c],
                              lo[i],      hi[i],      lo[o],      hi[o]};
-    RemoveBoxFromSet(SetAlong(model, a.Column), CountOf(model, a.Inner), GridOf(model, a.Inner),
-                     CountOf(model, a.Outer), GridOf(model, a.Outer), removal);
+    RemoveBoxFromSet(SetAlong(model, a.Column), CountOf(model, a.Inner),
+                     GridLinesOf(model, a.Inner), CountOf(model, a.Outer),
+                     GridLinesOf(model, a.Outer), removal);
   }
 }
 
@@ -180,8 +179,8 @@ void ClipWorkModel(DexelModel& model, const Vec3& minimum, const Vec3& maximum,
     return;
   }
   for (const SetAxes& a : kSetAxes)
-    ClipSetBySlabs(a.Inner, a.Outer, a.Column, CountOf(model, a.Inner), GridOf(model, a.Inner),
-                   CountOf(model, a.Outer), GridOf(model, a.Outer), SetAlong(model, a.Column),
+    ClipSetBySlabs(a.Inner, a.Outer, a.Column, CountOf(model, a.Inner), GridLinesOf(model, a.Inner),
+                   CountOf(model, a.Outer), GridLinesOf(model, a.Outer), SetAlong(model, a.Column),
                    settings.SlabFlags, planes, remove);
 }
 

@@ -14,7 +14,7 @@ namespace vestan {
 
 namespace {
 
-bool InRange(int32_t index, int32_t count) { return index >= 0 && index < count; }
+bool IndexInRange(int32_t index, int32_t count) { return index >= 0 && index < count; }
 
 // The grid levels from trunc((low - g0) / pitch) to ceil((high - g0) /
 // pitch), kept on the grid; false when none is left.
@@ -29,7 +29,7 @@ bool LevelRange(double low, double high, const std::vector<double>& grid, double
 }
 
 // How far a contribution reaches across its line.
-enum class Reach {
+enum class OffsetReach {
   kSphere,      // ball: h^2 = r^2 - (o p)^2 - delta^2 >= 0
   kErode,       // ball of a shrink: the same, > 0
   kDiscInside,  // disc on levels inside a segment: h^2 = r^2 - (o p)^2 >= 0
@@ -40,21 +40,22 @@ enum class Reach {
 // along the values' axis and offset cells across puts on a line; false when
 // it does not reach. Plain and swept passes share it, so both compute the
 // same numbers.
-bool ReachHeight(Reach reach, double r, int32_t offset, double pitch, double delta, double& h) {
+bool ReachHeight(OffsetReach reach, double r, int32_t offset, double pitch, double delta,
+                 double& h) {
   const double across = offset * pitch;
   double h2 = 0;
   switch (reach) {
-    case Reach::kSphere:
-    case Reach::kErode:
+    case OffsetReach::kSphere:
+    case OffsetReach::kErode:
       h2 = r * r - across * across - delta * delta;
-      if (reach == Reach::kErode ? !(h2 > 0) : !(h2 >= 0)) return false;
+      if (reach == OffsetReach::kErode ? !(h2 > 0) : !(h2 >= 0)) return false;
       break;
-    case Reach::kDiscInside:
+    case OffsetReach::kDiscInside:
       if (delta != 0) return false;
       h2 = r * r - across * across;
       if (!(h2 >= 0)) return false;
       break;
-    case Reach::kDiscStrict:
+    case OffsetReach::kDiscStrict:
       if (delta == 0) {
         h = r;
         return true;
@@ -160,7 +161,7 @@ struct Neighbour {
 
 // Neighbours (a, b) in -k..k of a ball (or of a disc when reach is the
 // disc's own plane) that reach.
-std::vector<Neighbour> BallNeighbours(Reach reach, double r, int32_t k, double pitch) {
+std::vector<Neighbour> BallNeighbours(OffsetReach reach, double r, int32_t k, double pitch) {
   std::vector<Neighbour> list;
   for (int32_t b = -k; b <= k; ++b)
     for (int32_t a = -k; a <= k; ++a) {
@@ -181,7 +182,7 @@ void SameSetPlain(const DexelModel& source, int d, const std::vector<Neighbour>&
       if (v.empty()) continue;
       for (const Neighbour& n : neighbours) {
         const int32_t ti = i + shift + n.inner, tj = j + shift + n.outer;
-        if (!InRange(ti, nt[InnerAxis(d)]) || !InRange(tj, nt[OuterAxis(d)])) continue;
+        if (!IndexInRange(ti, nt[InnerAxis(d)]) || !IndexInRange(tj, nt[OuterAxis(d)])) continue;
         const int32_t column = ColumnOf(nt, d, ti, tj);
         int32_t count = ReadTarget(to, column, work);
         bool fits = true;
@@ -213,7 +214,7 @@ void SameSetSwept(const DexelModel& source, int d, const std::vector<Neighbour>&
       bool touched = false, fits = true;
       for (const Neighbour& n : neighbours) {
         const int32_t i = ti - shift - n.inner, j = tj - shift - n.outer;
-        if (!InRange(i, ns[InnerAxis(d)]) || !InRange(j, ns[OuterAxis(d)])) continue;
+        if (!IndexInRange(i, ns[InnerAxis(d)]) || !IndexInRange(j, ns[OuterAxis(d)])) continue;
         const auto v = DexelColumnValues(from, ColumnOf(ns, d, i, j));
         if (v.empty()) continue;
         touched = true;
@@ -235,7 +236,7 @@ void SameSetSwept(const DexelModel& source, int d, const std::vector<Neighbour>&
       WriteRebuilt(to, column, std::span(work.Target.data(), count), work);
     }
     const int32_t j = tj - shift;
-    if (InRange(j, ns[OuterAxis(d)])) RowDone(work, ns[InnerAxis(d)]);
+    if (IndexInRange(j, ns[OuterAxis(d)])) RowDone(work, ns[InnerAxis(d)]);
   }
 }
 
@@ -273,7 +274,7 @@ enum class Relation { kInner, kOuter };
 struct CrossPass {
   int d;  // the source set
   Relation relation;
-  Reach reach;
+  OffsetReach reach;
   double r;         // the distance
   int32_t offsets;  // offsets -offsets..offsets across
   int32_t shift;    // source index + shift = target index
@@ -287,8 +288,8 @@ struct CrossPass {
     const int e = TargetSet();
     const int32_t moved = across + shift + offset;
     if (relation == Relation::kInner)
-      return InRange(moved, nt[InnerAxis(e)]) ? ColumnOf(nt, e, moved, level) : -1;
-    return InRange(moved, nt[OuterAxis(e)]) ? ColumnOf(nt, e, level, moved) : -1;
+      return IndexInRange(moved, nt[InnerAxis(e)]) ? ColumnOf(nt, e, moved, level) : -1;
+    return IndexInRange(moved, nt[OuterAxis(e)]) ? ColumnOf(nt, e, level, moved) : -1;
   }
 };
 
@@ -315,7 +316,7 @@ void CrossPlain(const CrossPass& pass, const DexelModel& source, const Clamp* cl
   const int d = pass.d;
   const CrossSets sets(pass, source, target);
   const auto& [from, to, ns, nt, levels, centres] = sets;
-  const bool erode = pass.reach == Reach::kErode;
+  const bool erode = pass.reach == OffsetReach::kErode;
   // Unites (or subtracts) [q - h, q + h] at one level and offset.
   const auto apply = [&](int32_t across, int32_t offset, int32_t level, double q, double h) {
     const int32_t column = pass.TargetColumn(nt, across, offset, level);
@@ -509,7 +510,7 @@ void CrossSwept(const CrossPass& pass, const DexelModel& source, const Clamp* cl
 
 void Cross(const CrossPass& pass, const DexelModel& source, const Clamp* clamp, DexelModel& target,
            OffsetWork& work) {
-  if (work.Passes == OffsetPasses::kSwept && pass.reach != Reach::kErode &&
+  if (work.Passes == OffsetPasses::kSwept && pass.reach != OffsetReach::kErode &&
       WithinClamp(target.SetByDirection(pass.TargetSet()), clamp))
     CrossSwept(pass, source, clamp, target, work);
   else
@@ -634,7 +635,7 @@ bool CopyModelIntoGrid(const DexelModel& source, int32_t shift, DexelModel& targ
 void OffsetDexelsBySphere(const DexelModel& source, int direction, int32_t k, double d,
                           DexelModel& target, OffsetWork& work) {
   const double r = std::fabs(d);
-  const std::vector<Neighbour> neighbours = BallNeighbours(Reach::kErode, r, k, source.Pitch);
+  const std::vector<Neighbour> neighbours = BallNeighbours(OffsetReach::kErode, r, k, source.Pitch);
   const DexelSet& from = source.SetByDirection(direction);
   DexelSet& to = target.SetByDirection(direction);
   const GridCounts n = CountsOf(source);
@@ -645,7 +646,7 @@ void OffsetDexelsBySphere(const DexelModel& source, int direction, int32_t k, do
       if (v.empty()) continue;
       for (const Neighbour& nb : neighbours) {
         const int32_t ti = i + nb.inner, tj = j + nb.outer;
-        if (!InRange(ti, nInner) || !InRange(tj, nOuter)) continue;
+        if (!IndexInRange(ti, nInner) || !IndexInRange(tj, nOuter)) continue;
         const int32_t column = ColumnOf(n, direction, ti, tj);
         const auto now = DexelColumnValues(to, column);
         if (now.empty()) continue;
@@ -668,69 +669,71 @@ void OffsetDexelsBySphere(const DexelModel& source, int direction, int32_t k, do
 
 void ErodeInnerAxisSetBySphere(const DexelModel& source, int direction, int32_t k, double d,
                                DexelModel& target, OffsetWork& work) {
-  CrossPlain({direction, Relation::kInner, Reach::kErode, std::fabs(d), k, 0}, source, nullptr,
-             target, work);
+  CrossPlain({direction, Relation::kInner, OffsetReach::kErode, std::fabs(d), k, 0}, source,
+             nullptr, target, work);
 }
 
 void ErodeOuterAxisSetBySphere(const DexelModel& source, int direction, int32_t k, double d,
                                DexelModel& target, OffsetWork& work) {
-  CrossPlain({direction, Relation::kOuter, Reach::kErode, std::fabs(d), k, 0}, source, nullptr,
-             target, work);
+  CrossPlain({direction, Relation::kOuter, OffsetReach::kErode, std::fabs(d), k, 0}, source,
+             nullptr, target, work);
 }
 
 void DilateSameSetBySphere(const DexelModel& source, int direction, int32_t k, double d,
                            DexelModel& target, OffsetWork& work) {
-  SameSet(source, direction, BallNeighbours(Reach::kSphere, d, k, source.Pitch), k, nullptr, target,
-          work);
+  SameSet(source, direction, BallNeighbours(OffsetReach::kSphere, d, k, source.Pitch), k, nullptr,
+          target, work);
 }
 
 void DilateInnerAxisSetBySphere(const DexelModel& source, int direction, int32_t k, double d,
                                 DexelModel& target, OffsetWork& work) {
-  Cross({direction, Relation::kInner, Reach::kSphere, d, k, k}, source, nullptr, target, work);
+  Cross({direction, Relation::kInner, OffsetReach::kSphere, d, k, k}, source, nullptr, target,
+        work);
 }
 
 void DilateOuterAxisSetBySphere(const DexelModel& source, int direction, int32_t k, double d,
                                 DexelModel& target, OffsetWork& work) {
-  Cross({direction, Relation::kOuter, Reach::kSphere, d, k, k}, source, nullptr, target, work);
+  Cross({direction, Relation::kOuter, OffsetReach::kSphere, d, k, k}, source, nullptr, target,
+        work);
 }
 
 void DilateSameSetBySphereClamped(const DexelModel& source, int direction, int32_t k, double d,
                                   double low, double high, DexelModel& target, OffsetWork& work) {
   const Clamp clamp{low, high};
-  SameSet(source, direction, BallNeighbours(Reach::kSphere, d, k, source.Pitch), 0, &clamp, target,
-          work);
+  SameSet(source, direction, BallNeighbours(OffsetReach::kSphere, d, k, source.Pitch), 0, &clamp,
+          target, work);
 }
 
 void DilateInnerAxisSetBySphereClamped(const DexelModel& source, int direction, int32_t k, double d,
                                        double low, double high, DexelModel& target,
                                        OffsetWork& work) {
   const Clamp clamp{low, high};
-  Cross({direction, Relation::kInner, Reach::kSphere, d, k, 0}, source, &clamp, target, work);
+  Cross({direction, Relation::kInner, OffsetReach::kSphere, d, k, 0}, source, &clamp, target, work);
 }
 
 void DilateOuterAxisSetBySphereClamped(const DexelModel& source, int direction, int32_t k, double d,
                                        double low, double high, DexelModel& target,
                                        OffsetWork& work) {
   const Clamp clamp{low, high};
-  Cross({direction, Relation::kOuter, Reach::kSphere, d, k, 0}, source, &clamp, target, work);
+  Cross({direction, Relation::kOuter, OffsetReach::kSphere, d, k, 0}, source, &clamp, target, work);
 }
 
 void DilateZSetByDisc(const DexelModel& source, int32_t k, double d, DexelModel& target,
                       OffsetWork& work) {
-  std::vector<Neighbour> neighbours = BallNeighbours(Reach::kSphere, d, k, source.Pitch);
+  std::vector<Neighbour> neighbours = BallNeighbours(OffsetReach::kSphere, d, k, source.Pitch);
   for (Neighbour& n : neighbours) n.h = 0;  // the pairs are copied as they are
   SameSet(source, kDirectionZ, neighbours, k, nullptr, target, work);
 }
 
 void DilateZToXByDisc(const DexelModel& source, int32_t k, double d, DexelModel& target,
                       OffsetWork& work) {
-  Cross({kDirectionZ, Relation::kInner, Reach::kDiscInside, d, k, k}, source, nullptr, target,
+  Cross({kDirectionZ, Relation::kInner, OffsetReach::kDiscInside, d, k, k}, source, nullptr, target,
         work);
 }
 
 void DilateZToYByDisc(const DexelModel& source, int32_t k, double d, DexelModel& target,
                       OffsetWork& work) {
-  Cross({kDirectionZ, Relation::kOuter, Reach::kDiscInside, d, k, k}, source, nullptr, target,
+  Cross({kDirectionZ, Relation::kOuter, OffsetReach::kDiscInside, d, k, k}, source, nullptr, target,
         work);
 }
 
@@ -740,7 +743,8 @@ void DilateXSetByDisc(const DexelModel& source, int32_t k, double d, DexelModel&
   std::vector<Neighbour> neighbours;
   for (int32_t b = -k; b <= k; ++b) {
     double h;
-    if (ReachHeight(Reach::kDiscInside, d, b, source.Pitch, 0, h)) neighbours.push_back({b, 0, h});
+    if (ReachHeight(OffsetReach::kDiscInside, d, b, source.Pitch, 0, h))
+      neighbours.push_back({b, 0, h});
   }
   SameSet(source, kDirectionX, neighbours, k, nullptr, target, work);
 }
@@ -751,20 +755,21 @@ void DilateYSetByDisc(const DexelModel& source, int32_t k, double d, DexelModel&
   std::vector<Neighbour> neighbours;
   for (int32_t a = -k; a <= k; ++a) {
     double h;
-    if (ReachHeight(Reach::kDiscInside, d, a, source.Pitch, 0, h)) neighbours.push_back({0, a, h});
+    if (ReachHeight(OffsetReach::kDiscInside, d, a, source.Pitch, 0, h))
+      neighbours.push_back({0, a, h});
   }
   SameSet(source, kDirectionY, neighbours, k, nullptr, target, work);
 }
 
 void DilateXToYByDisc(const DexelModel& source, int32_t k, double d, DexelModel& target,
                       OffsetWork& work) {
-  Cross({kDirectionX, Relation::kInner, Reach::kDiscStrict, d, 0, k}, source, nullptr, target,
+  Cross({kDirectionX, Relation::kInner, OffsetReach::kDiscStrict, d, 0, k}, source, nullptr, target,
         work);
 }
 
 void DilateYToXByDisc(const DexelModel& source, int32_t k, double d, DexelModel& target,
                       OffsetWork& work) {
-  Cross({kDirectionY, Relation::kOuter, Reach::kDiscStrict, d, 0, k}, source, nullptr, target,
+  Cross({kDirectionY, Relation::kOuter, OffsetReach::kDiscStrict, d, 0, k}, source, nullptr, target,
         work);
 }
 

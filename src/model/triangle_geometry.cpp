@@ -27,7 +27,7 @@ double ClampedCosine(const Direction& a, const Direction& b) {
   return std::clamp(a.x * b.x + a.y * b.y, -1.0, 1.0);
 }
 
-double Cross(const Direction& a, const Direction& b) { return a.x * b.y - a.y * b.x; }
+double PlaneCross(const Direction& a, const Direction& b) { return a.x * b.y - a.y * b.x; }
 
 // The winding angle of the three directions: the angles between neighbours,
 // each negated when its cross product has the sign opposite to reference.
@@ -38,7 +38,7 @@ double WindingAngle(const std::array<Direction, 3>& u, double reference) {
     const Direction& a = u[k];
     const Direction& b = u[(k + 1) % 3];
     const double angle = std::acos(ClampedCosine(a, b));
-    sum += Cross(a, b) * reference < 0 ? -angle : angle;
+    sum += PlaneCross(a, b) * reference < 0 ? -angle : angle;
   }
   return sum;
 }
@@ -113,7 +113,7 @@ int32_t TestPointInTriangleProjected(const Vec3& p0, const Vec3& p1, const Vec3&
   if (ClampedCosine(u[0], u[1]) == -1.0) return 4;
   if (ClampedCosine(u[1], u[2]) == -1.0) return 5;
   if (ClampedCosine(u[0], u[2]) == -1.0) return 6;
-  const double reference = Cross(u[0], u[1]);
+  const double reference = PlaneCross(u[0], u[1]);
   if (reference == 0) return 0;
   return std::fabs(WindingAngle(u, reference)) > kInsideWinding ? 7 : 0;
 }

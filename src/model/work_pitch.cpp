@@ -10,7 +10,7 @@ namespace {
 constexpr uint64_t kTooMany = std::numeric_limits<uint64_t>::max();
 
 // Grid points along one axis: trunc(extent / p + 1.5), at least 2.
-uint64_t PointsAlong(double extent, double p) {
+uint64_t GridPointsAlong(double extent, double p) {
   const double points = std::trunc(extent / p + 1.5);
   if (!(points >= 0) || points >= 0x1p63) return kTooMany;  // negative, NaN or huge
   return points < 2 ? 2 : static_cast<uint64_t>(points);
@@ -30,9 +30,9 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
 // the three sets, counted in 64 bits and saturating. A negative or non-finite
 // grid count counts as too large.
 uint64_t PitchValueCount(const WorkExtent& extent, double p) {
-  const uint64_t nx = PointsAlong(extent.Max[0] - extent.Min[0], p);
-  const uint64_t ny = PointsAlong(extent.Max[1] - extent.Min[1], p);
-  const uint64_t nz = PointsAlong(extent.Max[2] - extent.Min[2], p);
+  const uint64_t nx = GridPointsAlong(extent.Max[0] - extent.Min[0], p);
+  const uint64_t ny = GridPointsAlong(extent.Max[1] - extent.Min[1], p);
+  const uint64_t nz = GridPointsAlong(extent.Max[2] - extent.Min[2], p);
   const uint64_t columns = SaturatingAdd(
       SaturatingAdd(SaturatingMul(nx, ny), SaturatingMul(ny, nz)), SaturatingMul(nx, nz));
   return SaturatingMul(2, columns);

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/dexel_axes.h"
+
 namespace vestan {
 
 namespace {
 
 // A missing probe counts as a column of this many values.
 constexpr int32_t kNoProbeCount = 9999999;
-
-const std::vector<double>& GridOf(const DexelModel& model, int axis) {
-  return axis == kDirectionX ? model.GridX : axis == kDirectionY ? model.GridY : model.GridZ;
-}
 
 // Where the probes of one repaired column are: for a grid index g along the
 // column, the first and the second probe column, and the coordinate each of
@@ -226,7 +224,7 @@ std::vector<uint8_t> ComputeSegmentVerdicts(const DexelModel& model, int directi
   std::vector<uint8_t> verdicts;
   if (v.size() < 2) return verdicts;
   const ProbeLayout layout = LayoutFor(model, direction, column);
-  const std::vector<double>& grid = GridOf(model, direction);
+  const std::vector<double>& grid = GridLinesOf(model, direction);
   verdicts.reserve(v.size() - 1);
   for (size_t s = 0; s + 1 < v.size(); ++s)
     verdicts.push_back(SegmentVerdict(model, layout, grid, v[s], v[s + 1], state));

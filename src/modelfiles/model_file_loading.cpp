@@ -9,6 +9,7 @@
 #include "definitions/settings.h"
 #include "foundation/single_precision.h"
 #include "foundation/text_fields.h"
+#include "model/dexel_axes.h"
 #include "model/stock.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_reader.h"
@@ -18,7 +19,7 @@ namespace vestan {
 
 namespace {
 
-constexpr Placement kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+constexpr Placement kUnturnedPlacement{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
 // DMF layout: 16 header bytes, 12 placement doubles, then the grid fields up
 // to the first height.
@@ -240,7 +241,7 @@ int32_t LoadDme(DexelModel& model, ModelFileReader& in, uint64_t memoryLimit) {
     NormalizePlacementMatrix(stored, model.Placement);
   } else {
     // The older layout has no placement block.
-    model.Placement = kIdentity;
+    model.Placement = kUnturnedPlacement;
   }
   return detail::ReadDmeGrid(in, model, memoryLimit);
 }
@@ -248,10 +249,6 @@ int32_t LoadDme(DexelModel& model, ModelFileReader& in, uint64_t memoryLimit) {
 // Profile value of a height column: the stored slot, whatever its count.
 double ProfileValue(const DexelSet& set, int32_t column, int slot) {
   return set.Values[static_cast<size_t>(column) * set.Stride + slot];
-}
-
-const std::vector<double>& GridOf(const DexelModel& model, int axis) {
-  return axis == 0 ? model.GridX : axis == 1 ? model.GridY : model.GridZ;
 }
 
 // The column of the set along axis line whose grid indexes on the two other
@@ -271,14 +268,14 @@ void WriteCrossColumns(DexelModel& model, int along, int level, std::array<int32
   const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
   const double minimum = std::min(9999999999.9, *low);
   const double maximum = std::max(-9999999999.9, *high);
-  const std::vector<double>& levels = GridOf(model, level);
+  const std::vector<double>& levels = GridLinesOf(model, level);
   std::vector<double> out;
   std::vector<uint8_t> flags;
   std::vector<int32_t> attributes;
   DexelSet& set = model.SetByDirection(along);
   for (int32_t k = 0; k < static_cast<int32_t>(levels.size()); ++k) {
     const int32_t n =
-        find(heights, minimum, maximum, model.Pitch, levels[k], GridOf(model, along), out);
+        find(heights, minimum, maximum, model.Pitch, levels[k], GridLinesOf(model, along), out);
     flags.assign(n, 0);
     attributes.assign(n, 0);
     index[level] = k;
@@ -378,7 +375,7 @@ uint64_t PlainModelFileBound(ModelFileKind kind, std::string_view head) {
 int32_t LoadModelFileIdentity(DexelModel& model, std::string_view path,
                               const ModelLoadSettings& settings, const WorkOffsetFrame& frame,
                               ProgressState* progress) {
-  return LoadModelFile(model, path, kIdentity, settings, frame, progress);
+  return LoadModelFile(model, path, kUnturnedPlacement, settings, frame, progress);
 }
 
 void BuildCrossSetsFromHeights(DexelModel& model, int32_t useTop) {
@@ -390,8 +387,8 @@ void BuildCrossSetsFromHeightsAxes(DexelModel& model, StlSliceAxes axes, int32_t
   const DexelSet& heightSet = model.SetByDirection(c);
   const int slot = direction > 0 ? 1 : 0;
   const auto find = direction > 0 ? ProfileIntervalsUnderTop : ProfileIntervalsOverBottom;
-  const int32_t na = static_cast<int32_t>(GridOf(model, a).size());
-  const int32_t nb = static_cast<int32_t>(GridOf(model, b).size());
+  const int32_t na = static_cast<int32_t>(GridLinesOf(model, a).size());
+  const int32_t nb = static_cast<int32_t>(GridLinesOf(model, b).size());
   std::vector<double> heights;
   std::array<int32_t, 3> index{};
   // Profiles along b, one per index on a.

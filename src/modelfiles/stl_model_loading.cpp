@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/dexel_axes.h"
 #include "model/model_flag_passes.h"
 #include "model/model_history.h"
 #include "model/stock.h"
@@ -35,10 +36,6 @@ StlSliceAxes AxesOfSide(int32_t stlAxis) {
 }
 
 bool IsOneSide(int32_t stlAxis) { return stlAxis != 0 && std::abs(stlAxis) <= 3; }
-
-const std::vector<double>& GridOf(const DexelModel& model, int axis) {
-  return axis == kDirectionX ? model.GridX : axis == kDirectionY ? model.GridY : model.GridZ;
-}
 
 void ShowStatus(ProgressState& progress, std::string_view text) {
   if (progress.Display() != nullptr) progress.Display()->SetStatusText(0, text);
@@ -89,7 +86,7 @@ void NormalizeSets(DexelModel& model, bool clip, ProgressState* progress) {
   std::vector<int32_t> attributes;
   for (int d : {kDirectionZ, kDirectionX, kDirectionY}) {
     DexelSet& set = model.SetByDirection(d);
-    const std::vector<double>& grid = GridOf(model, d);
+    const std::vector<double>& grid = GridLinesOf(model, d);
     for (int32_t c = 0; c < set.Columns; ++c) {
       int32_t n = DexelColumnCount(set, c);
       if (n <= 0) continue;
@@ -140,8 +137,8 @@ void NormalizeSets(DexelModel& model, bool clip, ProgressState* progress) {
 void FilterHeights(DexelModel& model, int32_t stlAxis) {
   const StlSliceAxes axes = AxesOfSide(stlAxis);
   DexelSet& set = model.SetByDirection(axes.Line);
-  const int32_t w = static_cast<int32_t>(GridOf(model, axes.First).size());
-  const int32_t h = static_cast<int32_t>(GridOf(model, axes.Second).size());
+  const int32_t w = static_cast<int32_t>(GridLinesOf(model, axes.First).size());
+  const int32_t h = static_cast<int32_t>(GridLinesOf(model, axes.Second).size());
   const int slot = stlAxis > 0 ? 1 : 0;
   const double level = stlAxis > 0 ? model.MinCorner()[axes.Line] : model.MaxCorner()[axes.Line];
   std::vector<double> heights(static_cast<size_t>(set.Columns), level);

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "model/dexel_axes.h"
 #include "model/triangle_geometry.h"
 #include "modelfiles/stl_parsing.h"
 
@@ -59,10 +60,6 @@ std::pair<int32_t, int32_t> IndexRange(double low, double high, double origin, d
   if (!(end >= 0) || !(first <= last)) return {1, 0};
   return {static_cast<int32_t>(std::max(first, 0.0)),
           static_cast<int32_t>(std::min(end, static_cast<double>(last)))};
-}
-
-const std::vector<double>& GridOf(const DexelModel& model, int axis) {
-  return axis == 0 ? model.GridX : axis == 1 ? model.GridY : model.GridZ;
 }
 
 // Counts the facet's bytes and keeps the window alive, once per facet.
@@ -182,8 +179,8 @@ class FacetPass {
         context_(context),
         progress_(context.Progress() != nullptr ? *context.Progress() : quiet_),
         axes_(axes),
-        grid1_(GridOf(model, axes.First)),
-        grid2_(GridOf(model, axes.Second)),
+        grid1_(GridLinesOf(model, axes.First)),
+        grid2_(GridLinesOf(model, axes.Second)),
         pitch_(model.Pitch) {}
 
   // The next facet whose vertices are finite: as stored (raw) and placed (p).
@@ -457,7 +454,7 @@ void SliceStlIntoModelA(int32_t kind, const std::filesystem::path& path, StlSlic
     materialMax[line] = start;
   DexelSet& set = model.SetByDirection(line);
   std::vector<double> heights(static_cast<size_t>(set.Columns), start);
-  const std::vector<double>& gridLine = GridOf(model, line);
+  const std::vector<double>& gridLine = GridLinesOf(model, line);
   const double farEnd = down ? gridLine.back() : gridLine.front();
 
   FacetPass pass(kind, path, model, axes, context);

@@ -38,15 +38,15 @@ ExactTurn Projection(double degrees) {
   return {std::cos(radians), std::sin(radians)};
 }
 
-double& At(Matrix3& m, size_t row, size_t column) { return m[3 * column + row]; }
+double& MatrixAt(Matrix3& m, size_t row, size_t column) { return m[3 * column + row]; }
 
 // m := R * m, R turning by (cos, sin) about axis n (rows a, b in cyclic order).
 void TurnFromLeft(Matrix3& m, size_t n, const ExactTurn& t) {
   const size_t a = (n + 1) % 3, b = (n + 2) % 3;
   for (size_t column = 0; column < 3; ++column) {
-    const double ra = At(m, a, column), rb = At(m, b, column);
-    At(m, a, column) = t.Cos * ra - t.Sin * rb;
-    At(m, b, column) = t.Sin * ra + t.Cos * rb;
+    const double ra = MatrixAt(m, a, column), rb = MatrixAt(m, b, column);
+    MatrixAt(m, a, column) = t.Cos * ra - t.Sin * rb;
+    MatrixAt(m, b, column) = t.Sin * ra + t.Cos * rb;
   }
 }
 
@@ -220,7 +220,7 @@ bool ApplyTiltedPlaneForm(NcContext& context, NcPassRecords& records) {
         unit[column] = 1.0;
         const Vec3 turned =
             RotatePointThroughRotaryAxes(records.Defs.Kinematics, controller, angles, unit);
-        for (size_t row = 0; row < 3; ++row) At(m, row, column) = turned[row];
+        for (size_t row = 0; row < 3; ++row) MatrixAt(m, row, column) = turned[row];
       }
       SetPlaneMatrix(plane, m);
       break;

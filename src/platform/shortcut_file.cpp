@@ -26,9 +26,9 @@ constexpr uint32_t kHasLocalBasePath = 0x1;
 constexpr uint32_t kLinkInfoHeaderSize = 0x1C;
 constexpr uint32_t kLinkInfoUnicodeHeaderSize = 0x24;
 
-class Bytes {
+class LinkBytes {
  public:
-  explicit Bytes(std::string_view data) : data_(data) {}
+  explicit LinkBytes(std::string_view data) : data_(data) {}
   bool Has(size_t at, size_t count) const {
     return at <= data_.size() && count <= data_.size() - at;
   }
@@ -61,7 +61,7 @@ void AppendUtf8(std::string& out, uint32_t code) {
 
 // A NUL-ended string of the code page at offset within block; none when no
 // NUL ends it inside the block.
-std::optional<std::string> AnsiString(const Bytes& block, size_t size, size_t offset) {
+std::optional<std::string> AnsiString(const LinkBytes& block, size_t size, size_t offset) {
   if (offset >= size) return std::nullopt;
   const std::string_view text = block.View(offset, size - offset);
   const size_t end = text.find('\0');
@@ -71,7 +71,7 @@ std::optional<std::string> AnsiString(const Bytes& block, size_t size, size_t of
 
 // A NUL-ended UTF-16LE string at offset within block, as UTF-8; unpaired
 // surrogates become U+FFFD.
-std::optional<std::string> UnicodeString(const Bytes& block, size_t size, size_t offset) {
+std::optional<std::string> UnicodeString(const LinkBytes& block, size_t size, size_t offset) {
   std::string out;
   for (size_t at = offset; at + 1 < size; at += 2) {
     uint32_t unit = block.U16(at);
@@ -93,7 +93,7 @@ std::optional<std::string> UnicodeString(const Bytes& block, size_t size, size_t
 }  // namespace
 
 std::optional<std::string> ReadShortcutTarget(std::string_view data) {
-  const Bytes bytes(data);
+  const LinkBytes bytes(data);
   if (!bytes.Has(0, kHeaderSize) || bytes.U32(0) != kHeaderSize ||
       bytes.View(4, kLinkClassId.size()) != kLinkClassId)
     return std::nullopt;
@@ -110,7 +110,7 @@ std::optional<std::string> ReadShortcutTarget(std::string_view data) {
   if (headerSize < kLinkInfoHeaderSize || size < headerSize || !bytes.Has(at, size))
     return std::nullopt;
   if ((bytes.U32(at + 8) & kHasLocalBasePath) == 0) return std::nullopt;
-  const Bytes info(bytes.View(at, size));
+  const LinkBytes info(bytes.View(at, size));
 
   std::optional<std::string> base, suffix;
   if (headerSize >= kLinkInfoUnicodeHeaderSize) {

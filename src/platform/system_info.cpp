@@ -17,7 +17,7 @@ namespace {
 // The usual user address space of a 64-bit process: 128 TiB.
 constexpr double kAddressSpaceBytes = 140737488355328.0;
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimInfo(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
     s.remove_suffix(1);
@@ -26,7 +26,7 @@ std::string_view Trim(std::string_view s) {
 
 // Calls f(line) for every line of text until f returns false.
 template <class F>
-void ForEachLine(std::string_view text, F f) {
+void ForEachInfoLine(std::string_view text, F f) {
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
@@ -37,7 +37,7 @@ void ForEachLine(std::string_view text, F f) {
 
 // A shell-style value of os-release: quotes removed, backslash escapes taken.
 std::string Unquote(std::string_view value) {
-  value = Trim(value);
+  value = TrimInfo(value);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
     value = value.substr(1, value.size() - 2);
@@ -50,7 +50,7 @@ std::string Unquote(std::string_view value) {
 }
 
 int64_t LeadingInteger(std::string_view text) {
-  text = Trim(text);
+  text = TrimInfo(text);
   int64_t value = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() ? value : -1;
@@ -156,10 +156,10 @@ bool SetMainThreadIdealProcessor(int32_t idealProcessor, int32_t processorCount)
 
 std::string OsReleaseName(std::string_view osRelease) {
   std::string pretty, name, version;
-  ForEachLine(osRelease, [&](std::string_view line) {
+  ForEachInfoLine(osRelease, [&](std::string_view line) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) return true;
-    const std::string_view key = Trim(line.substr(0, equals));
+    const std::string_view key = TrimInfo(line.substr(0, equals));
     const std::string value = Unquote(line.substr(equals + 1));
     if (key == "PRETTY_NAME") pretty = value;
     if (key == "NAME") name = value;
@@ -173,7 +173,7 @@ std::string OsReleaseName(std::string_view osRelease) {
 
 int64_t ProcKilobytes(std::string_view text, std::string_view key) {
   int64_t value = -1;
-  ForEachLine(text, [&](std::string_view line) {
+  ForEachInfoLine(text, [&](std::string_view line) {
     if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ':') return true;
     value = LeadingInteger(line.substr(key.size() + 1));
     return false;
@@ -184,12 +184,12 @@ int64_t ProcKilobytes(std::string_view text, std::string_view key) {
 CpuIdentity ParseCpuInfo(std::string_view cpuinfo) {
   CpuIdentity cpu;
   bool seen = false;
-  ForEachLine(cpuinfo, [&](std::string_view line) {
-    if (Trim(line).empty()) return !seen;  // a blank line ends the first processor
+  ForEachInfoLine(cpuinfo, [&](std::string_view line) {
+    if (TrimInfo(line).empty()) return !seen;  // a blank line ends the first processor
     seen = true;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return true;
-    const std::string_view key = Trim(line.substr(0, colon));
+    const std::string_view key = TrimInfo(line.substr(0, colon));
     const int64_t value = LeadingInteger(line.substr(colon + 1));
     const int32_t field = value >= 0 && value <= INT32_MAX ? static_cast<int32_t>(value) : -1;
     if (key == "cpu family") cpu.Family = field;

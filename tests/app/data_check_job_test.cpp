@@ -34,7 +34,7 @@ std::string ReportOf(const ExampleFolder& p) {
 }
 
 // Cuts at one depth with tool 1, a subprogram call in the middle.
-std::string Program(const std::string& middle) {
+std::string CheckedProgram(const std::string& middle) {
   return "%\nG90 G54 G17 G21\nT1 M6\nG43 H1 G00 X10. Y10. Z5. S3000 M03\nG01 Z-1. F300\n" +
          middle + "\nX40. Y30.\nG00 Z10.\nM30\n%\n";
 }
@@ -78,7 +78,7 @@ TEST(Vestan9, AJobChecksAgainWhereTheSecondCheckMightFindOtherwise) {
     p.Folder.Write("raster.vsp",
                    "0 0 0 50\n1 0 0 -1 1000\n1 10 0 -1 1000\n1 10 5 -1 1000\n1 0 5 -1 1000\n"
                    "0 0 5 10\n");
-    p.Folder.Write("sub.nc", Program("M98 P9999"));
+    p.Folder.Write("sub.nc", CheckedProgram("M98 P9999"));
     p.Run("\"-P(0.5,0.5)\" " + c.Program + " -X6 -V -O cut.dme");
     EXPECT_EQ(ChecksMade(p), 2) << c.Name << "\n" << p.Read("err.txt");
     EXPECT_TRUE(std::filesystem::exists(p.Folder / "verify.txt")) << c.Name;
@@ -92,7 +92,7 @@ TEST(Vestan9, AJobChecksAgainWhereTheSecondCheckMightFindOtherwise) {
 // A check that finds an error ends the job before the run, as it did.
 TEST(Vestan9, AFailingCheckOfAFittingJobStillStopsTheRun) {
   ExampleFolder p;
-  p.Folder.Write("bad.nc", Program("G77 X1."));
+  p.Folder.Write("bad.nc", CheckedProgram("G77 X1."));
   EXPECT_EQ(p.Run("bad.nc -X6 -V -O cut.dme"), 3);
   EXPECT_EQ(ChecksMade(p), 1);
   const std::string log = p.Read("vestan.log");

@@ -41,7 +41,7 @@ struct Folder {
 };
 
 // Tool 1 into the spindle, down into the stock, then the block at line 6.
-std::string Program(const std::string& block) {
+std::string ErrorProgram(const std::string& block) {
   return "%\nG90 G54 G17 G21\nT1 M6\nG43 H1 G00 X10. Y10. Z5. S3000 M03\nG01 Z-1. F300\n" + block +
          "\nG00 Z10.\nM30\n%\n";
 }
@@ -66,7 +66,7 @@ TEST(NcErrors, BadBlocksAreRefusedAtTheirLine) {
   };
   for (const Case& c : cases) {
     Folder f;
-    f.Dir.Write("prog.nc", Program(c.Block));
+    f.Dir.Write("prog.nc", ErrorProgram(c.Block));
     f.Dir.Write("SUB.NC", "G01 X20.\nG77 X1.\nM99\n");
     // The data check of the verify report.
     EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6 -V"), 3) << c.Block;
@@ -86,7 +86,7 @@ TEST(NcErrors, BadBlocksAreRefusedAtTheirLine) {
 // the log names the call's line and the program, the verify report lists it.
 TEST(NcErrors, AMissingSubprogramIsSkippedAndReported) {
   Folder f;
-  f.Dir.Write("prog.nc", Program("M98 P9999"));
+  f.Dir.Write("prog.nc", ErrorProgram("M98 P9999"));
   EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6 -V"), 0) << f.Read("err.txt");
   EXPECT_NE(f.Read("vestan.log").find("line 6: subprogram \"O9999\" not found; the call is skipped"),
             std::string::npos)

@@ -19,7 +19,7 @@ using testing::TempFolder;
 using testing::WithValues;
 
 // Every key once.
-const char kEveryKey[] =
+const char kEveryMachineKey[] =
     "NAME=M\nATC TYPE=DIRECT T1,2\nTOOL CHANGE ROUTE=Z-XY\nTOOL CHANGE POSITION=1,2,3,4,5\n"
     "TOOL CHANGE TIME=1\nRAPID(X)=1\nRAPID ACCELERATION(Y)=1\nMAXIMUM FEEDRATE(Z)=1\n"
     "MAXIMUM FEEDRATE=1\nACCELERATION(X)=1\nMAXIMUM ACCELERATION(Y)=1\n"
@@ -35,7 +35,7 @@ TEST(DamagedMachine, EveryTruncationReads) {
   TempFolder folder;
   for (const char* part : {"b.stl", "v.stl", "t.stl", "h.stl"}) folder.Write(part, "solid\n");
   MachineHarness h;
-  const std::string full = kEveryKey;
+  const std::string full = kEveryMachineKey;
   for (size_t length = 0; length <= full.size(); ++length) {
     const DefinitionReadResult result = h.Read(folder.Write("t.mtl", full.substr(0, length)));
     ASSERT_EQ(result.State, kFileRead) << length;
@@ -48,7 +48,7 @@ TEST(DamagedMachine, BinaryNoiseReads) {
   TempFolder folder;
   MachineHarness h;
   for (uint32_t seed = 1; seed <= 30; ++seed) {
-    const std::string content = std::string(kEveryKey) + Noise(32 * 1024, seed);
+    const std::string content = std::string(kEveryMachineKey) + Noise(32 * 1024, seed);
     ASSERT_EQ(h.Read(folder.Write("t.mtl", content)).State, kFileRead) << seed;
     EXPECT_LE(h.Parts.ViceNames.size(), kMaxListedModels);
     EXPECT_LE(h.Parts.ViceOffsets.size(), kMaxListedModels);
@@ -58,11 +58,11 @@ TEST(DamagedMachine, BinaryNoiseReads) {
   // Noise behind every key, and every key alone: cut where its fixed
   // columns would be read.
   for (uint32_t seed = 1; seed <= 10; ++seed) {
-    const std::string content = WithValues(kEveryKey, Noise(200, seed));
+    const std::string content = WithValues(kEveryMachineKey, Noise(200, seed));
     EXPECT_EQ(h.Read(folder.Write("t.mtl", content)).State, kFileRead);
   }
   std::string keysAlone;
-  for (const std::string& line : LinesOf(kEveryKey))
+  for (const std::string& line : LinesOf(kEveryMachineKey))
     keysAlone += line.substr(0, line.find('=')) + "\n";
   EXPECT_EQ(h.Read(folder.Write("t.mtl", keysAlone)).State, kFileRead);
 }
@@ -73,8 +73,8 @@ TEST(DamagedMachine, VeryLongLinesRead) {
   for (const std::string& filler : {std::string(100000, '9'), std::string(100000, ','),
                                     std::string(100000, 'T'), std::string(100000, ' ')}) {
     // Each key with its value and the filler, then with the filler alone.
-    std::string content = WithValues(kEveryKey, filler);
-    for (const std::string& line : LinesOf(kEveryKey)) content += line + filler + "\n";
+    std::string content = WithValues(kEveryMachineKey, filler);
+    for (const std::string& line : LinesOf(kEveryMachineKey)) content += line + filler + "\n";
     ASSERT_EQ(h.Read(folder.Write("t.mtl", content)).State, kFileRead) << filler[0];
     EXPECT_LE(h.Machine.Name.size(), kMaxPartModelName);
     EXPECT_LE(h.Machine.RouteText.size(), kMaxRouteText);

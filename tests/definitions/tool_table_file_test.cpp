@@ -361,12 +361,12 @@ TEST_F(ToolTableFileTest, NameIsFoundWhateverItsCaseAndSeparators) {
 }
 
 // The outline fixture: cutter, shank from segment 3, arbor from segment 5.
-const std::string kOutline = std::string(VESTAN_FIXTURES_DIR) + "/definitions/tool_outline.dxf";
+const std::string kToolOutline = std::string(VESTAN_FIXTURES_DIR) + "/definitions/tool_outline.dxf";
 
 TEST_F(ToolTableFileTest, LengthKeysCutAnOutlineBeforeItsShank) {
   for (const char* key : {"LENGTH 60", "LENGTH2 60,10,5,12", "LENGTH2A 60,10,5,12",
                           "LENGTH3 60,10,5,3,4,12", "LENGTH3A 60,10,5,3,4,12"}) {
-    ReadText("MAGAZINE 1 IMPORT-TOOL \"" + kOutline + "\" " + key + "\n");
+    ReadText("MAGAZINE 1 IMPORT-TOOL \"" + kToolOutline + "\" " + key + "\n");
     EXPECT_EQ(harness_.Record(1).Kind, kToolImportedProfile) << key;
     EXPECT_EQ(harness_.Record(1).ProfileCount, 8) << key;
     EXPECT_EQ(harness_.Record(1).CuttingSegmentCount, 3) << key;
@@ -404,7 +404,7 @@ TEST_F(ToolTableFileTest, OutlineThatCannotBeUsedLeavesTheToolWithoutOne) {
   };
   for (const Case& c : cases) {
     const DefinitionReadResult result =
-        ReadText("MAGAZINE 1 BALL 6,20 \"B\"\nMAGAZINE 2 IMPORT-TOOL \"" + kOutline +
+        ReadText("MAGAZINE 1 BALL 6,20 \"B\"\nMAGAZINE 2 IMPORT-TOOL \"" + kToolOutline +
                  "\"\nMAGAZINE 1 " + c.line + "\nMAGAZINE 2 " + c.line + "\n");
     for (int32_t tool : {1, 2}) {
       const ToolRecord& r = harness_.Record(tool);

@@ -340,27 +340,27 @@ TEST(ShiftActiveWorkOffset, TheProgramPositionFollowsTheNewOffset) {
 }
 
 // The commands as the window sends them, the dialogs answered by Act.
-class ScriptedView final : public DialogView {
+class ScriptedOffsetView final : public DialogView {
  public:
   std::function<int32_t(DialogModel&)> Act = [](DialogModel& d) { return d.Click(kIdOk); };
   bool PersonPresent() const override { return true; }
   int32_t Show(DialogModel& dialog) override { return Act(dialog); }
 };
 
-struct World {
+struct OffsetWorld {
   testing::ScratchFolder Folder;
   testing::CurrentFolder Here{Folder.Path()};
   RecordingHost Host;
   std::unique_ptr<Session> Owned = std::make_unique<Session>(Host);
   Session& S = *Owned;
   ShellState Shell;
-  ScriptedView* View = nullptr;
+  ScriptedOffsetView* View = nullptr;
   std::unique_ptr<ModelDialogs> Dialogs;
   std::unique_ptr<CommandDispatcher> D;
   std::string Ctl;
   std::string Original;
 
-  World() {
+  OffsetWorld() {
     std::filesystem::copy(VESTAN_DATA_DIR, Folder / "data", std::filesystem::copy_options::recursive);
     ReadSettingsInto(S, {Folder.Path(), Folder / "data/vestan9", 0});
     EXPECT_EQ(ReadToolTableInto(S).State, kFileRead);
@@ -369,7 +369,7 @@ struct World {
     S.App.EnglishMode = 1;
     Ctl = S.Defs.Paths.Controller;
     Original = testing::ScratchFolder::Read(Ctl);
-    auto view = std::make_unique<ScriptedView>();
+    auto view = std::make_unique<ScriptedOffsetView>();
     View = view.get();
     Dialogs = std::make_unique<ModelDialogs>(S, std::make_unique<HeadlessDialogs>(S.CommandLine),
                                              std::move(view));
@@ -383,7 +383,7 @@ struct World {
 };
 
 TEST(OffsetCommands, OkRewritesTheControllerFileKeepingTheOldAsBak) {
-  World w;
+  OffsetWorld w;
   ASSERT_EQ(w.S.Memory.Offsets.DGeometry[2], 3.0f);
   w.View->Act = [](DialogModel& d) {
     d.Edit(1092, "3.75");  // D02
@@ -420,7 +420,7 @@ TEST(OffsetCommands, OkRewritesTheControllerFileKeepingTheOldAsBak) {
 }
 
 TEST(OffsetCommands, NoRewriteUnchangedOrSwitchedOffAndNoneWithNobodyThere) {
-  World w;
+  OffsetWorld w;
   const auto noBackup = [&] { return !std::filesystem::exists(w.Ctl + ".bak"); };
   ASSERT_EQ(w.D->Execute(CommandId::kLengthOffsets, 0), 1);
   ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
@@ -450,7 +450,7 @@ TEST(OffsetCommands, NoRewriteUnchangedOrSwitchedOffAndNoneWithNobodyThere) {
 }
 
 TEST(OffsetCommands, AFailedRewriteIsToldAndTheFileStays) {
-  World w;
+  OffsetWorld w;
   // A folder in the way of ".new".
   std::filesystem::create_directories(w.Ctl + ".new/x");
   w.View->Act = [](DialogModel& d) {

@@ -27,7 +27,7 @@ using testing::ListWatch;
 
 // Answers each dialog with Act (by default OK at once), and the colour
 // chooser with Chosen.
-class ScriptedView final : public DialogView {
+class ScriptedSettingsView final : public DialogView {
  public:
   std::function<int32_t(DialogModel&)> Act = [](DialogModel& d) { return d.Click(kIdOk); };
   std::vector<std::string> Shown;
@@ -47,17 +47,17 @@ class ScriptedView final : public DialogView {
   }
 };
 
-struct World {
+struct SettingsWorld {
   testing::ScratchFolder Folder;
   testing::CurrentFolder Here{Folder.Path()};
   RecordingHost Host;
   std::unique_ptr<Session> Owned;
   ShellState Shell;
-  ScriptedView* View = nullptr;
+  ScriptedSettingsView* View = nullptr;
   std::unique_ptr<ModelDialogs> Dialogs;
   std::unique_ptr<CommandDispatcher> D;
 
-  explicit World(bool person = true) {
+  explicit SettingsWorld(bool person = true) {
     std::filesystem::copy(VESTAN_DATA_DIR, Folder / "data",
                           std::filesystem::copy_options::recursive);
     Owned = std::make_unique<Session>(Host);
@@ -67,7 +67,7 @@ struct World {
     EXPECT_EQ(ReadControllerInto(s).State, kFileRead);
     EXPECT_EQ(ReadMachineInto(s, 1).State, kFileRead);
     s.App.EnglishMode = 1;
-    auto view = std::make_unique<ScriptedView>();
+    auto view = std::make_unique<ScriptedSettingsView>();
     View = view.get();
     View->Present = person;
     Dialogs = std::make_unique<ModelDialogs>(s, std::make_unique<HeadlessDialogs>(s.CommandLine),
@@ -89,7 +89,7 @@ struct World {
   DexelModel& Work() { return S().Work.Workpiece(); }
 };
 
-std::vector<int> FlaggedLists(const ListWatch& watch) {
+std::vector<int> FlaggedSettingLists(const ListWatch& watch) {
   std::vector<int> lists;
   for (int list = 1; list < kFixedListCount; ++list)
     if (watch.Changed(list)) lists.push_back(list);
@@ -97,7 +97,7 @@ std::vector<int> FlaggedLists(const ListWatch& watch) {
 }
 
 TEST(ColourSettingsCommand, APenColourReachesTheWorkpieceAndNoMachineList) {
-  World w;
+  SettingsWorld w;
   Session& s = w.S();
   s.Display.PathDisplay = 0;
   s.Defs.Settings.MachineDisplay = 1;
@@ -113,12 +113,13 @@ TEST(ColourSettingsCommand, APenColourReachesTheWorkpieceAndNoMachineList) {
   EXPECT_EQ(w.View->Chooser, 3);
   EXPECT_EQ(s.Defs.Colors.Live.Pens[3], MakeColour(255, 0, 0));
   EXPECT_EQ(s.Defs.Colors.Live.TopPath, MakeColour(255, 0, 0));
-  EXPECT_EQ(FlaggedLists(watch), (std::vector<int>{kListHead1, kListHead2, kWorkpieceStyle}));
+  EXPECT_EQ(FlaggedSettingLists(watch),
+            (std::vector<int>{kListHead1, kListHead2, kWorkpieceStyle}));
   EXPECT_GT(w.Host.Count(RecordingHost::Call::kRedraw), 0);
 }
 
 TEST(ColourSettingsCommand, CancelKeepsTheColoursInUse) {
-  World w;
+  SettingsWorld w;
   Session& s = w.S();
   const ColorSet before = s.Defs.Colors.Live;
   w.View->Act = [](DialogModel& d) {
@@ -128,12 +129,12 @@ TEST(ColourSettingsCommand, CancelKeepsTheColoursInUse) {
   const ListWatch watch(s.Display);
   EXPECT_EQ(w.D->Execute(kColourSettings, 0), 0);
   EXPECT_EQ(s.Defs.Colors.Live, before);
-  EXPECT_EQ(FlaggedLists(watch), std::vector<int>{});
+  EXPECT_EQ(FlaggedSettingLists(watch), std::vector<int>{});
 }
 
 // Pens 2 and 3 ticked: their paint goes, pen 5's stays.
 TEST(PeelPenCommand, TheTickedPensLoseTheirPaint) {
-  World w;
+  SettingsWorld w;
   DexelModel& model = w.Work();
   const auto tagCount = [&model](int32_t pen) {
     int32_t n = 0;
@@ -170,7 +171,7 @@ TEST(PeelPenCommand, TheTickedPensLoseTheirPaint) {
 }
 
 TEST(DisplayControlCommand, TheDialogsModesReachTheSettings) {
-  World w;
+  SettingsWorld w;
   Session& s = w.S();
   s.Defs.Colors.WorkAlpha = 0.7f;
   int32_t shownPosition = -1;
@@ -184,11 +185,11 @@ TEST(DisplayControlCommand, TheDialogsModesReachTheSettings) {
   EXPECT_EQ(shownPosition, 7);
   EXPECT_EQ(s.Defs.Colors.WorkAlpha, 0.7f);
   EXPECT_EQ(s.Defs.Settings.ToolDisplay, 0);
-  EXPECT_EQ(FlaggedLists(watch), std::vector<int>{kListTool});
+  EXPECT_EQ(FlaggedSettingLists(watch), std::vector<int>{kListTool});
 }
 
 TEST(DifferencePaintCommand, ThePenNumberIsCheckedBeforeAnythingIsPainted) {
-  World w;
+  SettingsWorld w;
   Session& s = w.S();
   std::string told;
   w.View->Act = [&](DialogModel& d) {
@@ -204,7 +205,7 @@ TEST(DifferencePaintCommand, ThePenNumberIsCheckedBeforeAnythingIsPainted) {
 }
 
 TEST(WorkStateCommand, DeleteFreesTheWorkpiece) {
-  World w;
+  SettingsWorld w;
   Session& s = w.S();
   ASSERT_TRUE(w.Work().Allocated());
   // Ignored: the workpiece stays but is not cut.
@@ -241,7 +242,7 @@ TEST(WorkStateCommand, DeleteFreesTheWorkpiece) {
 }
 
 TEST(VersionCommand, OpensTheVersionBox) {
-  World w;
+  SettingsWorld w;
   std::string workSize;
   w.View->Act = [&](DialogModel& d) {
     workSize = d.TextOf(1279);
@@ -256,7 +257,7 @@ TEST(VersionCommand, OpensTheVersionBox) {
 // With no one to ask, the same commands answer as before: the automation's
 // pen, the stored difference settings, and the others cancelled.
 TEST(SettingsCommands, WithNoOneToAskAnswerAsBefore) {
-  World w(false);
+  SettingsWorld w(false);
   Session& s = w.S();
   const ColorSet before = s.Defs.Colors.Live;
   for (CommandId id : {kColourSettings, kDisplayControl, kWorkState, kVersion})

@@ -201,7 +201,8 @@ TEST_F(BlockListsTest, AnEmptiedBlockIsCountedEmptyAndNeverBuiltAgain) {
 
   // A cut leaves material only up to x = 4.5: the second block is empty.
   DexelModel cut;
-  testing::MakeSolidModel(cut, {0, 0, 0}, {10, 5, 5}, 1.0, testing::Box({0, 0, 0}, {4.5, 5, 5}));
+  testing::MakeSolidModel(cut, {0, 0, 0}, {10, 5, 5}, 1.0,
+                          testing::BoxSolid({0, 0, 0}, {4.5, 5, 5}));
   model.Slots[0] = cut.Slots[0];
   MarkAllBlocksChanged(model);
   gl.Made.clear();
@@ -230,7 +231,8 @@ TEST_F(BlockListsTest, ABlockFoundEmptyIsDrawnAgainWhenItsSlotIsRefilled) {
   Build();
   PushModelHistory(model);
   DexelModel cut;
-  testing::MakeSolidModel(cut, {0, 0, 0}, {10, 5, 5}, 1.0, testing::Box({0, 0, 0}, {4.5, 5, 5}));
+  testing::MakeSolidModel(cut, {0, 0, 0}, {10, 5, 5}, 1.0,
+                          testing::BoxSolid({0, 0, 0}, {4.5, 5, 5}));
   model.Slots[1] = cut.Slots[0];
   Mark(0);
   Mark(1);
@@ -406,7 +408,7 @@ TEST(WorkpieceLists, ThePointListKeepsANameOfItsOwnInAContext) {
 // STL export of the same model.
 TEST(WorkpieceLists, TheBlocksTogetherDrawTheClosedSurfaceOfTheMaterial) {
   const testing::LineSolid solid = testing::Minus(
-      testing::Box({0, 0, 0}, {12, 10, 8}), {testing::BoxCut({2.5, 2.5, 4.5}, {9.5, 7.5, 9})});
+      testing::BoxSolid({0, 0, 0}, {12, 10, 8}), {testing::BoxCut({2.5, 2.5, 4.5}, {9.5, 7.5, 9})});
   struct Case {
     const char* name;
     Placement placement;
@@ -509,9 +511,9 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
                                             lo[2] + coordinate(0.2, 5)}));
     }
     DexelModel model;
-    testing::MakeSolidModel(model, {0, 0, 0}, {12, 10, 8}, trial % 2 ? 0.5 : 1.0,
-                            testing::Minus(testing::Box({-1, -1, -1}, {13, 11, coordinate(5, 9)}),
-                                           cuts));
+    testing::MakeSolidModel(
+        model, {0, 0, 0}, {12, 10, 8}, trial % 2 ? 0.5 : 1.0,
+        testing::Minus(testing::BoxSolid({-1, -1, -1}, {13, 11, coordinate(5, 9)}), cuts));
     // Pens and marks on the faces: some columns' values carry tags.
     for (int axis = 0; axis < 3; ++axis) {
       DexelSet& set = model.SetByDirection(axis);

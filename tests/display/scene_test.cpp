@@ -57,7 +57,7 @@ struct BoxScene : testing::SceneWorld {
   }
 };
 
-size_t At(const GlRecorder& gl, const std::string& call) {
+size_t CallIndex(const GlRecorder& gl, const std::string& call) {
   return static_cast<size_t>(std::find(gl.Frame.begin(), gl.Frame.end(), call) -
                              gl.Frame.begin());
 }
@@ -73,10 +73,10 @@ TEST(DrawScene, SetsTheFrameUpThenCallsTheListsAsTheModesSay) {
   EXPECT_EQ(start, (std::vector<std::string>{"LoadModelView", "SetLight0", "Enable CullFace",
                                              "Enable Normalize", "Enable Lighting",
                                              "Enable Light0", "UseAlphaBlending"}));
-  EXPECT_LT(At(gl, "Clear"), At(gl, "CallList 1"));
-  EXPECT_LT(At(gl, "Viewport 160 120"), At(gl, "Clear"));
-  EXPECT_LT(At(gl, "CallList 1"), At(gl, "LoadProjection") + 100);
-  EXPECT_LT(At(gl, "Disable Blend"), At(gl, "CallList 35"));
+  EXPECT_LT(CallIndex(gl, "Clear"), CallIndex(gl, "CallList 1"));
+  EXPECT_LT(CallIndex(gl, "Viewport 160 120"), CallIndex(gl, "Clear"));
+  EXPECT_LT(CallIndex(gl, "CallList 1"), CallIndex(gl, "LoadProjection") + 100);
+  EXPECT_LT(CallIndex(gl, "Disable Blend"), CallIndex(gl, "CallList 35"));
   EXPECT_EQ(gl.Frame.back(), "LoadModelView");
   EXPECT_EQ(gl.ModelView, IdentityMatrix4());
 
@@ -88,8 +88,8 @@ TEST(DrawScene, SetsTheFrameUpThenCallsTheListsAsTheModesSay) {
   gl.Made.clear();
   DrawScene(gl, box.Scene, box.Make());
   EXPECT_TRUE(gl.Made.empty());
-  const size_t call = At(gl, "CallList 35");
-  EXPECT_LT(At(gl, "Enable Blend"), call);
+  const size_t call = CallIndex(gl, "CallList 35");
+  EXPECT_LT(CallIndex(gl, "Enable Blend"), call);
   EXPECT_EQ(gl.Frame[call - 1], "Disable Lighting");
 
   // A hidden workpiece is neither built nor drawn.
@@ -205,8 +205,8 @@ TEST(DrawScene, MachineModeTwoIsTranslucentAndTheWorkpieceKeepsItsOwnMode) {
   box.Scene.Work.ListBase = 1;
   GlRecorder gl;
   DrawScene(gl, box.Scene, box.Make());
-  const size_t table = At(gl, "CallList 21"), axes = At(gl, "CallList 2");
-  const size_t work = At(gl, "CallList 35"), head = At(gl, "CallList 11");
+  const size_t table = CallIndex(gl, "CallList 21"), axes = CallIndex(gl, "CallList 2");
+  const size_t work = CallIndex(gl, "CallList 35"), head = CallIndex(gl, "CallList 11");
   ASSERT_LT(work, gl.Frame.size());
   const auto lastBlend = [&](size_t before) {
     std::string found;

@@ -31,7 +31,7 @@ namespace {
 std::string WritePocketedStock(const testing::ScratchFolder& folder) {
   DexelModel model;
   testing::MakeSolidModel(model, {-40, -30, 80}, {40, 30, 110}, 1.0,
-                          testing::Minus(testing::Box({-40, -30, 80}, {40, 30, 110}),
+                          testing::Minus(testing::BoxSolid({-40, -30, 80}, {40, 30, 110}),
                                          {testing::BoxCut({-20, -10, 90}, {20, 10, 120})}));
   for (int axis = 0; axis < 3; ++axis) {
     DexelSet& set = model.SetByDirection(axis);
@@ -50,13 +50,13 @@ std::string WritePocketedStock(const testing::ScratchFolder& folder) {
   return path;
 }
 
-std::string Shipped(const std::string& name) {
+std::string ShippedFile(const std::string& name) {
   return testing::ScratchFolder::Read(std::string(VESTAN_DATA_DIR) + "/" + name);
 }
 
 TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
   testing::SettingsWorld settings;
-  settings.Read(Shipped("vestan.ini"));
+  settings.Read(ShippedFile("vestan.ini"));
   testing::MachineHarness h;
   ASSERT_EQ(h.Ctl.Read(std::string(VESTAN_DATA_DIR) + "/hanuc.ctl").State, kFileRead);
   ASSERT_EQ(h.Read(std::string(VESTAN_DATA_DIR) + "/oguma.mtl").State, kFileRead);
@@ -77,7 +77,7 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
 
   // The shipped tool table with its first tool in the spindle.
   testing::ScratchFolder folder;
-  w.UseTool(folder.Path(), Shipped("atc.ttl"), 1);
+  w.UseTool(folder.Path(), ShippedFile("atc.ttl"), 1);
   ASSERT_EQ(w.Tools.Current.Tool.Defined, 1);
 
   // The workpiece file opened as the program opens it.

@@ -12,7 +12,7 @@ namespace {
 const Placement kStock{1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30};
 
 // A table machine turning about X (rotary 1) and then about Z (rotary 2).
-MachineKinematics Machine(int32_t type) {
+MachineKinematics PlacementMachine(int32_t type) {
   MachineKinematics k;
   k.RotaryType = type;
   k.Rotary[0].Axis = 0;
@@ -34,12 +34,12 @@ TEST(ModelPlacement, TableMachineTurnsByRotaryOneThenTwo) {
   model.Placement = kStock;
   ControllerDefinition controller;
   // A = 90: (x, y, z) -> (x, -z, y) about the table position; C = 0.
-  ComputeModelPlacementMatrix(model, Machine(kRotaryTable), controller, {0, 0, 0, 90, 0});
+  ComputeModelPlacementMatrix(model, PlacementMachine(kRotaryTable), controller, {0, 0, 0, 90, 0});
   // TP + TO + R2(R1(t - TP) - TO) = (0,0,5) + (1,2,0) + ((10,-25,20) - (1,2,0)).
   ExpectPlacement(model, {1, 0, 0, 0, 0, 1, 0, -1, 0, 10, -25, 25});
   // C = 90 as well: (x, y) -> (-y, x) after it.
   model.Placement = kStock;
-  ComputeModelPlacementMatrix(model, Machine(kRotaryTable), controller, {0, 0, 0, 90, 90});
+  ComputeModelPlacementMatrix(model, PlacementMachine(kRotaryTable), controller, {0, 0, 0, 90, 90});
   // R1(t - TP) - TO = (9, -27, 20); R2 of it (27, 9, 20); plus (1, 2, 5).
   ExpectPlacement(model, {0, 1, 0, 0, 0, 1, 1, 0, 0, 28, 11, 25});
 }
@@ -48,7 +48,7 @@ TEST(ModelPlacement, MixMachineTurnsByRotaryTwoAboutTheTablePosition) {
   DexelModel model;
   model.Placement = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 5};  // at the table position
   ControllerDefinition controller;
-  ComputeModelPlacementMatrix(model, Machine(kRotaryMix), controller, {0, 0, 0, 30, 90});
+  ComputeModelPlacementMatrix(model, PlacementMachine(kRotaryMix), controller, {0, 0, 0, 30, 90});
   ExpectPlacement(model, {0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 5});
 }
 
@@ -65,7 +65,7 @@ TEST(ModelPlacement, HeadMachinesAndZeroAnglesKeepThePlacement) {
     DexelModel model;
     model.Placement = kStock;
     model.NegTranslation = {1, 1, 1};  // stale: derived anew
-    ComputeModelPlacementMatrix(model, Machine(c.Type), controller, c.Offset);
+    ComputeModelPlacementMatrix(model, PlacementMachine(c.Type), controller, c.Offset);
     ExpectPlacement(model, kStock);
   }
 }

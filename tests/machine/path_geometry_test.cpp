@@ -10,7 +10,7 @@ namespace {
 
 const double kHalf = std::sqrt(0.5);
 
-void ExpectNear(const Vec3& got, const Vec3& want, const std::string& what) {
+void ExpectNearPoint(const Vec3& got, const Vec3& want, const std::string& what) {
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << what << " [" << i << "]";
 }
 
@@ -44,7 +44,7 @@ TEST(ComputeOffsetPoint, AlongTheUnitCombination) {
   // (3, 4, 0) / 5 * 2 + 5 * Z from (1, 1, 1).
   Vec3 out{0, 0, 0};
   ComputeOffsetPoint({1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 2, 3, 4, 5, out);
-  ExpectNear(out, {2.2, 2.6, 6}, "offset");
+  ExpectNearPoint(out, {2.2, 2.6, 6}, "offset");
   out = {9, 9, 9};
   ComputeOffsetPoint({1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 2, 0, 0, 5, out);
   EXPECT_EQ(out, (Vec3{9, 9, 9})) << "a zero combination leaves the output";
@@ -69,7 +69,7 @@ TEST(TurnVectorByPathAngle, QuarterTurnsInThePathFrame) {
   for (const Case& c : cases) {
     Vec3 v = c.vector;
     TurnVectorByPathAngle(c.tangent, c.side, kHalfPi, c.mode, v);
-    ExpectNear(v, c.expected, c.name);
+    ExpectNearPoint(v, c.expected, c.name);
   }
 }
 
@@ -80,7 +80,7 @@ TEST(ComputeInterpolationPoint, VectorStepsAndThePathAngle) {
   move.VectorStep = {0.1, 0, 0};
   Vec3 tangent{1, 0, 0}, vector;
   EXPECT_EQ(ComputeInterpolationPoint(modal, move, {0, 0, 0}, 3, tangent, vector), 0.0);
-  ExpectNear(vector, {0.3, 0, 1}, "no path angle: the stepped vector");
+  ExpectNearPoint(vector, {0.3, 0, 1}, "no path angle: the stepped vector");
   EXPECT_EQ(tangent, (Vec3{1, 0, 0}));
 
   // Clockwise at (10, 0) about the origin the tangent is -Y; the side is
@@ -90,11 +90,11 @@ TEST(ComputeInterpolationPoint, VectorStepsAndThePathAngle) {
   modal.PathAngles = {kHalfPi / 2, kHalfPi, kHalfPi / 4, 1};
   move.VectorStep = {0, 0, 0};
   EXPECT_DOUBLE_EQ(ComputeInterpolationPoint(modal, move, {10, 0, 5}, 2, tangent, vector), kHalfPi);
-  ExpectNear(tangent, {0, -1, 0}, "clockwise tangent");
-  ExpectNear(vector, {-1, 0, 0}, "turned vector");
+  ExpectNearPoint(tangent, {0, -1, 0}, "clockwise tangent");
+  ExpectNearPoint(vector, {-1, 0, 0}, "turned vector");
   modal.MotionMode = 3;
   ComputeInterpolationPoint(modal, move, {10, 0, 5}, 2, tangent, vector);
-  ExpectNear(tangent, {0, 1, 0}, "counter-clockwise tangent");
+  ExpectNearPoint(tangent, {0, 1, 0}, "counter-clockwise tangent");
 }
 
 }  // namespace

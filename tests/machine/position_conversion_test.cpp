@@ -17,10 +17,11 @@ namespace {
 
 constexpr double kNear = 1e-9;
 
-void ExpectNear(const Vec3& got, const Vec3& want, const std::string& what) {
+void ExpectNearPosition(const Vec3& got, const Vec3& want, const std::string& what) {
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], kNear) << what << " [" << i << "]";
 }
-void ExpectNear(const AxisPosition& got, const AxisPosition& want, const std::string& what) {
+void ExpectNearPosition(const AxisPosition& got, const AxisPosition& want,
+                        const std::string& what) {
   for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(got[i], want[i], kNear) << what << " [" << i << "]";
 }
 
@@ -33,7 +34,7 @@ RotaryAxisGeometry About(int32_t a) {
 }
 
 // Machines of each rotary type, as a machine definition would give them.
-MachineKinematics Head() {  // C carrying A
+MachineKinematics HeadOnHead() {  // C carrying A
   MachineKinematics k;
   k.RotaryType = kRotaryHead;
   k.Rotary = {About(2), About(0)};
@@ -109,7 +110,7 @@ TEST(UpdateMachinePosition, PlainBlockOnANonRotaryMachine) {
 }
 
 TEST(UpdateMachinePosition, RotarySinesAreExactAtQuarterTurns) {
-  Conversion c(Head());
+  Conversion c(HeadOnHead());
   c.Controller.Rotary[1].DirectionSign = -1;
   c.State.ProgramPosition = {0, 0, 0, 90, 90};
   c.Update();
@@ -147,7 +148,7 @@ TEST(UpdateMachinePosition, ReferencePointGivesTheProgramPosition) {
 TEST(UpdateMachinePosition, ToolTipControlOnAHead) {
   // C carrying A with no head offsets: the tip at the program point, A 90
   // lays the tool along -Y, so the spindle stands 100 along -Y of the tip.
-  MachineKinematics k = Head();
+  MachineKinematics k = HeadOnHead();
   k.HeadPosition = {};
   k.HeadOffset = {};
   Conversion c(k);
@@ -157,7 +158,7 @@ TEST(UpdateMachinePosition, ToolTipControlOnAHead) {
   c.Update();
   EXPECT_EQ(c.State.ToolTip, (Vec3{10, 20, 30}));
   EXPECT_EQ(c.State.ToolAxis, (Vec3{0, -1, 0}));
-  ExpectNear(c.State.MachinePosition, {10, 20 - 100, 30, 0, 90}, "head");
+  ExpectNearPosition(c.State.MachinePosition, {10, 20 - 100, 30, 0, 90}, "head");
 }
 
 // Program positions, offsets and lengths that exercise every term.
@@ -167,7 +168,7 @@ struct TipCase {
 };
 
 std::vector<TipCase> EveryRotaryType() {
-  std::vector<TipCase> cases{{"HEAD", Head()}, {"TABLE", Table()}, {"MIX", Mix()}};
+  std::vector<TipCase> cases{{"HEAD", HeadOnHead()}, {"TABLE", Table()}, {"MIX", Mix()}};
   testing::MachineHarness h;
   EXPECT_EQ(h.Read(VESTAN_DATA_DIR "/oguma5x.mtl").State, kFileRead);
   cases.push_back({"oguma5x.mtl", h.Kinematics});
@@ -197,8 +198,8 @@ TEST(UpdateMachinePosition, ToolTipControlReturnsThroughAdjustPositionOffsets) {
         Vec3 tip, axis;
         ComputeToolTipAndAxis(c.Kinematics, c.Controller, c.State.ReferenceLength,
                               c.State.MachinePosition, tip, axis);
-        ExpectNear(c.State.ToolTip, tip, what + ": tip");
-        ExpectNear(c.State.ToolAxis, axis, what + ": axis");
+        ExpectNearPosition(c.State.ToolTip, tip, what + ": tip");
+        ExpectNearPosition(c.State.ToolAxis, axis, what + ": axis");
         EXPECT_EQ(c.State.MachinePosition[3], -25 + offset[3] + 3) << what;
         EXPECT_EQ(c.State.MachinePosition[4], 35 + offset[4] + 4) << what;
 
@@ -206,7 +207,7 @@ TEST(UpdateMachinePosition, ToolTipControlReturnsThroughAdjustPositionOffsets) {
         c.State.ProgramPosition[3] = program[3];  // the table test compares the angles
         c.State.ProgramPosition[4] = program[4];
         AdjustPositionOffsets(c.Converter(), c.Inputs, c.State, c.State.ToolTip, c.State.ToolAxis);
-        ExpectNear(c.State.ProgramPosition, program, what + ": back");
+        ExpectNearPosition(c.State.ProgramPosition, program, what + ": back");
       }
     }
   }
@@ -228,7 +229,7 @@ TEST(UpdateMachinePosition, MachinePositionGivenReturnsTheProgramPosition) {
       c.Inputs.LastGCode = g53 != 0 ? 53 : kToolAxisDirectionCode;
       const DerivedProgramPosition derived = c.Update();
       EXPECT_EQ(c.State.MachinePosition, machine) << t.name;
-      ExpectNear(c.State.ProgramPosition, program, std::string(t.name) + ": program");
+      ExpectNearPosition(c.State.ProgramPosition, program, std::string(t.name) + ": program");
       EXPECT_EQ(derived.End, c.State.ProgramPosition) << t.name;
       EXPECT_EQ(derived.Commanded, c.State.ProgramPosition) << t.name;
     }
@@ -279,19 +280,19 @@ TEST(UpdateMachinePosition, TiltedPlaneWithToolVectorOutput) {
     const std::string what = t.name;
     // The plane's Z is the tool axis; the tip lies the tool's length below
     // the plane point: (10, -30 + 2 - 3, 20 + 3 + 2) less 20 along (0, -1, 0).
-    ExpectNear(c.State.ToolAxis, {0, -1, 0}, what + ": axis");
-    ExpectNear(c.State.ToolTip, {10 + 1 + 5, -30 + 2 - 3 + 20, 20 + 3 + 2}, what + ": tip");
+    ExpectNearPosition(c.State.ToolAxis, {0, -1, 0}, what + ": axis");
+    ExpectNearPosition(c.State.ToolTip, {10 + 1 + 5, -30 + 2 - 3 + 20, 20 + 3 + 2}, what + ": tip");
     Vec3 tip, axis;
     ComputeToolTipAndAxis(c.Kinematics, c.Controller, c.State.ReferenceLength,
                           c.State.MachinePosition, tip, axis);
-    ExpectNear(tip, c.State.ToolTip, what + ": machine");
-    ExpectNear(axis, c.State.ToolAxis, what + ": machine axis");
+    ExpectNearPosition(tip, c.State.ToolTip, what + ": machine");
+    ExpectNearPosition(axis, c.State.ToolAxis, what + ": machine axis");
 
     // G53.1 in the plane takes the tip back into plane coordinates.
     c.State.ProgramPosition = {0, 0, 0, 0, 0};
     c.Inputs.LastGCode = kToolAxisDirectionCode;
     c.Update();
-    ExpectNear(
+    ExpectNearPosition(
         Vec3{c.State.ProgramPosition[0], c.State.ProgramPosition[1], c.State.ProgramPosition[2]},
         {10, 20, 30}, what + ": back");
     c.Inputs.LastGCode = 0;
@@ -323,7 +324,7 @@ TEST(UpdateMachinePosition, TiltedPlaneOffOrWithoutPlane) {
 }
 
 TEST(ConvertProgramToMachine, WritesItsOutputsAndLeavesTheState) {
-  Conversion c(Head());
+  Conversion c(HeadOnHead());
   c.Offset = {1, 2, 3, 0, 0};
   c.State.RotarySinCos = {9, 9, 9, 9};
   AxisPosition machine{};
@@ -331,7 +332,7 @@ TEST(ConvertProgramToMachine, WritesItsOutputsAndLeavesTheState) {
   EXPECT_FALSE(ConvertProgramToMachine(c.Converter(), c.Inputs, c.State, {10, 20, 30, 0, 90},
                                        machine, tip, axis)
                    .Derived);
-  Conversion reference(Head());
+  Conversion reference(HeadOnHead());
   reference.Offset = c.Offset;
   reference.State.ProgramPosition = {10, 20, 30, 0, 90};
   reference.Update();
@@ -376,7 +377,7 @@ TEST(TransformPositionByMatrix, ConvertToModelCoordinatesUndoesIt) {
   // the work offset does not enter.
   const Vec3 onPlaced = TransformPositionByMatrix(placed, plane, offset, p);
   EXPECT_EQ(onPlaced, (Vec3{128, 11, -27}));
-  ExpectNear(ConvertToModelCoordinates(placed, plane, offset, onPlaced), p, "placed");
+  ExpectNearPosition(ConvertToModelCoordinates(placed, plane, offset, onPlaced), p, "placed");
 }
 
 TEST(PlacementOf, TakesTheModelsPlacement) {

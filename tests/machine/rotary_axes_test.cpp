@@ -17,11 +17,11 @@ namespace {
 
 using testing::MachineWorld;
 
-const double kHalf = std::sqrt(0.5);
+const double kHalfRoot = std::sqrt(0.5);
 
 // A machine built in code: rotary type and the coordinate axis of each
 // rotary axis, no inclination, signs +1.
-MachineKinematics Machine(int32_t type, int axis1, int axis2) {
+MachineKinematics RotaryMachine(int32_t type, int axis1, int axis2) {
   MachineKinematics k;
   k.RotaryType = type;
   k.Rotary[0].Axis = axis1;
@@ -29,7 +29,7 @@ MachineKinematics Machine(int32_t type, int axis1, int axis2) {
   return k;
 }
 
-void ExpectNear(const Vec3& got, const Vec3& want, const std::string& what = "") {
+void ExpectNearTurned(const Vec3& got, const Vec3& want, const std::string& what = "") {
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << what << " [" << i << "]";
 }
 
@@ -38,16 +38,18 @@ TEST(Rotations, InclinedAxesTurnAboutTheirOwnLine) {
   // Y tilted 45 degrees toward Z: u = (0, r, r), r = sqrt(1/2). Half a turn
   // takes Z to 2 (u.Z) u - Z = (0, 1, 0).
   GetAxisSinCos(180, 1, s, c);
-  ExpectNear(RotateAboutAxisCentre({0, 0, 1}, kHalf, kHalf, s, c, 1, 2, 0), {0, 1, 0});
-  ExpectNear(RotateAboutAxisCentre({0, kHalf, kHalf}, kHalf, kHalf, 0.3, std::sqrt(0.91), 1, 2, 0),
-             {0, kHalf, kHalf}, "the axis itself");
+  ExpectNearTurned(RotateAboutAxisCentre({0, 0, 1}, kHalfRoot, kHalfRoot, s, c, 1, 2, 0),
+                   {0, 1, 0});
+  ExpectNearTurned(RotateAboutAxisCentre({0, kHalfRoot, kHalfRoot}, kHalfRoot, kHalfRoot, 0.3,
+                                         std::sqrt(0.91), 1, 2, 0),
+                   {0, kHalfRoot, kHalfRoot}, "the axis itself");
   // X turned 45 degrees toward Y and tilted atan(1/sqrt 2) toward Z: the
   // diagonal (1, 1, 1); a third of a turn takes X to Y.
   const double tilt = std::atan(std::sqrt(0.5));
   GetAxisSinCos(120, 1, s, c);
-  ExpectNear(
-      RotateAboutAxis({1, 0, 0}, std::sin(tilt), std::cos(tilt), kHalf, kHalf, s, c, 0, 1, 2),
-      {0, 1, 0});
+  ExpectNearTurned(RotateAboutAxis({1, 0, 0}, std::sin(tilt), std::cos(tilt), kHalfRoot, kHalfRoot,
+                                   s, c, 0, 1, 2),
+                   {0, 1, 0});
   // An axis about Z has no partner axis for a vector: it turns as the basic
   // rotation does.
   GetAxisSinCos(90, 1, s, c);
@@ -72,7 +74,7 @@ TEST(Rotations, InclinationAsTheMachineDefinitionGaveIt) {
   }
   // A vector on an axis about Z, as a record built by hand might carry it:
   // no inclination, never the partner axis -1.
-  MachineKinematics k = Machine(kRotaryHead, 2, 2);
+  MachineKinematics k = RotaryMachine(kRotaryHead, 2, 2);
   k.Rotary[1].VectorGiven = 1;
   k.Rotary[1].Tilted = 1;
   k.Rotary[1].TiltCos = 0.8;
@@ -80,7 +82,7 @@ TEST(Rotations, InclinationAsTheMachineDefinitionGaveIt) {
   EXPECT_EQ(DescribeRotaryAxis(k, 1).Inclination, RotaryInclination::kNone);
   const ControllerDefinition controller;
   EXPECT_FALSE(AnyRotaryAxisInclined(k));
-  ExpectNear(RotatePointThroughRotaryAxes(k, controller, {0, 90}, {1, 0, 5}), {0, 1, 5});
+  ExpectNearTurned(RotatePointThroughRotaryAxes(k, controller, {0, 90}, {1, 0, 5}), {0, 1, 5});
   // A record naming no coordinate axis turns nothing.
   k.Rotary[0].Axis = 7;
   EXPECT_EQ(DescribeRotaryAxis(k, 0).Axis, -1);
@@ -88,7 +90,7 @@ TEST(Rotations, InclinationAsTheMachineDefinitionGaveIt) {
 }
 
 TEST(ForwardKinematics, HeadAtQuarterTurnsIsExact) {
-  const MachineKinematics k = Machine(kRotaryHead, 2, 0);
+  const MachineKinematics k = RotaryMachine(kRotaryHead, 2, 0);
   const ControllerDefinition c;
   Vec3 tip, axis;
   // R1 about Z by 90 after R2 about X by 90: (0, 0, 1) -> (0, -1, 0) -> (1, 0, 0).
@@ -109,26 +111,26 @@ TEST(ForwardKinematics, TipsWorkedOutByHand) {
     double length;
     Vec3 tip, axis;
   };
-  MachineKinematics head = Machine(kRotaryHead, 2, 0);
+  MachineKinematics head = RotaryMachine(kRotaryHead, 2, 0);
   head.HeadPosition = {0, 0, 50};
   head.HeadOffset = {10, 0, 0};
-  MachineKinematics table = Machine(kRotaryTable, 0, 2);
+  MachineKinematics table = RotaryMachine(kRotaryTable, 0, 2);
   table.TablePosition = {0, 0, -100};
   table.TableOffset = {10, 0, 0};
-  MachineKinematics none = Machine(kRotaryNone, 0, 2);
+  MachineKinematics none = RotaryMachine(kRotaryNone, 0, 2);
   none.ToolDirection = {0, -1, 0};
   none.ToolDirectionInUse = 1;
   const Case cases[] = {
       // A 90: the tool below the spindle swings to +Y, pointing back at it.
       {"HEAD A 90",
-       Machine(kRotaryHead, 2, 0),
+       RotaryMachine(kRotaryHead, 2, 0),
        &plain,
        {0, 0, 0, 0, 90},
        100,
        {0, 100, 0},
        {0, -1, 0}},
       {"HEAD A -90 by a reversed 90",
-       Machine(kRotaryHead, 2, 0),
+       RotaryMachine(kRotaryHead, 2, 0),
        &reversedA,
        {0, 0, 0, 0, 90},
        100,
@@ -144,7 +146,7 @@ TEST(ForwardKinematics, TipsWorkedOutByHand) {
        {1, -8, -147},
        {0, 0, 1}},
       {"TABLE A 90",
-       Machine(kRotaryTable, 0, 2),
+       RotaryMachine(kRotaryTable, 0, 2),
        &plain,
        {0, 0, 0, 90, 0},
        100,
@@ -161,7 +163,7 @@ TEST(ForwardKinematics, TipsWorkedOutByHand) {
        {0, 0, 1}},
       // The head turns the tip to (-100, 0, 0), the table to (0, -100, 0).
       {"MIX B 90, C 90",
-       Machine(kRotaryMix, 1, 2),
+       RotaryMachine(kRotaryMix, 1, 2),
        &plain,
        {0, 0, 0, 90, 90},
        100,
@@ -172,14 +174,14 @@ TEST(ForwardKinematics, TipsWorkedOutByHand) {
   for (const Case& c : cases) {
     Vec3 tip, axis;
     ComputeToolTipAndAxis(c.k, *c.controller, c.length, c.machine, tip, axis);
-    ExpectNear(tip, c.tip, c.name);
+    ExpectNearTurned(tip, c.tip, c.name);
     EXPECT_EQ(axis, c.axis) << c.name;
   }
 }
 
 TEST(ForwardKinematics, SmallAxisComponentsAreSnapped) {
   // sin(1e-8 degrees) is below 1e-9: the axis is Z exactly.
-  const MachineKinematics k = Machine(kRotaryHead, 2, 0);
+  const MachineKinematics k = RotaryMachine(kRotaryHead, 2, 0);
   EXPECT_EQ(RotatePointThroughRotaryAxes2(k, ControllerDefinition{}, {0, 1e-8}), (Vec3{0, 0, 1}));
   Vec3 tip, axis;
   ComputeToolTipAndAxis(k, ControllerDefinition{}, 0, {0, 0, 0, 0, 1e-8}, tip, axis);
@@ -219,8 +221,9 @@ TEST(ForwardKinematics, PlainMixFormGivesTheGeneralChainsBits) {
     return out;
   };
   for (int n = 0; n < 20000; ++n) {
-    MachineKinematics k = Machine(n % 2 == 0 ? kRotaryNone : kRotaryMix,
-                                  static_cast<int>(random() % 3), static_cast<int>(random() % 3));
+    MachineKinematics k =
+        RotaryMachine(n % 2 == 0 ? kRotaryNone : kRotaryMix, static_cast<int>(random() % 3),
+                      static_cast<int>(random() % 3));
     for (Vec3* v : {&k.HeadPosition, &k.TablePosition, &k.ToolDirection})
       for (double& c : *v) c = random() % 2 == 0 ? 0.0 : value();
     RotarySinCos sc;
@@ -265,22 +268,22 @@ TEST(Rotations, ZeroAnglesGiveTheSinesOfZero) {
 
 TEST(ForwardKinematics, CorrectRotaryCentreTurnsWithTheTable) {
   const ControllerDefinition c;
-  MachineKinematics table = Machine(kRotaryTable, 0, 2);
+  MachineKinematics table = RotaryMachine(kRotaryTable, 0, 2);
   table.TablePosition = {0, 0, -100};
   table.TableOffset = {10, 0, 0};
   // (20, 0, -100) - TP - TO' = (10, 0, 0); C 90: (0, 10, 0); + TO': (10, 10,
   // 0); A 0; + TP.
   Vec3 point{20, 0, -100};
   CorrectRotaryCentre(table, ComputeRotarySinCos(c, {0, 90}), point);
-  ExpectNear(point, {10, 10, -100});
+  ExpectNearTurned(point, {10, 10, -100});
 
-  MachineKinematics mix = Machine(kRotaryMix, 1, 2);
+  MachineKinematics mix = RotaryMachine(kRotaryMix, 1, 2);
   mix.TablePosition = {5, 0, 40};
   point = {6, 0, 7};
   CorrectRotaryCentre(mix, ComputeRotarySinCos(c, {30, 90}), point);
-  ExpectNear(point, {5, 1, 7}, "MIX: C only, about the table position");
+  ExpectNearTurned(point, {5, 1, 7}, "MIX: C only, about the table position");
 
-  const MachineKinematics head = Machine(kRotaryHead, 2, 0);
+  const MachineKinematics head = RotaryMachine(kRotaryHead, 2, 0);
   point = {6, 0, 7};
   CorrectRotaryCentre(head, ComputeRotarySinCos(c, {30, 90}), point);
   EXPECT_EQ(point, (Vec3{6, 0, 7}));

@@ -54,7 +54,7 @@ TEST(ColumnOperations, UnionCases) {
 }
 
 // A column of the given number of pairs: [10i, 10i + 5].
-Values Pairs(int pairs) {
+Values PairValues(int pairs) {
   Values v;
   for (int i = 0; i < pairs; ++i) {
     v.push_back(10.0 * i);
@@ -65,7 +65,7 @@ Values Pairs(int pairs) {
 
 TEST(ColumnOperations, GrowthPastTheColumnLimitOrTheBufferIsRefused) {
   // A full column: inserting a pair would take it past the limit.
-  Values full = Pairs(kMaxColumnValues / 2);
+  Values full = PairValues(kMaxColumnValues / 2);
   const Values before = full;
   full.resize(full.size() + 2);
   int32_t count = kMaxColumnValues;
@@ -95,7 +95,7 @@ TEST(ColumnOperations, GrowthPastTheColumnLimitOrTheBufferIsRefused) {
   EXPECT_EQ(tight, (Values{1, 2}));
 }
 
-struct Column {
+struct FlaggedColumn {
   Values values;
   std::vector<uint8_t> flags;
   std::vector<int32_t> attributes;
@@ -103,8 +103,8 @@ struct Column {
 
 // Flags 0x10 * (index + 1) | 1 and attributes 100 + index mark every old
 // boundary by its place.
-Column Marked(const Values& values) {
-  Column c{values, {}, {}};
+FlaggedColumn Marked(const Values& values) {
+  FlaggedColumn c{values, {}, {}};
   for (size_t i = 0; i < values.size(); ++i) {
     c.flags.push_back(static_cast<uint8_t>(0x10 * (i + 1) | 1));
     c.attributes.push_back(static_cast<int32_t>(100 + i));
@@ -115,7 +115,7 @@ Column Marked(const Values& values) {
 // Old boundary i, or a new one (-1).
 constexpr int kNew = -1;
 
-void ExpectPayload(const Column& c, const std::vector<int>& origins, const std::string& name,
+void ExpectPayload(const FlaggedColumn& c, const std::vector<int>& origins, const std::string& name,
                    uint8_t newFlag = 0, int32_t newAttribute = 0) {
   ASSERT_EQ(c.flags.size(), origins.size()) << name;
   for (size_t i = 0; i < origins.size(); ++i) {
@@ -162,7 +162,7 @@ TEST(ColumnOperations, SubtractionCases) {
     EXPECT_EQ(values, c.expected) << c.name;
 
     // With flags and attributes.
-    Column col = Marked(c.column);
+    FlaggedColumn col = Marked(c.column);
     col.values.resize(col.values.size() + 2);
     col.flags.resize(col.values.size());
     col.attributes.resize(col.values.size());
@@ -187,7 +187,7 @@ TEST(ColumnOperations, ReversedSubtractionChangesNothing) {
 }
 
 struct CutResult {
-  Column column;
+  FlaggedColumn column;
   Values removed;
   double volume;
 };
@@ -214,7 +214,8 @@ CutResult Cut(const Values& values, double a, double b, double pitch = 1.0, doub
   return r;
 }
 
-void ExpectCutPayload(const Column& c, const std::vector<int>& origins, const std::string& name) {
+void ExpectCutPayload(const FlaggedColumn& c, const std::vector<int>& origins,
+                      const std::string& name) {
   ASSERT_EQ(c.flags.size(), origins.size()) << name;
   for (size_t i = 0; i < origins.size(); ++i) {
     const int o = origins[i];
@@ -314,7 +315,7 @@ TEST(ColumnOperations, ThinCutCellsCountFromTheFirstGridLine) {
 }
 
 TEST(ColumnOperations, RecordingCutRefusesWhatWouldNotFit) {
-  Values values = Pairs(kMaxColumnValues / 2);
+  Values values = PairValues(kMaxColumnValues / 2);
   values[1] = 7.8;  // [0, 7.8] strictly contains the cut [2, 5]
   const Values before = values;
   std::vector<uint8_t> flags(values.size(), 3);

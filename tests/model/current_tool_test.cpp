@@ -16,7 +16,8 @@ namespace vestan {
 namespace {
 
 using testing::ToolWorld;
-using namespace vestan::testing;  // fixture tool numbers
+using enum testing::FixtureTool;
+using testing::ListWatch;
 
 constexpr double kTol = 1e-9;
 

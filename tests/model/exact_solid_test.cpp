@@ -185,7 +185,7 @@ Inside RadiusTool(double r, double c, double hole, double depth) {
   });
 }
 
-std::vector<Solid> Solids() {
+std::vector<Solid> ExactSolids() {
   const double g30 = 30 * kDegree, a10 = 10 * kDegree;
   // TAPERBALL 2,10: the side at 10 degrees touches the ball about (0, 2).
   const double tangentH = 2 - 2 * std::sin(a10);
@@ -338,7 +338,8 @@ std::vector<double> PositiveIntervals(const std::function<double(double)>& f, do
 }
 
 // The stock [low, high] less the intervals.
-std::vector<double> Subtract(double low, double high, const std::vector<double>& intervals) {
+std::vector<double> SubtractIntervals(double low, double high,
+                                      const std::vector<double>& intervals) {
   std::vector<double> material;
   double from = low;
   for (size_t k = 0; k + 1 < intervals.size(); k += 2) {
@@ -505,7 +506,7 @@ TEST_P(ExactSolid, EveryColumnEndLiesOnTheSolid) {
               p[d] = at;
               return solid.In(frame.Local(p));
             };
-            expected = Subtract(0, kStock, PositiveIntervals(f, low, high, kStep));
+            expected = SubtractIntervals(0, kStock, PositiveIntervals(f, low, high, kStep));
           } else {
             expected = {0, kStock};
           }
@@ -533,7 +534,7 @@ TEST_P(ExactSolid, EveryColumnEndLiesOnTheSolid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ExactSolid, ::testing::ValuesIn(Solids()),
+INSTANTIATE_TEST_SUITE_P(Kinds, ExactSolid, ::testing::ValuesIn(ExactSolids()),
                          [](const ::testing::TestParamInfo<Solid>& info) {
                            std::string name = info.param.Name;
                            for (char& c : name)

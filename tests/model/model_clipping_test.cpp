@@ -12,13 +12,13 @@ namespace vestan {
 namespace {
 
 // Every column of the three sets: values, flags and attributes.
-struct Column {
+struct ClippedColumn {
   std::vector<double> Values;
   std::vector<uint8_t> Flags;
   std::vector<int32_t> Attributes;
-  friend bool operator==(const Column&, const Column&) = default;
+  friend bool operator==(const ClippedColumn&, const ClippedColumn&) = default;
 };
-using Snapshot = std::array<std::vector<Column>, 3>;
+using Snapshot = std::array<std::vector<ClippedColumn>, 3>;
 
 Snapshot Take(const DexelModel& m) {
   Snapshot snapshot;

@@ -60,7 +60,7 @@ void MarkCut(DexelModel& m) {
   MarkChangedBlocksZ(m, m.BlockLowX[1], m.BlockHighX[1], m.BlockLowY[1], m.BlockHighY[1], removed);
 }
 
-DexelModel Box(int32_t slots) {
+DexelModel BoxWithSlots(int32_t slots) {
   DexelModel m;
   m.SlotCount = slots;
   EXPECT_EQ(CreateBoxModel(m, {0, 0, 0, 4, 4, 4}, 1), kModelOk);
@@ -128,7 +128,7 @@ bool WorkingLayout(const ModelHistorySlot& slot) {
 // working layout. Pushes wrap the ring and pops walk back through it.
 TEST(ModelHistory, KeptStatesAreExactInTheirOwnLayout) {
   std::mt19937 random(61);
-  DexelModel m = Box(3);
+  DexelModel m = BoxWithSlots(3);
   ASSERT_EQ(CreateBoxModel(m, {0, 0, 0, 10, 10, 10}, 1), kModelOk);
   EXPECT_TRUE(m.Slots[0].HoldsState());
   EXPECT_FALSE(m.Slots[1].HoldsState());
@@ -213,7 +213,7 @@ TEST(ModelHistory, KeptStrideFollowsTheCounts) {
 }
 
 TEST(ModelHistory, PushesWrapAndKeepEveryEarlierStateIntact) {
-  DexelModel m = Box(4);
+  DexelModel m = BoxWithSlots(4);
   // Each state has a long column (12 values) and a short one of its own.
   const int32_t kLong = 6, kShort = 7;
   Write(m.ZSet(), kLong, 12, 10);
@@ -263,7 +263,7 @@ TEST(ModelHistory, PushesWrapAndKeepEveryEarlierStateIntact) {
 }
 
 TEST(ModelHistory, PopWalksBackThroughTheSlotsInUse) {
-  DexelModel m = Box(3);
+  DexelModel m = BoxWithSlots(3);
   PushModelHistory(m);
   PushModelHistory(m);
   const int32_t visits[] = {1, 0, 2, 1, 0};
@@ -279,7 +279,7 @@ TEST(ModelHistory, PopWalksBackThroughTheSlotsInUse) {
 }
 
 TEST(ModelHistory, OneSlotOrABadSlotCountNeverLeavesTheSlotsThatExist) {
-  DexelModel one = Box(1);
+  DexelModel one = BoxWithSlots(1);
   Write(one.ZSet(), 3, 10, 5);
   PushModelHistory(one);
   EXPECT_EQ(one.CurrentSlot, 0);
@@ -288,7 +288,7 @@ TEST(ModelHistory, OneSlotOrABadSlotCountNeverLeavesTheSlotsThatExist) {
   PopModelHistory(one);
   EXPECT_EQ(one.CurrentSlot, 0);
 
-  DexelModel zero = Box(2);
+  DexelModel zero = BoxWithSlots(2);
   zero.SlotCount = 0;  // taken as one slot
   PushModelHistory(zero);
   EXPECT_EQ(zero.CurrentSlot, 0);
@@ -310,7 +310,7 @@ TEST(ModelHistory, MemoryEstimateFollowsTheStorageLayout) {
 
   // 11 x 11 x 11 points, one slot, every column one pair:
   // 120 + 48 + 6 + 33 * 8 + 3 * 121 * (4 + 104).
-  DexelModel m = Box(1);
+  DexelModel m = BoxWithSlots(1);
   ASSERT_EQ(CreateBoxModel(m, {0, 0, 0, 10, 10, 10}, 1), kModelOk);
   EXPECT_EQ(EstimateModelMemory(m), 39642u);
   // A long column of 12 values adds its entry (72 bytes) and the allocator's
@@ -322,7 +322,7 @@ TEST(ModelHistory, MemoryEstimateFollowsTheStorageLayout) {
   // A second slot takes its bookkeeping only until a push reaches it; then
   // the state kept in slot 0 takes 2 slots a column (every column but the
   // long one holds a pair) and the long column's arrays once more.
-  DexelModel two = Box(2);
+  DexelModel two = BoxWithSlots(2);
   ASSERT_EQ(CreateBoxModel(two, {0, 0, 0, 10, 10, 10}, 1), kModelOk);
   Write(two.YSet(), 0, 12, 0);
   EXPECT_EQ(EstimateModelMemory(two), 39642u + 280 + 174);

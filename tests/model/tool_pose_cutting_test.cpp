@@ -32,7 +32,7 @@ using testing::ExpectSameCut;
 using testing::ExpectSameModel;
 using testing::ExpectValues;
 using testing::ToolWorld;
-using namespace vestan::testing;  // fixture tool numbers
+using enum testing::FixtureTool;
 
 const Vec3 kUp{0, 0, 1};
 

@@ -13,7 +13,8 @@
 namespace vestan {
 namespace {
 
-using namespace vestan::testing;  // fixture tool numbers
+using enum testing::FixtureTool;
+using testing::ListWatch;
 using Points = std::vector<std::pair<double, double>>;
 
 struct ToolProfileTest : ::testing::Test, ToolWorld {

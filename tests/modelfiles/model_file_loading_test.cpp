@@ -20,7 +20,7 @@ namespace {
 using testing::FileBytes;
 using testing::ScratchFolder;
 
-const WorkOffsetFrame kNoFrame{};
+const WorkOffsetFrame kUnframed{};
 const ModelLoadSettings kMachine{};
 
 struct Dmf {
@@ -104,7 +104,7 @@ TEST(DmfFile, ScaledIntegerHeightsAreRoundedToFloat) {
   dmf.words = {1234, 1234, 1234, 1234};
   dmf.baseWord = 0;
   DexelModel model;
-  ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("h.dmf", dmf.Bytes()), kMachine, kNoFrame),
+  ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("h.dmf", dmf.Bytes()), kMachine, kUnframed),
             kModelOk);
   const double height = static_cast<float>(1234 * 0.01);
   EXPECT_EQ(Values(model, kDirectionZ, 0), (std::vector<double>{0.0, height}));
@@ -124,7 +124,7 @@ TEST(DmfFile, UniformHeightBuildsABox) {
   dmf.attributes = {55};
   dmf.base = 0.5f;
   DexelModel model;
-  ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("u.DMF", dmf.Bytes()), kMachine, kNoFrame),
+  ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("u.DMF", dmf.Bytes()), kMachine, kUnframed),
             kModelOk);
   // Origin (10, 20, base); nz = ceil((2 - 0.5) / 1) + 1 = 3.
   EXPECT_EQ(model.OriginX, 10);
@@ -154,7 +154,7 @@ TEST(DmfFile, SampleBelowTheBaseLeavesNoMaterial) {
   dmf.tags = {1, 2, 3, 4, 5, 6};
   dmf.attributes = {10, 20, 30, 40, 50, 60};
   DexelModel model;
-  ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("b.DMF", dmf.Bytes()), kMachine, kNoFrame),
+  ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("b.DMF", dmf.Bytes()), kMachine, kUnframed),
             kModelOk);
   ASSERT_EQ(model.CountZ, 3);  // ceil(2 / 1) + 1
   EXPECT_TRUE(Values(model, kDirectionZ, ColumnIndexZ(model, 1, 0)).empty());
@@ -230,7 +230,7 @@ TEST(DmfFile, DamagedFilesAreRefused) {
     DexelModel model;
     testing::MakeSampleModel(model, false);
     EXPECT_EQ(
-        LoadModelFileIdentity(model, scratch.Write("d.DMF", c.dmf.Bytes()), kMachine, kNoFrame),
+        LoadModelFileIdentity(model, scratch.Write("d.DMF", c.dmf.Bytes()), kMachine, kUnframed),
         kModelBadGrid)
         << c.name;
     EXPECT_EQ(model.CountX, 0) << c.name;
@@ -240,7 +240,7 @@ TEST(DmfFile, DamagedFilesAreRefused) {
   for (size_t length = 0; length < bytes.size(); ++length) {
     DexelModel model;
     ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("t.DMF", bytes.substr(0, length)),
-                                    kMachine, kNoFrame),
+                                    kMachine, kUnframed),
               kModelBadGrid)
         << length;
   }
@@ -260,7 +260,7 @@ TEST(DmfFile, DamagedFilesAreRefused) {
       noisy[noisePlaces[random() % noisePlaces.size()]] = static_cast<char>(random());
     DexelModel model;
     const int32_t result =
-        LoadModelFileIdentity(model, scratch.Write("n.DMF", noisy), kMachine, kNoFrame);
+        LoadModelFileIdentity(model, scratch.Write("n.DMF", noisy), kMachine, kUnframed);
     ASSERT_TRUE(result == kModelOk || (result < 0 && model.CountX == 0)) << round;
   }
 }
@@ -301,7 +301,7 @@ TEST(ModelMemoryLimit, DmfGridBeyondTheLimitIsRefusedBeforeAllocating) {
     testing::MakeSampleModel(model, false);
     FreeDexelModel(model);
     model.SlotCount = c.slots;
-    ASSERT_EQ(LoadModelFileIdentity(model, path, settings, kNoFrame), c.result);
+    ASSERT_EQ(LoadModelFileIdentity(model, path, settings, kUnframed), c.result);
     if (c.result == kModelNoMemory) {
       ExpectNothingAllocated(model);
     } else {
@@ -321,13 +321,13 @@ TEST(ModelMemoryLimit, DmfGridBeyondTheLimitIsRefusedBeforeAllocating) {
   ModelLoadSettings small;
   small.MemoryLimit = 256u << 20;
   DexelModel model;
-  EXPECT_EQ(LoadModelFileIdentity(model, hugePath, small, kNoFrame), kModelNoMemory);
+  EXPECT_EQ(LoadModelFileIdentity(model, hugePath, small, kUnframed), kModelNoMemory);
   ExpectNothingAllocated(model);
   // By default the limit is the machine's memory.
   if (DexelModelBytes(1, 40000, 40000, 10001) <= PhysicalMemoryBytes())
     GTEST_SKIP() << "this machine has memory for the huge grid";
   EXPECT_EQ(ModelLoadSettings{}.MemoryLimit, PhysicalMemoryBytes());
-  EXPECT_EQ(LoadModelFileIdentity(model, hugePath, kMachine, kNoFrame), kModelNoMemory);
+  EXPECT_EQ(LoadModelFileIdentity(model, hugePath, kMachine, kUnframed), kModelNoMemory);
   ExpectNothingAllocated(model);
 }
 
@@ -350,11 +350,11 @@ TEST(ModelMemoryLimit, DmfCrossSetsCountWithTheSlots) {
   settings.MemoryLimit = need - 1;
   ASSERT_GE(settings.MemoryLimit, slots);
   DexelModel model;
-  EXPECT_EQ(LoadModelFileIdentity(model, path, settings, kNoFrame), kModelNoMemory);
+  EXPECT_EQ(LoadModelFileIdentity(model, path, settings, kUnframed), kModelNoMemory);
   ExpectNothingAllocated(model);
   // The bound takes every level a pair spans and one more on either side.
   settings.MemoryLimit = need + 1024;
-  ASSERT_EQ(LoadModelFileIdentity(model, path, settings, kNoFrame), kModelOk);
+  ASSERT_EQ(LoadModelFileIdentity(model, path, settings, kUnframed), kModelOk);
   EXPECT_EQ(model.CountZ, 11);
   EXPECT_EQ(EstimateModelMemory(model), need);
 }
@@ -363,7 +363,7 @@ TEST(ModelMemoryLimit, DmeOnBothReaders) {
   ScratchFolder scratch;
   DexelModel saved;
   testing::MakeSampleModel(saved, true);
-  const std::string image = BuildDmeImage(saved, 0, kNoFrame);
+  const std::string image = BuildDmeImage(saved, 0, kUnframed);
   const std::string path = scratch.Write("s.DME", image);
   // 5 x 4 x 3 points: 20 + 12 + 15 columns, 12 grid lines; and, as the
   // values the file stores (13 bytes each, the records without their
@@ -372,17 +372,17 @@ TEST(ModelMemoryLimit, DmeOnBothReaders) {
   const uint64_t values = image.size() - 152 - 47 * 4;
   const uint64_t bytes = 174 + 47 * 108 + 12 * 8 + (values + 116) / 117 * 232;
   DexelModel model;
-  EXPECT_EQ(LoadDmeFile(model, path, 0, kNoFrame, bytes - 1), kModelNoMemory);
+  EXPECT_EQ(LoadDmeFile(model, path, 0, kUnframed, bytes - 1), kModelNoMemory);
   ExpectNothingAllocated(model);
-  ASSERT_EQ(LoadDmeFile(model, path, 0, kNoFrame, bytes), kModelOk);
+  ASSERT_EQ(LoadDmeFile(model, path, 0, kUnframed, bytes), kModelOk);
   testing::ExpectSameModel(saved, model);
 
   ModelLoadSettings settings;
   settings.MemoryLimit = bytes - 1;
-  EXPECT_EQ(LoadModelFileIdentity(model, path, settings, kNoFrame), kModelNoMemory);
+  EXPECT_EQ(LoadModelFileIdentity(model, path, settings, kUnframed), kModelNoMemory);
   ExpectNothingAllocated(model);
   settings.MemoryLimit = bytes;
-  ASSERT_EQ(LoadModelFileIdentity(model, path, settings, kNoFrame), kModelOk);
+  ASSERT_EQ(LoadModelFileIdentity(model, path, settings, kUnframed), kModelOk);
   testing::ExpectSameModel(saved, model);
 }
 
@@ -390,24 +390,24 @@ TEST(ModelFileLoading, DmeHeaderLayouts) {
   ScratchFolder scratch;
   DexelModel saved;
   testing::MakeSampleModel(saved, false);
-  const std::string image = BuildDmeImage(saved, 0, kNoFrame);
+  const std::string image = BuildDmeImage(saved, 0, kUnframed);
   // "v1.0" in lower case: the placement is read and snapped.
   std::string lower = image;
   lower[0] = 'v';
   const Placement nearly{0.99999, 1e-10, 0, 0, 1, 0, 0, 0, -0.99999, 1e-10, 2.5, 0};
   std::memcpy(lower.data() + 12, nearly.data(), sizeof nearly);
   DexelModel model;
-  ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("l.DME", lower), kMachine, kNoFrame),
+  ASSERT_EQ(LoadModelFileIdentity(model, scratch.Write("l.DME", lower), kMachine, kUnframed),
             kModelOk);
   EXPECT_EQ(model.Placement, (Placement{1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 2.5, 0}));
   // The older layout: no placement block, counts right after the header.
   std::string older = "OLD DME FILE" + image.substr(108);
   DexelModel old;
-  ASSERT_EQ(LoadModelFileIdentity(old, scratch.Write("o.DME", older), kMachine, kNoFrame),
+  ASSERT_EQ(LoadModelFileIdentity(old, scratch.Write("o.DME", older), kMachine, kUnframed),
             kModelOk);
   EXPECT_EQ(old.Placed, 0);
   testing::ExpectSameModel(saved, old);
-  EXPECT_EQ(LoadDmeFile(old, scratch.Write("o.DME", older), 0, kNoFrame), kModelBadGrid);
+  EXPECT_EQ(LoadDmeFile(old, scratch.Write("o.DME", older), 0, kUnframed), kModelBadGrid);
 }
 
 // What a plain file may hold by its own header: a DMF file exactly its
@@ -435,7 +435,7 @@ TEST(ModelFileLoading, PlainSizeBoundFromTheHeader) {
 
   DexelModel saved;
   testing::MakeSampleModel(saved, false);
-  const std::string image = BuildDmeImage(saved, 0, kNoFrame);
+  const std::string image = BuildDmeImage(saved, 0, kUnframed);
   const uint64_t columns = static_cast<uint64_t>(saved.ColumnsX) + saved.ColumnsY + saved.ColumnsZ;
   const uint64_t most = columns * (4 + 13 * kMaxColumnValues);
   EXPECT_EQ(PlainModelFileBound(ModelFileKind::kDme, image), kDmeHeaderBytes + most);
@@ -452,8 +452,8 @@ TEST(ModelFileLoading, UnknownEndingLeavesTheModelAlone) {
   DexelModel model, before;
   testing::MakeSampleModel(model, true);
   testing::MakeSampleModel(before, true);
-  const std::string text = scratch.Write("model.txt", BuildDmeImage(model, 0, kNoFrame));
-  EXPECT_EQ(LoadModelFileIdentity(model, text, kMachine, kNoFrame), kModelBadGrid);
+  const std::string text = scratch.Write("model.txt", BuildDmeImage(model, 0, kUnframed));
+  EXPECT_EQ(LoadModelFileIdentity(model, text, kMachine, kUnframed), kModelBadGrid);
   testing::ExpectSameModel(before, model);
   EXPECT_EQ(ModelFileKindOf("a.dmf"), ModelFileKind::kDmf);
   EXPECT_EQ(ModelFileKindOf("a.Stl"), ModelFileKind::kStl);

@@ -24,18 +24,18 @@
 namespace vestan {
 namespace {
 
-using testing::Box;
 using testing::BoxCut;
+using testing::BoxSolid;
 using testing::CylinderCutZ;
 using testing::MeshReport;
 using testing::Minus;
 using testing::Plus;
 using testing::ScratchFolder;
 
-const WorkOffsetFrame kNoFrame{};
+const WorkOffsetFrame kNoWorkFrame{};
 
 MeshReport SaveAndCheck(const DexelModel& model, const std::string& path, int32_t stlKind = 1,
-                        int32_t inWork = 0, const WorkOffsetFrame& frame = kNoFrame) {
+                        int32_t inWork = 0, const WorkOffsetFrame& frame = kNoWorkFrame) {
   std::string error;
   EXPECT_EQ(SaveWorkModel(model, path, stlKind, inWork, frame, &error), kSaveOk) << error;
   return testing::CheckMesh(testing::ReadMesh(path));
@@ -58,12 +58,12 @@ void ExpectSolidMesh(const MeshReport& mesh, const DexelModel& model, const std:
 // Solids written exactly into a grid 10 x 8 x 6 at pitch 1: faces between
 // grid lines and on them.
 TEST(ModelTriangulation, ExactSolidsGiveClosedMeshesOfTheirVolume) {
-  const testing::LineSolid block = Box({-1, -1, -1}, {11, 9, 7});
+  const testing::LineSolid block = BoxSolid({-1, -1, -1}, {11, 9, 7});
   const struct {
     const char* name;
     testing::LineSolid solid;
   } cases[] = {
-      {"box inside the grid", Box({0.3, 0.2, 0.4}, {8.6, 7.3, 5.5})},
+      {"box inside the grid", BoxSolid({0.3, 0.2, 0.4}, {8.6, 7.3, 5.5})},
       {"pocket", Minus(block, {BoxCut({2.5, 2.3, 3.4}, {7.5, 5.6, 7})})},
       {"pocket on grid lines", Minus(block, {BoxCut({2, 2, 3}, {7, 5, 7})})},
       {"step", Minus(block, {BoxCut({5.5, -1, 3.3}, {11, 9, 7})})},
@@ -74,8 +74,8 @@ TEST(ModelTriangulation, ExactSolidsGiveClosedMeshesOfTheirVolume) {
       // do not: no rectangle may close its mouth.
       {"narrow slot from a grid line", Minus(block, {BoxCut({4, -1, 3.5}, {4.6, 9, 7})})},
       {"plates one above the other",
-       Plus(Plus(Box({1, 1, 0.5}, {9, 7, 1.5}), Box({1, 1, 2.5}, {9, 7, 3.5})),
-            Box({1, 1, 4.5}, {9, 7, 5.5}))},
+       Plus(Plus(BoxSolid({1, 1, 0.5}, {9, 7, 1.5}), BoxSolid({1, 1, 2.5}, {9, 7, 3.5})),
+            BoxSolid({1, 1, 4.5}, {9, 7, 5.5}))},
   };
   ScratchFolder scratch;
   for (const auto& c : cases) {
@@ -168,7 +168,7 @@ TEST(ModelTriangulation, RandomCutsStayClosed) {
     const Vec3 lo{coordinate(-1, 2), coordinate(-1, 2), coordinate(-1, 2)};
     const Vec3 hi{coordinate(7, 11), coordinate(6, 9), coordinate(4, 7)};
     DexelModel model;
-    testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0, Minus(Box(lo, hi), cuts));
+    testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0, Minus(BoxSolid(lo, hi), cuts));
     ExpectSolidMesh(SaveAndCheck(model, scratch / "random.stl"), model,
                     "trial " + std::to_string(trial), true);
   }
@@ -197,9 +197,9 @@ TEST(ModelTriangulation, TheExportIsTheReferencesByteForByte) {
     }
     const Vec3 lo{coordinate(-1, 2), coordinate(-1, 2), coordinate(-1, 2)};
     models.emplace_back();
-    testing::MakeSolidModel(models.back(), {0, 0, 0}, {10, 8, 6}, trial % 2 ? 0.5 : 1.0,
-                            Minus(Box(lo, {coordinate(7, 11), coordinate(6, 9), coordinate(4, 7)}),
-                                  cuts));
+    testing::MakeSolidModel(
+        models.back(), {0, 0, 0}, {10, 8, 6}, trial % 2 ? 0.5 : 1.0,
+        Minus(BoxSolid(lo, {coordinate(7, 11), coordinate(6, 9), coordinate(4, 7)}), cuts));
   }
   {
     testing::CutWorld w;
@@ -270,9 +270,11 @@ TEST(ModelTriangulation, FullGridIsTwelveFacetsAndEmptyModelNone) {
   for (DexelSet* set : {&model.XSet(), &model.YSet(), &model.ZSet()})
     for (int32_t c = 0; c < set->Columns; ++c) ASSERT_TRUE(SetDexelColumn(*set, c, {}, {}, {}));
   std::string error;
-  ASSERT_EQ(SaveWorkModel(model, scratch / "empty.STL", 0, 0, kNoFrame, &error), kSaveOk) << error;
+  ASSERT_EQ(SaveWorkModel(model, scratch / "empty.STL", 0, 0, kNoWorkFrame, &error), kSaveOk)
+      << error;
   EXPECT_EQ(ScratchFolder::Read(scratch / "empty.STL"), "solid\nendsolid\n");
-  ASSERT_EQ(SaveWorkModel(model, scratch / "empty.stl", 2, 0, kNoFrame, &error), kSaveOk) << error;
+  ASSERT_EQ(SaveWorkModel(model, scratch / "empty.stl", 2, 0, kNoWorkFrame, &error), kSaveOk)
+      << error;
   EXPECT_EQ(ScratchFolder::Read(scratch / "empty.stl"),
             std::string(80, ' ') + std::string(4, '\0'));
 }
@@ -283,7 +285,7 @@ TEST(ModelTriangulation, ColumnsReachingAFaceInOnePlaceGiveOneCell) {
   ScratchFolder scratch;
   DexelModel model;
   testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0,
-                          Plus(Box({0, 0, 0}, {10, 8, 4.5}), Box({4, 3, 0}, {5, 4, 6})));
+                          Plus(BoxSolid({0, 0, 0}, {10, 8, 4.5}), BoxSolid({4, 3, 0}, {5, 4, 6})));
   const std::vector<StlTriangle> facets = [&] {
     SaveAndCheck(model, scratch / "pillar.stl");
     return testing::ReadMesh(scratch / "pillar.stl");
@@ -309,7 +311,7 @@ TEST(ModelTriangulation, RectanglesPassThroughThePointsOthersUse) {
   DexelModel model;
   testing::MakeSolidModel(
       model, {0, 0, 0}, {10, 8, 6}, 1.0,
-      Minus(Box({-1, -1, -1}, {11, 9, 7}), {BoxCut({2.5, 2.5, 3.5}, {7.5, 5.5, 7})}));
+      Minus(BoxSolid({-1, -1, -1}, {11, 9, 7}), {BoxCut({2.5, 2.5, 3.5}, {7.5, 5.5, 7})}));
   const MeshReport mesh = SaveAndCheck(model, scratch / "pocket.stl");
   ExpectSolidMesh(mesh, model, "pocket");
   // The bottom and the four sides stay whole rectangles, two facets each.
@@ -362,12 +364,14 @@ TEST(ModelTriangulation, PlacementAndWorkFrame) {
 TEST(ModelTriangulation, EveryFormHoldsTheSameFacets) {
   ScratchFolder scratch;
   DexelModel model;
-  testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0,
-                          Minus(Box({-1, -1, -1}, {11, 9, 7}), {CylinderCutZ(5, 4, 2.2, 2, 7)}));
+  testing::MakeSolidModel(
+      model, {0, 0, 0}, {10, 8, 6}, 1.0,
+      Minus(BoxSolid({-1, -1, -1}, {11, 9, 7}), {CylinderCutZ(5, 4, 2.2, 2, 7)}));
   std::string error;
   for (const auto& [name, kind] :
        {std::pair{"a.stl", 0}, std::pair{"b.stl", 1}, std::pair{"c.stl", 2}})
-    ASSERT_EQ(SaveWorkModel(model, scratch / name, kind, 0, kNoFrame, &error), kSaveOk) << error;
+    ASSERT_EQ(SaveWorkModel(model, scratch / name, kind, 0, kNoWorkFrame, &error), kSaveOk)
+        << error;
   EXPECT_EQ(DetectStlKind(scratch / "a.stl"), kStlAscii);
   EXPECT_EQ(DetectStlKind(scratch / "c.stl"), kStlBinarySwapped);
   const std::vector<StlTriangle> ascii = testing::ReadMesh(scratch / "a.stl");
@@ -384,13 +388,14 @@ TEST(ModelTriangulation, EveryFormHoldsTheSameFacets) {
 TEST(ModelTriangulation, FailedWritesKeepThePreviousFile) {
   ScratchFolder scratch;
   DexelModel model;
-  testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0,
-                          Minus(Box({-1, -1, -1}, {11, 9, 7}), {CylinderCutZ(5, 4, 2.2, 2, 7)}));
+  testing::MakeSolidModel(
+      model, {0, 0, 0}, {10, 8, 6}, 1.0,
+      Minus(BoxSolid({-1, -1, -1}, {11, 9, 7}), {CylinderCutZ(5, 4, 2.2, 2, 7)}));
   const std::string previous = scratch.Write("kept.stl", "previous");
   std::string error;
 
   EXPECT_EQ(testing::UnderFileSizeLimit(
-                4096, [&] { return SaveWorkModel(model, previous, 1, 0, kNoFrame, &error); }),
+                4096, [&] { return SaveWorkModel(model, previous, 1, 0, kNoWorkFrame, &error); }),
             kSaveNotWritten);
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   EXPECT_EQ(ScratchFolder::Read(previous), "previous");
@@ -399,22 +404,25 @@ TEST(ModelTriangulation, FailedWritesKeepThePreviousFile) {
             1);
 
   ::chmod(previous.c_str(), 0444);
-  EXPECT_EQ(SaveWorkModel(model, previous, 1, 0, kNoFrame, &error), kSaveNotWritten);
+  EXPECT_EQ(SaveWorkModel(model, previous, 1, 0, kNoWorkFrame, &error), kSaveNotWritten);
   EXPECT_EQ(ScratchFolder::Read(previous), "previous");
-  EXPECT_EQ(SaveWorkModel(model, scratch / "no/folder/a.stl", 1, 0, kNoFrame), kSaveTempNotCreated);
+  EXPECT_EQ(SaveWorkModel(model, scratch / "no/folder/a.stl", 1, 0, kNoWorkFrame),
+            kSaveTempNotCreated);
 }
 
 // Long work: the export counts every layer of cells.
 TEST(ModelTriangulation, ProgressCountsTheLayers) {
   ScratchFolder scratch;
   DexelModel model;
-  testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0, Box({0.5, 0.5, 0.5}, {9.5, 7.5, 5.5}));
+  testing::MakeSolidModel(model, {0, 0, 0}, {10, 8, 6}, 1.0,
+                          BoxSolid({0.5, 0.5, 0.5}, {9.5, 7.5, 5.5}));
   RecordingHost host;
   ProgressState progress;
   progress.ShowOn(&host);
   progress.Options.EnglishMode = 1;
   std::string error;
-  ASSERT_EQ(SaveWorkModel(model, scratch / "p.stl", 1, 0, kNoFrame, &error, &progress), kSaveOk);
+  ASSERT_EQ(SaveWorkModel(model, scratch / "p.stl", 1, 0, kNoWorkFrame, &error, &progress),
+            kSaveOk);
   EXPECT_EQ(progress.Total, 6u);
   EXPECT_EQ(progress.Counter, 6u);
   EXPECT_EQ(progress.Label, "STL output");
@@ -427,16 +435,16 @@ TEST(ModelTriangulation, DmeFileSavedAsStl) {
   DexelModel cut;
   testing::MakeSolidModel(
       cut, {0, 0, 0}, {10, 8, 6}, 1.0,
-      Minus(Box({-1, -1, -1}, {11, 9, 7}), {BoxCut({5.5, -1, 3.3}, {11, 9, 7})}));
-  ASSERT_EQ(SaveWorkModel(cut, scratch / "work.dme", 0, 0, kNoFrame), kSaveOk);
+      Minus(BoxSolid({-1, -1, -1}, {11, 9, 7}), {BoxCut({5.5, -1, 3.3}, {11, 9, 7})}));
+  ASSERT_EQ(SaveWorkModel(cut, scratch / "work.dme", 0, 0, kNoWorkFrame), kSaveOk);
 
   DexelModel model;
   ModelLoadSettings settings;
   CompressionApiCache api;
-  ASSERT_EQ(OpenWorkModelFile(model, scratch / "work.dme", settings, kNoFrame, api).Result,
+  ASSERT_EQ(OpenWorkModelFile(model, scratch / "work.dme", settings, kNoWorkFrame, api).Result,
             kModelOk);
   const ModelFileOutcome saved =
-      SaveWorkModelFile(model, scratch / "work.STL", 1, 0, kNoFrame, api);
+      SaveWorkModelFile(model, scratch / "work.STL", 1, 0, kNoWorkFrame, api);
   ASSERT_EQ(saved.Result, kSaveOk) << saved.Text;
   const MeshReport mesh = testing::CheckMesh(testing::ReadMesh(scratch / "work.STL"));
   ExpectSolidMesh(mesh, model, "step");

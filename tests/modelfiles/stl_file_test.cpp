@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = fs::path(VESTAN_FIXTURES_DIR) / "modelfiles";
+const fs::path kStlFixtures = fs::path(VESTAN_FIXTURES_DIR) / "modelfiles";
 
 class StlFile : public ::testing::Test {
  protected:
@@ -67,7 +67,7 @@ const std::array<float, 12> kFlat{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0};  // zero 
 
 TEST_F(StlFile, ReadsTheCubeFixturesWithOffset) {
   for (const char* name : {"cube_ascii.stl", "cube_binary.stl"}) {
-    const fs::path path = kFixtures / name;
+    const fs::path path = kStlFixtures / name;
     const int32_t kind = DetectStlKind(path);
     EXPECT_EQ(kind, std::string(name) == "cube_ascii.stl" ? kStlAscii : kStlBinary) << name;
     ASSERT_EQ(CountStlFacets(kind, path), 12) << name;

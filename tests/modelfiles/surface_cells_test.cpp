@@ -10,8 +10,8 @@
 namespace vestan {
 namespace {
 
-using testing::Box;
 using testing::BoxCut;
+using testing::BoxSolid;
 using testing::Minus;
 
 // Flag bytes that tell the values of a column apart: value k carries k + 1.
@@ -109,8 +109,9 @@ TEST(SurfaceCells, ColumnFoldedOverAnEdge) {
 
 TEST(SurfaceCells, ColumnEndsAndPointsHeld) {
   DexelModel model;
-  testing::MakeSolidModel(model, {0, 0, 0}, {3, 3, 3}, 1.0,
-                          Minus(Box({0, 0, 0}, {3, 3, 3}), {BoxCut({-1, -1, 1.5}, {1.5, 4, 4})}));
+  testing::MakeSolidModel(
+      model, {0, 0, 0}, {3, 3, 3}, 1.0,
+      Minus(BoxSolid({0, 0, 0}, {3, 3, 3}), {BoxCut({-1, -1, 1.5}, {1.5, 4, 4})}));
   std::vector<double> first, last;
   std::vector<uint8_t> firstFlags, lastFlags;
   CollectColumnEnds(model, kDirectionX, first, firstFlags, last, lastFlags);
@@ -145,7 +146,7 @@ Vec3 AreaNormal(std::span<const SurfacePoint> polygon) {
 // outward.
 TEST(SurfaceCells, CellLoopsWindOutOfTheMaterial) {
   DexelModel model;
-  testing::MakeSolidModel(model, {0, 0, 0}, {1, 1, 3}, 1.0, Box({0, 0, 0}, {1, 1, 2.25}));
+  testing::MakeSolidModel(model, {0, 0, 0}, {1, 1, 3}, 1.0, BoxSolid({0, 0, 0}, {1, 1, 2.25}));
   GridCell cell;
   std::vector<SurfaceSegment> segments;
   CellPolygons polygons;
@@ -211,7 +212,7 @@ TEST(SurfaceCells, PolygonsChainByKey) {
 
 TEST(SurfaceCells, BoundaryFlagsNeedTheSideAndARectangle) {
   DexelModel model;
-  testing::MakeSolidModel(model, {0, 0, 0}, {3, 1, 1}, 1.0, Box({0, 0, 0}, {3, 1, 1}));
+  testing::MakeSolidModel(model, {0, 0, 0}, {3, 1, 1}, 1.0, BoxSolid({0, 0, 0}, {3, 1, 1}));
   OuterFaceCells outer;
   for (int face = 0; face < kCellFaces; ++face) {
     const CellFaceAxes a = FaceAxes(face);

@@ -32,7 +32,7 @@ using Intervals = std::vector<double>;
 using LineSolid = std::function<Intervals(int a, double p, double q)>;
 
 // The closed box lo..hi.
-inline LineSolid Box(const Vec3& lo, const Vec3& hi) {
+inline LineSolid BoxSolid(const Vec3& lo, const Vec3& hi) {
   return [=](int a, double p, double q) -> Intervals {
     const int a1 = (a + 1) % 3, a2 = (a + 2) % 3;
     if (p < lo[a1] || p > hi[a1] || q < lo[a2] || q > hi[a2]) return {};

@@ -10,7 +10,7 @@
 namespace vestan::testing {
 namespace {
 
-std::unique_ptr<NcWorld> Ready(Dialect dialect) {
+std::unique_ptr<NcWorld> ReadyDialect(Dialect dialect) {
   auto world = MakeNcWorld(dialect);
   world->Defs.Settings.ControlPoint = {};
   ResetNcModalState(world->Context, world->Records);
@@ -18,7 +18,7 @@ std::unique_ptr<NcWorld> Ready(Dialect dialect) {
 }
 
 TEST(HeidenhainCycleDef, DatumShiftAndDatumNumber) {
-  auto w = Ready(Dialect::kHeidenhain);
+  auto w = ReadyDialect(Dialect::kHeidenhain);
   OffsetMemory& offsets = w->Memory.Offsets;
   offsets.WorkOffsets[0] = {1.0, 2.0, 3.0, 0.0, 0.0};
   offsets.WorkOffsets[3] = {10.0, 20.0, 30.0, 40.0, 0.0};
@@ -53,7 +53,7 @@ TEST(HeidenhainCycleDef, DatumShiftAndDatumNumber) {
 }
 
 TEST(HeidenhainQParameter, SlotsByDigitAndCycle) {
-  auto w = Ready(Dialect::kHeidenhain);
+  auto w = ReadyDialect(Dialect::kHeidenhain);
   NcModalState& modal = w->Modal();
   const auto parse = [&](std::string_view text) {
     size_t position = 0;
@@ -110,7 +110,7 @@ TEST(HeidenhainQParameter, CycleParametersByNumber) {
 }
 
 TEST(PlaneSpatial, SpatialAnglesAndReset) {
-  auto w = Ready(Dialect::kHeidenhain);
+  auto w = ReadyDialect(Dialect::kHeidenhain);
   const std::string_view line = "SPATIAL SPA+0 SPB+45 SPC+0 SEQ- TURN F2000\n";
   size_t position = 0;
   ParsePlaneSpatial(position, line, w->Context, w->Records);
@@ -166,7 +166,7 @@ TEST(Cycle800, ArgumentLists) {
 }
 
 TEST(OspCallArgs, TurnsTheSourceIntoTheTarget) {
-  auto w = Ready(Dialect::kOsp);
+  auto w = ReadyDialect(Dialect::kOsp);
   OffsetMemory& offsets = w->Memory.Offsets;
   MachineKinematics& kinematics = w->Defs.Kinematics;
   // Rotary 1 about X, rotary 2 about Z, both through the origin.

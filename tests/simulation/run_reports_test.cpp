@@ -76,7 +76,7 @@ TEST_F(RunReportsTest, InnerCornerInterferenceOfTheMotionDriver) {
             "4:X0\n");
 }
 
-ReportPose Pose(double x, double y, double z, double a, double c) {
+ReportPose ReportPoseAt(double x, double y, double z, double a, double c) {
   return {{x, y, z}, {'A', 'C'}, {a, c}};
 }
 
@@ -107,7 +107,7 @@ TEST_F(RunReportsTest, AlarmReportEntriesAndClosing) {
 
 TEST_F(RunReportsTest, InterferenceReportEntries) {
   w_.SoundOn = 1;
-  const ReportPose pose = Pose(0, 0, 0, 0, 0);
+  const ReportPose pose = ReportPoseAt(0, 0, 0, 0, 0);
   w_.AtLine(12, "G01 X10. Y5.");
   StopPairs({kPairArborVice, kPairArborTable1, kPairHeadWork});
   EXPECT_EQ(Step(1, 1, pose), 0);
@@ -183,9 +183,9 @@ TEST_F(RunReportsTest, DetailedReportWhenTheUserCreatedItEvenEmpty) {
   w_.AtLine(12, "G01 X10. Y5.");
   StopPairs({kPairToolVice});
   w_.Checks().Pairs[kPairToolBasic] = 2;  // not a hit this step
-  EXPECT_EQ(Step(1, 3, Pose(1, 2, 3, 0, 90)), 0);
+  EXPECT_EQ(Step(1, 3, ReportPoseAt(1, 2, 3, 0, 90)), 0);
   EXPECT_EQ(w_.Reports.DetailedReport, 1);
-  EXPECT_EQ(Step(2, 3, Pose(1.5, 2, 3, 0, 90)), 0);
+  EXPECT_EQ(Step(2, 3, ReportPoseAt(1.5, 2, 3, 0, 90)), 0);
   // The entry after the move goes to no file in the detailed report.
   WriteInterferenceReport(w_.Reports, w_.Links());
 
@@ -195,7 +195,7 @@ TEST_F(RunReportsTest, DetailedReportWhenTheUserCreatedItEvenEmpty) {
   // The taper goes before the arbor; the attachment is not named.
   w_.Hits().BodyHitFlag = w_.Hits().ArborHitFlag = w_.Hits().AttachmentHitFlag = 1;
   StopPairs({kPairToolVice, kPairArborTable, kPairArborTable1, kPairHeadWork});
-  EXPECT_EQ(Step(1, 1, Pose(2, 2, -5, 0, 90)), 0);
+  EXPECT_EQ(Step(1, 1, ReportPoseAt(2, 2, -5, 0, 90)), 0);
 
   NextStep();
   w_.InSubprogram("O1000", 3, "G00 Z50.");
@@ -207,7 +207,7 @@ TEST_F(RunReportsTest, DetailedReportWhenTheUserCreatedItEvenEmpty) {
   w_.Hits().ContactFlag = 1;
   // BASIC pairs count for the stop but are not named here.
   StopPairs({kPairHead1Work, kPairHead1Table1, kPairHead2Vice, kPairHeadBasic});
-  EXPECT_EQ(Step(1, 2, Pose(-0.25, 0, 50, -30, 0)), 0);
+  EXPECT_EQ(Step(1, 2, ReportPoseAt(-0.25, 0, 50, -30, 0)), 0);
   CloseInterferenceReport(w_.Reports, w_.Links());
 
   EXPECT_EQ(Written("interference2.txt"), Golden("interference2.txt"));
@@ -280,9 +280,9 @@ TEST_F(RunReportsTest, CuttingLimitReportsByTheToolsLimitType) {
   OpenCuttingLimitReport(w_.Reports, w_.Links(), tools, 3);
   EXPECT_EQ(w_.Reports.LimitKind, kLimitReportSection);
   w_.AtLine(12, "G01 X1.");
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, Pose(1, 2, 3, 0, 90), 0.5);
+  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(1, 2, 3, 0, 90), 0.5);
   w_.InSubprogram("O1000", 3, "G01 X-1.5");
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, Pose(-1.5, 0, 10.25, -30, 0), 12.0);
+  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(-1.5, 0, 10.25, -30, 0), 12.0);
   EXPECT_EQ(w_.Reports.LimitLineCount, 2);
   CloseCuttingLimitReport(w_.Reports, w_.Links());
   EXPECT_EQ(Written("limitp.txt"), Golden("limitp.txt"));

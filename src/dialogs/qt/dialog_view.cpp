@@ -17,19 +17,17 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
-
 #include <functional>
 #include <optional>
 
 #include "shell/qt/qt_canvas.h"
 #include "shell/qt/qt_keys.h"
 #include "shell/qt/qt_platform.h"
+#include "shell/qt/qt_text.h"
 
 namespace vestan {
 
 namespace {
-
-QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 uint32_t ColourRefOf(const QColor& colour) {
   return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
@@ -113,7 +111,7 @@ class HeldKeyFilter : public QObject {
 ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
     : QDialog(parent), model_(model) {
   setObjectName(kModelDialogObjectName);
-  setWindowTitle(Text(model.Title()));
+  setWindowTitle(QtText(model.Title()));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   auto* main = new QGridLayout(this);
   std::map<int32_t, QGridLayout*> groups;
@@ -125,19 +123,19 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
     const int32_t id = c.Id;
     switch (c.Kind) {
       case ControlKind::kGroup: {
-        auto* box = new QGroupBox(Text(c.Text), this);
+        auto* box = new QGroupBox(QtText(c.Text), this);
         groups[id] = new QGridLayout(box);
         widget = box;
         break;
       }
       case ControlKind::kStatic: {
-        auto* label = new QLabel(Text(c.Text), this);
+        auto* label = new QLabel(QtText(c.Text), this);
         label->setWordWrap(c.Text.size() > 60);
         widget = label;
         break;
       }
       case ControlKind::kEdit: {
-        auto* edit = new QLineEdit(Text(c.Text), this);
+        auto* edit = new QLineEdit(QtText(c.Text), this);
         QObject::connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
           model_.Edit(id, text.toStdString());
           Refresh();
@@ -151,13 +149,13 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         break;
       }
       case ControlKind::kCheckBox: {
-        auto* box = new QCheckBox(Text(c.Text), this);
+        auto* box = new QCheckBox(QtText(c.Text), this);
         QObject::connect(box, &QCheckBox::clicked, this, [this, id] { Clicked(id); });
         widget = box;
         break;
       }
       case ControlKind::kRadio: {
-        auto* radio = new QRadioButton(Text(c.Text), this);
+        auto* radio = new QRadioButton(QtText(c.Text), this);
         // The model ticks the radios; Qt's own exclusivity would race it.
         radio->setAutoExclusive(false);
         QObject::connect(radio, &QRadioButton::clicked, this, [this, id] { Clicked(id); });
@@ -165,7 +163,7 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         break;
       }
       case ControlKind::kButton: {
-        auto* button = new QPushButton(Text(c.Text), this);
+        auto* button = new QPushButton(QtText(c.Text), this);
         button->setAutoDefault(false);
         button->setDefault(id == kIdOk);
         QObject::connect(button, &QPushButton::clicked, this, [this, id] { Clicked(id); });
@@ -196,7 +194,7 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         auto* tabs = new QTabBar(this);
         tabs->setExpanding(false);
         tabs->setUsesScrollButtons(true);
-        for (const QString& label : Text(c.Text).split(QLatin1Char('\n'))) tabs->addTab(label);
+        for (const QString& label : QtText(c.Text).split(QLatin1Char('\n'))) tabs->addTab(label);
         QObject::connect(tabs, &QTabBar::currentChanged, this, [this, id](int index) {
           const int32_t result = model_.Select(id, index);
           Refresh();
@@ -238,7 +236,7 @@ void ModelDialogWidget::Clicked(int32_t id) {
   const std::string message = model_.TakeMessage();
   if (!message.empty()) {
     const std::string& caption = model_.MessageCaption();
-    QMessageBox::warning(this, Text(caption.empty() ? model_.Title() : caption), Text(message));
+    QMessageBox::warning(this, QtText(caption.empty() ? model_.Title() : caption), QtText(message));
   }
   if (result != kDialogStays) done(result);
 }
@@ -259,7 +257,7 @@ void ModelDialogWidget::Refresh() {
     const DialogControl* c = model_.Find(id);
     if (c == nullptr) continue;
     widget->setEnabled(c->Enabled);
-    const QString text = Text(c->Text);
+    const QString text = QtText(c->Text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       if (edit->text() != text) edit->setText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {

@@ -5,6 +5,7 @@
 #include "foundation/path_text.h"
 #include "platform/profile_file.h"
 #include "platform/system_info.h"
+#include "shell/core/language_text.h"
 #include "simulation/session.h"
 
 namespace vestan {
@@ -96,13 +97,9 @@ size_t Clamp(size_t index, const std::vector<FileFilter>& filters) {
   return index < filters.size() ? index : 0;
 }
 
-std::string_view Say(int32_t englishMode, std::string_view english, std::string_view japanese) {
-  return englishMode != 0 ? english : japanese;
-}
-
 char UpperAscii(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-bool EndsWithNoCase(std::string_view text, std::string_view ending) {
+bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
   if (ending.size() > text.size()) return false;
   const std::string_view tail = text.substr(text.size() - ending.size());
   for (size_t i = 0; i < ending.size(); ++i)
@@ -112,7 +109,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view ending) {
 
 // The workpiece coordinate box's text.
 std::string CoordinateText(int32_t englishMode) {
-  return std::string(Say(englishMode, "Workpiece Coordinate", "ワーク座標系で処理"));
+  return std::string(InLanguage(englishMode, "Workpiece Coordinate", "ワーク座標系で処理"));
 }
 
 // The folder setting a kind starts in and writes back; none for the image.
@@ -173,7 +170,7 @@ FileDialogModel OpenFileDialog(OpenFileKind kind, const FileDialogFacts& facts,
                                const FileDialogMemory& memory) {
   const KindTexts texts = OpenKindTexts(kind);
   FileDialogModel model;
-  model.Title = Say(facts.EnglishMode, texts.EnglishTitle, texts.JapaneseTitle);
+  model.Title = InLanguage(facts.EnglishMode, texts.EnglishTitle, texts.JapaneseTitle);
   model.Filters = FiltersOf(texts, facts.EnglishMode);
   model.Folder = facts.Folder;
   if (kind == OpenFileKind::kWork) model.Selected = Clamp(memory.WorkOpenFilter, model.Filters);
@@ -184,7 +181,7 @@ FileDialogModel OpenFileDialog(OpenFileKind kind, const FileDialogFacts& facts,
       model.CoordinateBox = true;
       model.CoordinateText = CoordinateText(facts.EnglishMode);
       model.CoordinateTicked = facts.ImportInWork != 0;
-      model.AcceptText = Say(facts.EnglishMode, "&OK", "これを基準に");
+      model.AcceptText = InLanguage(facts.EnglishMode, "&OK", "これを基準に");
     }
   }
   return model;
@@ -195,7 +192,7 @@ FileDialogModel SaveFileDialog(SaveFileKind kind, const FileDialogFacts& facts,
   const KindTexts texts = SaveKindTexts(kind);
   FileDialogModel model;
   model.Save = true;
-  model.Title = Say(facts.EnglishMode, texts.EnglishTitle, texts.JapaneseTitle);
+  model.Title = InLanguage(facts.EnglishMode, texts.EnglishTitle, texts.JapaneseTitle);
   model.Filters = FiltersOf(texts, facts.EnglishMode);
   model.Selected = Clamp(memory.SaveFilter[static_cast<size_t>(kind) - 1], model.Filters);
   model.Folder = facts.Folder;
@@ -210,10 +207,10 @@ FileDialogModel SaveFileDialog(SaveFileKind kind, const FileDialogFacts& facts,
 FileDialogModel NcFileDialog(const FileDialogFacts& facts, const FileDialogMemory& memory) {
   const int32_t english = facts.EnglishMode;
   FileDialogModel model;
-  model.Title = Say(english, "NC DATA FILE", "NCデータファイル");
+  model.Title = InLanguage(english, "NC DATA FILE", "NCデータファイル");
   model.Folder = facts.Folder;
   model.FileName = facts.NcPattern;
-  const std::string user(Say(english, "user specified files", "ユーザー指定"));
+  const std::string user(InLanguage(english, "user specified files", "ユーザー指定"));
   // The user's pattern leads: in the newer dialogs as a filter named with
   // it, in the classic ones as the custom filter, which the list shows
   // first.
@@ -223,8 +220,8 @@ FileDialogModel NcFileDialog(const FileDialogFacts& facts, const FileDialogMemor
   // part of one.
   for (FileFilter filter :
        {FileFilter{userName, SplitList(facts.NcPattern)},
-        FileFilter{std::string(Say(english, "NC-File(*.NC)", "NCファイル(*.NC)")), {"*.NC"}},
-        FileFilter{std::string(Say(english, "All(*.*)", "すべてのﾌｧｲﾙ(*.*)")), {"*.*"}}}) {
+        FileFilter{std::string(InLanguage(english, "NC-File(*.NC)", "NCファイル(*.NC)")), {"*.NC"}},
+        FileFilter{std::string(InLanguage(english, "All(*.*)", "すべてのﾌｧｲﾙ(*.*)")), {"*.*"}}}) {
     filters.push_back(std::move(filter));
     if (FilterListLength(filters) > kNcFilterBudget) filters.pop_back();
   }
@@ -237,7 +234,7 @@ FileDialogModel NcFileDialog(const FileDialogFacts& facts, const FileDialogMemor
 int32_t MatchUserExtension(bool present, std::string_view name, std::string_view list) {
   if (!present) return 0;
   for (const std::string& entry : SplitList(list))
-    if (EndsWithNoCase(name, entry)) return 1;
+    if (EndsWithIgnoringCase(name, entry)) return 1;
   return 0;
 }
 

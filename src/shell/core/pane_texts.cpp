@@ -5,14 +5,11 @@
 #include <string_view>
 
 #include "foundation/number_text.h"
+#include "shell/core/language_text.h"
 
 namespace vestan {
 
 namespace {
-
-std::string_view Pick(int32_t english, std::string_view en, std::string_view ja) {
-  return english != 0 ? en : ja;
-}
 
 Pane Raised(std::string text) { return Pane{std::move(text), PaneLook::kRaised}; }
 Pane Sunken(std::string text) { return Pane{std::move(text), PaneLook::kSunken}; }
@@ -74,11 +71,11 @@ std::array<std::string, kCoordinatePanes> DrawStatusTexts(const StatusTextTable&
 std::string FormatCoordinateLabels(int32_t display, int32_t en) {
   switch (display) {
     case kDisplayMachineControlPoint:
-      return std::string(Pick(en, "\tMachine(Ctrl-Pt)", "\t機械座標(指令位置)"));
+      return std::string(InLanguage(en, "\tMachine(Ctrl-Pt)", "\t機械座標(指令位置)"));
     case kDisplayMachineToolPoint:
-      return std::string(Pick(en, "\tMachine(Tool-Pt)", "\t機械座標(工具先端)"));
+      return std::string(InLanguage(en, "\tMachine(Tool-Pt)", "\t機械座標(工具先端)"));
     default:
-      return std::string(Pick(en, "\tControl Point", "\t制御点座標値"));
+      return std::string(InLanguage(en, "\tControl Point", "\t制御点座標値"));
   }
 }
 
@@ -100,9 +97,9 @@ std::array<std::string, 3> DrawAxisLabels(bool work) {
 
 StopModePanes FormatStopModeLabels(const StopModeFacts& f) {
   const int32_t en = f.EnglishMode;
-  const std::array<std::string_view, 4> texts = {"\tM01", Pick(en, "\tSingle", "\tｼﾝｸﾞﾙ"),
-                                                 Pick(en, "\tDefine", "\t指定"),
-                                                 Pick(en, "\tNone", "\tﾉﾝｽﾄｯﾌﾟ")};
+  const std::array<std::string_view, 4> texts = {"\tM01", InLanguage(en, "\tSingle", "\tｼﾝｸﾞﾙ"),
+                                                 InLanguage(en, "\tDefine", "\t指定"),
+                                                 InLanguage(en, "\tNone", "\tﾉﾝｽﾄｯﾌﾟ")};
   StopModePanes panes;
   for (size_t i = 0; i < texts.size(); ++i) {
     panes.Modes[i] = kStopModePaneOptions[i] == f.StopOption ? Sunken(std::string(texts[i]))
@@ -127,11 +124,11 @@ NcInfoPanes FormatNcInfo(const NcInfoFacts& f) {
   char text[64];
   switch (f.State) {
     case NcInfoState::kNoProgram:
-      panes.Label.Text = Pick(en, "\tNcdata\t", "\tNCﾃﾞｰﾀ\t");
-      panes.Text.Text = Pick(en, "- Not Selected -", "- 未選択 -");
+      panes.Label.Text = InLanguage(en, "\tNcdata\t", "\tNCﾃﾞｰﾀ\t");
+      panes.Text.Text = InLanguage(en, "- Not Selected -", "- 未選択 -");
       break;
     case NcInfoState::kSelected:
-      panes.Label.Text = Pick(en, "\tNcdata\t", "\tNCﾃﾞｰﾀ\t");
+      panes.Label.Text = InLanguage(en, "\tNcdata\t", "\tNCﾃﾞｰﾀ\t");
       panes.Text.Text = f.ProgramPath;
       break;
     case NcInfoState::kRunning:
@@ -146,7 +143,7 @@ NcInfoPanes FormatNcInfo(const NcInfoFacts& f) {
       }
       break;
     case NcInfoState::kNotCut:
-      panes.Text.Text = Pick(en, "Not Cut", "そこは選択中のNCデータで切削されていません");
+      panes.Text.Text = InLanguage(en, "Not Cut", "そこは選択中のNCデータで切削されていません");
       break;
     case NcInfoState::kDash:
       panes.Text.Text.assign(1, '-');
@@ -168,27 +165,27 @@ NcInfoPanes FormatNcInfo(const NcInfoFacts& f) {
 InfoPaneLabels DrawInfoPane(const InfoPaneFacts& f) {
   const int32_t en = f.EnglishMode;
   InfoPaneLabels l;
-  l.DCode = Pick(en, "\tD-Code", "\t径補正値");
-  l.HCode = Pick(en, "\tH-Code", "\t長補正値");
-  l.Workpiece = Pick(en, "\tWorkpiece", "\tﾜｰｸ座標");
+  l.DCode = InLanguage(en, "\tD-Code", "\t径補正値");
+  l.HCode = InLanguage(en, "\tH-Code", "\t長補正値");
+  l.Workpiece = InLanguage(en, "\tWorkpiece", "\tﾜｰｸ座標");
   if (f.SyncGet != 0) l.Get = "\tGET";
   if (f.SyncPut != 0) l.Put = "\tPUT";
-  l.MeasuredData = Pick(en, "\tMeasured Data", "\t計測位置のデータ");
-  l.Count = Pick(en, "\tCount", "\t点数");
-  l.Results = {std::string(Pick(en, "\tDelta-X", "\tX増分")),
-               std::string(Pick(en, "\tDelta-Y", "\tY増分")),
-               std::string(Pick(en, "\tDelta-Z", "\tZ増分")),
-               std::string(Pick(en, "\tDis", "\t距離")),
+  l.MeasuredData = InLanguage(en, "\tMeasured Data", "\t計測位置のデータ");
+  l.Count = InLanguage(en, "\tCount", "\t点数");
+  l.Results = {std::string(InLanguage(en, "\tDelta-X", "\tX増分")),
+               std::string(InLanguage(en, "\tDelta-Y", "\tY増分")),
+               std::string(InLanguage(en, "\tDelta-Z", "\tZ増分")),
+               std::string(InLanguage(en, "\tDis", "\t距離")),
                "\tR(2D-X)",
                "\tR(2D-Y)",
                "\tR(2D-Z)",
                "\tR(3D)"};
-  l.WorkLine = Pick(en, "\tWork\t", "\t被切削材\t");
+  l.WorkLine = InLanguage(en, "\tWork\t", "\t被切削材\t");
   // "%5.3f" in the C locale, whatever the window's.
   std::string pitch;
   AppendFixed(pitch, f.WorkPitch, 3);
   if (pitch.size() < 5) pitch.insert(0, 5 - pitch.size(), ' ');
-  l.Pitch = std::string(Pick(en, "\tPitch:", "\t精度:")) + pitch + "\t";
+  l.Pitch = std::string(InLanguage(en, "\tPitch:", "\t精度:")) + pitch + "\t";
   return l;
 }
 

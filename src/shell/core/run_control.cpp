@@ -9,6 +9,7 @@
 #include "nc/block_end.h"
 #include "nc/nc_modal_operations.h"
 #include "platform/progress.h"
+#include "shell/core/language_text.h"
 #include "shell/core/menu_model.h"
 #include "simulation/interference_messages.h"
 #include "simulation/run_loop.h"
@@ -20,10 +21,6 @@
 namespace vestan {
 
 namespace {
-
-std::string_view Pick(int32_t english, std::string_view en, std::string_view ja) {
-  return english != 0 ? en : ja;
-}
 
 bool UnattendedRunMode(int32_t runMode) { return runMode == 5 || runMode == 6; }
 
@@ -50,11 +47,11 @@ std::optional<std::string> LengthReportPath(const LengthReportFacts& f) {
   if (f.Naming == 0) {
     std::string_view name;
     if (length)
-      name = Pick(f.EnglishMode, "length.txt", "突出し長.txt");
+      name = InLanguage(f.EnglishMode, "length.txt", "突出し長.txt");
     else if (height)
-      name = Pick(f.EnglishMode, "height.txt", "有効刃長.txt");
+      name = InLanguage(f.EnglishMode, "height.txt", "有効刃長.txt");
     else
-      name = Pick(f.EnglishMode, "chip-w.txt", "チップ幅.txt");
+      name = InLanguage(f.EnglishMode, "chip-w.txt", "チップ幅.txt");
     return JoinPath(f.Folder, name);
   }
   if (f.Naming == 1) return JoinPath(f.Folder, "length.txt");
@@ -248,7 +245,8 @@ void CuttingRunControl::TakeUndoBackup() {
     TakeCutBaseline(model, s_.Work.RunBaseline);
     return;
   }
-  const std::string text(Pick(s_.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
+  const std::string text(
+      InLanguage(s_.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   shell_.Status[0] = text;
   s_.Shell.SetStatusText(0, text);
   PushModelHistory(model);

@@ -18,8 +18,8 @@ namespace {
 
 using enum PaneKind;
 
-Pane Raised(std::string text) { return Pane{std::move(text), PaneLook::kRaised}; }
-Pane Sunken(std::string text) { return Pane{std::move(text), PaneLook::kSunken}; }
+Pane RaisedPane(std::string text) { return Pane{std::move(text), PaneLook::kRaised}; }
+Pane SunkenPane(std::string text) { return Pane{std::move(text), PaneLook::kSunken}; }
 
 template <size_t N>
 const Pane* At(const std::array<Pane, N>& panes, int32_t index) {
@@ -67,7 +67,8 @@ const Pane* PaneBoard::Find(PaneKey key) const {
     case kJogMinus: return At(JogMinus, i);
     case kJogPlus: return At(JogPlus, i);
     case kWorkLabel: return &WorkLabel;
-    case kPitch: return &Pitch;
+    case kPitchValue:
+      return &Pitch;
     case kMinMaxLabel: return At(MinMaxLabels, i);
     case kMinMax: return At(MinMax, i);
     case kStopMode: return At(StopModes, i);
@@ -101,7 +102,7 @@ std::vector<PaneKey> PaneBoard::Keys() {
   const int32_t axes = static_cast<int32_t>(kCoordinatePanes);
   for (PaneKind kind : {kNcLabel, kNcText, kControllerName, kCoordinateMode}) family(kind, 1);
   for (PaneKind kind : {kAxisLabel, kPosition, kJogMinus, kJogPlus}) family(kind, axes);
-  for (PaneKind kind : {kWorkLabel, kPitch}) family(kind, 1);
+  for (PaneKind kind : {kWorkLabel, kPitchValue}) family(kind, 1);
   for (PaneKind kind : {kMinMaxLabel, kMinMax}) family(kind, 6);
   family(kStopMode, 4);
   for (PaneKind kind : {kStop, kEscape, kDCode, kDValue, kHCode, kHValue, kWorkpiece,
@@ -133,7 +134,7 @@ PaneAction PaneClickAction(PaneKey key, const PaneClickFacts& facts) {
       return {PaneActionKind::kJog, CommandId::kNone, key.Index, key.Kind == kJogPlus ? 1 : -1};
     case kWorkLabel:
       return command(CommandId::kTwoPointStock);
-    case kPitch:
+    case kPitchValue:
       return command(CommandId::kPitch);
     case kStopMode: {
       if (key.Index < 0 || key.Index >= static_cast<int32_t>(kStopModePaneOptions.size())) return {};
@@ -239,10 +240,10 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   const NcInfoPanes ncPanes = FormatNcInfo(nc);
   b.NcLabel = ncPanes.Label;
   b.NcText = ncPanes.Text;
-  b.ControllerName = Raised("\t" + ctl.Name);
+  b.ControllerName = RaisedPane("\t" + ctl.Name);
   b.ControllerColours = ctl.NameColours;
 
-  b.CoordinateMode = Raised(FormatCoordinateLabels(coordinateDisplay_, en));
+  b.CoordinateMode = RaisedPane(FormatCoordinateLabels(coordinateDisplay_, en));
   StatusRowFacts row;
   row.CoordinateDisplay = coordinateDisplay_;
   row.ToolTipControl = modal.ToolAxisMode != kToolAxisOff ? 1 : 0;
@@ -267,10 +268,10 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   for (size_t i = 0; i < kCoordinatePanes; ++i) {
     // A rotary axis the controller does not name has no panes.
     const bool shown = i < 3 || RotaryPresent(ctl, i - 3);
-    b.AxisLabels[i] = Raised(labels[i]);
-    b.Positions[i] = Sunken(cells[i]);
-    b.JogMinus[i] = Raised("\t-");
-    b.JogPlus[i] = Raised("\t+");
+    b.AxisLabels[i] = RaisedPane(labels[i]);
+    b.Positions[i] = SunkenPane(cells[i]);
+    b.JogMinus[i] = RaisedPane("\t-");
+    b.JogPlus[i] = RaisedPane("\t+");
     for (Pane* pane : {&b.AxisLabels[i], &b.Positions[i], &b.JogMinus[i], &b.JogPlus[i]})
       pane->Shown = shown;
   }
@@ -284,15 +285,15 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   info.SyncGet = serves && modules.Sync->Has(SyncEntry::kGet) ? 1 : 0;
   info.SyncPut = serves && modules.Sync->Has(SyncEntry::kPut) ? 1 : 0;
   const InfoPaneLabels infoLabels = DrawInfoPane(info);
-  b.WorkLabel = Raised(infoLabels.WorkLine);
-  b.Pitch = Raised(infoLabels.Pitch);
+  b.WorkLabel = RaisedPane(infoLabels.WorkLine);
+  b.Pitch = RaisedPane(infoLabels.Pitch);
 
   TakeExtents();
   const auto minMaxLabels = FormatMinMaxLabels(workCoordinates_);
   const auto minMax = PaintStatusWorkInfo(extentsKey_ && extentsKey_->Present, min_, max_, unit);
   for (size_t i = 0; i < 6; ++i) {
-    b.MinMaxLabels[i] = Sunken(minMaxLabels[i]);
-    b.MinMax[i] = Sunken(minMax[i]);
+    b.MinMaxLabels[i] = SunkenPane(minMaxLabels[i]);
+    b.MinMax[i] = SunkenPane(minMax[i]);
   }
 
   StopModeFacts stop;
@@ -309,19 +310,19 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   b.Escape = stopPanes.Escape;
 
   const FrameToolOffsets& offsets = frame.Offsets;
-  b.DCode = Raised(infoLabels.DCode);
-  b.DValue = Sunken(OffsetCell('D', offsets.DNumber, offsets.DValue, unit));
-  b.HCode = Raised(infoLabels.HCode);
-  b.HValue = Sunken(OffsetCell('H', offsets.HNumber, offsets.HValue, unit));
-  b.Workpiece = Raised(infoLabels.Workpiece);
-  b.WorkpieceValue = Sunken("\t" + WorkOffsetName(modal.SelectedWorkOffset, ctl.productCode));
-  b.Get = Raised(infoLabels.Get);
-  b.Put = Raised(infoLabels.Put);
+  b.DCode = RaisedPane(infoLabels.DCode);
+  b.DValue = SunkenPane(OffsetCell('D', offsets.DNumber, offsets.DValue, unit));
+  b.HCode = RaisedPane(infoLabels.HCode);
+  b.HValue = SunkenPane(OffsetCell('H', offsets.HNumber, offsets.HValue, unit));
+  b.Workpiece = RaisedPane(infoLabels.Workpiece);
+  b.WorkpieceValue = SunkenPane("\t" + WorkOffsetName(modal.SelectedWorkOffset, ctl.productCode));
+  b.Get = RaisedPane(infoLabels.Get);
+  b.Put = RaisedPane(infoLabels.Put);
   b.Get.Shown = !infoLabels.Get.empty();
   b.Put.Shown = !infoLabels.Put.empty();
 
-  b.MeasuredData = Sunken(infoLabels.MeasuredData);
-  b.CountLabel = Raised(infoLabels.Count);
+  b.MeasuredData = SunkenPane(infoLabels.MeasuredData);
+  b.CountLabel = RaisedPane(infoLabels.Count);
   const auto pointLabels = DrawAxisLabels(workCoordinates_);
   BlockCells block;
   std::array<std::string, 8> results;
@@ -339,16 +340,16 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
     block.Point.fill("\t-");
     results.fill("\t-");
   }
-  b.Count = Sunken(block.Count);
+  b.Count = SunkenPane(block.Count);
   for (size_t i = 0; i < 3; ++i) {
-    b.PointLabels[i] = Raised(pointLabels[i]);
-    b.Points[i] = Sunken(block.Point[i]);
+    b.PointLabels[i] = RaisedPane(pointLabels[i]);
+    b.Points[i] = SunkenPane(block.Point[i]);
   }
   for (size_t i = 0; i < 8; ++i) {
-    b.ResultLabels[i] = Sunken(infoLabels.Results[i]);
-    b.Results[i] = Sunken(results[i]);
+    b.ResultLabels[i] = SunkenPane(infoLabels.Results[i]);
+    b.Results[i] = SunkenPane(results[i]);
   }
-  for (size_t i = 0; i < 2; ++i) b.MeasureMessages[i] = Sunken(shell_.MeasureMessages[i]);
+  for (size_t i = 0; i < 2; ++i) b.MeasureMessages[i] = SunkenPane(shell_.MeasureMessages[i]);
 
   if (pressed_) {
     if (Pane* pane = b.Find(*pressed_)) pane->Look = PaneLook::kFlat;

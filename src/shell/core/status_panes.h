@@ -38,7 +38,7 @@ enum class PaneKind : int32_t {
   kJogMinus,
   kJogPlus,
   kWorkLabel,
-  kPitch,
+  kPitchValue,
   kMinMaxLabel,  // index 0-5: maximum X, Y, Z, minimum X, Y, Z
   kMinMax,
   kStopMode,  // index 0-3: as kStopModePaneOptions

@@ -13,19 +13,16 @@
 #include "machine/position_conversion.h"
 #include "model/body_separation.h"
 #include "model/model_flag_passes.h"
-#include "shell/core/document_commands.h"
-#include "shell/core/editor_link.h"
 #include "model/model_history.h"
 #include "platform/virtual_keys.h"
+#include "shell/core/document_commands.h"
+#include "shell/core/editor_link.h"
+#include "shell/core/language_text.h"
 #include "shell/core/pane_texts.h"
 
 namespace vestan {
 
 namespace {
-
-std::string_view Pick(int32_t english, std::string_view en, std::string_view ja) {
-  return english != 0 ? en : ja;
-}
 
 void SetStatus0(Session& s, std::string_view text) { s.Shell.SetStatusText(0, text); }
 
@@ -264,7 +261,7 @@ int32_t NextDisplayMode(int32_t mode, double alpha, bool tool) {
 bool PushWorkBackup(Session& s) {
   if (s.Defs.Settings.UndoDepth <= 1 || !WorkExists(s)) return false;
   DexelModel& model = s.Work.Workpiece();
-  SetStatus0(s, Pick(s.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
+  SetStatus0(s, InLanguage(s.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   PushModelHistory(model);
   SetStatus0(s, "");
   return true;
@@ -289,8 +286,8 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
   if (PickNearestWorkPoint(SceneOf(w), cursor, hit, source) == 0) return 0;
   int32_t largest[3] = {0, 0, 0};
   const int64_t total = CountDexelSegments(model, largest[0], largest[1], largest[2]);
-  SetStatus0(s, keep ? Pick(english, "Searching Remain", "残す部分検索中")
-                     : Pick(english, "Searching Unused", "削除部検索中"));
+  SetStatus0(s, keep ? InLanguage(english, "Searching Remain", "残す部分検索中")
+                     : InLanguage(english, "Searching Unused", "削除部検索中"));
   DexelVisitTables tables;
   if (AllocDexelArrays(model, largest[0], largest[1], largest[2], total, tables) != 1) {
     SetStatus0(s, "");
@@ -307,19 +304,20 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
     SetStatus0(s, "");
     if (result == kWholeModel) {
       HostMessage message;
-      message.Caption = std::string(Pick(english, "Invalid", "無効"));
-      message.Text = std::string(
-          keep ? Pick(english, "The Whole is selected for used part", "全てが残る対象になっています。")
-               : Pick(english, "The Whole is selected for disused part.",
-                      "全てが削除対象になっています。"));
+      message.Caption = std::string(InLanguage(english, "Invalid", "無効"));
+      message.Text =
+          std::string(keep ? InLanguage(english, "The Whole is selected for used part",
+                                        "全てが残る対象になっています。")
+                           : InLanguage(english, "The Whole is selected for disused part.",
+                                        "全てが削除対象になっています。"));
       message.Topmost = true;
       s.Shell.ShowMessage(message);
     }
   } else {
-    SetStatus0(s, Pick(english, "Deleting", "削除処理中"));
+    SetStatus0(s, InLanguage(english, "Deleting", "削除処理中"));
     if (s.Defs.Settings.UndoDepth > 1) PushModelHistory(model);
     RebuildSeparatedPiece(model, keep ? kKeepBody : kRemoveBody, tables);
-    SetStatus0(s, Pick(english, "Generating Facets", "描画データ作成中"));
+    SetStatus0(s, InLanguage(english, "Generating Facets", "描画データ作成中"));
     s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   }
   FreeSeparationBuffers(tables);

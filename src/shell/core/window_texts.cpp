@@ -4,15 +4,12 @@
 #include <string_view>
 
 #include "model/dexel_model.h"
+#include "shell/core/language_text.h"
 #include "simulation/session.h"
 
 namespace vestan {
 
 namespace {
-
-std::string_view Pick(int32_t english, std::string_view en, std::string_view ja) {
-  return english != 0 ? en : ja;
-}
 
 // A path's file name with its extension; both separators count.
 std::string FileNameOf(std::string_view path) {
@@ -52,7 +49,7 @@ std::optional<std::string> UpdateWindowTitle(const TitleFacts& f) {
   if (f.DisplaySuspended != 0 && busy) return std::nullopt;
   const int32_t en = f.EnglishMode;
   std::string title = f.MachineName + " - ";
-  title += f.NcProgram.empty() ? std::string(Pick(en, "Not Selected", "NCデータ未選択"))
+  title += f.NcProgram.empty() ? std::string(InLanguage(en, "Not Selected", "NCデータ未選択"))
                                : FileNameOf(f.NcProgram);
   if (!f.WorkFile.empty()) title += "/" + FileNameOf(f.WorkFile);
   title += "(" + BareNameOf(f.ToolTable) + "," + BareNameOf(f.Controller) + "," +
@@ -60,17 +57,18 @@ std::optional<std::string> UpdateWindowTitle(const TitleFacts& f) {
   if (f.CuttingMode >= 1) {
     title += " - ";
     if (f.CuttingMode == 1) {
-      title += std::string(Pick(en, "Cutting : Real:", "加工 : 実切削:")) + std::to_string(f.SkipView);
+      title += std::string(InLanguage(en, "Cutting : Real:", "加工 : 実切削:")) +
+               std::to_string(f.SkipView);
     } else if (f.CuttingMode == 2) {
-      title += std::string(Pick(en, "Cutting : Skip:", "加工 : スキップ:")) +
+      title += std::string(InLanguage(en, "Cutting : Skip:", "加工 : スキップ:")) +
                std::to_string(f.SkipBlock);
     } else if (f.CuttingMode == 3) {
-      title += Pick(en, "Cutting : Result", "加工 : 結果表示");
+      title += InLanguage(en, "Cutting : Result", "加工 : 結果表示");
     }
   } else if (!f.ProgressLabel.empty()) {
     title += " - " + f.ProgressLabel;
   }
-  title += std::string(Pick(en, "Check-", " 干渉チェック-")) + CheckLetters(f.Checks);
+  title += std::string(InLanguage(en, "Check-", " 干渉チェック-")) + CheckLetters(f.Checks);
   return title;
 }
 
@@ -84,7 +82,7 @@ std::string WorkCoordinateText(int32_t number, int32_t productCode, int32_t en) 
     std::snprintf(text, sizeof text, en != 0 ? "Workpiece(P%d)" : "座標系(P%d)", number - 6);
   } else {
     // 0, and a negative number no offset memory holds.
-    return std::string(Pick(en, "No Workpiece", "座標系なし"));
+    return std::string(InLanguage(en, "No Workpiece", "座標系なし"));
   }
   return text;
 }
@@ -92,22 +90,25 @@ std::string WorkCoordinateText(int32_t number, int32_t productCode, int32_t en) 
 std::string MachiningModeText(const StatusFacts& f) {
   const int32_t en = f.EnglishMode;
   if (f.ToolCentreType == 1) {
-    return std::string(f.Siemens != 0 ? Pick(en, "TCL(AXIS-ROT)", "先端点制御(AXIS-ROT)")
-                                      : Pick(en, "TCL TYPE1", "先端点制御タイプ1"));
+    return std::string(f.Siemens != 0 ? InLanguage(en, "TCL(AXIS-ROT)", "先端点制御(AXIS-ROT)")
+                                      : InLanguage(en, "TCL TYPE1", "先端点制御タイプ1"));
   }
   if (f.ToolCentreType == 2) {
-    if (f.Siemens == 0) return std::string(Pick(en, "TCL TYPE2", "先端点制御タイプ2"));
+    if (f.Siemens == 0) return std::string(InLanguage(en, "TCL TYPE2", "先端点制御タイプ2"));
     switch (f.OrientationForm) {
       case 1: return "TCL(EULER)";
-      case 2: return std::string(Pick(en, "TCL(RPY)", "先端点制御(RPY)"));
-      case 3: return std::string(Pick(en, "TCL(RPY2)", "先端点制御(RPY2)"));
-      default: return std::string(Pick(en, "TCL(VECTOR)", "先端点制御(VECTOR)"));
+      case 2:
+        return std::string(InLanguage(en, "TCL(RPY)", "先端点制御(RPY)"));
+      case 3:
+        return std::string(InLanguage(en, "TCL(RPY2)", "先端点制御(RPY2)"));
+      default:
+        return std::string(InLanguage(en, "TCL(VECTOR)", "先端点制御(VECTOR)"));
     }
   }
-  if (f.WorkPlane != 0) return std::string(Pick(en, "Work Plane", "傾斜面加工"));
+  if (f.WorkPlane != 0) return std::string(InLanguage(en, "Work Plane", "傾斜面加工"));
   if (f.Osp != 0 && f.AngleCorrection != 0) {
-    std::string text(Pick(en, "Angle Hosei", "旋回補正"));
-    if (f.CoordinateRotation != 0) text += Pick(en, "(Rot)", "(回転)");
+    std::string text(InLanguage(en, "Angle Hosei", "旋回補正"));
+    if (f.CoordinateRotation != 0) text += InLanguage(en, "(Rot)", "(回転)");
     return text;
   }
   if (f.CoordinateRotation != 0) {
@@ -122,7 +123,7 @@ std::string MachiningModeText(const StatusFacts& f) {
     if (f.Osp != 0) return zc ? "側面創成加工(内面選択)" : "側面創成加工(外面選択)";
     return zc ? "円筒補間(ZC)" : "円筒補間(CZ)";
   }
-  return std::string(Pick(en, "Normal", "通常加工モード"));
+  return std::string(InLanguage(en, "Normal", "通常加工モード"));
 }
 
 StatusBarTexts UpdateStatusBar(const StatusFacts& f, MacroStatus& macro) {
@@ -134,20 +135,20 @@ StatusBarTexts UpdateStatusBar(const StatusFacts& f, MacroStatus& macro) {
     } else if (!f.InterferenceStopText.empty()) {
       parts[3] = f.InterferenceStopText;
     } else {
-      parts[3] = Pick(en, "STOP", "停止");
+      parts[3] = InLanguage(en, "STOP", "停止");
     }
     if (f.StopBlinkOn != 0) parts[4] = "G or ESC";
   }
   if (macro.Running != 0) {
-    parts[9] = std::string(Pick(en, "Runnning MAC:", "マクロ実行中:")) + macro.Name;
+    parts[9] = std::string(InLanguage(en, "Runnning MAC:", "マクロ実行中:")) + macro.Name;
   } else if (macro.Broken != 0 && f.DisplaySuspended == 0) {
-    parts[9] = std::string(Pick(en, "Break Macro:", "マクロ中断:")) + macro.Name;
+    parts[9] = std::string(InLanguage(en, "Break Macro:", "マクロ中断:")) + macro.Name;
     macro.Broken = 0;
   } else if (macro.Completed != 0 && f.DisplaySuspended == 0) {
-    parts[9] = Pick(en, "Complete Macro", "マクロ正常終了");
+    parts[9] = InLanguage(en, "Complete Macro", "マクロ正常終了");
     macro.Completed = 0;
   }
-  parts[7] = std::string(Pick(en, "Basic:", "基準:")) +
+  parts[7] = std::string(InLanguage(en, "Basic:", "基準:")) +
              (f.BasicModelTitle.empty() ? std::string("NONE") : f.BasicModelTitle);
   if (f.DifferencePaintMode == 1) {
     parts[7] += " + -";
@@ -158,7 +159,8 @@ StatusBarTexts UpdateStatusBar(const StatusFacts& f, MacroStatus& macro) {
   }
   const char* open = f.DisplayFlags[0] == 0 ? "|" : (f.DisplayFlags[1] != 0 ? "[" : " ");
   const char* close = f.ViewLayout == 1 ? "|" : (f.DisplayFlags[2] != 0 ? "]" : " ");
-  parts[8] = std::string(Pick(en, "Disp", "描画")) + open + (f.Perspective != 0 ? "◎" : "○") + close;
+  parts[8] =
+      std::string(InLanguage(en, "Disp", "描画")) + open + (f.Perspective != 0 ? "◎" : "○") + close;
   parts[5] = WorkCoordinateText(f.WorkCoordinate, f.ProductCode, en);
   parts[6] = MachiningModeText(f);
   return parts;
@@ -212,7 +214,8 @@ std::string ResetDifferencePaint(Session& s, int32_t& differencePaintMode, bool 
   differencePaintMode = 0;
   std::string warning;
   if (warn) {
-    warning = std::string(Pick(s.App.EnglishMode,
+    warning =
+        std::string(InLanguage(s.App.EnglishMode,
                                "When you use function of [Paint Difference]. Please respecify "
                                "Basic Model.",
                                "差分塗り機能使用時は、基準形状を再指定して下さい。"));

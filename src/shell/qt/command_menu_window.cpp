@@ -4,11 +4,11 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include "shell/qt/qt_text.h"
+
 namespace vestan {
 
 namespace {
-
-QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A button's height: twelve dialog units of the small font.
 constexpr int kButtonHeight = 20;
@@ -51,9 +51,9 @@ CommandMenuWidget::CommandMenuWidget(const ShellState& shell, QWidget* owner,
 }
 
 void CommandMenuWidget::SetTexts(const LocalizedLabels& labels) {
-  setWindowTitle(Text(CommandMenuTitle(labels)));
+  setWindowTitle(QtText(CommandMenuTitle(labels)));
   for (size_t i = 0; i < buttons_.size(); ++i)
-    buttons_[i]->setText(Text(CommandMenuButtonText(labels, i)));
+    buttons_[i]->setText(QtText(CommandMenuButtonText(labels, i)));
 }
 
 void CommandMenuWidget::closeEvent(QCloseEvent* event) {

@@ -4,22 +4,20 @@
 #include <QFileDialog>
 #include <QGridLayout>
 
+#include "shell/qt/qt_text.h"
+
 namespace vestan {
 
 namespace {
-
-QString Text(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
 QString QtNameFilter(const FileFilter& filter) {
   QStringList patterns;
-  for (const std::string& pattern : filter.Patterns) patterns << Text(pattern);
+  for (const std::string& pattern : filter.Patterns) patterns << QtText(pattern);
   // Qt reads the patterns from the last parentheses, separated by blanks;
   // with the details hidden it shows what stands before them.
-  return Text(filter.Name) + " (" + patterns.join(' ') + ")";
+  return QtText(filter.Name) + " (" + patterns.join(' ') + ")";
 }
 
 bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogChoice& choice) {
@@ -30,19 +28,19 @@ bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogCho
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(model.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(model.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!model.Title.empty()) dialog.setWindowTitle(Text(model.Title));
+  if (!model.Title.empty()) dialog.setWindowTitle(QtText(model.Title));
   QStringList filters;
   for (const FileFilter& filter : model.Filters) filters << QtNameFilter(filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(static_cast<qsizetype>(model.Selected)));
   }
-  if (!model.Folder.empty()) dialog.setDirectory(Text(model.Folder));
-  if (!model.FileName.empty()) dialog.selectFile(Text(model.FileName));
-  if (!model.AcceptText.empty()) dialog.setLabelText(QFileDialog::Accept, Text(model.AcceptText));
+  if (!model.Folder.empty()) dialog.setDirectory(QtText(model.Folder));
+  if (!model.FileName.empty()) dialog.selectFile(QtText(model.FileName));
+  if (!model.AcceptText.empty()) dialog.setLabelText(QFileDialog::Accept, QtText(model.AcceptText));
   QCheckBox* box = nullptr;
   if (model.CoordinateBox) {
-    box = new QCheckBox(Text(model.CoordinateText), &dialog);
+    box = new QCheckBox(QtText(model.CoordinateText), &dialog);
     box->setObjectName(kCoordinateBoxObjectName);
     box->setChecked(model.CoordinateTicked);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))

@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDropEvent>
 #include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QClipboard>
-#include <QCursor>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,7 +21,6 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QWheelEvent>
-
 #include <utility>
 
 #include "display/view_interaction.h"
@@ -32,18 +31,15 @@
 #include "shell/core/view_mouse.h"
 #include "shell/qt/command_menu_window.h"
 #include "shell/qt/qt_keys.h"
+#include "shell/qt/qt_text.h"
+#include "shell/qt/status_panes.h"
 #include "shell/qt/tool_list_window.h"
 #include "shell/qt/view_popup.h"
 #include "shell/qt/window_placement.h"
-#include "shell/qt/status_panes.h"
 
 namespace vestan {
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The shell's state is mirrored this often: its texts change with every
 // command and every tick of the run timer.
@@ -296,7 +292,7 @@ void MainWindow::BuildMenus() {
   menuBar()->clear();
   actions_.clear();
   for (const MenuItem& top : context_->Shell.Menu.Bar) {
-    QMenu* menu = menuBar()->addMenu(Text(top.Text));
+    QMenu* menu = menuBar()->addMenu(QtText(top.Text));
     for (const MenuItem& item : top.Items) AddItems(menu, item);
   }
 }
@@ -307,12 +303,12 @@ void MainWindow::AddItems(QMenu* menu, const MenuItem& item) {
       menu->addSeparator();
       return;
     case MenuItemKind::kSubmenu: {
-      QMenu* sub = menu->addMenu(Text(item.Text));
+      QMenu* sub = menu->addMenu(QtText(item.Text));
       for (const MenuItem& inner : item.Items) AddItems(sub, inner);
       return;
     }
     case MenuItemKind::kCommand: {
-      QAction* action = menu->addAction(Text(item.Text));
+      QAction* action = menu->addAction(QtText(item.Text));
       const CommandId id = item.Id;
       connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
       actions_[id] = action;
@@ -371,7 +367,7 @@ void MainWindow::Mirror() {
 void MainWindow::SetStatusPart(int32_t part, std::string_view text) {
   if (part < 0 || static_cast<size_t>(part) >= parts_.size()) return;
   QLabel* label = parts_[static_cast<size_t>(part)];
-  const QString shown = Text(StatusTextBody(text)).replace('\t', ' ');
+  const QString shown = QtText(StatusTextBody(text)).replace('\t', ' ');
   if (label->text() != shown) label->setText(shown);
   label->setAlignment(StatusTextAlignment(text));
 }
@@ -379,7 +375,7 @@ void MainWindow::SetStatusPart(int32_t part, std::string_view text) {
 void MainWindow::SetTitle(std::string_view title) {
   if (title == shownTitle_) return;
   shownTitle_ = std::string(title);
-  setWindowTitle(Text(title));
+  setWindowTitle(QtText(title));
 }
 
 void MainWindow::ShowProgress(ProgressBar bar, bool visible) { Progress(bar)->setVisible(visible); }

@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,16 +12,13 @@
 #include "shell/core/command_dispatcher.h"
 #include "shell/qt/file_dialogs.h"
 #include "shell/qt/main_window.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/view_widget.h"
 #include "shell/qt/window_placement.h"
 
 namespace vestan {
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons) {
   switch (buttons) {
@@ -194,13 +190,13 @@ MessageAnswer QtHost::ShowMessage(const HostMessage& message) {
   if (Unattended()) return log_.ShowMessage(message);
   MessageAnswer answer = message.UnattendedAnswer;
   const auto ask = [this, &message, &answer] {
-    QMessageBox box(IconOf(message.Icon), Text(message.Caption), Text(message.Text),
+    QMessageBox box(IconOf(message.Icon), QtText(message.Caption), QtText(message.Text),
                     ButtonsOf(message.Buttons), window_);
     // A caption that says what happened ("The NC data does not exist.")
     // leads the box's text too: some desktops show a dialog's title nowhere.
     if (message.Caption != kProductCaption && !message.Caption.empty()) {
-      box.setText(Text(message.Caption));
-      box.setInformativeText(Text(message.Text));
+      box.setText(QtText(message.Caption));
+      box.setInformativeText(QtText(message.Text));
     }
     NameButtons(box, englishMode_ == nullptr || *englishMode_ != 0);
     if (message.Topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -230,7 +226,7 @@ void QtHost::StopSound() {
 
 bool QtHost::OpenWithDesktop(std::string_view path) {
   // A web address as it is; a file by its path.
-  const QString text = Text(path);
+  const QString text = QtText(path);
   const QUrl url = text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text);
   bool opened = false;
   const auto open = [&] { opened = QDesktopServices::openUrl(url); };
@@ -244,10 +240,10 @@ bool QtHost::OpenWithDesktop(std::string_view path) {
 
 bool QtHost::StartProgram(const ProgramStart& start) {
   QStringList arguments;
-  for (const std::string& argument : start.Arguments) arguments << Text(argument);
+  for (const std::string& argument : start.Arguments) arguments << QtText(argument);
   // Started with its arguments as a list: no shell reads them.
-  const bool started = QProcess::startDetached(Text(start.Program), arguments,
-                                               Text(start.WorkingFolder));
+  const bool started =
+      QProcess::startDetached(QtText(start.Program), arguments, QtText(start.WorkingFolder));
   if (!started) Log("Could not be started: " + start.Program);
   return started;
 }

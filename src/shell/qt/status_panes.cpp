@@ -8,16 +8,13 @@
 
 #include "shell/core/command_dispatcher.h"
 #include "shell/qt/main_window.h"
+#include "shell/qt/qt_text.h"
 
 namespace vestan {
 
 namespace {
 
 using enum PaneKind;
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFrame::Shadow ShadowOf(PaneLook look) {
   switch (look) {
@@ -61,7 +58,7 @@ void PaneWidget::Show(const Pane& pane, const std::array<int32_t, 6>* colours) {
 }
 
 QString PaneWidget::PaintedText() const {
-  QString text = Text(StatusTextBody(pane_.Text));
+  QString text = QtText(StatusTextBody(pane_.Text));
   text.replace('\t', ' ');
   return text.trimmed();
 }
@@ -178,7 +175,7 @@ void InfoPanes::BuildSide() {
   }
   gap();
   place({kWorkLabel}, 0, 4);
-  place({kPitch}, 4, 4);
+  place({kPitchValue}, 4, 4);
   ++row;
   for (int32_t i = 0; i < 3; ++i, ++row) {
     place({kMinMaxLabel, i}, 0, 2);

@@ -7,22 +7,18 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
-
 #include <cmath>
 
 #include "nc/nc_modal_operations.h"
 #include "shell/core/desktop_rules.h"
 #include "shell/core/run_control.h"
 #include "shell/core/view_mouse.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/tool_panel_painter.h"
 
 namespace vestan {
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The panel's font: the small dialog font.
 constexpr int kPanelFontPixels = 12;
@@ -36,7 +32,7 @@ ToolListWidget::ToolListWidget(ShellContext& context, QWidget* owner)
       core_(std::make_unique<ToolListWindow>(context.S, context.Dispatcher, context.Runs,
                                              context.Queue.Timers())) {
   setObjectName("toolList");
-  setWindowTitle(Text(ToolListTitle()));
+  setWindowTitle(QtText(ToolListTitle()));
   setMouseTracking(false);
   normalFont_ = QApplication::font();
   normalFont_.setPixelSize(kPanelFontPixels);
@@ -52,7 +48,7 @@ ToolListWidget::ToolListWidget(ShellContext& context, QWidget* owner)
   };
   const int32_t english = context.S.App.EnglishMode;
   for (ToolListButton b : {kFirstToolButton, kEditorButton, kChangeButton}) {
-    auto* push = new QPushButton(Text(ToolListButtonText(b, english)), this);
+    auto* push = new QPushButton(QtText(ToolListButtonText(b, english)), this);
     push->setObjectName(QString("toolButton%1").arg(static_cast<int>(b)));
     push->setFocusPolicy(Qt::NoFocus);
     connect(push, &QPushButton::clicked, this, [this, b] {
@@ -92,7 +88,7 @@ void ToolListWidget::Draw(int32_t mode) {
   const std::string title =
       PaintToolPanel(painter, palette(), *core_, mode, s, context_.Shell.Labels);
   painter.end();
-  if (!title.empty()) setWindowTitle(Text(title));
+  if (!title.empty()) setWindowTitle(QtText(title));
   shown_ = WhatItShows();
   update();
 }

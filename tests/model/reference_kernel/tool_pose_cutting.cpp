@@ -21,7 +21,7 @@ constexpr double kSearchStep = 0.1;
 constexpr double kClearLimit = 499.0;
 constexpr double kNeckClearLimit = 199.0;
 constexpr double kSearchShankLength = 500.0;
-constexpr int32_t kArborCheckOutput = 1;
+constexpr int32_t kPoseArborCheckOutput = 1;
 constexpr int32_t kArborCheckCut = 2;
 constexpr int32_t kArborCheckYes = 3;
 
@@ -58,12 +58,12 @@ class PoseCutter {
     MainPass();
     const int32_t shank = tool_.Shank.Kind;
     if ((arborCheck_ > 0 && shank > 1) || shank > 10) {
-      if (arborCheck_ == kArborCheckOutput && shank >= 2 && shank <= 9)
+      if (arborCheck_ == kPoseArborCheckOutput && shank >= 2 && shank <= 9)
         SearchBodyClearance();
       else
         CutBody();
     }
-    if (arborCheck_ >= kArborCheckOutput && tool_.Arbor.Present != 0) {
+    if (arborCheck_ >= kPoseArborCheckOutput && tool_.Arbor.Present != 0) {
       if (arborCheck_ >= kArborCheckCut)
         CutArbor();
       else

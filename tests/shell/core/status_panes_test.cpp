@@ -45,7 +45,7 @@ TEST(PaneClicks, EachPaneDoesItsAction) {
       {{kJogMinus, 4}, idle, {K::kJog, CommandId::kNone, 4, -1}},
       {{kJogPlus, 2}, running, {}},
       {{kWorkLabel}, idle, command(CommandId::kTwoPointStock)},
-      {{kPitch}, idle, command(CommandId::kPitch)},
+      {{kPitchValue}, idle, command(CommandId::kPitch)},
       {{kDCode}, idle, command(CommandId::kRadiusOffsets)},
       {{kHValue}, idle, command(CommandId::kLengthOffsets)},
       {{kWorkpiece}, idle, command(CommandId::kWorkCoordinates)},

@@ -56,14 +56,10 @@ TEST(Panes, AClickOnEachPanePostsItsCommand) {
     CommandId Command;
   };
   const Case cases[] = {
-      {{kNcText}, CommandId::kOpenInEditor},
-      {{kCoordinateMode}, CommandId::kControlPoint},
-      {{kWorkLabel}, CommandId::kTwoPointStock},
-      {{kPitch}, CommandId::kPitch},
-      {{kDCode}, CommandId::kRadiusOffsets},
-      {{kHValue}, CommandId::kLengthOffsets},
-      {{kWorkpiece}, CommandId::kWorkCoordinates},
-      {{kStopMode, 1}, CommandId::kSingleBlock},
+      {{kNcText}, CommandId::kOpenInEditor},       {{kCoordinateMode}, CommandId::kControlPoint},
+      {{kWorkLabel}, CommandId::kTwoPointStock},   {{kPitchValue}, CommandId::kPitch},
+      {{kDCode}, CommandId::kRadiusOffsets},       {{kHValue}, CommandId::kLengthOffsets},
+      {{kWorkpiece}, CommandId::kWorkCoordinates}, {{kStopMode, 1}, CommandId::kSingleBlock},
       {{kStopMode, 1}, CommandId::kNonStop},  // the same pane again: back to non-stop
       {{kStopMode, 0}, CommandId::kStopAtM01},
   };

@@ -24,7 +24,7 @@ using testing::OnceModal;
 using testing::ScreenshotPath;
 using testing::WindowProgram;
 
-void Type(ModelDialogWidget* d, int32_t id, const char* text) {
+void TypeInto(ModelDialogWidget* d, int32_t id, const char* text) {
   auto* edit = qobject_cast<QLineEdit*>(d->Control(id));
   edit->selectAll();
   QTest::keyClicks(edit, text);
@@ -60,12 +60,12 @@ TEST(SettingDialogs, APitchOfZeroWarnsAtTheWindowAndTheExpandRateZoomsTheView) {
             box->grab().save(QString::fromStdString(ScreenshotPath("dialog-pitch-warning")));
             box->accept();
           });
-          Type(d, 140, "0");
+          TypeInto(d, 140, "0");
           QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
           stayed = d->isVisible();
           QTest::mouseClick(d->Control(1173), Qt::LeftButton);
-          Type(d, 140, "2");
-          Type(d, 1174, "0.5");
+          TypeInto(d, 140, "2");
+          TypeInto(d, 1174, "0.5");
           d->grab().save(QString::fromStdString(ScreenshotPath("dialog-pitch-in-window")));
           // A workpiece keeps its pitch, which the program tells.
           if (s.Work.WorkPresent != 0) OnceModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
@@ -76,7 +76,7 @@ TEST(SettingDialogs, APitchOfZeroWarnsAtTheWindowAndTheExpandRateZoomsTheView) {
       },
       [&] {
         OnceModal<ModelDialogWidget>([&](ModelDialogWidget* d) {
-          Type(d, 164, "2");
+          TypeInto(d, 164, "2");
           QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
         });
         // No menu item opens it; the command does, as the window sends it.

@@ -40,14 +40,14 @@ int CountRed(const QImage& image, const CanvasRect& r) {
                     [](QColor c) { return c.red() > 160 && c.green() < 90 && c.blue() < 90; });
 }
 
-struct Painted {
+struct PaintedPanel {
   QImage Image;
   std::string Title;
 };
 
-Painted PaintPanel(Session& session, std::span<const std::string> labels, bool english) {
+PaintedPanel PaintPanel(Session& session, std::span<const std::string> labels, bool english) {
   const ToolMagazineLayout layout = PanelLayout(700, 220);
-  Painted out{QImage(700, 220, QImage::Format_RGB32), {}};
+  PaintedPanel out{QImage(700, 220, QImage::Format_RGB32), {}};
   out.Image.fill(QColor(240, 240, 240));
   QPainter painter(&out.Image);
   QFont font = painter.font();
@@ -69,12 +69,12 @@ TEST(ToolPanel, PaintsTheShippedToolTableInBothLanguages) {
   ASSERT_EQ(session.Defs.Tools.MaxMagazineNumber, 12);
   const ToolMagazineLayout layout = PanelLayout(700, 220);
 
-  const Painted english = PaintPanel(session, p.App->Shell.Labels.ToolParameterLabels, true);
+  const PaintedPanel english = PaintPanel(session, p.App->Shell.Labels.ToolParameterLabels, true);
   english.Image.save(QString::fromStdString(ScreenshotPath("tool-magazine-english")));
   EXPECT_EQ(english.Title.rfind("FACE MILL D50(Arbor Exists) in ", 0), 0u) << english.Title;
 
   const LocalizedLabels japaneseLabels;
-  const Painted japanese = PaintPanel(session, japaneseLabels.ToolParameterLabels, false);
+  const PaintedPanel japanese = PaintPanel(session, japaneseLabels.ToolParameterLabels, false);
   japanese.Image.save(QString::fromStdString(ScreenshotPath("tool-magazine-japanese")));
   EXPECT_NE(japanese.Title.find("(保持具定義有り)"), std::string::npos) << japanese.Title;
 
