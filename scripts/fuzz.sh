@@ -45,7 +45,10 @@ else
 fi
 names=()
 for t in "${chosen[@]}"; do names+=("${t}_fuzz"); done
+at=$SECONDS
 cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)" --target "${names[@]}"
+built=$((SECONDS - at))
+at=$SECONDS
 
 # Symbolised reports when the symboliser is not on the path under its plain name.
 export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-16/bin/llvm-symbolizer}"
@@ -95,6 +98,11 @@ for t in "${chosen[@]}"; do
   fi
 done
 
+# CI books the build's and the runs' times (.ci/run).
+if [ -n "${VESTAN_STAGE_TIMES:-}" ]; then
+  printf '%s\tbuild\t%s\n%s\ttest\t%s\n' "${VESTAN_STAGE:-fuzz}" "$built" \
+    "${VESTAN_STAGE:-fuzz}" $((SECONDS - at)) >>"$VESTAN_STAGE_TIMES"
+fi
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: failed: ${failed[*]}" >&2
   exit 1

@@ -9,13 +9,23 @@ bash scripts/install-deps.sh
 
 build_dir="${BUILD_DIR:-build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
+at=$SECONDS
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@"
 cmake --build "$build_dir" --parallel "$jobs"
+built=$((SECONDS - at))
 # The window tests need a display: without one, a virtual X server for the
 # run (the program's own tests start it headless whatever the display).
+at=$SECONDS
 if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
 else
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+fi
+tested=$((SECONDS - at))
+echo "test.sh: built in $built s, tested in $tested s on $jobs processors"
+# CI books each stage's times (.ci/run).
+if [ -n "${VESTAN_STAGE_TIMES:-}" ]; then
+  printf '%s\tbuild\t%s\n%s\ttest\t%s\n' "${VESTAN_STAGE:-test}" "$built" \
+    "${VESTAN_STAGE:-test}" "$tested" >>"$VESTAN_STAGE_TIMES"
 fi

@@ -31,6 +31,7 @@ using testing::CutWorld;
 using testing::ExpectSameCut;
 using testing::ExpectSameModel;
 using testing::ExpectValues;
+using testing::MakeGrid;
 using testing::ToolWorld;
 using enum testing::FixtureTool;
 

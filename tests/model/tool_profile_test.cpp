@@ -15,6 +15,7 @@ namespace {
 
 using enum testing::FixtureTool;
 using testing::ListWatch;
+using testing::ToolWorld;
 using Points = std::vector<std::pair<double, double>>;
 
 struct ToolProfileTest : ::testing::Test, ToolWorld {

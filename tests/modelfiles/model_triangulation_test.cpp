@@ -212,7 +212,8 @@ TEST(ModelTriangulation, TheExportIsTheReferencesByteForByte) {
       w.Tool = tools.Current;
       w.Tool.PenTag = static_cast<uint8_t>(tool << kPenTagShift);
       for (double t = 0; t <= 16; t += 0.5)
-        CutToolPoseIntoModel(w.Cut, w.Model(), {2 + t, 3 + 0.6 * t, tool == testing::kFlatTool ? 8 : 6},
+        CutToolPoseIntoModel(w.Cut, w.Model(),
+                             {2 + t, 3 + 0.6 * t, tool == testing::kFlatTool ? 8.0 : 6.0},
                              {0, 0, 1});
     }
     models.push_back(w.Model());

@@ -213,7 +213,7 @@ class LockedHost : public Host {
   std::vector<std::pair<ProgressBar, int32_t>> progress_;
 };
 
-constexpr double kPitch = 0.5;
+constexpr double kRunPitch = 0.5;
 constexpr std::array<double, 6> kBox = {-50, -50, 80, 50, 50, 110};
 
 // The slot of tool 1 (D10) 5 deep along X at Y50.2, from outside the stock.
@@ -253,7 +253,7 @@ struct RunFixture {
     S.Defs.Checks.ArborCheck = 0;
     S.Defs.Checks.HeightCheck = 0;
     S.Defs.Checks.ChipWidthCheck = 0;
-    testing::MakeBoxStock(S, kBox, kPitch);
+    testing::MakeBoxStock(S, kBox, kRunPitch);
     Shell.NcSelected = 1;
     Host.OnSleep = [this](int32_t) {
       while (Hold.load()) std::this_thread::sleep_for(1ms);

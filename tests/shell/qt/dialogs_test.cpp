@@ -230,48 +230,51 @@ TEST(Dialogs, TheXyzCutFromTheWindowClipsTheWorkpiece) {
 // movie beside the program read back.
 TEST(Dialogs, TheMovieSettingsRecordARunFromTheWindow) {
   VESTAN_NEED_DISPLAY();
-  WindowProgram p;
+  // A coarse model: the movie's frames, not the cut, are what is tested.
+  WindowProgram p("-P(2,2)");
   MainWindow& window = p.Window();
   Session& s = *p.App->S;
   const auto answerMessages = [] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
   };
   std::string movieFile;
-  const int code = p.Run({
-      [&] { return window.isVisible() && window.View().Paints() > 0; },
-      [&] {
-        WhenUp([&](ModelDialogWidget* d) {
-          movieFile = TextOf(d->Control(1410)).toStdString();
-          QTest::mouseClick(d->Control(1404), Qt::LeftButton);  // a frame at each tool change
-          d->grab().save(QString::fromStdString(ScreenshotPath("dialog-movie-in-window")));
-          QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
-        });
-        window.ActionOf(CommandId::kMovieSettings)->trigger();
-        return true;
+  const int code = p.Run(
+      {
+          [&] { return window.isVisible() && window.View().Paints() > 0; },
+          [&] {
+            WhenUp([&](ModelDialogWidget* d) {
+              movieFile = TextOf(d->Control(1410)).toStdString();
+              QTest::mouseClick(d->Control(1404), Qt::LeftButton);  // a frame at each tool change
+              d->grab().save(QString::fromStdString(ScreenshotPath("dialog-movie-in-window")));
+              QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
+            });
+            window.ActionOf(CommandId::kMovieSettings)->trigger();
+            return true;
+          },
+          [&] {
+            EXPECT_EQ(s.Movie.FrameOnToolChange, 1);
+            EXPECT_EQ(s.Movie.Recording, 1);
+            s.Defs.Paths.NcProgram = p.Folder / "example.nc";
+            p.App->Shell.PathPreset = 1;
+            window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
+            return true;
+          },
+          [&] {
+            answerMessages();
+            return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+          },
+          [&] {
+            // No frames between the tool changes: they still take theirs.
+            s.Defs.Settings.SkipView = 1000000;
+            window.ActionOf(CommandId::kRealCutting)->trigger();
+            return true;
+          },
+          [&] {
+            answerMessages();
+            return !RunActive(*p.App) && QApplication::activeModalWidget() == nullptr;
+          },
       },
-      [&] {
-        EXPECT_EQ(s.Movie.FrameOnToolChange, 1);
-        EXPECT_EQ(s.Movie.Recording, 1);
-        s.Defs.Paths.NcProgram = p.Folder / "example.nc";
-        p.App->Shell.PathPreset = 1;
-        window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
-        return true;
-      },
-      [&] {
-        answerMessages();
-        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
-      },
-      [&] {
-        // Frames every 50 steps: the tool changes still take theirs.
-        s.Defs.Settings.SkipView = 50;
-        window.ActionOf(CommandId::kRealCutting)->trigger();
-        return true;
-      },
-      [&] {
-        answerMessages();
-        return !RunActive(*p.App) && QApplication::activeModalWidget() == nullptr;
-      },
-  }, 120000);
+      120000);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(movieFile, "VESTAN.AVI");
   const std::string movie = p.Folder / "VESTAN.AVI";
