@@ -452,6 +452,10 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
     RunNcPass(pass, visitor, changer, visitor.Placement(), {load, preselected});
   }
   const NcModalState& modal = p.Nc.Modal;
+  // A program checked to its end shows the whole bar, whatever followed its
+  // end in the file.
+  if (opened && modal.EndState == kEndHandled && modal.AlarmCode == kAlarmNone)
+    UpdateFileProgress(s.Progress, 1);
   r.ProgramRead = opened ? 1 : 0;
   const int32_t alarm = opened && visitor.StartMet() == 0 ? kAlarmNoStartCode : modal.AlarmCode;
   if (full) {
@@ -460,7 +464,6 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
     r.MCodes = modal.Interp.MCodeUsed;
   }
   r.LineCount = static_cast<int32_t>(modal.MainLineCounter);
-  r.MissingSubprograms = modal.MissingSubprograms;
   pass.Close();
   EndFileProgress(s.Progress);
   EndSubProgress(s.Progress);

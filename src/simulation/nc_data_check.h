@@ -84,8 +84,6 @@ struct NcCheckResults {
   int32_t ProcessOverflowNoted = 0;
   PendingFeedSegment Pending;
   int32_t LineCount = 0;
-  // Subprogram calls skipped because their program was not found.
-  std::vector<MissingSubprogram> MissingSubprograms;
   // The last check could read its program; a verify report needs one.
   int32_t ProgramRead = 0;
 };

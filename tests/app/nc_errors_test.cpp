@@ -82,19 +82,19 @@ TEST(NcErrors, BadBlocksAreRefusedAtTheirLine) {
   }
 }
 
-// A subprogram that is not found is skipped: the job goes on to its end,
-// the log names the call's line and the program, the verify report lists it.
-TEST(NcErrors, AMissingSubprogramIsSkippedAndReported) {
+// A subprogram found nowhere is an NC error at the call: the report is
+// refused (exit 3) and a run stops there (exit 255), the log naming the
+// program's file, the call's line and the program called.
+TEST(NcErrors, AMissingSubprogramRefusesTheProgramAtTheCall) {
   Folder f;
   f.Dir.Write("prog.nc", ErrorProgram("M98 P9999"));
-  EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6 -V"), 0) << f.Read("err.txt");
-  EXPECT_NE(f.Read("vestan.log").find("line 6: subprogram \"O9999\" not found; the call is skipped"),
-            std::string::npos)
-      << f.Read("vestan.log");
-  EXPECT_NE(f.Read("verify.txt").find("Subprograms not found (their calls were skipped):\n"
-                                      "  line 6: O9999\n"),
-            std::string::npos)
-      << f.Read("verify.txt");
+  const std::string logged = "(6) - " + (f.Dir / "prog.nc") + ":6: subprogram O9999 not found";
+  EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6 -V"), 3) << f.Read("err.txt");
+  EXPECT_NE(f.Read("vestan.log").find(logged), std::string::npos) << f.Read("vestan.log");
+  EXPECT_FALSE(std::filesystem::exists(f.Dir / "verify.txt"));
+  std::filesystem::remove(f.Dir / "vestan.log");
+  EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6"), 255) << f.Read("err.txt");
+  EXPECT_NE(f.Read("vestan.log").find(logged), std::string::npos) << f.Read("vestan.log");
 }
 
 }  // namespace
