@@ -227,9 +227,12 @@ class CheckVisitor : public NcPassVisitor {
       const double change = s_.Defs.Machine.ToolChangeTime;
       r_.RapidTime += change;
       r_.RapidSpeedTime += change;
-      // Rapids of the tool that was in the spindle before the program's first
+      // A process with time, rapid time included, ends at the change; only
+      // the rapids of the tool in the spindle before the program's first
       // change (the way to the change position) are no process of their own.
-      if (CurrentProcess(r_).Time > 0.0 && (r_.ProcessCount > 1 || startProcessFed_)) {
+      const bool first = !changed_;
+      changed_ = true;
+      if (CurrentProcess(r_).Time > 0.0 && (!first || startProcessFed_)) {
         if (r_.ProcessCount < kMaxCheckProcesses) {
           ++r_.ProcessCount;
         } else if (r_.ProcessOverflowNoted == 0) {
@@ -252,7 +255,8 @@ class CheckVisitor : public NcPassVisitor {
   // The check changes no workpiece: its placement holds for every move.
   const WorkpiecePlacement placement_;
   int32_t startMet_ = 0;
-  bool startProcessFed_ = false;
+  bool changed_ = false;          // a tool change was made
+  bool startProcessFed_ = false;  // the first process fed or dwelt
 };
 
 bool CheckVisitor::Move(NcMoveRecord& record) {

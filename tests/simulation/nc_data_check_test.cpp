@@ -258,6 +258,35 @@ TEST(NcDataCheck, MissingSubprogramsRefuseTheProgramAtTheCall) {
   EXPECT_NEAR(found.R.FeedLength, 5.0, 1e-9);
 }
 
+// A new process starts at a tool change when the current one has time,
+// rapid time included; only the rapids before the program's first change
+// (the way to the change position, the machine's change route) are no
+// process of the tool in the spindle: the tools of the processes, in order
+// (the check starts with tool 1 in the spindle).
+TEST(NcDataCheck, ProcessesStartAtEveryChangeAfterTime) {
+  struct Case {
+    const char* Name;
+    std::string Body;
+    std::vector<int32_t> Tools;
+  };
+  const Case cases[] = {
+      {"changes before the first feed",
+       "T2 M06\nG00 X10.\nT3 M06\nG00 X0\nT2 M06\nG01 X10. F500\n",
+       {2, 3, 2}},
+      {"a rapid of the tool in the spindle first", "G00 Z50.\nT2 M06\nG01 X10. F500\n", {2}},
+      {"a feed of the tool in the spindle first", "G01 Z50. F500\nT2 M06\nG01 X10.\n", {1, 2}},
+      {"a change before anything moves", "T2 M06\nG01 X10. F500\n", {2}},
+      {"a change with nothing after it", "G01 X10. F500\nT2 M06\n", {1, 2}},
+  };
+  for (const Case& k : cases) {
+    CheckRun c;
+    ASSERT_EQ(c.Check("%\nG90 G54\n" + k.Body + "M30\n%\n"), kCheckDone) << k.Name;
+    std::vector<int32_t> tools;
+    for (int32_t i = 1; i <= c.R.ProcessCount; ++i) tools.push_back(c.R.Processes[i].Tool);
+    EXPECT_EQ(tools, k.Tools) << k.Name;
+  }
+}
+
 TEST(NcDataCheck, LengthsExtentsCodesAndProcesses) {
   CheckRun c;
   const std::string program =
