@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "nc/nc_modal_operations.h"
 #include "simulation/interference_messages.h"
 #include "simulation/session_files.h"
 #include "simulation/session_runs.h"
+#include "simulation/session_tools.h"
 
 namespace vestan {
 namespace {
@@ -285,6 +287,37 @@ TEST(NcDataCheck, ProcessesStartAtEveryChangeAfterTime) {
     for (int32_t i = 1; i <= c.R.ProcessCount; ++i) tools.push_back(c.R.Processes[i].Tool);
     EXPECT_EQ(tools, k.Tools) << k.Name;
   }
+}
+
+// A check after a run starts where the run started while the session
+// stands where the run left it: the same results as a check before the run,
+// not those of the run's last tool; once the session has moved on, from
+// where it stands.
+TEST(NcDataCheck, AfterARunTheCheckStartsWhereTheRunStarted) {
+  CheckRun c;
+  const std::string program =
+      "%\nG90 G54 G00 X10. Y10. Z50.\nG01 Z-1. F500\nX40.\nT7 M6\nG00 X20.\nM30\n%\n";
+  ASSERT_EQ(c.Check(program), kCheckDone);
+  const NcCheckResults before = c.R;
+  NcRunStart run;
+  KeepRunStart(c.S, run);
+  // The run leaves tool 7 in the spindle.
+  PutToolInSpindle(c.S.Nc, 7);
+  ApplyToolChange(c.S, 7, c.S.Defs.Settings.Pitch.WorkPitch);
+  KeepRunEnd(c.S, run);
+  NcCheckResults after;
+  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, after, &run), kCheckDone);
+  EXPECT_EQ(after.Processes[1].Tool, 1);
+  EXPECT_EQ(after.RapidLength, before.RapidLength);
+  EXPECT_EQ(after.Machine.Max, before.Machine.Max);
+  EXPECT_EQ(after.ProcessCount, before.ProcessCount);
+  // Without the run's start, or once the session moved: from tool 7.
+  NcCheckResults plain;
+  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, plain, nullptr), kCheckDone);
+  EXPECT_EQ(plain.Processes[1].Tool, 7);
+  c.S.Defs.Settings.ControlPoint[2] += 5.0;
+  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, plain, &run), kCheckDone);
+  EXPECT_EQ(plain.Processes[1].Tool, 7);
 }
 
 TEST(NcDataCheck, LengthsExtentsCodesAndProcesses) {
