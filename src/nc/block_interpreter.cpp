@@ -12,6 +12,7 @@
 #include "machine/rotary_solution.h"
 #include "machine/work_offset_frame.h"
 #include "nc/arc_geometry.h"
+#include "nc/block_end.h"
 #include "nc/comment_commands.h"
 #include "nc/coordinate_transforms.h"
 #include "nc/dialect_parsers.h"
@@ -1916,7 +1917,8 @@ void BlockScan::SWord() {
 
 void BlockScan::PointToolAlong(const Vec3& axis) {
   const RotaryModalInputs inputs = MakeRotaryModalInputs(c_, r_);
-  RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve, {}};
+  RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve,
+                      RotaryWarningReport(c_, r_)};
   // The interpreter solves within the controller's own rotary ranges
   // (ROTARY1/2 RANGE); the run checks the result against the machine's.
   RotaryAngles angles = ChooseRotaryAnglesForToolAxis(
