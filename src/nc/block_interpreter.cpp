@@ -286,6 +286,7 @@ class BlockScan {
     dialect_ = IsHeidenhainDialect(ctl_) ? Dialect::kHeidenhain
                : IsOspDialect(ctl_)      ? Dialect::kOsp
                                          : Dialect::kDefault;
+    if (Siemens()) ReadInUpperCase();
   }
 
   void Run();
@@ -304,6 +305,7 @@ class BlockScan {
   void EndBlock() { ended_ = true; }
   void Log(const std::string& text) { r_.Shell().Log(text); }
 
+  void ReadInUpperCase();
   void StartBlock();
   UserCode UserCodeAt(size_t i);
   void GatherUserCodes();
@@ -372,6 +374,7 @@ class BlockScan {
   const ControllerDefinition& ctl_;
   OffsetMemory& offsets_;
   std::string_view line_;
+  std::string upper_;  // the block in upper case, where the dialect reads it so
   Dialect dialect_ = Dialect::kDefault;
   size_t p_ = 0;
   size_t end_ = 0;
@@ -536,6 +539,29 @@ void BlockScan::Run() {
   MakeBlockCall();
 }
 
+// SIEMENS reads its words in either case: the block is read in upper case
+// but for its quoted texts (tool names, messages) and its comment.
+void BlockScan::ReadInUpperCase() {
+  bool quoted = false;
+  size_t first = line_.size();
+  for (size_t i = 0; i < line_.size() && line_[i] != ';'; ++i) {
+    if (line_[i] == '"') quoted = !quoted;
+    if (!quoted && line_[i] >= 'a' && line_[i] <= 'z') {
+      first = i;
+      break;
+    }
+  }
+  if (first == line_.size()) return;
+  upper_.assign(line_);
+  quoted = false;
+  for (size_t i = 0; i < upper_.size() && upper_[i] != ';'; ++i) {
+    char& c = upper_[i];
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  line_ = upper_;
+}
+
 // The word from its letter to the position, as written.
 std::string_view BlockScan::TrimmedWord(size_t letter) const {
   const size_t stop = TrimTrailingBlanks(line_, std::min(p_, end_));
@@ -611,8 +637,8 @@ void BlockScan::Dispatch() {
   const char ch = line_[p_];
   if (ch >= 'a' && ch <= 'z') {
     // An address is upper case: a lower-case word is refused, never read
-    // past as if it were not there (the keyword dialects write names in
-    // lower case; an address letter there is one followed by its number).
+    // past as if it were not there (OSP and HEIDENHAIN write names in lower
+    // case; an address letter there is one followed by its number).
     const char next = Peek(1);
     const bool number = (next >= '0' && next <= '9') || next == '.' || next == '-' || next == '+';
     if ((Default() && !Siemens()) || number) {

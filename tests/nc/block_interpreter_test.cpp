@@ -618,6 +618,34 @@ TEST(BlockInterpreter, CoordinateSettingAndLocalShift) {
   EXPECT_DOUBLE_EQ(Move(*w).End[0], 1.0);
 }
 
+// A lower-case address is never passed over: SIEMENS reads it as upper
+// case (its quoted names keep theirs), the plain dialect refuses any
+// lower-case letter, OSP and HEIDENHAIN one followed by a number (their
+// keywords write names in lower case).
+TEST(BlockInterpreter, LowerCaseAddresses) {
+  struct Case {
+    Dialect Kind;
+    std::string_view Block;
+    int32_t Alarm;
+    double EndX;
+  };
+  const Case cases[] = {
+      {Dialect::kSiemens, "g01 x5. y5. f100", kAlarmNone, 5.0},
+      {Dialect::kSiemens, "G01 X5. MSG(\"x9. low\")", kAlarmNone, 5.0},
+      {Dialect::kDefault, "g01 x5.", kAlarmLowerCase, 0.0},
+      {Dialect::kDefault, "G01 X5. y5.", kAlarmLowerCase, 5.0},
+      {Dialect::kMazak, "G01 x5.", kAlarmLowerCase, 0.0},
+      {Dialect::kOsp, "G01 x5.", kAlarmLowerCase, 0.0},
+      {Dialect::kHeidenhain, "L x+5 FMAX", kAlarmLowerCase, 0.0},
+  };
+  for (const Case& c : cases) {
+    auto w = Ready(c.Kind);
+    Interpret(*w, {c.Block});
+    EXPECT_EQ(w->Context.Modal.AlarmCode, c.Alarm) << c.Block;
+    EXPECT_DOUBLE_EQ(Move(*w).End[0], c.EndX) << c.Block;
+  }
+}
+
 TEST(BlockInterpreter, SubprogramCallsGoThroughTheHooks) {
   auto w = Ready();
   std::vector<std::string> calls;
