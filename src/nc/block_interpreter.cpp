@@ -540,24 +540,30 @@ void BlockScan::Run() {
 }
 
 // SIEMENS reads its words in either case: the block is read in upper case
-// but for its quoted texts (tool names, messages) and its comment.
+// but for its quoted texts (tool names, messages), its comment and a
+// number's exponent ("1e999" stays a number, refused as one).
 void BlockScan::ReadInUpperCase() {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto raised = [&](std::string_view text, size_t i, bool quoted) {
+    const char c = text[i];
+    if (quoted || c < 'a' || c > 'z') return false;
+    const bool exponent = c == 'e' && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&
+                          i + 1 < text.size() &&
+                          (digit(text[i + 1]) || text[i + 1] == '+' || text[i + 1] == '-');
+    return !exponent;
+  };
   bool quoted = false;
-  size_t first = line_.size();
-  for (size_t i = 0; i < line_.size() && line_[i] != ';'; ++i) {
+  bool any = false;
+  for (size_t i = 0; i < line_.size() && line_[i] != ';' && !any; ++i) {
     if (line_[i] == '"') quoted = !quoted;
-    if (!quoted && line_[i] >= 'a' && line_[i] <= 'z') {
-      first = i;
-      break;
-    }
+    any = raised(line_, i, quoted);
   }
-  if (first == line_.size()) return;
+  if (!any) return;
   upper_.assign(line_);
   quoted = false;
   for (size_t i = 0; i < upper_.size() && upper_[i] != ';'; ++i) {
-    char& c = upper_[i];
-    if (c == '"') quoted = !quoted;
-    if (!quoted && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper_[i] == '"') quoted = !quoted;
+    if (raised(upper_, i, quoted)) upper_[i] = static_cast<char>(upper_[i] - 'a' + 'A');
   }
   line_ = upper_;
 }
