@@ -49,6 +49,17 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
 int main(int argc, char* argv[]) {
   vestan::LaunchArguments arguments;
   arguments.CommandLine = vestan::JoinCommandLine(argc, argv);
+  // "--help", or an option it does not know: the usage, and nothing started.
+  const vestan::CommandLineUsageCheck usage = vestan::CheckCommandLineUsage(arguments.CommandLine);
+  if (usage.HelpAsked) {
+    std::printf("%s\n", std::string(vestan::CommandLineUsage()).c_str());
+    return 0;
+  }
+  if (usage.Refused) {
+    for (const std::string& note : usage.Notes) std::fprintf(stderr, "%s\n", note.c_str());
+    std::fprintf(stderr, "%s\n", std::string(vestan::CommandLineUsage()).c_str());
+    return 2;
+  }
   const char* trace = std::getenv("VESTAN_TRACE");
   arguments.Trace = trace != nullptr && std::string_view(trace) == "1";
   // The module outlives the platform it made.

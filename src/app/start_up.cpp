@@ -36,8 +36,10 @@ std::string FolderOf(std::string_view file) {
 void MessageFileStep(Application& app) {
   app.Shell.Messages =
       OpenMessageFile(app.S->App, CurrentFolder(), FolderOf(ProgramFile()));
-  // The log is written in the language just chosen, from its first line.
+  // The log is written in the language just chosen, from its first line,
+  // into the folder the settings name once they are read.
   app.Host.SetPlainLog(app.S->App.EnglishMode != 0);
+  app.Host.HoldLogUntilPathSet();
   app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
 }
 

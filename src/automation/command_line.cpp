@@ -369,7 +369,10 @@ class CommandLineParser {
     const char letter = s_[at];
     const char upper = ToUpperAscii(letter);
     ++at;
-    if (letter == '(') {
+    if (s_.substr(start, WordEnd(s_, start) - start) == "--help") {
+      r_.helpAsked = 1;
+      at = WordEnd(s_, start);
+    } else if (letter == '(') {
       WindowRect(at);
     } else if (upper == 'I') {
       const bool colour = at < s_.size() && ToUpperAscii(s_[at]) == 'C' &&
@@ -415,7 +418,8 @@ class CommandLineParser {
     } else if (upper == 'X') {
       RunOption(at);
     } else {
-      Note("the option -" + std::string(1, letter) + " is unknown and skipped");
+      Note("the option " + Shown(s_.substr(start, WordEnd(s_, start) - start)) + " is unknown");
+      r_.optionRefused = 1;
       at = WordEnd(s_, start);
     }
     p_ = at;
@@ -646,6 +650,7 @@ class CommandLineParser {
       default:
         --at;
         Note("-X needs a run mode 1-6 or a job M, R, P or D");
+        r_.optionRefused = 1;
         return;
     }
   }
@@ -778,6 +783,41 @@ class CommandLineParser {
 
 void ParseCommandLine(std::string_view commandLine, const CommandLineTargets& targets, Host& log) {
   CommandLineParser(commandLine, targets, log).Parse();
+}
+
+std::string_view CommandLineUsage() {
+  return "usage: vestan9 [-I settings.ini] [-IC colours.ctc] [-T tools.ttl[,n]] "
+         "[-C controller.ctl] [-M machine.mtl] [-D(x1,y1,z1,x2,y2,z2) | -DX(x,y,z,l,o,i) | "
+         "-D workfile[,options]] [-K basicmodel] [-O file[,W|,M][,b|,b2]] "
+         "[-S[M](x,y,z[,a,b])] [-P(work,move)] [-(x,y,width,height)] "
+         "[-X1..-X6[0|n] | -XM(x,y,z) | -XR[X|Y|Z]angle | -XPP | -XPC | -XPnC | -XPAC | "
+         "-XD...] [-V | -V5 | -V6 | -VA] [-N] [-G n] [-F n] [--help] [files]";
+}
+
+namespace {
+
+// Keeps the parser's notes instead of logging them.
+class NoteCollector : public HeadlessHost {
+ public:
+  NoteCollector() : HeadlessHost("", false) {}
+  void Log(std::string_view text) override { Notes.emplace_back(text); }
+  std::vector<std::string> Notes;
+};
+
+}  // namespace
+
+CommandLineUsageCheck CheckCommandLineUsage(std::string_view commandLine) {
+  CommandLineRequest request;
+  DefinitionFilePaths paths;
+  Settings settings;
+  DifferenceSettings difference;
+  NoteCollector notes;
+  ParseCommandLine(commandLine, {request, paths, settings, difference}, notes);
+  CommandLineUsageCheck check;
+  check.HelpAsked = request.helpAsked.load() != 0;
+  check.Refused = request.optionRefused.load() != 0;
+  check.Notes = std::move(notes.Notes);
+  return check;
 }
 
 std::string JoinCommandLine(int argc, const char* const argv[]) {

@@ -37,6 +37,19 @@ struct CommandLineTargets {
 // program that does not open) is skipped with a line in the host's log.
 void ParseCommandLine(std::string_view commandLine, const CommandLineTargets& targets, Host& log);
 
+// The options the program takes, as one usage line.
+std::string_view CommandLineUsage();
+
+// What the command line asks before anything starts: its usage ("--help"),
+// or, when it names an option the program does not know (or a run mode it
+// has not), the notes the parser makes on it. Nothing is read or written.
+struct CommandLineUsageCheck {
+  bool HelpAsked = false;
+  bool Refused = false;
+  std::vector<std::string> Notes;  // the parser's notes, "Command line: ..."
+};
+CommandLineUsageCheck CheckCommandLineUsage(std::string_view commandLine);
+
 // The command line as one text from the program's arguments (argv[1] on):
 // an argument with a blank or tab is put in quotes, and after an option the
 // quotes close at its first comma, so that "-T" "my tools,5" names the tool

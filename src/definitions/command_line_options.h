@@ -47,6 +47,10 @@ inline constexpr int32_t kSaveStlBinaryBigEndian = 4;  // byte-swapped
 struct CommandLineRequest {
   using Flag = std::atomic<int32_t>;
 
+  // An option the program does not know (or a run mode it has not): the
+  // command line is refused; "--help" asks for its usage.
+  Flag optionRefused{0};
+  Flag helpAsked{0};
   // A settings, colour, tool table, controller or machine file was named.
   Flag settingsGiven{0};
   Flag colourFileGiven{0};

@@ -35,6 +35,27 @@ bool Finite(const Vec3& v) {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+// Whether all the model's material lies on the far side of the plane
+// through the tip across the axis, or in that plane: every part of a tool
+// lies on the axis's side of its tip, so such a pose touches the material
+// at most (a flat bottom lying in a top face on a grid line) and removes
+// none of it. The material lies within the grid lines across each set and
+// the values its columns have held along it (model frame).
+bool ToolBeyondMaterial(const DexelModel& model, const Vec3& tip, const Vec3& axis) {
+  const std::array<const std::vector<double>*, 3> lines{&model.GridX, &model.GridY, &model.GridZ};
+  double reach = 0.0;
+  for (size_t k = 0; k < 3; ++k) {
+    const std::vector<double>& grid = *lines[k];
+    if (grid.empty()) return false;
+    const DexelSet& set = model.SetByDirection(static_cast<int>(k));
+    const double low = std::min(grid.front(), set.LowestValue);
+    const double high = std::max(grid.back(), set.HighestValue);
+    const double far = axis[k] > 0.0 ? high : axis[k] < 0.0 ? low : 0.0;
+    reach += (far - tip[k]) * axis[k];
+  }
+  return reach <= 0.0;
+}
+
 // One pose's work on the model.
 class PoseCutter {
  public:
@@ -106,6 +127,14 @@ class PoseCutter {
     pose_.RadiusSquared = r * r;
     ZeroSums();
     if (t.Kind != kToolImportedMesh) SetReach(GeneralCutReach(cut_));
+    // A touch is no cut: a pass that can meet the material only in the
+    // plane of its tip visits no line, so the lines lying in the touched
+    // face stay (an imported mesh may reach below its tip).
+    if (t.Kind != kToolImportedMesh && ToolBeyondMaterial(model_, pose_.Tip, pose_.Axis))
+      for (CutGridContext& grid : cut_.Grids) {
+        grid.RangeU1 = grid.RangeU0 - 1;
+        grid.RangeV1 = grid.RangeV0 - 1;
+      }
     return true;
   }
 

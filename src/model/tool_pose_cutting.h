@@ -19,7 +19,10 @@ namespace vestan {
 //
 // Nothing happens while NC cutting is off, no workpiece exists, the work
 // state forbids cutting or the current tool is not defined, nor for a tip or
-// axis that is not finite or an axis of length 0. Otherwise the run's
+// axis that is not finite or an axis of length 0. A tool that only touches
+// the material (all of it on the far side of the plane through its tip
+// across its axis, or in that plane: a flat bottom lying in a top face on
+// the grid's outer lines) removes nothing: a touch is no cut. Otherwise the run's
 // PoseRemovedVolume is the pose's removed volume (0 when nothing was cut),
 // and MoveCutFlag, the current process's cut flag and the body and arbor hit
 // flags are set as material goes.

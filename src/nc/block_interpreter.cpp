@@ -1,5 +1,6 @@
 #include "nc/block_interpreter.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "machine/rotary_solution.h"
 #include "machine/work_offset_frame.h"
 #include "nc/arc_geometry.h"
+#include "nc/block_end.h"
 #include "nc/comment_commands.h"
 #include "nc/coordinate_transforms.h"
 #include "nc/dialect_parsers.h"
@@ -171,6 +173,56 @@ bool KnownGCode(Dialect dialect, bool siemens, int32_t code) {
   return !noCycle || (siemens && code == 75);
 }
 
+// The G codes with a decimal suffix the plain dialect knows (the code, the
+// digit after its point); MAZAK adds its own.
+struct DecimalGCode {
+  int32_t Code;
+  int32_t Digit;
+};
+constexpr std::array<DecimalGCode, 17> kPlainDecimalCodes{{{5, 1},
+                                                           {5, 4},
+                                                           {6, 2},
+                                                           {7, 1},
+                                                           {12, 1},
+                                                           {13, 1},
+                                                           {31, 1},
+                                                           {31, 2},
+                                                           {31, 3},
+                                                           {31, 4},
+                                                           {43, 4},
+                                                           {43, 5},
+                                                           {50, 1},
+                                                           {51, 1},
+                                                           {53, 1},
+                                                           {54, 1},
+                                                           {68, 2}}};
+constexpr std::array<DecimalGCode, 3> kMazakDecimalCodes{{{10, 9}, {122, 1}, {123, 1}}};
+
+// Whether the plain dialect knows the G word as written (its letter
+// included): a whole number, the same with ".0", or one of the decimal
+// codes.
+bool KnownPlainGWord(std::string_view word, int32_t code, bool mazak) {
+  const size_t point = word.find('.');
+  if (point == std::string_view::npos) return true;
+  const std::string_view after = word.substr(point + 1);
+  if (after.size() != 1 || after[0] < '0' || after[0] > '9') return false;
+  const int32_t digit = after[0] - '0';
+  if (digit == 0) return true;
+  const auto is = [&](const DecimalGCode& d) { return d.Code == code && d.Digit == digit; };
+  return std::any_of(kPlainDecimalCodes.begin(), kPlainDecimalCodes.end(), is) ||
+         (mazak && std::any_of(kMazakDecimalCodes.begin(), kMazakDecimalCodes.end(), is));
+}
+
+// Characters a block of the plain dialect may hold outside its comments
+// besides letters and digits: blanks, signs and points, the block skip and
+// program marks, macro and bracket forms, the corner words' comma, ISO's
+// ":" program number, the end of block.
+bool PlainBlockCharacter(char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) return true;
+  constexpr std::string_view kOthers = " \t.+-()/%#[]=*,:;<>\r\n";
+  return kOthers.find(c) != std::string_view::npos;
+}
+
 // What the G codes of a block ask of the words that follow them.
 struct BlockCodes {
   int32_t Dwell = 0;
@@ -195,6 +247,13 @@ struct BlockCodes {
   int32_t CylinderRadius = 0;      // G7.1, G107
   int32_t WorkOffsetExtended = 0;  // G54.1
   int32_t SubprogramCall = 0;      // 98 or 198
+  // The call the block makes once its words are read: by number (P) or by
+  // name (M98 <NAME>), with the repeat count of its L or K word.
+  int32_t CallNumberGiven = 0;
+  int32_t CallNumber = 0;
+  std::string_view CallName;
+  int32_t CallRepeatsGiven = 0;
+  int32_t CallRepeats = 1;
   int32_t Motion = 0;              // a motion code in the block
   int32_t OspG127 = 0;
   int32_t OspG137 = 0;
@@ -227,6 +286,7 @@ class BlockScan {
     dialect_ = IsHeidenhainDialect(ctl_) ? Dialect::kHeidenhain
                : IsOspDialect(ctl_)      ? Dialect::kOsp
                                          : Dialect::kDefault;
+    if (Siemens()) ReadInUpperCase();
   }
 
   void Run();
@@ -245,6 +305,7 @@ class BlockScan {
   void EndBlock() { ended_ = true; }
   void Log(const std::string& text) { r_.Shell().Log(text); }
 
+  void ReadInUpperCase();
   void StartBlock();
   UserCode UserCodeAt(size_t i);
   void GatherUserCodes();
@@ -281,6 +342,8 @@ class BlockScan {
   void CancelLengthOffset(bool endToolCentre = true);
   void StartToolCentre();
   void CallSubprogram(const SubprogramCall& call);
+  bool TakesCallRepeats() const;
+  void MakeBlockCall();
   void ReturnFromSubprogram();
   // A coordinate or rotary value in unitScale (ParseNcWordValue).
   double ReadValue(int32_t unitScale);
@@ -311,10 +374,12 @@ class BlockScan {
   const ControllerDefinition& ctl_;
   OffsetMemory& offsets_;
   std::string_view line_;
+  std::string upper_;  // the block in upper case, where the dialect reads it so
   Dialect dialect_ = Dialect::kDefault;
   size_t p_ = 0;
   size_t end_ = 0;
   bool ended_ = false;
+  bool refused_ = false;  // the block is refused: it calls nothing
   BlockCodes b_;
   // The last word checked and its letter's position.
   NcWordCheck checked_;
@@ -471,6 +536,36 @@ void BlockScan::Run() {
     Dispatch();
   }
   Complete();
+  MakeBlockCall();
+}
+
+// SIEMENS reads its words in either case: the block is read in upper case
+// but for its quoted texts (tool names, messages), its comment and a
+// number's exponent ("1e999" stays a number, refused as one).
+void BlockScan::ReadInUpperCase() {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto raised = [&](std::string_view text, size_t i, bool quoted) {
+    const char c = text[i];
+    if (quoted || c < 'a' || c > 'z') return false;
+    const bool exponent = c == 'e' && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&
+                          i + 1 < text.size() &&
+                          (digit(text[i + 1]) || text[i + 1] == '+' || text[i + 1] == '-');
+    return !exponent;
+  };
+  bool quoted = false;
+  bool any = false;
+  for (size_t i = 0; i < line_.size() && line_[i] != ';' && !any; ++i) {
+    if (line_[i] == '"') quoted = !quoted;
+    any = raised(line_, i, quoted);
+  }
+  if (!any) return;
+  upper_.assign(line_);
+  quoted = false;
+  for (size_t i = 0; i < upper_.size() && upper_[i] != ';'; ++i) {
+    if (upper_[i] == '"') quoted = !quoted;
+    if (raised(upper_, i, quoted)) upper_[i] = static_cast<char>(upper_[i] - 'a' + 'A');
+  }
+  line_ = upper_;
 }
 
 // The word from its letter to the position, as written.
@@ -482,6 +577,7 @@ std::string_view BlockScan::TrimmedWord(size_t letter) const {
 // The block is refused at its line: the rest is not read.
 void BlockScan::Refuse(int32_t alarm, std::string_view text) {
   RaiseNcAlarm(c_, alarm, text);
+  refused_ = true;
   EndBlock();
 }
 
@@ -499,9 +595,19 @@ bool BlockScan::WordWellFormed() {
   checked_ = CheckNcWord(line_, p_, end_);
   checkedLetter_ = p_;
   const NcWordCheck& word = checked_;
-  if (word.Form == NcWordForm::kNumber) return true;
-  const std::string_view text = line_.substr(p_, std::min<size_t>(word.End - p_, 40));
   const bool plain = Default() && !Siemens();
+  if (word.Form == NcWordForm::kNumber) {
+    // A number's text runs to the next word: a stray character in it is no
+    // part of the number ("X5.@").
+    if (plain)
+      for (size_t q = p_ + 1; q < std::min(word.End, end_); ++q)
+        if (!PlainBlockCharacter(line_[q])) {
+          Refuse(kAlarmNoNcCharacter, line_.substr(q, 1));
+          return false;
+        }
+    return true;
+  }
+  const std::string_view text = line_.substr(p_, std::min<size_t>(word.End - p_, 40));
   switch (word.Form) {
     case NcWordForm::kNumber:
       return true;
@@ -535,11 +641,35 @@ bool BlockScan::WordWellFormed() {
 void BlockScan::Dispatch() {
   if (!WordWellFormed()) return;
   const char ch = line_[p_];
+  if (ch >= 'a' && ch <= 'z') {
+    // An address is upper case: a lower-case word is refused, never read
+    // past as if it were not there (OSP and HEIDENHAIN write names in lower
+    // case; an address letter there is one followed by its number).
+    const char next = Peek(1);
+    const bool number = (next >= '0' && next <= '9') || next == '.' || next == '-' || next == '+';
+    if ((Default() && !Siemens()) || number) {
+      const size_t letter = p_;
+      ++p_;
+      while (p_ < end_ && !IsAsciiLetter(line_[p_]) && line_[p_] != '(' && line_[p_] != ' ') ++p_;
+      Refuse(kAlarmLowerCase, TrimmedWord(letter));
+      return;
+    }
+  }
+  if (Default() && !Siemens() && !PlainBlockCharacter(ch)) {
+    Refuse(kAlarmNoNcCharacter, line_.substr(p_, 1));
+    return;
+  }
   if (ch == 'G') return GWord();
   if (ch == 'T') return TWord();
   if (ch == 'M') return MWord();
   for (size_t axis = 0; axis < 3; ++axis) {
     if (ch == ctl_.ProgramLetters[axis]) return AxisWord(axis);
+  }
+  if (ch == 'K' && TakesCallRepeats()) {
+    ++p_;
+    b_.CallRepeats = ReadInt();
+    b_.CallRepeatsGiven = 1;
+    return;
   }
   if (ch == 'K' && InCycle() && modal_.ToolAxisMode == kToolAxisOff && !Osp()) {
     ++p_;
@@ -656,6 +786,36 @@ void BlockScan::CallSubprogram(const SubprogramCall& call) {
     return;
   }
   if (Hooks() != nullptr && Hooks()->CallSubprogram) Hooks()->CallSubprogram(c_, r_, call);
+}
+
+// An M98 or M198 block of the plain dialect: its L or K word counts the
+// runs of the called program.
+bool BlockScan::TakesCallRepeats() const {
+  return Default() && (b_.SubprogramCall != 0 || !b_.CallName.empty());
+}
+
+// The block's M98/M198 call, made after its words: a P of more than four
+// digits carries the repeat count before the program number (P42100 runs
+// O2100 four times); an L or K word counts the runs instead.
+void BlockScan::MakeBlockCall() {
+  if (refused_) return;
+  SubprogramCall call;
+  if (!b_.CallName.empty()) {
+    call = {SubprogramCallKind::kByName, b_.CallName, 0};
+  } else if (b_.SubprogramCall != 0 && b_.CallNumberGiven != 0) {
+    call.Kind = b_.SubprogramCall == 98 ? SubprogramCallKind::kByNumberMemory
+                                        : SubprogramCallKind::kByNumberFile;
+    call.Number = b_.CallNumber;
+    if (call.Number > 9999) {
+      call.Repeats = call.Number / 10000;
+      call.Number %= 10000;
+    }
+  } else {
+    return;
+  }
+  if (b_.CallRepeatsGiven != 0) call.Repeats = b_.CallRepeats;
+  call.Repeats = std::max(call.Repeats, 1);
+  CallSubprogram(call);
 }
 
 void BlockScan::ReturnFromSubprogram() {
@@ -896,7 +1056,8 @@ void BlockScan::GWord() {
   ++p_;
   const int32_t code = ReadInt();
   const int32_t suffix = DecimalSuffixDigit(line_, p_);
-  if (!KnownGCode(dialect_, Siemens(), code)) {
+  if (!KnownGCode(dialect_, Siemens(), code) ||
+      (Default() && !Siemens() && !KnownPlainGWord(TrimmedWord(letter), code, Mazak()))) {
     Refuse(kAlarmUnknownGCode, TrimmedWord(letter));
     return;
   }
@@ -1112,8 +1273,10 @@ void BlockScan::ApplyG(int32_t code, int32_t suffix, GAction action) {
       if (suffix == 2 && Default()) {
         modal_.LastGCode = 682;
         modal_.TiltedPlane.State = 1;
-        // Its I, J, K are Euler angles, whatever form G254 or CYCLE800 left.
+        // Its I, J, K are Euler angles, whatever form G254 or CYCLE800 left;
+        // its X, Y, Z the plane's origin.
         modal_.TiltedPlane.Form = kTiltedEuler;
+        modal_.TiltedPlane.Origin = {};
         b_.TiltedPlane = 1;
         return;
       }
@@ -1232,7 +1395,10 @@ void BlockScan::MWord() {
   switch (code) {
     case 2:
     case 30:
-      if (ctl_.Tables.MemoryRun != 0) {
+      // In the main program the end of the program whatever its source: the
+      // programs after it in the file are called, never run on into. A
+      // subprogram file read from its file ends only with the file.
+      if (ctl_.Tables.MemoryRun != 0 || c_.Subprograms.Depth == 0) {
         modal_.EndState = modal_.CycleMoveCount > 0 ? kEndReached : kEndHandled;
         if (Heidenhain() && modal_.EndState == kEndHandled)
           ClearRotaryWrapFlags(0, ctl_, r_.Defs.Limits, r_.Memory().ShortestRoute);
@@ -1266,9 +1432,8 @@ void BlockScan::MWord() {
         const size_t close = line_.find('>', open);
         if (close != std::string_view::npos && close < end_ && open + 1 < close &&
             IsAsciiLetter(line_[open + 1])) {
-          const std::string_view name = line_.substr(open + 1, close - open - 1);
+          b_.CallName = line_.substr(open + 1, close - open - 1);
           p_ = close + 1;
-          CallSubprogram({SubprogramCallKind::kByName, name, 0});
         }
         return;
       }
@@ -1382,6 +1547,13 @@ void BlockScan::AxisWord(size_t axis) {
   }
   double value = ReadValue(ctl_.LengthDivisor);
   if (ctl_.ProgramReverse[axis] != 0) value = -value;
+  if (b_.TiltedPlane != 0 && modal_.LastGCode == 682 && modal_.TiltedPlane.Form == kTiltedEuler &&
+      !Siemens()) {
+    // A G68.2 block moves nothing: its X, Y, Z place the plane (SIEMENS,
+    // whose own plane is CYCLE800's, goes on to them as a move).
+    modal_.TiltedPlane.Origin[axis] = value;
+    return;
+  }
   in_.AxisGiven[axis] = 1;
   in_.AnyAxisGiven = 1;
   if (b_.G10L == 2 || b_.G10L == 20) {
@@ -1629,11 +1801,8 @@ void BlockScan::PWord() {
     return;
   }
   if (b_.SubprogramCall != 0) {
-    const int32_t n = ReadInt();
-    CallSubprogram({b_.SubprogramCall == 98 ? SubprogramCallKind::kByNumberMemory
-                                            : SubprogramCallKind::kByNumberFile,
-                    {},
-                    n});
+    b_.CallNumber = ReadInt();
+    b_.CallNumberGiven = 1;
     return;
   }
   if (b_.Scaling != 0) {
@@ -1681,6 +1850,11 @@ void BlockScan::QWord() {
 void BlockScan::LWord() {
   ++p_;
   const int32_t n = ReadInt();
+  if (TakesCallRepeats()) {
+    b_.CallRepeats = n;
+    b_.CallRepeatsGiven = 1;
+    return;
+  }
   if (b_.G10 != 0 && Default()) {
     if (n == 2 || n == 20 || (b_.OffsetInput != 0 && n >= 10 && n <= 13) ||
         (b_.OffsetInput != 0 && n == 1))
@@ -1775,7 +1949,8 @@ void BlockScan::SWord() {
 
 void BlockScan::PointToolAlong(const Vec3& axis) {
   const RotaryModalInputs inputs = MakeRotaryModalInputs(c_, r_);
-  RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve, {}};
+  RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve,
+                      RotaryWarningReport(c_, r_)};
   // The interpreter solves within the controller's own rotary ranges
   // (ROTARY1/2 RANGE); the run checks the result against the machine's.
   RotaryAngles angles = ChooseRotaryAnglesForToolAxis(

@@ -248,6 +248,7 @@ bool ApplyTiltedPlaneForm(NcContext& context, NcPassRecords& records) {
       TurnFromLeft(m, middle, Exact(plane.Angles[1]));
       TurnFromLeft(m, 2, Exact(plane.Angles[0]));
       SetPlaneMatrix(plane, m);
+      plane.Frame.Origin = plane.Origin;
       break;
     }
   }

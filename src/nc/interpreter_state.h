@@ -216,6 +216,7 @@ struct SubprogramCall {
   SubprogramCallKind Kind = SubprogramCallKind::kByName;
   std::string_view Name;
   int32_t Number = 0;
+  int32_t Repeats = 1;  // how often the program runs (L, K or P's leading digits)
 };
 
 // The interpreter's seams to the line reading and the read plug-in, filled

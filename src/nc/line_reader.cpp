@@ -85,7 +85,8 @@ int32_t EndOfProgram(NcContext& context, NcPassRecords& records) {
 }
 
 // kReplacedLine: a line of the text held in memory, replaced when loaded.
-enum class LineSource { kLine, kReplacedLine, kEndOfProgram, kEndOfLevel };
+// kLevelRunOut: the innermost level has no more lines (it is still open).
+enum class LineSource { kLine, kReplacedLine, kEndOfProgram, kEndOfLevel, kLevelRunOut };
 
 // The innermost level is done: closed and forgotten.
 LineSource PopLevel(SubprogramStack& stack, NcReader& reader) {
@@ -95,9 +96,22 @@ LineSource PopLevel(SubprogramStack& stack, NcReader& reader) {
   return LineSource::kEndOfLevel;
 }
 
-// Step 4 of the reader: one raw line from the innermost level.
+LineSource ReadLevelLine(NcContext& context, NcPassRecords& records, NcReader& reader,
+                         std::string& line);
+
+// Step 4 of the reader: one raw line from the innermost level; a level that
+// runs out is read again from its start while it has runs to come, else left.
 LineSource ReadRawLine(NcContext& context, NcPassRecords& records, NcReader& reader,
                        std::string& line) {
+  for (;;) {
+    const LineSource source = ReadLevelLine(context, records, reader, line);
+    if (source != LineSource::kLevelRunOut) return source;
+    if (!RepeatSubprogramLevel(context, reader)) return PopLevel(context.Subprograms, reader);
+  }
+}
+
+LineSource ReadLevelLine(NcContext& context, NcPassRecords& records, NcReader& reader,
+                         std::string& line) {
   NcModalState& modal = context.Modal;
   SubprogramStack& stack = context.Subprograms;
   const bool countProgress = reader.Progress != nullptr && !PluginActive(records);
@@ -125,7 +139,7 @@ LineSource ReadRawLine(NcContext& context, NcPassRecords& records, NcReader& rea
     if (start >= text.size()) {
       // A program held in memory that runs out of text without its return
       // ends like a subprogram file.
-      return PopLevel(stack, reader);
+      return LineSource::kLevelRunOut;
     }
     size_t end = text.find('\0', start);
     if (end == std::string::npos) end = text.size();
@@ -143,12 +157,22 @@ LineSource ReadRawLine(NcContext& context, NcPassRecords& records, NcReader& rea
       AddSubProgress(*reader.Progress, static_cast<int32_t>(line.size()));
     return LineSource::kReplacedLine;
   }
-  if (!ReadStreamLine(level.Stream.get(), line)) return PopLevel(stack, reader);
+  if (!ReadStreamLine(level.Stream.get(), line)) return LineSource::kLevelRunOut;
   ++level.LineCounter;
   CountBlockLine(modal, reader);
   if (depth == 1 && countProgress)
     AddSubProgress(*reader.Progress, static_cast<int32_t>(line.size()));
   return LineSource::kLine;
+}
+
+// The line reader's alarm (4 or 5) at the line just read: its line, its
+// program, the character refused and its column, for the message.
+void PlaceLineFault(NcContext& context, const NcLineFault& fault) {
+  NcAlarmPlace& place = context.Modal.AlarmPlace;
+  place.Line = CurrentLineNumber(context);
+  place.Program = std::string(CurrentProgramName(context));
+  place.Text = std::string(1, fault.Character);
+  place.Column = fault.Column;
 }
 
 // A line that does not fit the line buffer is cut at its capacity and
@@ -159,6 +183,7 @@ bool CutOverlongLine(std::string& line, NcContext& context, NcPassRecords& recor
   const size_t kept = kNcLineCapacity - 1;
   reader.Fault = {static_cast<int32_t>(kept) + 1, line[kept]};
   context.Modal.AlarmCode = kAlarmCharacter;
+  PlaceLineFault(context, reader.Fault);
   const SubprogramStack& stack = context.Subprograms;
   const std::string& file = stack.Depth > 0 && stack.Depth <= kMaxSubprogramLevels
                                 ? stack.Levels[static_cast<size_t>(stack.Depth - 1)].Name
@@ -246,6 +271,7 @@ int32_t ReadNcLine(NcContext& context, NcPassRecords& records, NcReader& reader)
     }
     if (controller.CodeCheck != 0 &&
         CheckNcLineSyntax(line, tables.CheckChar, reader.Fault, modal.AlarmCode) != 0) {
+      PlaceLineFault(context, reader.Fault);
       context.Line.Assign(line);
       return 0;
     }

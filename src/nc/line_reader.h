@@ -185,12 +185,18 @@ BlockInterpreterHooks MakeNcReaderHooks(NcReader& reader);
 
 // Pushes a level for the call, when its program can be found: a file in the
 // NC program's folder (looked up case-insensitively when not found as
-// written), or a program held in memory. A call that finds nothing is
-// ignored.
+// written), or a program that follows the main program in its file (M98
+// P n looks there first, M198 P n last). A call that finds nothing raises
+// kAlarmSubprogramMissing at its line, naming the program.
 void PushSubprogram(NcContext& context, NcPassRecords& records, NcReader& reader,
                     const SubprogramCall& call);
 
-// Leaves the innermost level (M99, OSP RTS, HEIDENHAIN END PGM).
+// Leaves the innermost level (M99, OSP RTS, HEIDENHAIN END PGM), or, while
+// it has runs to come, starts it again.
 void ReturnFromSubprogram(NcContext& context, NcPassRecords& records, NcReader& reader);
+
+// The innermost level started again from its first line when it has runs
+// to come (its count goes down by one); false when it has none.
+bool RepeatSubprogramLevel(NcContext& context, const NcReader& reader);
 
 }  // namespace vestan

@@ -146,25 +146,24 @@ inline constexpr int32_t kAlarmNumberRange = 14;
 inline constexpr int32_t kAlarmUnknownGCode = 15;
 inline constexpr int32_t kAlarmUndefinedTool = 16;
 inline constexpr int32_t kAlarmOffsetNumber = 17;
+// A subprogram call whose program is found neither after the main program
+// in its file nor as a file of its own.
+inline constexpr int32_t kAlarmSubprogramMissing = 18;
+// A lower-case address letter where the dialect takes none, and a
+// character that belongs to no word of the plain G-code dialect.
+inline constexpr int32_t kAlarmLowerCase = 19;
+inline constexpr int32_t kAlarmNoNcCharacter = 20;
 
 // Where the pass's alarm was raised: the line of the block in its own
 // program, that program's name (empty for the main program) and the word
-// as written. Line 0: not recorded (the alarm's message names its own place).
+// as written (the character refused, for the line reader's alarms 4 and 5,
+// with its 1-based column). Line 0: not recorded (the alarm's message names
+// its own place).
 struct NcAlarmPlace {
   int32_t Line = 0;
   std::string Program;
   std::string Text;
-};
-
-// A subprogram call whose program was not found: it is skipped. The line of
-// the call, the calling program (empty for the main program) and the name
-// called.
-struct MissingSubprogram {
-  int32_t Line = 0;
-  std::string Caller;
-  std::string Name;
-
-  friend bool operator==(const MissingSubprogram&, const MissingSubprogram&) = default;
+  int32_t Column = 0;
 };
 
 // Canned-cycle point arrays: their first and their largest capacity.
@@ -288,9 +287,6 @@ struct NcModalState {
   int32_t EndState = kEndRunning;
   int32_t AlarmCode = kAlarmNone;
   NcAlarmPlace AlarmPlace;
-  // The subprogram calls skipped because their program was not found, each
-  // call once.
-  std::vector<MissingSubprogram> MissingSubprograms;
   std::array<int32_t, 4> ReportCounters{};  // alarm and interference reports
   // 0 while waiting for the program-start character.
   int32_t ProgramStarted = 1;

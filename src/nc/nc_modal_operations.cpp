@@ -164,7 +164,6 @@ void ResetNcModalState(NcContext& context, NcPassRecords& records) {
   modal.EndState = kEndRunning;
   modal.AlarmCode = kAlarmNone;
   modal.AlarmPlace = NcAlarmPlace{};
-  modal.MissingSubprograms.clear();
   modal.BlockLine = 0;
   modal.ShownLine = 0;
   modal.MainLineCounter = 0;

@@ -42,7 +42,26 @@ void NcPass::Close() {
     Reader.Plugin->Close();
 }
 
+namespace {
+
+// A program that ended (M30, M02, END PGM, its last line) has been read as a
+// whole: the lines after its end count for its progress too.
+void CountEndedProgram(const NcModalState& modal, const NcPassRecords& records,
+                       const NcReader& reader) {
+  if (modal.EndState == kEndHandled && modal.AlarmCode == kAlarmNone &&
+      reader.Progress != nullptr && records.ActiveReadPlugin < 0)
+    CompleteProgress(*reader.Progress);
+}
+
+}  // namespace
+
 NcNext NcPass::Next(bool obeyStops) {
+  const NcNext next = Request(obeyStops);
+  CountEndedProgram(Context.Modal, Records, Reader);
+  return next;
+}
+
+NcNext NcPass::Request(bool obeyStops) {
   NcModalState& modal = Context.Modal;
   const RunControl& control = Records.Control();
   // While the block's moves are queued, or no stop can apply, no line is

@@ -70,6 +70,9 @@ class NcPass {
   // of the block are queued, or no stop can apply, the driver is asked at
   // once. Without, the driver is always asked.
   NcNext Next(bool obeyStops);
+
+ private:
+  NcNext Request(bool obeyStops);
 };
 
 // The tool change of the move the pass handed out last (its tool-change

@@ -91,6 +91,9 @@ struct SubprogramLevel {
   // the bytes consumed from its "O" line on.
   int32_t ProgramIndex = 0;
   uint32_t ByteOffset = 0;
+  // Runs still to come, this one included: at its end a level above 1 is
+  // read again from its start.
+  int32_t Repeats = 1;
 };
 
 struct SubprogramStack {

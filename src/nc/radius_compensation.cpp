@@ -85,7 +85,13 @@ Collected CollectNonPlaneBlocks(NcContext& context, NcPassRecords& records, NcRe
       return Collected::kOffsetChanged;
     const NcMove& move = context.Move;
     if (MovesInPlane(move, p)) return Collected::kPlaneBlock;
-    if (driver.Phase == kCompensationCancelling && records.Defs.Controller.OnlyG40 == 2)
+    // Being cancelled, a block that names a plane axis takes the tool back
+    // to the programmed point, also when that is where the program stands
+    // (G40, then G00 X50. Y50. at X50 Y50): the offset ends there, not at
+    // the next plane move after the retract and the plunge.
+    const std::array<int32_t, 5>& given = modal.Interp.AxisGiven;
+    if (driver.Phase == kCompensationCancelling &&
+        (records.Defs.Controller.OnlyG40 == 2 || given[p.A] != 0 || given[p.B] != 0))
       return Collected::kPlaneBlock;
     if (move.End[p.N] != move.Start[p.N])
       driver.NormalMoves.emplace_back(move.End[p.N], move.MotionMode);

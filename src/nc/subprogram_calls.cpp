@@ -39,32 +39,27 @@ std::string ProgramName(const char* format, int32_t number) {
   return name;
 }
 
-// A call whose program is not found is skipped: the log says so once per
-// call, with its line and program and the file looked for (shown), and the
-// pass keeps it for the verify report.
-void NoteMissingSubprogram(NcContext& context, NcPassRecords& records, std::string name,
-                           std::string_view shown) {
-  MissingSubprogram missing{CurrentLineNumber(context), std::string(CurrentProgramName(context)),
-                            std::move(name)};
-  std::vector<MissingSubprogram>& list = context.Modal.MissingSubprograms;
-  if (std::find(list.begin(), list.end(), missing) != list.end()) return;
-  records.Shell().Log(NcPlaceText(missing.Line, missing.Caller) + ": subprogram \"" +
-                      std::string(shown) + "\" not found; the call is skipped");
-  list.push_back(std::move(missing));
+// A call whose program is found nowhere refuses the block at its line: the
+// cut would go on without the subprogram's moves.
+void RefuseMissingSubprogram(NcContext& context, std::string_view name) {
+  RaiseNcAlarm(context, kAlarmSubprogramMissing, name);
 }
 
-void PushFileLevel(NcContext& context, NcReader& reader, std::string name, FileStream stream) {
+void PushFileLevel(NcContext& context, NcReader& reader, std::string name, FileStream stream,
+                   int32_t repeats) {
   SubprogramStack& stack = context.Subprograms;
   SubprogramLevel& level = stack.Levels[static_cast<size_t>(stack.Depth)];
   level = SubprogramLevel{};
   level.Stream = std::move(stream);
   level.Name = std::move(name);
+  level.Repeats = repeats;
   ++stack.Depth;
   context.Modal.ShownLine = 0;
   if (reader.Progress != nullptr) BeginSubProgress(*reader.Progress, stack.BuiltPath, 0);
 }
 
-void PushMemoryLevel(NcContext& context, NcReader& reader, int32_t number, int32_t entry) {
+void PushMemoryLevel(NcContext& context, NcReader& reader, int32_t number, int32_t entry,
+                     int32_t repeats) {
   SubprogramStack& stack = context.Subprograms;
   const LoadedProgramEntry& program = reader.Program.Index[static_cast<size_t>(entry)];
   SubprogramLevel& level = stack.Levels[static_cast<size_t>(stack.Depth)];
@@ -74,11 +69,24 @@ void PushMemoryLevel(NcContext& context, NcReader& reader, int32_t number, int32
   context.Modal.ShownLine = program.Line;
   level.InMemory = 1;
   level.ProgramIndex = entry;
+  level.Repeats = repeats;
   ++stack.Depth;
   // The bar counts the program's bytes as the lines are read.
   if (reader.Progress != nullptr)
     BeginSubProgress(*reader.Progress, {},
                      static_cast<int32_t>(std::min<size_t>(program.Length, INT32_MAX)));
+}
+
+// The program of that number as a file of the folder: "O%d", and for
+// numbers below 1000 "O%04d" as well. The name tried last stays in name.
+FileStream OpenNumberedFile(SubprogramStack& stack, int32_t number, std::string& name) {
+  name = ProgramName("O%d", number);
+  FileStream stream = OpenSubprogramFile(stack, name);
+  if (!stream && number < 1000) {
+    name = ProgramName("O%04d", number);
+    stream = OpenSubprogramFile(stack, name);
+  }
+  return stream;
 }
 
 }  // namespace
@@ -87,51 +95,83 @@ void PushSubprogram(NcContext& context, NcPassRecords& records, NcReader& reader
                     const SubprogramCall& call) {
   SubprogramStack& stack = context.Subprograms;
   if (stack.Depth < 0 || stack.Depth >= kMaxSubprogramLevels) return;
+  const int32_t repeats = std::max(call.Repeats, 1);
   switch (call.Kind) {
     case SubprogramCallKind::kByName: {
       const std::string name(CalledName(call.Name));
       if (name.empty()) return;
       FileStream stream = OpenSubprogramFile(stack, name);
       if (!stream) {
-        NoteMissingSubprogram(context, records, name, stack.BuiltPath);
+        RefuseMissingSubprogram(context, name);
         return;
       }
-      PushFileLevel(context, reader, name, std::move(stream));
+      PushFileLevel(context, reader, name, std::move(stream), repeats);
       return;
     }
     case SubprogramCallKind::kByNumberMemory: {
-      // Only a program held in memory has an index to find the number in.
-      const int32_t entry = records.Defs.Controller.Tables.MemoryRun != 0
-                                ? FindProgramInIndex(reader.Program, call.Number)
-                                : -1;
-      if (entry < 0) {
-        const std::string name = ProgramName(call.Number >= 1000 ? "O%d" : "O%04d", call.Number);
-        NoteMissingSubprogram(context, records, name, name);
+      // A program after the main program in the same file first (held in
+      // memory or not, the index knows it), then a file of its number; with
+      // the program held in memory OSP's CALL O n looks in the index alone.
+      const int32_t entry = FindProgramInIndex(reader.Program, call.Number);
+      if (entry >= 0) {
+        PushMemoryLevel(context, reader, call.Number, entry, repeats);
         return;
       }
-      PushMemoryLevel(context, reader, call.Number, entry);
+      std::string name;
+      FileStream stream = IsOspDialect(records.Defs.Controller)
+                              ? FileStream{}
+                              : OpenNumberedFile(stack, call.Number, name);
+      if (!stream) {
+        RefuseMissingSubprogram(context,
+                                ProgramName(call.Number >= 1000 ? "O%d" : "O%04d", call.Number));
+        return;
+      }
+      PushFileLevel(context, reader, std::move(name), std::move(stream), repeats);
       return;
     }
     case SubprogramCallKind::kByNumberFile: {
-      std::string name = ProgramName("O%d", call.Number);
-      FileStream stream = OpenSubprogramFile(stack, name);
-      if (!stream && call.Number < 1000) {
-        name = ProgramName("O%04d", call.Number);
-        stream = OpenSubprogramFile(stack, name);
-      }
-      if (!stream) {
-        NoteMissingSubprogram(context, records, std::move(name), stack.BuiltPath);
+      // M198 calls a file; the same file's programs serve when there is none.
+      std::string name;
+      FileStream stream = OpenNumberedFile(stack, call.Number, name);
+      if (stream) {
+        PushFileLevel(context, reader, std::move(name), std::move(stream), repeats);
         return;
       }
-      PushFileLevel(context, reader, std::move(name), std::move(stream));
+      const int32_t entry = FindProgramInIndex(reader.Program, call.Number);
+      if (entry < 0) {
+        RefuseMissingSubprogram(context, name);
+        return;
+      }
+      PushMemoryLevel(context, reader, call.Number, entry, repeats);
       return;
     }
   }
 }
 
+bool RepeatSubprogramLevel(NcContext& context, const NcReader& reader) {
+  SubprogramStack& stack = context.Subprograms;
+  if (stack.Depth <= 0 || stack.Depth > kMaxSubprogramLevels) return false;
+  SubprogramLevel& level = stack.Levels[static_cast<size_t>(stack.Depth - 1)];
+  if (level.Repeats <= 1) return false;
+  if (level.InMemory != 0) {
+    const std::vector<LoadedProgramEntry>& index = reader.Program.Index;
+    if (level.ProgramIndex < 0 || static_cast<size_t>(level.ProgramIndex) >= index.size())
+      return false;
+    level.ByteOffset = 0;
+    level.LineCounter = static_cast<uint32_t>(index[static_cast<size_t>(level.ProgramIndex)].Line);
+  } else {
+    if (!level.Stream || std::fseek(level.Stream.get(), 0, SEEK_SET) != 0) return false;
+    level.LineCounter = 0;
+  }
+  --level.Repeats;
+  context.Modal.ShownLine = static_cast<int32_t>(level.LineCounter);
+  return true;
+}
+
 void ReturnFromSubprogram(NcContext& context, NcPassRecords& records, NcReader& reader) {
   SubprogramStack& stack = context.Subprograms;
   if (stack.Depth <= 0 || stack.Depth > kMaxSubprogramLevels) return;
+  if (RepeatSubprogramLevel(context, reader)) return;
   const int32_t depth = --stack.Depth;
   const bool callerInMemory =
       depth > 0 && stack.Levels[static_cast<size_t>(depth - 1)].InMemory != 0;

@@ -91,6 +91,9 @@ struct TiltedPlaneState {
   // The machine rotary angles (degrees) that point the tool along the
   // plane's tool axis, as the run solved them when the plane was set.
   RotaryAngles RotarySolution{};
+  // G68.2's X, Y, Z: where the plane's origin lies in work coordinates (0
+  // for a word not given).
+  Vec3 Origin{};
   TiltedPlaneFrame Frame;
 };
 

@@ -31,18 +31,39 @@ void HeadlessHost::SetWindowTitle(std::string_view title) {
   if (echoToStderr_) WriteLineToStderr(title);
 }
 
-void HeadlessHost::Log(std::string_view text) {
-  logged_.fetch_add(1);
-  if (echoToStderr_) WriteLineToStderr(text);
-  if (logPath_.empty()) return;
+HeadlessHost::~HeadlessHost() {
+  // Held lines whose file was never set go where the log would have gone.
+  if (holding_) WriteLogEntries(held_);
+}
+
+void HeadlessHost::SetLogPath(std::string logPath) {
+  logPath_ = std::move(logPath);
+  if (!holding_) return;
+  holding_ = false;
+  WriteLogEntries(held_);
+  held_.clear();
+}
+
+void HeadlessHost::WriteLogEntries(const std::string& entries) const {
+  if (logPath_.empty() || entries.empty()) return;
   // A log folder that does not exist yet is made (one level), as the log
   // file's own opening does.
   FileStream stream = OpenOutputFile(true, logPath_, FolderPart(logPath_), nullptr, 0);
   if (!stream) return;
+  std::fwrite(entries.data(), 1, entries.size(), stream.get());
+}
+
+void HeadlessHost::Log(std::string_view text) {
+  logged_.fetch_add(1);
+  if (echoToStderr_) WriteLineToStderr(text);
   const std::string entry =
       plainLog_ ? FormatLogEntry(LocalTimeNow(), text, kPlainLogSeparator) + "\n"
                 : FormatLogEntry(LocalTimeNow(), Utf8ToCp932(text)) + "\n";
-  std::fwrite(entry.data(), 1, entry.size(), stream.get());
+  if (holding_) {
+    held_ += entry;
+    return;
+  }
+  WriteLogEntries(entry);
 }
 
 bool HeadlessHost::OpenWithDesktop(std::string_view path) {

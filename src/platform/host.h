@@ -72,6 +72,10 @@ class ProcessServices : public PromptPort, public SoundPort, public ShellPort {
   // thread runs; empty: lines go nowhere but where the host shows them.
   virtual void SetLogPath(std::string path) = 0;
   virtual const std::string& LogPath() const = 0;
+  // Lines logged from now until the log's file is set are held and written
+  // to that file then (those a start-up logs before it has read the
+  // settings that name the log's folder); they are shown at once.
+  virtual void HoldLogUntilPathSet() {}
   // English mode writes the log as plain UTF-8 with an ASCII separator;
   // otherwise it is cp932 with the fullwidth colon. Set with the language,
   // before another thread runs.
@@ -107,8 +111,13 @@ class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(std::string logPath = "vestan.log", bool echoToStderr = true);
 
-  void SetLogPath(std::string logPath) override { logPath_ = std::move(logPath); }
+  ~HeadlessHost() override;
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  void SetLogPath(std::string logPath) override;
   const std::string& LogPath() const override { return logPath_; }
+  void HoldLogUntilPathSet() override { holding_ = true; }
   void SetPlainLog(bool plain) override { plainLog_ = plain; }
   int64_t LoggedLines() const override { return logged_.load(); }
 
@@ -125,8 +134,13 @@ class HeadlessHost : public Host {
   bool StartProgram(const ProgramStart& start) override;
 
  private:
+  void WriteLogEntries(const std::string& entries) const;
+
   std::string logPath_;
   bool echoToStderr_;
+  // Held until the log's file is set (start-up, one thread).
+  bool holding_ = false;
+  std::string held_;
   bool plainLog_ = false;
   std::atomic<int64_t> logged_{0};
 };

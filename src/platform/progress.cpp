@@ -167,6 +167,10 @@ void AddProgress(ProgressState& state, int32_t n) {
 
 void AdvanceProgress(ProgressState& state) { ++state.Counter; }
 
+void CompleteProgress(ProgressState& state) {
+  state.Counter = std::max(state.Counter, state.Total);
+}
+
 uint32_t GetProgressCount(const ProgressState& state) {
   return static_cast<uint32_t>(state.Counter);
 }

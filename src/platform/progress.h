@@ -130,6 +130,9 @@ void BeginFileProgress(ProgressState& state, std::string_view file, std::string_
                        std::string_view labelEnglish, const NcProgramSource& source);
 void AddProgress(ProgressState& state, int32_t n);
 void AdvanceProgress(ProgressState& state);
+// The whole of the work counted: an NC program that ended at its M30 (or
+// M02, END PGM) counts as read, the lines after its end included.
+void CompleteProgress(ProgressState& state);
 uint32_t GetProgressCount(const ProgressState& state);
 // Shows the value when it grew since it was last shown, or always with force.
 void UpdateProgress(ProgressState& state, int32_t force);

@@ -1,5 +1,6 @@
 #include "simulation/interference_messages.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -92,14 +93,24 @@ std::optional<Id> ToolChangeText(int32_t code) {
   }
 }
 
-// A block refused as written (112 to 117): what, the word as written and
-// where; none for other codes.
+// A block refused as written (112 to 117, 119, 120): what, the word as
+// written and where; none for other codes.
 std::optional<std::string> RefusedBlockMessage(InterferenceMessageLinks& links, int32_t code) {
-  static constexpr std::array<Id, 6> kRefused{Id::kNoNumber,     Id::kNoWord,
-                                              Id::kNumberRange,  Id::kUnknownGCode,
-                                              Id::kUndefinedTool, Id::kOffsetNumber};
-  const int64_t index = int64_t{code} - 100 - kAlarmNoNumber;
-  if (index < 0 || index >= static_cast<int64_t>(kRefused.size())) return std::nullopt;
+  struct Refused {
+    int32_t Alarm;
+    Id Text;
+  };
+  static constexpr std::array<Refused, 8> kRefused{{{kAlarmNoNumber, Id::kNoNumber},
+                                                    {kAlarmNoWord, Id::kNoWord},
+                                                    {kAlarmNumberRange, Id::kNumberRange},
+                                                    {kAlarmUnknownGCode, Id::kUnknownGCode},
+                                                    {kAlarmUndefinedTool, Id::kUndefinedTool},
+                                                    {kAlarmOffsetNumber, Id::kOffsetNumber},
+                                                    {kAlarmLowerCase, Id::kLowerCaseAddress},
+                                                    {kAlarmNoNcCharacter, Id::kNoNcCharacter}}};
+  const auto kind = std::find_if(kRefused.begin(), kRefused.end(),
+                                 [code](const Refused& r) { return 100 + r.Alarm == code; });
+  if (kind == kRefused.end()) return std::nullopt;
   const int32_t english = links.EnglishMode;
   const NcAlarmPlace& place = links.Nc.Modal.AlarmPlace;
   const int32_t line = place.Line > 0 ? place.Line : MainLine(links);
@@ -111,8 +122,28 @@ std::optional<std::string> RefusedBlockMessage(InterferenceMessageLinks& links, 
                                                    place.Program.c_str())
                           : FormatInterferenceText(Id::kPlaceLineOf, english,
                                                    place.Program.c_str(), line));
-  return FormatInterferenceText(kRefused[static_cast<size_t>(index)], english, place.Text.c_str(),
-                                where.c_str());
+  return FormatInterferenceText(kind->Text, english, place.Text.c_str(), where.c_str());
+}
+
+// A subprogram found nowhere (118): the calling program's file (the NC
+// program, or the subprogram's name), the call's line and the program.
+std::string MissingSubprogramMessage(InterferenceMessageLinks& links) {
+  const NcAlarmPlace& place = links.Nc.Modal.AlarmPlace;
+  const std::string& file = place.Program.empty() ? links.Defs.Paths.NcProgram : place.Program;
+  return FormatInterferenceText(Id::kSubprogramMissing, links.EnglishMode, file.c_str(),
+                                place.Line > 0 ? place.Line : MainLine(links), place.Text.c_str());
+}
+
+// Where the line reader refused a character (104, 105): the facts a caller
+// gives, else the place the reader recorded with the alarm.
+int32_t RefusedColumn(InterferenceMessageLinks& links) {
+  if (links.Facts.RefusedColumn != 0) return links.Facts.RefusedColumn;
+  return links.Nc.Modal.AlarmPlace.Column;
+}
+char RefusedCharacter(InterferenceMessageLinks& links) {
+  if (links.Facts.RefusedColumn != 0) return links.Facts.RefusedCharacter;
+  const std::string& text = links.Nc.Modal.AlarmPlace.Text;
+  return text.empty() ? ' ' : text[0];
 }
 
 // The formatted alarms (91, 103 to 109, 112 to 117); none for other codes.
@@ -132,10 +163,10 @@ std::optional<std::string> AlarmMessage(InterferenceMessageLinks& links, int32_t
                                     start.c_str());
     }
     case 104:
-      return FormatInterferenceText(Id::kInvalidCharacter, english, facts.RefusedColumn,
-                                    facts.RefusedCharacter);
+      return FormatInterferenceText(Id::kInvalidCharacter, english, RefusedColumn(links),
+                                    RefusedCharacter(links));
     case 105:
-      return FormatInterferenceText(Id::kDoublePoint, english, facts.RefusedColumn);
+      return FormatInterferenceText(Id::kDoublePoint, english, RefusedColumn(links));
     case 106:
       return FormatInterferenceText(Id::kReverseArc, english, MainLine(links));
     case 107:
@@ -144,6 +175,8 @@ std::optional<std::string> AlarmMessage(InterferenceMessageLinks& links, int32_t
     case 109:
       return FormatInterferenceText(Id::kRotaryLock, english,
                                     controller.Rotary[code == 108 ? 0 : 1].Letter, MainLine(links));
+    case 100 + kAlarmSubprogramMissing:
+      return MissingSubprogramMessage(links);
     default:
       return RefusedBlockMessage(links, code);
   }

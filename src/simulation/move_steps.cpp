@@ -507,7 +507,8 @@ void PointToolAtStep(NcContext& nc, NcPassRecords& records, const RotaryModalInp
   const double length = VectorLength(axis);
   if (!(length > 0.0)) return;
   for (double& c : axis) c /= length;
-  RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve, {}};
+  RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve,
+                      RotaryWarningReport(nc, records)};
   const RotaryAngles angles =
       ChooseRotaryAnglesForToolAxis(solver, axis, v.Previous, MachineRotaryRanges(defs.Limits));
   v.Previous = angles;

@@ -227,9 +227,12 @@ class CheckVisitor : public NcPassVisitor {
       const double change = s_.Defs.Machine.ToolChangeTime;
       r_.RapidTime += change;
       r_.RapidSpeedTime += change;
-      // Rapids of the tool that was in the spindle before the program's first
+      // A process with time, rapid time included, ends at the change; only
+      // the rapids of the tool in the spindle before the program's first
       // change (the way to the change position) are no process of their own.
-      if (CurrentProcess(r_).Time > 0.0 && (r_.ProcessCount > 1 || startProcessFed_)) {
+      const bool first = !changed_;
+      changed_ = true;
+      if (CurrentProcess(r_).Time > 0.0 && (!first || startProcessFed_)) {
         if (r_.ProcessCount < kMaxCheckProcesses) {
           ++r_.ProcessCount;
         } else if (r_.ProcessOverflowNoted == 0) {
@@ -252,7 +255,8 @@ class CheckVisitor : public NcPassVisitor {
   // The check changes no workpiece: its placement holds for every move.
   const WorkpiecePlacement placement_;
   int32_t startMet_ = 0;
-  bool startProcessFed_ = false;
+  bool changed_ = false;          // a tool change was made
+  bool startProcessFed_ = false;  // the first process fed or dwelt
 };
 
 bool CheckVisitor::Move(NcMoveRecord& record) {
@@ -409,9 +413,12 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
 
 }  // namespace
 
-int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
+namespace {
+
+int32_t CheckNcDataFrom(Session& s, int32_t mode, NcCheckResults& r, const NcCheckStart* from) {
   const bool full = mode == kCheckData;
-  const int32_t startTool = s.Nc.Modal.Tools.CurrentToolNumber;
+  const int32_t startTool =
+      from != nullptr ? from->Tools.CurrentToolNumber : s.Nc.Modal.Tools.CurrentToolNumber;
   if (full) {
     r = NcCheckResults{};
     r.ToolCodes.assign(static_cast<size_t>(std::max(0, s.Defs.Tools.MaxToolNumber)) + 1, 0);
@@ -425,6 +432,16 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   // checks in the session's cutting mode.
   auto owned = std::make_unique<DetachedNcPass>(s);
   DetachedNcPass& p = *owned;
+  if (from != nullptr) {
+    // Where the run started: its tool and set-up, its position and memory.
+    p.Copy.Memory = from->Memory;
+    p.Copy.Frame = from->Frame;
+    p.Tool = from->Tool;
+    p.Profile = from->Profile;
+    p.Nc.Position = from->Position;
+    p.Nc.Modal.Tools = from->Tools;
+    p.Nc.Modal.Length = from->Length;
+  }
   p.Control.CuttingMode.store(s.Control.CuttingMode.load());
   NcPass& pass = p.Pass;
   NcPassRecords& records = pass.Records;
@@ -452,6 +469,10 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
     RunNcPass(pass, visitor, changer, visitor.Placement(), {load, preselected});
   }
   const NcModalState& modal = p.Nc.Modal;
+  // A program checked to its end shows the whole bar, whatever followed its
+  // end in the file.
+  if (opened && modal.EndState == kEndHandled && modal.AlarmCode == kAlarmNone)
+    UpdateFileProgress(s.Progress, 1);
   r.ProgramRead = opened ? 1 : 0;
   const int32_t alarm = opened && visitor.StartMet() == 0 ? kAlarmNoStartCode : modal.AlarmCode;
   if (full) {
@@ -460,7 +481,6 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
     r.MCodes = modal.Interp.MCodeUsed;
   }
   r.LineCount = static_cast<int32_t>(modal.MainLineCounter);
-  r.MissingSubprograms = modal.MissingSubprograms;
   pass.Close();
   EndFileProgress(s.Progress);
   EndSubProgress(s.Progress);
@@ -469,6 +489,12 @@ int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
   s.Nc.Modal.AlarmCode = alarm;
   s.Nc.Modal.AlarmPlace = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
   return opened ? kCheckDone : kCheckNotOpened;
+}
+
+}  // namespace
+
+int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
+  return CheckNcDataFrom(s, mode, r, nullptr);
 }
 
 namespace {
@@ -533,7 +559,9 @@ bool SamePitch(const PitchSettings& a, const PitchSettings& b) {
          SameBytes(a.MovePitchFactor, b.MovePitchFactor) && SameBytes(a.MovePitch, b.MovePitch);
 }
 
-NcCheckStart CheckStartOf(const Session& s) {
+}  // namespace
+
+NcCheckStart NcCheckStartOf(const Session& s) {
   NcCheckStart start;
   start.Position = s.Nc.Position;
   start.Tools = s.Nc.Modal.Tools;
@@ -559,6 +587,8 @@ NcCheckStart CheckStartOf(const Session& s) {
   return start;
 }
 
+namespace {
+
 bool SameStart(const NcCheckStart& a, const NcCheckStart& b) {
   return a.ProgramSize >= 0 && a.ProgramSize == b.ProgramSize && a.ProgramTime == b.ProgramTime &&
          a.Program == b.Program && SamePosition(a.Position, b.Position) &&
@@ -574,6 +604,21 @@ bool SameStart(const NcCheckStart& a, const NcCheckStart& b) {
 
 }  // namespace
 
+void KeepRunStart(const Session& s, NcRunStart& run) {
+  run.Held = false;
+  run.Start = NcCheckStartOf(s);
+}
+
+void KeepRunEnd(const Session& s, NcRunStart& run) {
+  run.End = NcCheckStartOf(s);
+  run.Held = true;
+}
+
+int32_t CheckNcDataAfterRun(Session& s, int32_t mode, NcCheckResults& r, const NcRunStart* run) {
+  const bool fromRunStart = run != nullptr && run->Held && SameStart(run->End, NcCheckStartOf(s));
+  return CheckNcDataFrom(s, mode, r, fromRunStart ? &run->Start : nullptr);
+}
+
 int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
   kept.Held = false;
   const ModuleLinks& modules = s.Modules;
@@ -581,7 +626,7 @@ int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
                             (modules.Comment != nullptr && modules.CommentOn != 0);
   const int64_t lines = s.Shell.LoggedLines();
   if (modulesAsked || lines < 0) return CheckNcData(s, kCheckData, r);
-  NcCheckStart start = CheckStartOf(s);
+  NcCheckStart start = NcCheckStartOf(s);
   const int32_t result = CheckNcData(s, kCheckData, r);
   if (result != kCheckDone || s.Nc.Modal.AlarmCode != kAlarmNone || s.Shell.LoggedLines() != lines)
     return result;
@@ -596,7 +641,7 @@ int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
 bool TakeKeptCheck(Session& s, KeptNcCheck& kept, NcCheckResults& results) {
   if (!kept.Held) return false;
   kept.Held = false;
-  if (!SameStart(kept.Start, CheckStartOf(s))) return false;
+  if (!SameStart(kept.Start, NcCheckStartOf(s))) return false;
   results = std::move(kept.Results);
   s.Nc.Modal.AlarmCode = kept.AlarmCode;
   s.Nc.Modal.AlarmPlace = kept.AlarmPlace;

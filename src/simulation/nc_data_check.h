@@ -84,8 +84,6 @@ struct NcCheckResults {
   int32_t ProcessOverflowNoted = 0;
   PendingFeedSegment Pending;
   int32_t LineCount = 0;
-  // Subprogram calls skipped because their program was not found.
-  std::vector<MissingSubprogram> MissingSubprograms;
   // The last check could read its program; a verify report needs one.
   int32_t ProgramRead = 0;
 };
@@ -172,6 +170,28 @@ struct NcCheckStart {
   int64_t ProgramSize = -1;  // -1: the file could not be looked at
   std::filesystem::file_time_type ProgramTime{};
 };
+
+// Where the last run started and where it left the session. A check made
+// while the session still stands where the run left it starts where the run
+// started (the tool, the position, the memory as the run found them), as a
+// check before the run would have: the report after a run is the program's,
+// not that of a program started with the run's last tool.
+struct NcRunStart {
+  bool Held = false;  // both are kept: the run has ended
+  NcCheckStart Start;
+  NcCheckStart End;
+};
+
+// What a check would start from now.
+NcCheckStart NcCheckStartOf(const Session& session);
+// The run's start kept (its end not yet: nothing is held), and its end.
+void KeepRunStart(const Session& session, NcRunStart& run);
+void KeepRunEnd(const Session& session, NcRunStart& run);
+
+// CheckNcData, from the start of the last run (run) when the session still
+// stands where that run ended; else from the session as it stands.
+int32_t CheckNcDataAfterRun(Session& session, int32_t mode, NcCheckResults& results,
+                            const NcRunStart* run);
 
 // A mode-1 check kept for the next command of the same job, with the start
 // it was made from and the alarm it left in the session.

@@ -194,6 +194,24 @@ std::string StopFlagNames(const InterferenceStopState& stops) {
   return names.Text();
 }
 
+// One log line per check set to stop that registered a hit at this block:
+// the check, the block (its line and text) and the tool in the spindle.
+void LogStopHits(const InterferenceStopState& stops, RunReportLinks& links) {
+  std::string block = PositionText(links.Nc);
+  if (!block.empty() && block.back() == '\n') block.pop_back();
+  char tool[16];
+  std::snprintf(tool, sizeof tool, "T%02d", links.Nc.Modal.Tools.CurrentToolNumber);
+  for (size_t kind = 0; kind < kStopKindCount; ++kind) {
+    if (stops.Flags[kind] == 0) continue;
+    // A pair of the tool names both parts, as its message does.
+    const InterferenceKind& k = KindOfStop(kind);
+    const std::string name = kind >= kStopFirstPair && k.Group == "TOOL"
+                                 ? "TOOLvs" + std::string(k.StopName)
+                                 : std::string(k.StopName);
+    links.Shell.Log("Check set to stop: " + name + " at " + block + ", tool " + tool);
+  }
+}
+
 ReportFile InterferenceReportFile(const RunReports& reports) {
   return reports.DetailedReport == 1 ? kInterference2Report : kInterferenceReport;
 }
@@ -265,6 +283,7 @@ void WriteInterferenceReport(RunReports& reports, RunReportLinks& links) {
   // sound) to give.
   if (std::none_of(stops.Flags.begin(), stops.Flags.end(), [](uint8_t f) { return f != 0; }))
     return;
+  LogStopHits(stops, links);
   if (reports.DetailedReport == 0) {
     FileStream& stream = reports.InterferenceStream;
     if (stream) {

@@ -253,26 +253,6 @@ std::string FixedVerifyReport(const VerifyFacts& f, int32_t english) {
   return out;
 }
 
-// The subprogram calls the check skipped because their program was not
-// found, after the report; nothing when there were none.
-std::string MissingSubprogramLines(const NcCheckResults& r, int32_t english) {
-  if (r.MissingSubprograms.empty()) return {};
-  std::string out = english ? "Subprograms not found (their calls were skipped):\n"
-                            : "\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2\x83\x54\x83\x75\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80" "(" "\x8c\xc4\x82\xd1\x8f\x6f\x82\xb5\x82\xf0\x94\xf2\x82\xce\x82\xb5\x82\xdc\x82\xb5\x82\xbd" "):\n";
-  for (const MissingSubprogram& m : r.MissingSubprograms) {
-    out += "  ";
-    if (english) {
-      out += "line " + std::to_string(m.Line);
-      if (!m.Caller.empty()) out += " of " + m.Caller;
-    } else {
-      if (!m.Caller.empty()) out += m.Caller + "\x82\xcc";
-      out += std::to_string(m.Line) + "\x8d\x73\x96\xda";
-    }
-    out += ": " + m.Name + "\n";
-  }
-  return out;
-}
-
 std::string VerifyReportPath(const Definitions& defs) {
   const std::string suffix = defs.Settings.VerifySuffix.substr(0, 9);
   if (defs.Settings.NamingModeVerify == 2) {
@@ -304,8 +284,7 @@ int32_t WriteVerifyReport(Session& s, NcCheckResults& results, int32_t noOpen) {
   std::optional<std::string> form = ReadFileBytes(kVerifyTemplateName);
   if (!form) form = ReadFileBytes(s.Defs.Paths.ProgramFolder + std::string(kVerifyTemplateName));
   const std::string report =
-      (form ? ExpandVerifyTemplate(*form, facts, results) : FixedVerifyReport(facts, english)) +
-      MissingSubprogramLines(results, english);
+      form ? ExpandVerifyTemplate(*form, facts, results) : FixedVerifyReport(facts, english);
 
   const std::string path = VerifyReportPath(s.Defs);
   const std::string folder = s.Defs.Settings.NamingModeVerify == 2 ? "" : s.Defs.Paths.VerifyReportFolder;

@@ -68,7 +68,7 @@ TEST(Vestan9, AJobChecksAgainWhereTheSecondCheckMightFindOtherwise) {
       {"control point on the stock", "example.nc", nullptr, nullptr, true},
       {"read module", "raster.vsp", "read_plain.so", "vsread.so", false},
       {"comment module", "example.nc", "nccom_plain.so", "vsnccom.so", false},
-      {"missing subprogram", "sub.nc", nullptr, nullptr, false},
+      {"a check that logged a line", "sub.nc", nullptr, nullptr, false},
   };
   for (const Case& c : cases) {
     ExampleFolder p;
@@ -78,7 +78,7 @@ TEST(Vestan9, AJobChecksAgainWhereTheSecondCheckMightFindOtherwise) {
     p.Folder.Write("raster.vsp",
                    "0 0 0 50\n1 0 0 -1 1000\n1 10 0 -1 1000\n1 10 5 -1 1000\n1 0 5 -1 1000\n"
                    "0 0 5 10\n");
-    p.Folder.Write("sub.nc", CheckedProgram("M98 P9999"));
+    p.Folder.Write("sub.nc", CheckedProgram("G10 L2 P999 X0."));
     p.Run("\"-P(0.5,0.5)\" " + c.Program + " -X6 -V -O cut.dme");
     EXPECT_EQ(ChecksMade(p), 2) << c.Name << "\n" << p.Read("err.txt");
     EXPECT_TRUE(std::filesystem::exists(p.Folder / "verify.txt")) << c.Name;

@@ -63,6 +63,12 @@ TEST(NcErrors, BadBlocksAreRefusedAtTheirLine) {
       {"T99 M6", "(6) - The tool table does not define \"T99\" (line 6)"},
       {"G41 D99", "(6) - The offset memory holds no \"D99\" (line 6)"},
       {"M98 <SUB.NC>", "(2) - Unknown G code \"G77\" (line 2 of SUB.NC)"},
+      // Never skipped: a lower-case block, a decimal suffix no G code has, a
+      // character no word holds.
+      {"g01 x5. y5.", "(6) - Lower-case address \"g01\" (line 6)"},
+      {"G07.7", "(6) - Unknown G code \"G07.7\" (line 6)"},
+      {"G99.9", "(6) - Unknown G code \"G99.9\" (line 6)"},
+      {"&5", "(6) - \"&\" is no NC character (line 6)"},
   };
   for (const Case& c : cases) {
     Folder f;
@@ -82,19 +88,41 @@ TEST(NcErrors, BadBlocksAreRefusedAtTheirLine) {
   }
 }
 
-// A subprogram that is not found is skipped: the job goes on to its end,
-// the log names the call's line and the program, the verify report lists it.
-TEST(NcErrors, AMissingSubprogramIsSkippedAndReported) {
+// With the controller's character check on, the line reader's refusals
+// name the line, the column and the character.
+TEST(NcErrors, TheCharacterCheckNamesLineColumnAndCharacter) {
+  struct Case {
+    std::string Block;
+    std::string Logged;
+  };
+  const Case cases[] = {
+      {"N10 G01 X1.2.3", "(6) - 13th - Double decimal points!"},
+      {"G01 X5. $", "(6) - 9\"$\" - Invalid Character!"},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    f.Dir.Write("prog.nc", ErrorProgram(c.Block));
+    f.Dir.Write("check.ctl",
+                f.Read("hanuc.ctl") + "\nCODE CHECK=YES\nCHECK CHAR=\"GXYZFMTSHDN.-%() \"\n");
+    EXPECT_EQ(f.Run(std::string(kStock) + " -C check.ctl prog.nc -X6 -V"), 3) << c.Block;
+    EXPECT_NE(f.Read("vestan.log").find(c.Logged), std::string::npos) << c.Block << "\n"
+                                                                      << f.Read("vestan.log");
+  }
+}
+
+// A subprogram found nowhere is an NC error at the call: the report is
+// refused (exit 3) and a run stops there (exit 255), the log naming the
+// program's file, the call's line and the program called.
+TEST(NcErrors, AMissingSubprogramRefusesTheProgramAtTheCall) {
   Folder f;
   f.Dir.Write("prog.nc", ErrorProgram("M98 P9999"));
-  EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6 -V"), 0) << f.Read("err.txt");
-  EXPECT_NE(f.Read("vestan.log").find("line 6: subprogram \"O9999\" not found; the call is skipped"),
-            std::string::npos)
-      << f.Read("vestan.log");
-  EXPECT_NE(f.Read("verify.txt").find("Subprograms not found (their calls were skipped):\n"
-                                      "  line 6: O9999\n"),
-            std::string::npos)
-      << f.Read("verify.txt");
+  const std::string logged = "(6) - " + (f.Dir / "prog.nc") + ":6: subprogram O9999 not found";
+  EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6 -V"), 3) << f.Read("err.txt");
+  EXPECT_NE(f.Read("vestan.log").find(logged), std::string::npos) << f.Read("vestan.log");
+  EXPECT_FALSE(std::filesystem::exists(f.Dir / "verify.txt"));
+  std::filesystem::remove(f.Dir / "vestan.log");
+  EXPECT_EQ(f.Run(std::string(kStock) + " prog.nc -X6"), 255) << f.Read("err.txt");
+  EXPECT_NE(f.Read("vestan.log").find(logged), std::string::npos) << f.Read("vestan.log");
 }
 
 }  // namespace

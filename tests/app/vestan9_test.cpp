@@ -557,7 +557,8 @@ TEST(Vestan9, StepsCutTogetherOnEveryCoreWriteWhatOneThreadWrites) {
 // the way the files are written: the main job with its undo backup saves a
 // DME and a binary STL whose sizes and CRC-32 were taken from an earlier
 // build of the program (the DME's since every cut value carries the line of
-// the move that cut it).
+// the move that cut it), taken again when the example's chamfer was made to
+// reach the holes' edge.
 TEST(Vestan9, AJobsModelFilesKeepTheirBytes) {
   struct Job {
     std::string Output;
@@ -565,8 +566,8 @@ TEST(Vestan9, AJobsModelFilesKeepTheirBytes) {
     uint32_t Crc;
   };
   const Job jobs[] = {
-      {"cut.dme", 561122, 0x2ae1080fu},
-      {"cut.stl,b", 1613184, 0xa818b87fu},
+      {"cut.dme", 561122, 0x7097b4fau},
+      {"cut.stl,b", 1613184, 0x37947ee8u},
   };
   for (const Job& job : jobs) {
     ExampleFolder p;

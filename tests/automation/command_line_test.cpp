@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "definitions/controller_definition.h"
-#include "support/recording_host.h"
 #include "support/current_folder.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {
@@ -184,6 +185,34 @@ TEST_F(CommandLine, ACylinderStockAndAControlPointOfThreeValues) {
   EXPECT_EQ(request_.controlPointMachine, 0);
 }
 
+// Before anything starts: "--help" asks for the usage; an option the
+// program does not know, or a run mode it has not, refuses the command line
+// with the parser's note on it; a command line of known options is neither.
+TEST(CommandLineUsage, HelpAndRefusedOptions) {
+  struct Case {
+    const char* Line;
+    bool Help, Refused;
+    const char* Note;
+  };
+  const Case cases[] = {
+      {"--help", true, false, ""},
+      {"-h", false, true, "Command line: the option -h is unknown"},
+      {"-X7 prog.nc", false, true, "Command line: -X needs a run mode 1-6 or a job M, R, P or D"},
+      {"--version", false, true, "Command line: the option --version is unknown"},
+      {"-X6 -VA -O cut.stl,b \"-D(-50,-50,80,50,50,110)\" prog.nc", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLineUsageCheck check = CheckCommandLineUsage(c.Line);
+    EXPECT_EQ(check.HelpAsked, c.Help) << c.Line;
+    EXPECT_EQ(check.Refused, c.Refused) << c.Line;
+    if (*c.Note != '\0')
+      EXPECT_NE(std::find(check.Notes.begin(), check.Notes.end(), c.Note), check.Notes.end())
+          << c.Line;
+  }
+  for (const char* option : {"-I ", "-T ", "-C ", "-M ", "-D", "-O ", "-X6", "-VA", "--help"})
+    EXPECT_NE(CommandLineUsage().find(option), std::string_view::npos) << option;
+}
+
 TEST_F(CommandLine, UnknownOptionsAndPitchesThatAreNoPitchAreSkipped) {
   Parse("-Q -Zfoo -P(0,-1) -T -X9 prog.nc");
   EXPECT_EQ(request_.workPitchGiven, 0);
@@ -191,8 +220,10 @@ TEST_F(CommandLine, UnknownOptionsAndPitchesThatAreNoPitchAreSkipped) {
   EXPECT_EQ(request_.toolTableGiven, 0);
   EXPECT_EQ(paths_.NcProgram, "prog.nc");
   EXPECT_EQ(request_.runMode, 0);
-  EXPECT_TRUE(Logged("the option -Q is unknown and skipped"));
-  EXPECT_TRUE(Logged("the option -Z is unknown and skipped"));
+  EXPECT_TRUE(Logged("the option -Q is unknown"));
+  EXPECT_TRUE(Logged("the option -Zfoo is unknown"));
+  // Such a command line is refused as a whole before anything starts.
+  EXPECT_EQ(request_.optionRefused, 1);
   EXPECT_TRUE(Logged("-T needs a file name"));
   EXPECT_TRUE(Logged("-X needs a run mode"));
 }

@@ -87,6 +87,36 @@ TEST(ToolPoseCutting, GuardsLeaveEverythingAlone) {
   }
 }
 
+// A touch is no cut: a tool whose tip lies in a face of the stock on the
+// grid's outer lines, pointing away from it, removes nothing and leaves the
+// lines lying in that face; a hundredth deeper it cuts.
+TEST(ToolPoseCutting, ATouchOfTheOuterFaceIsNoCut) {
+  struct Case {
+    const char* Name;
+    int32_t Tool;
+    Vec3 Tip, Axis;
+    bool Cuts;
+  };
+  const Case cases[] = {
+      {"flat bottom on the top", kFlatTool, {10, 10, 10}, kUp, false},
+      {"flat bottom 0.01 into the top", kFlatTool, {10, 10, 9.99}, kUp, true},
+      {"ball tip on the top", kBallTool, {10, 10, 10}, kUp, false},
+      {"flat bottom on the bottom, from below", kFlatTool, {10, 10, 0}, {0, 0, -1}, false},
+      {"flat bottom on the side, from the side", kFlatTool, {20, 10, 5}, {1, 0, 0}, false},
+      {"flat bottom 0.01 into the side", kFlatTool, {19.99, 10, 5}, {1, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    PoseWorld w, fresh;
+    for (PoseWorld* world : {&w, &fresh}) {
+      world->MakeBox({0, 0, 0, 20, 20, 10}, 1.0);
+      world->Use(c.Tool);
+    }
+    w.Pose(c.Tip, c.Axis);
+    EXPECT_EQ(w.Run.PoseRemovedVolume > 0.0, c.Cuts) << c.Name;
+    if (!c.Cuts) ExpectSameModel(w.Model(), fresh.Model(), c.Name);
+  }
+}
+
 TEST(ToolPoseCutting, AxisIsCleanedAndTheMainBoxOpensUpTheAxis) {
   PoseWorld w;
   w.MakeBox({0, 0, 0, 20, 20, 10}, 0.5);

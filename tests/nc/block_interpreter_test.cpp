@@ -95,7 +95,7 @@ TEST(BlockInterpreter, DialectBlockTable) {
        "ctr=(0.0000,0.0000,0.0000) ang=0.0000 arc=0.0000 r=0.0000/0.0000 mis=0 es=0"},
       {Dialect::kDefault,
        "",
-       {"E5. X2. G07 G05.5"},
+       {"E5. X2. G07 G05.1"},
        "mm=0 G=5 M=-1 pl=17 inc=0 wo=1 T=0/-1 D=0 H=0 los=0 side=0 len=0.0000 rad=0.0000 F=0.0000 "
        "S=0 cyc=80 R=0.0000 Q=0.0000 K=1 ax=10000 end=(2.0000,0.0000,0.0000,0.0000,0.0000) "
        "ctr=(0.0000,0.0000,0.0000) ang=0.0000 arc=0.0000 r=0.0000/0.0000 mis=0 es=0"},
@@ -117,12 +117,14 @@ TEST(BlockInterpreter, DialectBlockTable) {
        "mm=1 G=1 M=-1 pl=17 inc=0 wo=1 T=0/-1 D=0 H=0 los=0 side=0 len=0.0000 rad=0.0000 F=0.0000 "
        "S=0 cyc=80 R=0.0000 Q=0.0000 K=1 ax=11000 end=(10.0000,0.0000,0.0000,0.0000,0.0000) "
        "ctr=(0.0000,0.0000,0.0000) ang=0.0000 arc=0.0000 r=0.0000/0.0000 mis=0 es=0"},
+      // M30 in the main program ends it whether the program is read from
+      // its file or held in memory.
       {Dialect::kDefault,
        "",
        {"M30 X1."},
        "mm=0 G=0 M=30 pl=17 inc=0 wo=1 T=0/-1 D=0 H=0 los=0 side=0 len=0.0000 rad=0.0000 F=0.0000 "
-       "S=0 cyc=80 R=0.0000 Q=0.0000 K=1 ax=10000 end=(1.0000,0.0000,0.0000,0.0000,0.0000) "
-       "ctr=(0.0000,0.0000,0.0000) ang=0.0000 arc=0.0000 r=0.0000/0.0000 mis=0 es=0"},
+       "S=0 cyc=80 R=0.0000 Q=0.0000 K=1 ax=00000 end=(0.0000,0.0000,0.0000,0.0000,0.0000) "
+       "ctr=(0.0000,0.0000,0.0000) ang=0.0000 arc=0.0000 r=0.0000/0.0000 mis=0 es=2"},
       {Dialect::kDefault,
        "RUN TYPE=MEMORY\n",
        {"M30 X1."},
@@ -616,13 +618,42 @@ TEST(BlockInterpreter, CoordinateSettingAndLocalShift) {
   EXPECT_DOUBLE_EQ(Move(*w).End[0], 1.0);
 }
 
+// A lower-case address is never passed over: SIEMENS reads it as upper
+// case (its quoted names keep theirs), the plain dialect refuses any
+// lower-case letter, OSP and HEIDENHAIN one followed by a number (their
+// keywords write names in lower case).
+TEST(BlockInterpreter, LowerCaseAddresses) {
+  struct Case {
+    Dialect Kind;
+    std::string_view Block;
+    int32_t Alarm;
+    double EndX;
+  };
+  const Case cases[] = {
+      {Dialect::kSiemens, "g01 x5. y5. f100", kAlarmNone, 5.0},
+      {Dialect::kSiemens, "G01 X5. MSG(\"x9. low\")", kAlarmNone, 5.0},
+      {Dialect::kDefault, "g01 x5.", kAlarmLowerCase, 0.0},
+      {Dialect::kDefault, "G01 X5. y5.", kAlarmLowerCase, 5.0},
+      {Dialect::kMazak, "G01 x5.", kAlarmLowerCase, 0.0},
+      {Dialect::kOsp, "G01 x5.", kAlarmLowerCase, 0.0},
+      {Dialect::kHeidenhain, "L x+5 FMAX", kAlarmLowerCase, 0.0},
+  };
+  for (const Case& c : cases) {
+    auto w = Ready(c.Kind);
+    Interpret(*w, {c.Block});
+    EXPECT_EQ(w->Context.Modal.AlarmCode, c.Alarm) << c.Block;
+    EXPECT_DOUBLE_EQ(Move(*w).End[0], c.EndX) << c.Block;
+  }
+}
+
 TEST(BlockInterpreter, SubprogramCallsGoThroughTheHooks) {
   auto w = Ready();
   std::vector<std::string> calls;
   int32_t returns = 0;
   BlockInterpreterHooks hooks;
   hooks.CallSubprogram = [&](NcContext& context, NcPassRecords&, const SubprogramCall& call) {
-    calls.push_back(std::string(call.Name) + "/" + std::to_string(call.Number));
+    calls.push_back(std::string(call.Name) + "/" + std::to_string(call.Number) + "x" +
+                    std::to_string(call.Repeats));
     ++context.Subprograms.Depth;
   };
   hooks.ReturnFromSubprogram = [&](NcContext& context, NcPassRecords&) {
@@ -632,11 +663,31 @@ TEST(BlockInterpreter, SubprogramCallsGoThroughTheHooks) {
   w->Records.BlockHooks = &hooks;
   Interpret(*w,
             {"M99 X1.", "M98 P100 X5.", "M98 <SUB1>", "M198 P12", "M98 P3", "M98 P4", "M99 X9."});
-  EXPECT_EQ(calls, (std::vector<std::string>{"/100", "SUB1/0", "/12", "/3"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"/100x1", "SUB1/0x1", "/12x1", "/3x1"}));
   EXPECT_EQ(returns, 1);
-  // M99 at depth 0 goes on with the block; the call and the return end it.
-  EXPECT_DOUBLE_EQ(Move(*w).End[0], 1.0);
+  // M99 at depth 0 goes on with the block, a call's block is read whole
+  // before the call; the return ends it.
+  EXPECT_DOUBLE_EQ(Move(*w).End[0], 5.0);
   EXPECT_EQ(w->Context.Subprograms.Depth, 3);
+
+  // The repeat count: L or K on the call's block, or the digits of P before
+  // the program number's four.
+  struct Case {
+    std::string_view Block;
+    std::string Call;
+  };
+  const Case cases[] = {
+      {"M98 P2100 L4", "/2100x4"},   {"M98 P2100 K3", "/2100x3"},  {"M98 P42100", "/2100x4"},
+      {"M98 P1232100", "/2100x123"}, {"M98 P42100 L2", "/2100x2"}, {"M198 P12 L2", "/12x2"},
+      {"M98 <SUB1> L3", "SUB1/0x3"}, {"M98 P2100 L0", "/2100x1"},  {"M98 P9999", "/9999x1"},
+  };
+  for (const Case& c : cases) {
+    auto one = Ready();
+    calls.clear();
+    one->Records.BlockHooks = &hooks;
+    Interpret(*one, {c.Block});
+    EXPECT_EQ(calls, std::vector<std::string>{c.Call}) << c.Block;
+  }
 }
 
 // The interpreter keeps the end in program coordinates and leaves the

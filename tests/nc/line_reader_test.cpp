@@ -421,25 +421,28 @@ TEST(Subprograms, FixtureFolderSequence) {
       {1, 1, "G00 Z5."},
       {2, 1, "M99"},
       {7, 0, "N50 M30"},
-      {8, 0, "%"},
   };
   EXPECT_EQ(pass.ReadAll(), expected);
   EXPECT_EQ(pass.World->Context.Subprograms.Depth, 0);
   EXPECT_EQ(pass.Modal().EndState, kEndHandled);
 }
 
-TEST(Subprograms, ProgramsHeldInMemory) {
-  ScratchFolder folder;
-  Pass pass;
-  pass.Controller().Tables.MemoryRun = 1;
-  pass.Start(
-      folder.Write("memory.nc", "O0001\nM98 P100\nM98 P1000\nG01 X1.\nM30\nO1000\nG01 Y1.\nM99\n"));
-  const std::vector<ReadRow> expected = {
-      {1, 0, "O0001"},   {2, 0, "M98 P100"}, {3, 0, "M98 P1000"}, {6, 1, "O1000"},
-      {7, 1, "G01 Y1."}, {8, 1, "M99"},      {4, 0, "G01 X1."},   {5, 0, "M30"},
-  };
-  EXPECT_EQ(pass.ReadAll(), expected);
-  EXPECT_EQ(pass.Modal().EndState, kEndHandled);
+// A program after M30 in the same file is called, held in memory or read
+// from the file; its L repeats it, and the main program ends at M30.
+TEST(Subprograms, ProgramsAfterTheMainProgram) {
+  for (const int32_t memory : {1, 0}) {
+    ScratchFolder folder;
+    Pass pass;
+    pass.Controller().Tables.MemoryRun = memory;
+    pass.Start(
+        folder.Write("memory.nc", "O0001\nM98 P1000 L2\nG01 X1.\nM30\nO1000\nG01 Y1.\nM99\n"));
+    const std::vector<ReadRow> expected = {
+        {1, 0, "O0001"}, {2, 0, "M98 P1000 L2"}, {5, 1, "O1000"}, {6, 1, "G01 Y1."}, {7, 1, "M99"},
+        {5, 1, "O1000"}, {6, 1, "G01 Y1."},      {7, 1, "M99"},   {3, 0, "G01 X1."}, {4, 0, "M30"},
+    };
+    EXPECT_EQ(pass.ReadAll(), expected) << memory;
+    EXPECT_EQ(pass.Modal().EndState, kEndHandled) << memory;
+  }
 }
 
 // The text held in memory was replaced when it was loaded: its lines read
@@ -454,13 +457,22 @@ TEST(Subprograms, ProgramsHeldInMemoryAreReplacedOnce) {
             (std::vector<std::string>{"XX1 Y12", "M98 P1000", "O1000", "XX1 Y12", "M99", "M30"}));
 }
 
-TEST(Subprograms, NumberCallsWithoutTheProgramInMemoryDoNothing) {
+// Calls by number: M98 finds the program after M30 before a file of its
+// number, M198 the file first; a file level runs again from its first line
+// as often as asked (P's leading digits), at its M99 or at its end.
+TEST(Subprograms, NumberCallsFindTheSameFileOrAFileOfTheirNumber) {
   ScratchFolder folder;
   folder.Write("O1234", "G01 X9.\nM99\n");
+  folder.Write("O0012", "G01 Z3.\n");
   Pass pass;
-  pass.Start(folder.Write("main.nc", "M98 P100\nM198 P1234\nG01 X1.\n"));
-  EXPECT_EQ(Texts(pass.ReadAll()),
-            (std::vector<std::string>{"M98 P100", "M198 P1234", "G01 X9.", "M99", "G01 X1."}));
+  pass.Start(folder.Write("main.nc",
+                          "M98 P1234\nM198 P1234\nM98 P20012\nG01 X1.\nM30\n"
+                          "O1234\nG01 Y7.\nM99\n"));
+  EXPECT_EQ(
+      Texts(pass.ReadAll()),
+      (std::vector<std::string>{"M98 P1234", "O1234", "G01 Y7.", "M99", "M198 P1234", "G01 X9.",
+                                "M99", "M98 P20012", "G01 Z3.", "G01 Z3.", "G01 X1.", "M30"}));
+  EXPECT_EQ(pass.Modal().AlarmCode, kAlarmNone);
 }
 
 // The second bar measures the file that was opened, also when the call

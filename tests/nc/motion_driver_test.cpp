@@ -127,6 +127,41 @@ TEST(MotionTrace, TheEndRunsTheMovesStillQueued) {
   }
 }
 
+// After a lone G40, a block whose plane axis words name the point where
+// the program stands cancels: the tool goes there from the offset point,
+// before the retract and the next plunge, in each way of writing it.
+TEST(MotionTrace, ALoneCancelEndsAtTheNextBlockNamingThePlanePoint) {
+  const std::string start = "G90 G00 X-10. Y0\nG41 G01 X0 Y0 D1 F100.\nX20.\n";
+  struct Case {
+    const char* Cancel;
+    std::vector<std::string> Tail;
+  };
+  const Case cases[] = {
+      {"G40\nG00 X20. Y0\nZ50.\nG01 Z1.\n",
+       {"mm=0 s=(20.0000,5.0000,0.0000) e=(20.0000,0.0000,0.0000) F=100.0000",
+        "mm=0 s=(20.0000,0.0000,0.0000) e=(20.0000,0.0000,50.0000) F=100.0000",
+        "mm=1 s=(20.0000,0.0000,50.0000) e=(20.0000,0.0000,1.0000) F=100.0000"}},
+      {"G40\nG00 Y0\nZ50.\nG01 Z1.\n",
+       {"mm=0 s=(20.0000,5.0000,0.0000) e=(20.0000,0.0000,0.0000) F=100.0000",
+        "mm=0 s=(20.0000,0.0000,0.0000) e=(20.0000,0.0000,50.0000) F=100.0000",
+        "mm=1 s=(20.0000,0.0000,50.0000) e=(20.0000,0.0000,1.0000) F=100.0000"}},
+      {"G40 X20. Y0\nZ50.\nG01 Z1.\n",
+       {"mm=1 s=(20.0000,5.0000,0.0000) e=(20.0000,0.0000,0.0000) F=100.0000",
+        "mm=1 s=(20.0000,0.0000,0.0000) e=(20.0000,0.0000,50.0000) F=100.0000",
+        "mm=1 s=(20.0000,0.0000,50.0000) e=(20.0000,0.0000,1.0000) F=100.0000"}},
+  };
+  for (const Case& c : cases) {
+    MotionPass pass;
+    pass.World->Memory.Offsets.DGeometry[1] = 5.0f;
+    const std::vector<std::string> got = pass.Trace(start + c.Cancel + "M30\n");
+    ASSERT_GE(got.size(), c.Tail.size()) << c.Cancel;
+    EXPECT_EQ(
+        std::vector<std::string>(got.end() - static_cast<std::ptrdiff_t>(c.Tail.size()), got.end()),
+        c.Tail)
+        << c.Cancel;
+  }
+}
+
 // Every move carries the line of the block that made it: plain moves, the
 // moves of a canned cycle and of its repeat, and moves under cutter
 // compensation alike (a cut marks the material with it, and the block

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/host.h"
 #include "support/scratch_folder.h"
 
@@ -30,6 +33,34 @@ TEST(HeadlessHost, MessagesBecomeCp932LogLinesAndTakeUnattendedAnswerNothingStar
   EXPECT_NE(log.find("\x81\x46second\n"), std::string::npos);
   EXPECT_NE(log.find("report.txt"), std::string::npos);
   EXPECT_NE(log.find("Not started (no desktop): gedit +12 a b.nc\n"), std::string::npos);
+}
+
+// Held from the start of a program until the settings name the log's
+// folder: the first lines go to that folder's log with the rest, none to
+// the one the host began with; held lines whose file is never set go to
+// that one when the host ends.
+TEST(HeadlessHost, HeldLinesGoToTheLogFileSetLater) {
+  ScratchFolder scratch;
+  {
+    HeadlessHost host(scratch / "first.log", false);
+    host.SetPlainLog(true);
+    host.HoldLogUntilPathSet();
+    host.Log("started");
+    host.Log("note");
+    host.SetLogPath(scratch / "logs/vestan.log");
+    host.Log("after");
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch / "first.log"));
+  const std::string log = ScratchFolder::Read(scratch / "logs/vestan.log");
+  EXPECT_NE(log.find(": started\n"), std::string::npos) << log;
+  EXPECT_LT(log.find(": started\n"), log.find(": note\n"));
+  EXPECT_LT(log.find(": note\n"), log.find(": after\n"));
+  {
+    HeadlessHost host(scratch / "never.log", false);
+    host.HoldLogUntilPathSet();
+    host.Log("held");
+  }
+  EXPECT_NE(ScratchFolder::Read(scratch / "never.log").find("held"), std::string::npos);
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "nc/nc_modal_operations.h"
 #include "simulation/interference_messages.h"
 #include "simulation/session_files.h"
 #include "simulation/session_runs.h"
+#include "simulation/session_tools.h"
 
 namespace vestan {
 namespace {
@@ -176,6 +178,15 @@ TEST(NcDataCheck, BadBlocksAreAlarmsAtTheirLine) {
       {"G77 X1.", kAlarmUnknownGCode, "(6) - Unknown G code \"G77\" (line 6)"},
       {"T99 M6", kAlarmUndefinedTool, "(6) - The tool table does not define \"T99\" (line 6)"},
       {"G41 D99", kAlarmOffsetNumber, "(6) - The offset memory holds no \"D99\" (line 6)"},
+      // Never skipped: a lower-case address, a decimal suffix no G code has,
+      // a character no word of the dialect holds.
+      {"g01 x5. y5.", kAlarmLowerCase, "(6) - Lower-case address \"g01\" (line 6)"},
+      {"G01 X5. y5.", kAlarmLowerCase, "(6) - Lower-case address \"y5.\" (line 6)"},
+      {"G07.7", kAlarmUnknownGCode, "(6) - Unknown G code \"G07.7\" (line 6)"},
+      {"G99.9 G81 Z-1. R1.", kAlarmUnknownGCode, "(6) - Unknown G code \"G99.9\" (line 6)"},
+      {"G43.45 H1", kAlarmUnknownGCode, "(6) - Unknown G code \"G43.45\" (line 6)"},
+      {"&5", kAlarmNoNcCharacter, "(6) - \"&\" is no NC character (line 6)"},
+      {"G01 X5. @", kAlarmNoNcCharacter, "(6) - \"@\" is no NC character (line 6)"},
   };
   for (const Case& c : cases) {
     CheckRun check;
@@ -214,22 +225,99 @@ TEST(NcDataCheck, BadBlocksAreAlarmsAtTheirLine) {
             "(11) - 未定義のGコード\"G78\"(O0100の11行目)");
 }
 
-// A subprogram that is not found is skipped: the check goes on, the log
-// names the call's line and the program, and the results keep it once.
-TEST(NcDataCheck, MissingSubprogramsAreSkippedAndListed) {
-  CheckRun c;
-  ASSERT_EQ(c.Check("%\nG90 G54 G00 X0 Y0 Z10.\nM98 P9999\nM198 P12\nM98 P9999\nG01 Z-1. F300\n"
-                    "M30\n%\n"),
+// A subprogram found neither after the main program in its file nor as a
+// file of its own refuses the program at the call, naming both; a program
+// after M30 in the same file is found, held in memory or not.
+TEST(NcDataCheck, MissingSubprogramsRefuseTheProgramAtTheCall) {
+  struct Case {
+    std::string Call;
+    std::string Name;
+  };
+  const Case cases[] = {
+      {"M98 P9999", "O9999"}, {"M198 P12", "O0012"}, {"M98 <SUBX.NC>", "SUBX.NC"}};
+  for (const Case& k : cases) {
+    CheckRun c;
+    c.S.App.EnglishMode = 1;
+    ASSERT_EQ(c.Check("%\nG90 G54 G00 X0 Y0 Z10.\n" + k.Call +
+                      "\nG01 Z-1. F300\nM30\nO2100\nG01 X5. F300\nM99\n%\n"),
+              kCheckDone);
+    const NcModalState& modal = c.S.Nc.Modal;
+    EXPECT_EQ(modal.AlarmCode, kAlarmSubprogramMissing) << k.Call;
+    EXPECT_EQ(modal.AlarmPlace.Line, 3) << k.Call;
+    RunMessageFacts facts;
+    ShowInterferenceMessage(MessageLinksOf(c.S, facts), 1, c.S.Defs.Paths.NcProgram,
+                            100 + modal.AlarmCode);
+    EXPECT_EQ(c.Run.Host.Texts(RecordingHost::Call::kLog).back(),
+              "(3) - " + c.S.Defs.Paths.NcProgram + ":3: subprogram " + k.Name + " not found")
+        << k.Call;
+  }
+  // Found after M30: its feed move is checked, and the program ends at M30.
+  CheckRun found;
+  ASSERT_EQ(found.Check("%\nG90 G54 G00 X0 Y0 Z10.\nM98 P2100\nM30\nO2100\nG01 X5. F300\n"
+                        "M99\n%\n"),
             kCheckDone);
-  EXPECT_EQ(c.S.Nc.Modal.AlarmCode, kAlarmNone);
-  EXPECT_EQ(c.R.MissingSubprograms,
-            (std::vector<MissingSubprogram>{{3, "", "O9999"}, {4, "", "O0012"}, {5, "", "O9999"}}));
-  const std::vector<std::string> logged = c.Run.Host.Texts(RecordingHost::Call::kLog);
-  EXPECT_NE(std::find(logged.begin(), logged.end(),
-                      "line 3: subprogram \"O9999\" not found; the call is skipped"),
-            logged.end());
-  // The feed after the calls was checked.
-  EXPECT_NEAR(c.R.FeedLength, 11.0, 1e-9);
+  EXPECT_EQ(found.S.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_NEAR(found.R.FeedLength, 5.0, 1e-9);
+}
+
+// A new process starts at a tool change when the current one has time,
+// rapid time included; only the rapids before the program's first change
+// (the way to the change position, the machine's change route) are no
+// process of the tool in the spindle: the tools of the processes, in order
+// (the check starts with tool 1 in the spindle).
+TEST(NcDataCheck, ProcessesStartAtEveryChangeAfterTime) {
+  struct Case {
+    const char* Name;
+    std::string Body;
+    std::vector<int32_t> Tools;
+  };
+  const Case cases[] = {
+      {"changes before the first feed",
+       "T2 M06\nG00 X10.\nT3 M06\nG00 X0\nT2 M06\nG01 X10. F500\n",
+       {2, 3, 2}},
+      {"a rapid of the tool in the spindle first", "G00 Z50.\nT2 M06\nG01 X10. F500\n", {2}},
+      {"a feed of the tool in the spindle first", "G01 Z50. F500\nT2 M06\nG01 X10.\n", {1, 2}},
+      {"a change before anything moves", "T2 M06\nG01 X10. F500\n", {2}},
+      {"a change with nothing after it", "G01 X10. F500\nT2 M06\n", {1, 2}},
+  };
+  for (const Case& k : cases) {
+    CheckRun c;
+    ASSERT_EQ(c.Check("%\nG90 G54\n" + k.Body + "M30\n%\n"), kCheckDone) << k.Name;
+    std::vector<int32_t> tools;
+    for (int32_t i = 1; i <= c.R.ProcessCount; ++i) tools.push_back(c.R.Processes[i].Tool);
+    EXPECT_EQ(tools, k.Tools) << k.Name;
+  }
+}
+
+// A check after a run starts where the run started while the session
+// stands where the run left it: the same results as a check before the run,
+// not those of the run's last tool; once the session has moved on, from
+// where it stands.
+TEST(NcDataCheck, AfterARunTheCheckStartsWhereTheRunStarted) {
+  CheckRun c;
+  const std::string program =
+      "%\nG90 G54 G00 X10. Y10. Z50.\nG01 Z-1. F500\nX40.\nT7 M6\nG00 X20.\nM30\n%\n";
+  ASSERT_EQ(c.Check(program), kCheckDone);
+  const NcCheckResults before = c.R;
+  NcRunStart run;
+  KeepRunStart(c.S, run);
+  // The run leaves tool 7 in the spindle.
+  PutToolInSpindle(c.S.Nc, 7);
+  ApplyToolChange(c.S, 7, c.S.Defs.Settings.Pitch.WorkPitch);
+  KeepRunEnd(c.S, run);
+  NcCheckResults after;
+  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, after, &run), kCheckDone);
+  EXPECT_EQ(after.Processes[1].Tool, 1);
+  EXPECT_EQ(after.RapidLength, before.RapidLength);
+  EXPECT_EQ(after.Machine.Max, before.Machine.Max);
+  EXPECT_EQ(after.ProcessCount, before.ProcessCount);
+  // Without the run's start, or once the session moved: from tool 7.
+  NcCheckResults plain;
+  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, plain, nullptr), kCheckDone);
+  EXPECT_EQ(plain.Processes[1].Tool, 7);
+  c.S.Defs.Settings.ControlPoint[2] += 5.0;
+  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, plain, &run), kCheckDone);
+  EXPECT_EQ(plain.Processes[1].Tool, 7);
 }
 
 TEST(NcDataCheck, LengthsExtentsCodesAndProcesses) {

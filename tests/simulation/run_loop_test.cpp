@@ -121,7 +121,7 @@ TEST(RunLoop, SkipCuttingShowsEveryBlock) {
   r.RunIt();
   const BlockDisplay::Snapshot shown = r.S.Block.Read();
   EXPECT_GE(shown.Updates, 5);
-  EXPECT_EQ(shown.Text, "%");  // the last block, its line end dropped
+  EXPECT_EQ(shown.Text, "M30");  // the last block (the end), its line end dropped
 }
 
 // The shell's part in a stop: at the first sleep of the pause it looks at

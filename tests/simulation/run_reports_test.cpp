@@ -153,7 +153,12 @@ TEST_F(RunReportsTest, InterferenceReportEntries) {
   EXPECT_EQ(w_.Host.Count(Call::kSound), 3);
   EXPECT_EQ(w_.Host.Texts(Call::kSound)[0], "SystemHand");
   EXPECT_EQ(w_.Host.Updates(ShellUpdate::kSecondView), 3);
-  EXPECT_EQ(w_.Host.Count(Call::kLog), 0);
+  // A log line for each check that registered a hit: its block and tool.
+  const std::vector<std::string> logged = w_.Host.Texts(Call::kLog);
+  ASSERT_EQ(logged.size(), 13u);
+  EXPECT_EQ(logged[0], "Check set to stop: ARBORvsVICE at 12:G01 X10. Y5., tool T01");
+  EXPECT_EQ(logged[3], "Check set to stop: TOOLvsVICE at O1000:3:G00 Z50., tool T01");
+  EXPECT_EQ(logged[9], "Check set to stop: TOO FAST at 20:G01 X0 F99999, tool T01");
 }
 
 TEST_F(RunReportsTest, WritingAnEntryLeavesTheStatusTextAndClearsTheStep) {
@@ -244,8 +249,9 @@ TEST_F(RunReportsTest, AnUncreatableDetailedReportWritesNothingAndWarnsOnce) {
   CloseInterferenceReport(w_.Reports, w_.Links());
 
   EXPECT_EQ(w_.Host.Texts(Call::kLog),
-            std::vector<std::string>{
-                "interference2.txt cannot be created: the report of this run is not written."});
+            (std::vector<std::string>{
+                "interference2.txt cannot be created: the report of this run is not written.",
+                "Check set to stop: HEADvsVICE at 12:G01 X10. Y5., tool T01"}));
   EXPECT_FALSE(Exists("interference.txt")) << "no fall-back to the plain report";
   EXPECT_EQ(w_.Host.Count(Call::kOpen), 0) << "no report to open";
   EXPECT_EQ(w_.Reports.Stops.ReportState, kReportNothingPending);
@@ -262,7 +268,8 @@ TEST_F(RunReportsTest, AReportThatCouldNotBeWrittenIsLogged) {
   w_.EnglishMode = 0;
   CloseInterferenceReport(w_.Reports, w_.Links());
   EXPECT_EQ(w_.Host.Texts(Call::kLog),
-            std::vector<std::string>{"interference.txtを最後まで書き込めませんでした。"});
+            (std::vector<std::string>{"Check set to stop: HEADvsVICE at 12:G01 X10. Y5., tool T01",
+                                      "interference.txtを最後まで書き込めませんでした。"}));
 }
 
 TEST_F(RunReportsTest, CuttingLimitReportsByTheToolsLimitType) {

@@ -153,19 +153,6 @@ TEST(VerifyReport, WrittenAfterADataCheck) {
             "Feed      41 mm, " + std::string(8 - std::to_string(results.LineCount).size(), ' ') +
                 std::to_string(results.LineCount) + " lines, T 01\n");
 
-  // Subprograms the check skipped follow the report, by the line of their
-  // call; in Japanese in the report's own encoding.
-  run.Folder.Write("part.nc", "%\nG90 G54 G00 X0 Y0 Z10.\nM98 P9999\nG01 Z-1. F600\nX30.\nM30\n%\n");
-  ASSERT_EQ(CheckNcData(s, kCheckData, results), kCheckDone);
-  s.App.EnglishMode = 1;
-  ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
-  const std::string report = ReadFileBytes(path).value_or("");
-  EXPECT_TRUE(report.ends_with("Subprograms not found (their calls were skipped):\n  line 3: O9999\n"))
-      << report;
-  s.App.EnglishMode = 0;
-  ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
-  EXPECT_TRUE(ReadFileBytes(path).value_or("").ends_with("  3\x8d\x73\x96\xda: O9999\n"));
-
   // A check that could not read its program writes no report.
   s.Defs.Paths.NcProgram = run.Folder.Path() + "/gone.nc";
   ASSERT_EQ(CheckNcData(s, kCheckData, results), kCheckNotOpened);

@@ -82,7 +82,9 @@ bool CommandDispatcher::Automated() const {
 }
 
 DocumentContext CommandDispatcher::Context() {
-  return DocumentContext{s_, shell_, dialogs_, Compression, Automated()};
+  DocumentContext context{s_, shell_, dialogs_, Compression, Automated()};
+  context.LastRun = run_ != nullptr ? run_->LastRunStart() : nullptr;
+  return context;
 }
 
 bool CommandDispatcher::RunBusy() const {

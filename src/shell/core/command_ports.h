@@ -10,10 +10,15 @@
 
 namespace vestan {
 
+struct NcRunStart;
+
 // The run control's side of the run commands.
 class RunCommandPort {
  public:
   virtual ~RunCommandPort() = default;
+  // Where the last run started and ended, for a data check after it; none
+  // before the first run.
+  virtual const NcRunStart* LastRunStart() const { return nullptr; }
   // Starts a run in cutting mode 1 (real), 2 (skip) or 3 (cut and show the
   // result), or switches the running run to that mode.
   virtual void RunCommand(int32_t cuttingMode) = 0;

@@ -487,7 +487,8 @@ int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErr
   Session& s = c.S;
   NcCheckResults results;
   const bool kept = c.KeptCheck != nullptr && TakeKeptCheck(s, *c.KeptCheck, results);
-  if (!kept && CheckNcData(s, kCheckData, results) != kCheckDone) return kCommandNotDone;
+  if (!kept && CheckNcDataAfterRun(s, kCheckData, results, c.LastRun) != kCheckDone)
+    return kCommandNotDone;
   if (s.Nc.Modal.AlarmCode != kAlarmNone) {
     ncErrors = true;
     ReportNcErrors(c);

@@ -35,6 +35,9 @@ struct DocumentContext {
   // right after it, which then checks again only when its start moved; none:
   // every check is made anew.
   KeptNcCheck* KeptCheck = nullptr;
+  // Where the last run started and ended: a verify report after it checks
+  // from its start; none: from the session as it stands.
+  const NcRunStart* LastRun = nullptr;
 };
 
 // A message box with its caption (the product's when empty), or under

@@ -192,6 +192,9 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   shell_.Run.StopReason.clear();
   shell_.Run.LastResultCode = -1;
 
+  // What a data check after the run starts from, as long as nothing moves
+  // the session from where the run leaves it.
+  KeepRunStart(s_, lastRun_);
   TakeUndoBackup();
 
   shell_.Run.StopText = "\tSTOP";
@@ -577,6 +580,7 @@ void CuttingRunControl::NormalEnd() {
 
   UpdateSessionPosition(s_);
   KeepRunEndPosition();
+  KeepRunEnd(s_, lastRun_);
   s_.Shell.RequestRedraw();
   CloseLengthReport();
   s_.Control.CuttingMode.store(kCuttingIdle);
@@ -613,6 +617,7 @@ void CuttingRunControl::FinishCutting() {
   s_.Nc.Position.ProgramPosition = startProgramPosition_;
   s_.Nc.Modal.ProgramPosition = startProgramPosition_;
   UpdateSessionPosition(s_);
+  KeepRunEnd(s_, lastRun_);
 
   Frame();
   if (s_.Defs.Settings.SoundOn != 0) s_.Shell.StopSound();

@@ -25,6 +25,7 @@
 #include "shell/core/command_ports.h"
 #include "shell/core/shell_state.h"
 #include "simulation/interference_bookkeeping.h"
+#include "simulation/nc_data_check.h"
 #include "simulation/session.h"
 
 namespace vestan {
@@ -109,6 +110,7 @@ class CuttingRunControl : public RunCommandPort {
   void RunCommand(int32_t cuttingMode) override;
   // A run is going or being finished.
   bool RunBusy() const override;
+  const NcRunStart* LastRunStart() const override { return &lastRun_; }
   // FinishCutting is running (the batch worker waits on it).
   bool Finishing() const { return finishing_.load() != 0; }
 
@@ -238,6 +240,7 @@ class CuttingRunControl : public RunCommandPort {
   std::string lengthReportPath_;
   AxisPosition startProgramPosition_{};
   OffsetMemory startOffsets_;
+  NcRunStart lastRun_;
   // The progress as shown, from the counters the thread publishes with each
   // block it reads: the thread counts into the session's own.
   ProgressState shownProgress_;

@@ -86,6 +86,7 @@ class QtHost : public Host {
   MessageAnswer ShowMessage(const HostMessage& message) override;
   void Log(std::string_view text) override { log_.Log(text); }
   void SetLogPath(std::string path) override { log_.SetLogPath(std::move(path)); }
+  void HoldLogUntilPathSet() override { log_.HoldLogUntilPathSet(); }
   const std::string& LogPath() const override { return log_.LogPath(); }
   void SetPlainLog(bool plain) override { log_.SetPlainLog(plain); }
   void PlaySound(std::string_view name, SoundWait wait = SoundWait::kNo) override;

@@ -1001,8 +1001,8 @@ TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionRightBeforeIt) {
     std::function<void(World&)> Between;
     int64_t Checks;
   };
-  const char* const missingSub =
-      "%\nG90 G54 G00 X10. Y20. Z5.\nG01 Z-4. F500\nM98 P9999\nX40. Y30.\nG00 Z5.\nM30\n%\n";
+  const char* const logging =
+      "%\nG90 G54 G00 X10. Y20. Z5.\nG01 Z-4. F500\nG10 L2 P999 X0.\nX40. Y30.\nG00 Z5.\nM30\n%\n";
   const Case cases[] = {
       {"nothing between", kTwoDepthProgram, true, nullptr, 1},
       {"no keeping (a window)", kTwoDepthProgram, false, nullptr, 2},
@@ -1012,7 +1012,7 @@ TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionRightBeforeIt) {
        [](World& w) { w.S().Defs.Settings.ControlPoint[2] += 10.0; }, 2},
       {"program rewritten", kTwoDepthProgram, true,
        [](World& w) { w.Folder.Write("prog.nc", kPocketProgram); }, 2},
-      {"the check logged a line", missingSub, true, nullptr, 2},
+      {"the check logged a line", logging, true, nullptr, 2},
   };
   for (const Case& c : cases) {
     World w;
