@@ -7,8 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "platform/profile_file.h"
 #include "shell/core/command_dispatcher.h"
 #include "simulation/session_files.h"
+#include "simulation/session_tools.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
@@ -319,6 +320,61 @@ TEST(ControlPointCommand, PutsTheToolThereAndCutsItIntoTheWorkpiece) {
   EXPECT_EQ(oks, 1);
   const std::vector<std::string> boxes = w.Host.Texts(RecordingHost::Call::kMessage);
   ASSERT_FALSE(boxes.empty());
+}
+
+// OK on the values the dialog shows moves nothing, whichever tool is in the
+// spindle (its reach over the reference tool is in the machine position)
+// and on the 5-axis machine too; the panes' machine display opens it in
+// machine coordinates, and switching there and back changes nothing either.
+TEST(ControlPointCommand, OkOnTheShownValuesMovesNothingOnEveryToolAndMachine) {
+  World w;
+  Session& s = w.S();
+  int32_t display = 1;
+  w.Dialogs->CoordinateDisplay = [&display] { return display; };
+  struct Case {
+    const char* Machine;
+    int32_t Tool;
+    int32_t Display;
+    bool SwitchTwice;
+  };
+  const std::vector<Case> cases{{"oguma.mtl", 1, 1, false},  {"oguma.mtl", 3, 2, true},
+                                {"oguma.mtl", 7, 0, true},   {"oguma.mtl", 12, 1, false},
+                                {"oguma5x.mtl", 1, 1, true}, {"oguma5x.mtl", 7, 2, false},
+                                {"oguma5x.mtl", 12, 0, true}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.Machine) + " T" + std::to_string(c.Tool);
+    if (s.Defs.Paths.Machine.find(c.Machine) == std::string::npos) {
+      s.Defs.Paths.Machine = w.Folder / ("data/" + std::string(c.Machine));
+      ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead) << what;
+      ASSERT_EQ(ReadToolTableInto(s).State, kFileRead) << what;
+    }
+    // A manual tool change, as the tool list's ready box makes it.
+    s.Nc.Modal.Tools.CurrentToolNumber = c.Tool;
+    ApplyToolChange(s, c.Tool, s.Defs.Settings.Pitch.WorkPitch);
+    s.Nc.Position.ProgramPosition = {10, 20, 80, 0, 0};
+    UpdateSessionPosition(s);
+    const AxisPosition program = s.Nc.Position.ProgramPosition;
+    const AxisPosition machine = s.Nc.Position.MachinePosition;
+    ASSERT_NE(machine[2] - program[2], s.Memory.Offsets.ActiveWorkOffset[2]) << what;
+    display = c.Display;
+    bool openedInMachine = false;
+    w.View->Act = [&](DialogModel& d) {
+      openedInMachine = d.IsChecked(1400);
+      if (c.SwitchTwice) {
+        d.Click(openedInMachine ? 1399 : 1400);
+        d.Click(openedInMachine ? 1400 : 1399);
+      }
+      return d.Click(kIdOk);
+    };
+    ASSERT_EQ(w.D->Execute(kControlPoint, 0), 1) << what;
+    EXPECT_EQ(openedInMachine, c.Display != 0) << what;
+    for (size_t i = 0; i < 5; ++i) {
+      EXPECT_NEAR(s.Nc.Position.ProgramPosition[i], program[i], 1e-9) << what << " axis " << i;
+      EXPECT_NEAR(s.Nc.Position.MachinePosition[i], machine[i], 1e-9) << what << " axis " << i;
+    }
+  }
+  // OK takes no coordinate choice into the settings' control point flag.
+  EXPECT_EQ(s.Defs.Settings.ControlPointMachine, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dialogs/model_dialogs.h"
 #include "dialogs/qt/dialog_view.h"
 #include "shell/qt/main_window.h"
+#include "shell/qt/status_panes.h"
 
 namespace vestan {
 
@@ -20,6 +21,10 @@ std::unique_ptr<DialogPort> QtDialogPlatform::MakeDialogs(Session& session) {
     return context_ != nullptr ? context_->Services.MeasuredPoints() : nullptr;
   };
   dialogs->KeyHeld = [shown](int32_t key) { return shown->KeyHeld(key); };
+  dialogs->CoordinateDisplay = [this]() -> int32_t {
+    InfoPanes* panes = Window() != nullptr ? Window()->Panes() : nullptr;
+    return panes != nullptr ? panes->Core().CoordinateDisplay() : 0;
+  };
   return dialogs;
 }
 

@@ -269,7 +269,11 @@ bool QtDialogs::SelectFile(FileDialogKind kind, bool save, std::string& path) {
 
 bool QtDialogs::SelectWorkFile(std::string& path, WorkLoadOptions& options) {
   if (Automated()) return unattended_.SelectWorkFile(path, options);
-  return SelectFile(FileDialogKind::kWork, false, path);
+  const FileDialogModel model = DescribeWorkFileDialog(session_, memory_, path, options);
+  FileDialogChoice choice;
+  if (!ShowFileDialog(&window_, model, choice)) return false;
+  TakeWorkFileChoice(model, choice, session_, memory_, path, options);
+  return true;
 }
 
 bool QtDialogs::EditReverse(WorkLoadOptions& options) { return unattended_.EditReverse(options); }
