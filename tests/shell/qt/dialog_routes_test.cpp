@@ -152,8 +152,15 @@ TEST(DialogRoutes, AnStlFileIsReadTurnedAsTheRotaryCentreSays) {
               QTest::mouseClick(read->Control(kIdOk), Qt::LeftButton);
             });
           });
-          f->selectFile(QString::fromStdString(p.Folder / "box.stl"));
+          // The path typed into the name field: a file chosen with
+          // selectFile while the field has the focus would leave it empty,
+          // and the dialog would stay.
+          auto* name = f->findChild<QLineEdit*>("fileNameEdit");
+          ASSERT_NE(name, nullptr);
+          name->setText(QString::fromStdString(p.Folder / "box.stl"));
           static_cast<QDialog*>(f)->accept();
+          EXPECT_FALSE(f->isVisible()) << "the file dialog took no file";
+          if (f->isVisible()) f->reject();
         });
         window.ActionOf(CommandId::kLoadWork)->trigger();
         return true;
