@@ -229,6 +229,7 @@ bool ModelDialogs::Open(CommandId command) {
     case CommandId::kVersion: {
       VersionSources sources;
       sources.OsName = s_.App.OsName;
+      sources.OtherWindows = [this](bool list) { return CountOtherWindows(s_.Shell, list); };
       // The model's size only while no run thread cuts it; "undefined" then.
       const DexelModel& work = s_.Work.Workpiece();
       if (s_.Control.Records.MayUse() && s_.Work.WorkPresent != 0 && work.Allocated())
