@@ -305,10 +305,12 @@ bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
     reinterpret_cast<VsEditorFindWindow>(link.Plugin.FindWindow)(ncPath.c_str(), &found);
     link.WindowFound = found != 0 ? 1 : 0;
   } else if (DrivenByMessages(link)) {
+    bool desktop = true;
     for (int32_t poll = 0; poll < kEditorWindowPolls; ++poll) {
       const std::vector<DesktopWindow> windows = host.TopLevelWindows();
       // No desktop to look on (not even the program's own window).
-      if (windows.empty()) break;
+      desktop = !windows.empty();
+      if (!desktop) break;
       if (const uint64_t found =
               FindEditorWindow(link.Kind, windows, settings.ExecProgram, ncPath)) {
         link.Window = found;
@@ -318,7 +320,7 @@ bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
       }
       host.Sleep(kEditorWindowPollMs);
     }
-    if (link.WindowFound == 0)
+    if (desktop && link.WindowFound == 0)
       host.Log(settings.ExecProgram + ": the editor's window was not found.");
   }
   return true;

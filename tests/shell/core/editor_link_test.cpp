@@ -225,6 +225,7 @@ TEST(EditorLink, TheEditorsWindowIsLookedForUntilItShows) {
   EditorLink link;
   ASSERT_TRUE(OpenInEditor(link, settings, desktopless, "/w/p.nc", 1));
   EXPECT_EQ(desktopless.Count(RecordingHost::Call::kSleep), 0);
+  EXPECT_EQ(desktopless.Count(RecordingHost::Call::kLog), 0);
 }
 
 // The editor's window still there on the same program (whatever the case of
