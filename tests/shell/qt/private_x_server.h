@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,29 +97,15 @@ class ChildProgram {
 class PrivateXServer {
  public:
   PrivateXServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    server_ = std::make_unique<ChildProgram>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                                 "-screen", "0", "1024x768x24"},
-        std::vector<std::string>{}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes its display number once it takes connections.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 30000) > 0) {
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
+    // A display number of its own, far above those of desktops and of
+    // xvfb-run: a server given its number checks that number's lock alone,
+    // and touches no other server's sockets (as a search for a free one
+    // from 0 may).
+    for (int n = 600; n < 700 && display_.empty(); ++n) {
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      Start(n);
     }
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
+    if (display_.empty()) return;
     connection_ = xcb_connect(display_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_) != 0) return;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -252,6 +239,36 @@ class PrivateXServer {
   }
 
  private:
+  // Starts the server on display n; display_ is set once it takes
+  // connections (it writes its number then), else the server is gone.
+  void Start(int n) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    server_ = std::make_unique<ChildProgram>(
+        std::vector<std::string>{"Xvfb", ":" + std::to_string(n), "-displayfd",
+                                 std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                                 "1024x768x24"},
+        std::vector<std::string>{}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 30000) > 0) {
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number == std::to_string(n))
+      display_ = ":" + number;
+    else
+      server_.reset();
+  }
+
   std::unique_ptr<ChildProgram> server_;
   std::string display_;
   xcb_connection_t* connection_ = nullptr;
