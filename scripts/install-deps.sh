@@ -30,6 +30,8 @@ packages=(
   qt6-multimedia-dev
   qt6-qpa-plugins
   libxcb1-dev
+  # Keys pressed on the desktop tests' own X server.
+  libxcb-xtest0-dev
   xvfb
   xauth
   fonts-noto-cjk

@@ -355,6 +355,8 @@ struct OffsetRewrite {
   OffsetForm Form = OffsetForm::kNone;
   int32_t Count = 0;       // numbers or entries of the table
   bool BareLines = false;  // lines of the form without the word MEMORY count too
+  // The numbers written (null: all); the lines of the others stay as they are.
+  const std::vector<uint8_t>* Only = nullptr;
   std::function<bool(size_t number)> IsZero;
   // The name of a number whose values are not all finite, else nothing.
   std::function<std::optional<std::string>(size_t number)> Unwritable;
@@ -370,7 +372,11 @@ struct OffsetRewrite {
 int32_t RewriteOffsetLines(std::string_view fileName, WatchedFile& watch, std::string* error,
                            int32_t waitMs, const OffsetRewrite& rewrite) {
   // A value beyond any number cannot be written so that it reads back.
+  const auto written = [&rewrite](size_t n) {
+    return rewrite.Only == nullptr || (n < rewrite.Only->size() && (*rewrite.Only)[n] != 0);
+  };
   for (size_t n = 0; n < static_cast<size_t>(rewrite.Count); ++n) {
+    if (!written(n)) continue;
     if (const std::optional<std::string> name = rewrite.Unwritable(n)) {
       if (error != nullptr) *error = *name + " is not a finite number; nothing is saved";
       return kOffsetsNotFinite;
@@ -395,7 +401,8 @@ int32_t RewriteOffsetLines(std::string_view fileName, WatchedFile& watch, std::s
     const std::optional<size_t> cursor =
         rewrite.BareLines && IsBareToolOffsetLine(line) ? 0 : MemoryCursor(line);
     const OffsetLine offset = cursor ? ClassifyOffset(line, *cursor, nullptr) : OffsetLine{};
-    if (offset.Form != rewrite.Form || offset.Number < 0) {
+    if (offset.Form != rewrite.Form || offset.Number < 0 ||
+        !written(static_cast<size_t>(offset.Number))) {
       text.append(raw.Text).append(raw.End);
       continue;
     }
@@ -405,7 +412,7 @@ int32_t RewriteOffsetLines(std::string_view fileName, WatchedFile& watch, std::s
       rewrite.AppendLine(text, offset, line, cursor, raw.End.empty() ? lineEnd : raw.End);
   }
   for (size_t n = 0; n < seen.size(); ++n) {
-    if (seen[n] != 0 || rewrite.IsZero(n)) continue;
+    if (seen[n] != 0 || !written(n) || rewrite.IsZero(n)) continue;
     EndLastLine(text, lineEnd);
     OffsetLine offset;
     offset.Form = rewrite.Form;
@@ -530,7 +537,8 @@ void WriteOffsetValues(std::string& out, const WorkOffsetValues& values, std::st
 
 int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
                              const OffsetMemory& memory, const ControllerDefinition& controller,
-                             WatchedFile& watch, std::string* error, int32_t waitMs) {
+                             WatchedFile& watch, std::string* error, int32_t waitMs,
+                             const std::vector<uint8_t>* only) {
   const bool radius = kind == ToolOffsetKind::kRadius;
   const std::vector<float>& geometry = radius ? memory.DGeometry : memory.HGeometry;
   const std::vector<float>& wear = radius ? memory.DWear : memory.HWear;
@@ -538,6 +546,7 @@ int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
   OffsetRewrite rewrite;
   rewrite.Form = radius ? OffsetForm::kD : OffsetForm::kH;
   rewrite.Count = kOffsetNumbers;
+  rewrite.Only = only;
   // A bare D or H line is an offset line as well: left alone it would bring
   // back a value cleared since.
   rewrite.BareLines = true;
@@ -568,10 +577,11 @@ int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
 
 int32_t SaveWorkOffsetMemory(std::string_view fileName, const OffsetMemory& memory,
                              const ControllerDefinition& controller, WatchedFile& watch,
-                             std::string* error, int32_t waitMs) {
+                             std::string* error, int32_t waitMs, const std::vector<uint8_t>* only) {
   OffsetRewrite rewrite;
   rewrite.Form = OffsetForm::kWork;
   rewrite.Count = kWorkOffsetEntries;
+  rewrite.Only = only;
   rewrite.IsZero = [&](size_t entry) { return AllZero(memory.WorkOffsets[entry]); };
   rewrite.Unwritable = [&](size_t entry) -> std::optional<std::string> {
     const WorkOffsetValues& values = memory.WorkOffsets[entry];

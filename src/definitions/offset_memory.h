@@ -97,13 +97,17 @@ enum class ToolOffsetKind : int32_t { kRadius = 0, kLength = 1 };
 // a copy), and ".new" is renamed over the file, so the file is never absent
 // nor part-written; the stored time is then refreshed so the change check
 // does not read the file again. On failure the file and the stored time stay
-// as they were, and error (when given) says why.
+// as they were, and error (when given) says why. only, when given, names the
+// numbers (work offset entries) to write, by a non-zero byte at each: the
+// lines of every other number stay as the file has them, and none is added.
 int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
                              const OffsetMemory& memory, const ControllerDefinition& controller,
                              WatchedFile& watch, std::string* error = nullptr,
-                             int32_t waitMs = kOffsetWriteWaitMs);
+                             int32_t waitMs = kOffsetWriteWaitMs,
+                             const std::vector<uint8_t>* only = nullptr);
 int32_t SaveWorkOffsetMemory(std::string_view fileName, const OffsetMemory& memory,
                              const ControllerDefinition& controller, WatchedFile& watch,
-                             std::string* error = nullptr, int32_t waitMs = kOffsetWriteWaitMs);
+                             std::string* error = nullptr, int32_t waitMs = kOffsetWriteWaitMs,
+                             const std::vector<uint8_t>* only = nullptr);
 
 }  // namespace vestan

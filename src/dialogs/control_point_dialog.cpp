@@ -16,15 +16,14 @@ constexpr std::array<int32_t, 5> kEdits{156, 157, 158, 159, 160};
 
 }  // namespace
 
-ControlPointDialog::ControlPointDialog(const AxisPosition& program, const AxisPosition& machine,
-                                       int32_t& machineChoice, const AxisPosition& workOffset,
-                                       const std::array<char, 5>& letters, Apply apply,
-                                       bool english)
-    : machineChoice_(machineChoice),
-      offset_(workOffset),
+ControlPointDialog::ControlPointDialog(const AxisPosition& program,
+                                       const AxisPosition& machinePosition, bool machine,
+                                       const std::array<char, 5>& letters, Convert convert,
+                                       Apply apply, bool english)
+    : convert_(std::move(convert)),
       apply_(std::move(apply)),
       english_(english),
-      machine_(machineChoice != 0 ? 1 : 0) {
+      machine_(machine ? 1 : 0) {
   SetTitle(english ? "Control Point" : "制御点座標値の設定");
   constexpr std::array<const char*, 5> kTemplate{"X座標値 :", "Y座標値 :", "Z座標値 :", "A軸値 :",
                                                  "B軸値 :"};
@@ -38,18 +37,23 @@ ControlPointDialog::ControlPointDialog(const AxisPosition& program, const AxisPo
   Add(kPointWorkRadio, kRadio, 0, 5, 0, "ワーク座標系", "Workpiece Coordinate", english);
   Add(kPointMachineRadio, kRadio, 0, 5, 1, "機械座標系", "Machine Coordinate", english);
   AddOkCancel(6, "&OK", "&OK", "&CANCEL", english);
-  Show(machine_ != 0 ? machine : program);
+  Show(machine_ != 0 ? machinePosition : program);
   SetChecked(kPointWorkRadio, machine_ == 0);
   SetChecked(kPointMachineRadio, machine_ != 0);
 }
 
 AxisPosition ControlPointDialog::Read() const {
   AxisPosition values{};
-  for (size_t i = 0; i < 5; ++i) values[i] = ReadDialogNumber(TextOf(kEdits[i]));
+  for (size_t i = 0; i < 5; ++i) {
+    const std::string text = TextOf(kEdits[i]);
+    // A field left as shown keeps its value whole.
+    values[i] = text == FormatDialogNumber(shown_[i], 9, 3) ? shown_[i] : ReadDialogNumber(text);
+  }
   return values;
 }
 
 void ControlPointDialog::Show(const AxisPosition& values) {
+  shown_ = values;
   for (size_t i = 0; i < 5; ++i) SetText(kEdits[i], FormatDialogNumber(values[i], 9, 3));
 }
 
@@ -57,8 +61,7 @@ int32_t ControlPointDialog::Command(int32_t id) {
   if (id == kPointWorkRadio || id == kPointMachineRadio) {
     const int32_t wanted = id == kPointMachineRadio ? 1 : 0;
     if (wanted != machine_) {
-      AxisPosition values = Read();
-      for (size_t i = 0; i < 5; ++i) values[i] += wanted != 0 ? offset_[i] : -offset_[i];
+      const AxisPosition values = convert_(Read(), wanted != 0);
       machine_ = wanted;
       Show(values);
     }
@@ -74,7 +77,6 @@ int32_t ControlPointDialog::Command(int32_t id) {
         return kDialogStays;
       }
     }
-    machineChoice_ = machine_;
     // Past the stroke the position stands where it was typed, and the
     // dialog stays for a correction.
     return apply_(values, machine_ != 0) ? 1 : kDialogStays;

@@ -17,12 +17,16 @@ class ControlPointDialog : public DialogModel {
   // Puts the machine at the values (machine coordinates when machine is
   // set); false when it went past the stroke.
   using Apply = std::function<bool(const AxisPosition& values, bool machine)>;
+  // The values in the other system: into machine coordinates when
+  // toMachine, else into program coordinates; the same conversion both
+  // ways as the machine position is built with.
+  using Convert = std::function<AxisPosition(const AxisPosition& values, bool toMachine)>;
 
-  // machineChoice: 1 machine coordinates, 0 work; written on OK. letters:
-  // X, Y, Z and the two rotary axes' address letters.
-  ControlPointDialog(const AxisPosition& program, const AxisPosition& machine,
-                     int32_t& machineChoice, const AxisPosition& workOffset,
-                     const std::array<char, 5>& letters, Apply apply, bool english);
+  // machine: start in machine coordinates (the position panes show the
+  // machine's). letters: X, Y, Z and the two rotary axes' address letters.
+  ControlPointDialog(const AxisPosition& program, const AxisPosition& machinePosition, bool machine,
+                     const std::array<char, 5>& letters, Convert convert, Apply apply,
+                     bool english);
 
  protected:
   int32_t Command(int32_t id) override;
@@ -31,11 +35,13 @@ class ControlPointDialog : public DialogModel {
   AxisPosition Read() const;
   void Show(const AxisPosition& values);
 
-  int32_t& machineChoice_;
-  AxisPosition offset_;
+  Convert convert_;
   Apply apply_;
   bool english_;
   int32_t machine_;
+  // What the dialog opened with: values not edited are taken whole, not
+  // as rounded for the fields.
+  AxisPosition shown_;
 };
 
 }  // namespace vestan

@@ -1,5 +1,7 @@
 #include "dialogs/model_dialogs.h"
 
+#include <optional>
+
 #include "dialogs/check_dialogs.h"
 #include "dialogs/colour_dialogs.h"
 #include "dialogs/control_point_dialog.h"
@@ -23,7 +25,15 @@ ModelDialogs::ModelDialogs(Session& session, std::unique_ptr<DialogPort> base,
       view_(std::move(view)),
       moveAmount_(session.CommandLine.moveAmount),
       rotationAxis_(session.CommandLine.rotateAxis),
-      rotationAngle_(session.CommandLine.rotateAngle) {}
+      // A quarter turn unless the command line's rotation gives its own.
+      rotationAngle_(session.CommandLine.rotateJob.load() != 0 ? session.CommandLine.rotateAngle
+                                                               : RotationChoice{}.Angle) {}
+
+std::array<char, 5> ModelDialogs::AxisLetters() const {
+  const ControllerDefinition& ctl = s_.Defs.Controller;
+  return {ctl.ProgramLetters[0], ctl.ProgramLetters[1], ctl.ProgramLetters[2], ctl.Rotary[0].Letter,
+          ctl.Rotary[1].Letter};
+}
 
 bool ModelDialogs::SystemsDiffer() const {
   return s_.Frame.FrameOffset != 0 || s_.Frame.FrameRotated != 0;
@@ -68,7 +78,7 @@ bool ModelDialogs::EditRotation(int32_t& axis, double& angle) {
 bool ModelDialogs::EditRotaryCentre(WorkLoadOptions& options) {
   if (!Asking()) return base_->EditRotaryCentre(options);
   RotationChoice rotation{rotationAxis_, rotationAngle_};
-  RotaryCentreDialog centre(rotation, options.RotaryCentre, English());
+  RotaryCentreDialog centre(rotation, options.RotaryCentre, options.FileType, English());
   if (view_->Show(centre) != 1) return false;
   options.RotaryAxis = rotationAxis_ = rotation.Axis;
   options.RotaryAngle = rotationAngle_ = rotation.Angle;
@@ -77,7 +87,7 @@ bool ModelDialogs::EditRotaryCentre(WorkLoadOptions& options) {
 
 bool ModelDialogs::EditReverse(WorkLoadOptions& options) {
   if (!Asking()) return base_->EditReverse(options);
-  ReverseDialog reverse(options.ReverseDirection, options.ReverseKeep, English());
+  ReverseDialog reverse(options.ReverseDirection, options.ReverseKeep, options.FileType, English());
   return view_->Show(reverse) == 1;
 }
 
@@ -106,6 +116,24 @@ bool ModelDialogs::EditStock(CommandId command, StockDefinition& stock,
   StockEditing editing{stock, controlPointMode, settings.InputInWork, settings.Pitch,
                        settings.SpecifiedPoint, {offset[0], offset[1], offset[2]},
                        SystemsDiffer()};
+  editing.EditSpecifiedPoint = [this, &settings] {
+    std::array<double, 3>& point = settings.SpecifiedPoint;
+    const AxisPosition program{point[0], point[1], point[2], 0.0, 0.0};
+    ControlPointDialog dialog(
+        program, ConvertControlPoint(s_, program, true), false, AxisLetters(),
+        [this](const AxisPosition& values, bool toMachine) {
+          return ConvertControlPoint(s_, values, toMachine);
+        },
+        [this, &point](const AxisPosition& values, bool machine) {
+          const AxisPosition taken = machine ? ConvertControlPoint(s_, values, false) : values;
+          for (size_t i = 0; i < 3; ++i) point[i] = taken[i];
+          return true;
+        },
+        English());
+    if (view_->Show(dialog) != 1) return false;
+    WriteSettingsValue(s_, "Define", "SPECIFIED POINT", SpecifiedPointText(point));
+    return true;
+  };
   editing.EditPitch = [this, &settings] {
     PitchDialog pitch(settings.Pitch, English());
     const bool ok = view_->Show(pitch) == 1;
@@ -121,17 +149,24 @@ bool ModelDialogs::Open(CommandId command) {
   if (!Asking()) return base_->Open(command);
   switch (command) {
     case CommandId::kDiscoloration: {
-      DiscolorationDialog dialog(discoloration_, nullptr, English());
+      // "from Measured Data" takes the Z of the point last picked on the view.
+      std::optional<double> pickedZ;
+      const MeasuredPointList* measured = MeasuredPoints ? MeasuredPoints() : nullptr;
+      if (measured != nullptr && measured->Count > 0 &&
+          measured->Count <= static_cast<int32_t>(measured->Points.size()))
+        pickedZ = measured->Points[static_cast<size_t>(measured->Count - 1)][2];
+      DiscolorationDialog dialog(discoloration_, pickedZ ? &*pickedZ : nullptr, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kControlPoint: {
-      const ControllerDefinition& ctl = s_.Defs.Controller;
-      const std::array<char, 5> letters{ctl.ProgramLetters[0], ctl.ProgramLetters[1],
-                                        ctl.ProgramLetters[2], ctl.Rotary[0].Letter,
-                                        ctl.Rotary[1].Letter};
+      // Machine coordinates while the position panes show the machine's.
+      const int32_t display = CoordinateDisplay ? CoordinateDisplay() : 0;
       ControlPointDialog dialog(
           s_.Nc.Position.ProgramPosition, s_.Nc.Position.MachinePosition,
-          s_.Defs.Settings.ControlPointMachine, s_.Memory.Offsets.ActiveWorkOffset, letters,
+          display == 1 || display == 2, AxisLetters(),
+          [this](const AxisPosition& values, bool toMachine) {
+            return ConvertControlPoint(s_, values, toMachine);
+          },
           [this](const AxisPosition& values, bool machine) {
             return MoveControlPointTo(s_, values, machine) == ControlPointOutcome::kPlaced;
           },
@@ -194,6 +229,7 @@ bool ModelDialogs::Open(CommandId command) {
     case CommandId::kVersion: {
       VersionSources sources;
       sources.OsName = s_.App.OsName;
+      sources.OtherWindows = [this](bool list) { return CountOtherWindows(s_.Shell, list); };
       // The model's size only while no run thread cuts it; "undefined" then.
       const DexelModel& work = s_.Work.Workpiece();
       if (s_.Control.Records.MayUse() && s_.Work.WorkPresent != 0 && work.Allocated())

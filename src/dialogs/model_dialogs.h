@@ -71,11 +71,17 @@ class ModelDialogs : public DialogPort {
   // code) is held.
   std::function<const MeasuredPointList*()> MeasuredPoints;
   std::function<bool(int32_t key)> KeyHeld;
+  // The position panes' display (0 the control point, 1 and 2 the
+  // machine's), filled by the window; the control point dialog starts in
+  // machine coordinates with 1 or 2.
+  std::function<int32_t()> CoordinateDisplay;
 
  private:
   bool Asking() const { return view_ != nullptr && view_->PersonPresent(); }
   bool English() const { return s_.App.EnglishMode != 0; }
   bool SystemsDiffer() const;
+  // X, Y, Z and the two rotary axes' address letters.
+  std::array<char, 5> AxisLetters() const;
 
   Session& s_;
   std::unique_ptr<DialogPort> base_;

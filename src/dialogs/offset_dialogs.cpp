@@ -193,9 +193,13 @@ int32_t ToolOffsetDialog::Command(int32_t id) {
       std::vector<float>& geometry = radius ? memory_.DGeometry : memory_.HGeometry;
       std::vector<float>& wear = radius ? memory_.DWear : memory_.HWear;
       changed_ = false;
+      changedNumbers_.assign(static_cast<size_t>(kOffsetNumbers), 0);
       if (modifyCtlFile_ == 1) {
-        for (size_t n = 1; n < static_cast<size_t>(kOffsetNumbers); ++n)
-          if (geometry[n] != geometry_[n] || (wear_ && wear[n] != wearValues_[n])) changed_ = true;
+        for (size_t n = 1; n < static_cast<size_t>(kOffsetNumbers); ++n) {
+          if (geometry[n] == geometry_[n] && (!wear_ || wear[n] == wearValues_[n])) continue;
+          changedNumbers_[n] = 1;
+          changed_ = true;
+        }
       }
       geometry = geometry_;
       if (wear_) wear = wearValues_;
@@ -364,7 +368,14 @@ int32_t WorkCoordinateDialog::Command(int32_t id) {
                       : "ワーク座標値が大きすぎます。");
         return kDialogStays;
       }
-      changed_ = modifyCtlFile_ == 1 && working_ != memory_.WorkOffsets;
+      changedEntries_.assign(working_.size(), 0);
+      if (modifyCtlFile_ == 1) {
+        for (size_t e = 0; e < working_.size(); ++e)
+          changedEntries_[e] =
+              e >= memory_.WorkOffsets.size() || working_[e] != memory_.WorkOffsets[e];
+      }
+      changed_ =
+          std::find(changedEntries_.begin(), changedEntries_.end(), 1) != changedEntries_.end();
       memory_.WorkOffsets = working_;
       memory_.SelectedWorkOffset = selection_;
       return 1;
@@ -425,8 +436,11 @@ bool ShowToolOffsets(Session& s, DialogView& view, ToolOffsetKind kind, int32_t&
   s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   if (!dialog.Changed()) return true;
   std::string error;
+  // Only the lines of the numbers changed here: what the file holds of the
+  // others is the file's own.
   if (SaveToolOffsetMemory(kind, defs.Paths.Controller, s.Memory.Offsets, defs.Controller,
-                           defs.ControllerFile, &error) != kOffsetsSaved)
+                           defs.ControllerFile, &error, kOffsetWriteWaitMs,
+                           &dialog.ChangedNumbers()) != kOffsetsSaved)
     ReportUnsaved(s, error);
   return true;
 }
@@ -451,12 +465,18 @@ bool ShowWorkCoordinates(Session& s, DialogView& view, int32_t& modifyCtlFile,
   s.Display.RequestRebuild(kListCoordinateAxes);
   s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   // The NC state starts again from the new offsets: the active offset
-  // composed and its frame brought up to date.
+  // composed and its frame brought up to date. The machine stays where it
+  // stands: the program position keeps the shift, not the start point.
+  const AxisPosition shifted = s.Nc.Position.ProgramPosition;
   ResetSessionNc(s);
+  s.Nc.Position.ProgramPosition = shifted;
+  s.Nc.Modal.ProgramPosition = shifted;
+  UpdateSessionPosition(s);
+  s.Shell.RequestRedraw();
   if (!dialog.Changed()) return true;
   std::string error;
-  if (SaveWorkOffsetMemory(defs.Paths.Controller, offsets, ctl, defs.ControllerFile, &error) !=
-      kOffsetsSaved)
+  if (SaveWorkOffsetMemory(defs.Paths.Controller, offsets, ctl, defs.ControllerFile, &error,
+                           kOffsetWriteWaitMs, &dialog.ChangedEntries()) != kOffsetsSaved)
     ReportUnsaved(s, error);
   return true;
 }

@@ -40,6 +40,9 @@ class ToolOffsetDialog : public DialogModel {
   int32_t Command(int32_t id) override;
   // After OK: a value differs from what it was and the file is to follow.
   bool Changed() const { return changed_; }
+  // After OK: by number, whether its values differ from what they were (the
+  // lines the file is to take).
+  const std::vector<uint8_t>& ChangedNumbers() const { return changedNumbers_; }
   int32_t Page() const { return page_; }
 
  private:
@@ -58,6 +61,7 @@ class ToolOffsetDialog : public DialogModel {
   std::vector<float> geometry_;
   std::vector<float> wearValues_;
   bool changed_ = false;
+  std::vector<uint8_t> changedNumbers_;
 };
 
 // What the work coordinates read besides the offsets: the dialect (product
@@ -79,6 +83,8 @@ class WorkCoordinateDialog : public DialogModel {
   int32_t Command(int32_t id) override;
   void Left(int32_t id) override;
   bool Changed() const { return changed_; }
+  // After OK: by entry, whether its values differ from what they were.
+  const std::vector<uint8_t>& ChangedEntries() const { return changedEntries_; }
   int32_t Page() const { return page_; }
 
  private:
@@ -97,6 +103,7 @@ class WorkCoordinateDialog : public DialogModel {
   int32_t selection_;
   std::vector<WorkOffsetValues> working_;
   bool changed_ = false;
+  std::vector<uint8_t> changedEntries_;
 };
 
 // The active work offset moved to EXOFS plus the selected entry; the

@@ -159,7 +159,7 @@ constexpr std::array<int32_t, 3> kCentreEdits{1146, 1147, 1149};
 }  // namespace
 
 RotaryCentreDialog::RotaryCentreDialog(RotationChoice& rotation, std::array<double, 3>& centre,
-                                       bool english)
+                                       int32_t fileType, bool english)
     : rotation_(rotation), centre_(centre), english_(english), axis_(rotation.Axis) {
   SetTitle(english ? "Rotary Method" : "振り指定");
   AddAxes(
@@ -184,6 +184,10 @@ RotaryCentreDialog::RotaryCentreDialog(RotationChoice& rotation, std::array<doub
   Add(1212, kStatic, 0, 2, 2, "度", "Deg)", english);
   SetText(kAngleEdit, PlacementNumber(rotation.Angle));
   AddOkCancel(3, "実行(&G)", "GO(&O)", "&CANCEL", english);
+  if (fileType == kDmeFileType || fileType > kBaseWorkFileTypes) {
+    Remove(kRotationAxisRadios[2]);
+    if (axis_ == 2) axis_ = 0;
+  }
   Tick();
 }
 
@@ -226,7 +230,8 @@ constexpr std::array<int32_t, 2> kReverseDirectionRadios{161, 162};
 constexpr std::array<int32_t, 3> kKeepBoxes{1330, 1331, 1332};
 }  // namespace
 
-ReverseDialog::ReverseDialog(int32_t& direction, std::array<int32_t, 3>& keep, bool english)
+ReverseDialog::ReverseDialog(int32_t& direction, std::array<int32_t, 3>& keep, int32_t fileType,
+                             bool english)
     : direction_(direction), keep_(keep), workingDirection_(direction), workingKeep_(keep) {
   SetTitle(english ? "Reverse Setting" : "反転（プレス）設定");
   Add(kReverseDirectionGroup, kGroup, 0, 0, 0, "方向", "Direction", english, 2);
@@ -238,6 +243,8 @@ ReverseDialog::ReverseDialog(int32_t& direction, std::array<int32_t, 3>& keep, b
   Add(kKeepBoxes[1], kCheckBox, 0, 2, 0, "ペン番号色を残す", "Keep pen color", english, 2);
   Add(kKeepBoxes[2], kCheckBox, 0, 3, 0, "切削方向色を残す", "Keep cut-direction", english, 2);
   AddOkCancel(4, "実行(&G)", "GO(&G)", "&CANCEL", english);
+  if (fileType == kDmfFileType)
+    for (const int32_t box : kKeepBoxes) SetEnabled(box, false);
   Tick();
 }
 

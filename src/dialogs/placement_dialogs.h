@@ -52,9 +52,19 @@ class RotateDialog : public DialogModel {
   int32_t workingSystem_;
 };
 
+// The file type the workpiece file dialog was left on, counted from 1 in
+// its list: DME files, DMF files, STL files, all workpiece files, then the
+// load modules' formats.
+inline constexpr int32_t kDmeFileType = 1;
+inline constexpr int32_t kDmfFileType = 2;
+inline constexpr int32_t kBaseWorkFileTypes = 5;
+
 class RotaryCentreDialog : public DialogModel {
  public:
-  RotaryCentreDialog(RotationChoice& rotation, std::array<double, 3>& centre, bool english);
+  // fileType: for DME files (and the modules' formats) there is no turn
+  // about Z: its button goes and a Z axis is shown as X.
+  RotaryCentreDialog(RotationChoice& rotation, std::array<double, 3>& centre, int32_t fileType,
+                     bool english);
 
  protected:
   int32_t Command(int32_t id) override;
@@ -70,8 +80,9 @@ class RotaryCentreDialog : public DialogModel {
 class ReverseDialog : public DialogModel {
  public:
   // direction: 1 X, 2 Y; keep: the paint, the pen colours, the cut
-  // direction (0 or 1 each).
-  ReverseDialog(int32_t& direction, std::array<int32_t, 3>& keep, bool english);
+  // direction (0 or 1 each), greyed for DMF files (fileType), which keep
+  // no colours.
+  ReverseDialog(int32_t& direction, std::array<int32_t, 3>& keep, int32_t fileType, bool english);
 
  protected:
   int32_t Command(int32_t id) override;

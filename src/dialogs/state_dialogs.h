@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dialogs/dialog_model.h"
@@ -43,7 +44,9 @@ struct VersionSources {
   // The workpiece's memory in bytes; 0 without a workpiece.
   uint64_t WorkBytes = 0;
   MemoryStatusKb (*Memory)() = &GetMemoryStatusKb;
-  int32_t (*OtherWindows)(bool list) = &CountOtherWindows;
+  // The other top-level windows (the desktop's, filled by the program); none
+  // without a desktop.
+  std::function<int32_t(bool list)> OtherWindows = [](bool) { return 0; };
   ProcessorInfo (*Processors)() = &GetProcessorInfo;
 };
 

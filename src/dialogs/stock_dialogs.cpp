@@ -1,6 +1,7 @@
 #include "dialogs/stock_dialogs.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace vestan {
 
@@ -70,6 +71,12 @@ std::string PointText(const std::array<double, 3>& p) {
 }
 
 }  // namespace
+
+std::string SpecifiedPointText(const std::array<double, 3>& point) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.3f,%.3f,%.3f)", point[0], point[1], point[2]);
+  return text;
+}
 
 StockDialog::StockDialog(int32_t dialog, const StockEditing& editing, bool english)
     : dialog_(dialog),
@@ -174,7 +181,7 @@ void StockDialog::AddPitchAndControlPoint(int32_t row) {
   Add(kControlPointRadios[2], kRadio, kControlPointGroup, 2, 0, "指定位置", "Specify", english);
   Add(kControlPointButton, kButton, kControlPointGroup, 2, 1, "座標値設定と保存", "Control Point",
       english);
-  SetEnabled(kControlPointButton, false);
+  SetEnabled(kControlPointButton, static_cast<bool>(e_.EditSpecifiedPoint));
   if (!cylinder) {
     Add(kPointText, kStatic, kControlPointGroup, 3, 0, "", "", english, 2);
     SetText(kPointText, PointText(e_.SpecifiedPoint));
@@ -222,6 +229,11 @@ int32_t StockDialog::Command(int32_t id) {
   if (id == kIdCancel) return 0;
   if (id == kDetailButton) {
     if (e_.EditPitch()) ShowPitch();
+    return kDialogStays;
+  }
+  if (id == kControlPointButton) {
+    if (e_.EditSpecifiedPoint() && dialog_ != 278)
+      SetText(kPointText, SpecifiedPointText(e_.SpecifiedPoint));
     return kDialogStays;
   }
   if (id == kMachineRadio || id == kWorkRadio) system_ = id == kWorkRadio ? 1 : 0;

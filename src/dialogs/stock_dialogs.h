@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "definitions/pitch_settings.h"
 #include "definitions/settings.h"
@@ -24,14 +25,21 @@ struct StockEditing {
   // 0 machine, 1 work coordinates (the cylinder's base, the two corners).
   int32_t& CoordinateSystem;
   PitchSettings& Pitch;
-  const std::array<double, 3>& SpecifiedPoint;
+  std::array<double, 3>& SpecifiedPoint;
   // The active work offset X, Y, Z; whether the work frame is shifted or
   // turned (else the coordinate choice is greyed).
   Vec3 WorkOffset{};
   bool SystemsDiffer = false;
   // Opens the pitch dialog over Pitch (true on OK); none greys "Detail".
-  std::function<bool()> EditPitch;
+  std::function<bool()> EditPitch{};
+  // Opens the control point dialog over SpecifiedPoint, which on OK takes
+  // the point and saves it at once, kept even when the stock dialog is
+  // cancelled (true on OK); none greys "Control Point".
+  std::function<bool()> EditSpecifiedPoint{};
 };
+
+// The specified control point as the settings keep it: "(%.3f,%.3f,%.3f)".
+std::string SpecifiedPointText(const std::array<double, 3>& point);
 
 class StockDialog : public DialogModel {
  public:

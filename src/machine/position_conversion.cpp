@@ -94,12 +94,11 @@ void FromToolTip(PositionConverter& c, const PositionModalInputs& inputs,
   if (d != 0.0) tip = VectorSub(tip, ScaledVector(axis, d));
 }
 
-// The tool at a machine position with the work offset in it: the tool
-// length added, then the tip, the axis and the rotary sines.
+// The tool at a machine position with the work offset and the tool length
+// in it: the tip, the axis and the rotary sines.
 void PlaceTool(const MachineKinematics& kinematics, const ControllerDefinition& controller,
-               const MachinePositionState& state, AxisPosition& machine, Vec3& tip, Vec3& axis,
-               RotarySinCos& sinCos) {
-  AddToolLength(kinematics, ToolLengthEffect(state), machine);
+               const MachinePositionState& state, const AxisPosition& machine, Vec3& tip,
+               Vec3& axis, RotarySinCos& sinCos) {
   sinCos = ComputeRotarySinCos(controller, {machine[3], machine[4]});
   ComputeToolTipAndAxis(kinematics, sinCos, state.ReferenceLength, machine, tip, axis);
 }
@@ -125,6 +124,7 @@ void FromProgramPosition(PositionConverter& c, const PositionModalInputs& inputs
   } else {
     machine = AddWorkOffset(program, c.WorkOffset);
   }
+  AddToolLength(c.Kinematics, ToolLengthEffect(state), machine);
   PlaceTool(c.Kinematics, c.Controller, state, machine, tip, axis, sinCos);
 }
 
@@ -247,11 +247,28 @@ DerivedProgramPosition UpdateMachinePosition(PositionConverter& converter,
 void UpdatePlainMachinePosition(const MachineKinematics& kinematics,
                                 const ControllerDefinition& controller,
                                 const WorkOffsetValues& workOffset, MachinePositionState& state) {
-  state.MachinePosition = AddWorkOffset(state.ProgramPosition, workOffset);
+  state.MachinePosition =
+      PlainMachinePosition(kinematics, workOffset, state, state.ProgramPosition);
   RotarySinCos sinCos;
   PlaceTool(kinematics, controller, state, state.MachinePosition, state.ToolTip, state.ToolAxis,
             sinCos);
   SetRotaryState(kinematics, sinCos, state);
+}
+
+AxisPosition PlainMachinePosition(const MachineKinematics& kinematics,
+                                  const WorkOffsetValues& workOffset,
+                                  const MachinePositionState& state, const AxisPosition& program) {
+  AxisPosition machine = AddWorkOffset(program, workOffset);
+  AddToolLength(kinematics, ToolLengthEffect(state), machine);
+  return machine;
+}
+
+AxisPosition PlainProgramPosition(const MachineKinematics& kinematics,
+                                  const WorkOffsetValues& workOffset,
+                                  const MachinePositionState& state, const AxisPosition& machine) {
+  AxisPosition program = SubtractWorkOffset(machine, workOffset);
+  AddToolLength(kinematics, -ToolLengthEffect(state), program);
+  return program;
 }
 
 void RefreshRotaryState(const MachineKinematics& kinematics, const ControllerDefinition& controller,

@@ -154,6 +154,16 @@ inline bool IsPlainConversion(const ConversionForm& form) {
 void UpdatePlainMachinePosition(const MachineKinematics& kinematics,
                                 const ControllerDefinition& controller,
                                 const WorkOffsetValues& workOffset, MachinePositionState& state);
+// The machine position a plain block puts a program position at (the work
+// offset added, the tool's reach beyond the reference tool along the
+// spindle), and the program position of a machine position the same way
+// back: each undoes the other, on every machine and with every tool.
+AxisPosition PlainMachinePosition(const MachineKinematics& kinematics,
+                                  const WorkOffsetValues& workOffset,
+                                  const MachinePositionState& state, const AxisPosition& program);
+AxisPosition PlainProgramPosition(const MachineKinematics& kinematics,
+                                  const WorkOffsetValues& workOffset,
+                                  const MachinePositionState& state, const AxisPosition& machine);
 
 // The same four cases for the path drawing, from program and to (or, where
 // the machine position is given, from) machine, with the tool tip and axis

@@ -352,7 +352,12 @@ int32_t GetDmeVariant(std::string_view path) {
   ModelFileReader in(path);
   char tag[kDmeTagBytes];
   if (!in.Opened() || !in.ReadBytes(tag, sizeof tag)) return kDmeVariantNone;
-  switch (tag[4]) {
+  return DmeVariantOfHeader(std::string_view(tag, sizeof tag));
+}
+
+int32_t DmeVariantOfHeader(std::string_view head) {
+  if (head.size() < kDmeTagBytes) return kDmeVariantNone;
+  switch (head[4]) {
     case 'M':
       return kDmeVariantMachine;
     case 'W':

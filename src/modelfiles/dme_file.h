@@ -88,6 +88,8 @@ void ComputeModelBounds(const DexelModel& model, Vec3& low, Vec3& high);
 // The header letter of a DME file; kDmeVariantNone when the file cannot be
 // opened, is shorter than a header or has another letter at byte 4.
 int32_t GetDmeVariant(std::string_view path);
+// The same from the first bytes of a DME file.
+int32_t DmeVariantOfHeader(std::string_view head);
 
 // True when the last four characters of path equal ending without regard to
 // ASCII case (".DME", ".DMF", ".STL").

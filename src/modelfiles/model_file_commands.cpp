@@ -63,8 +63,6 @@ ModelFileOutcome LoadOutcome(int32_t result) {
 int32_t LoadPlainDme(DexelModel& model, const std::string& plain, ModelLoadSettings& settings,
                      const WorkOffsetFrame& frame) {
   const int32_t variant = GetDmeVariant(plain);
-  if ((frame.FrameOffset != 0 || frame.FrameRotated != 0) && variant != kDmeVariantNone)
-    settings.ImportChoice = variant == kDmeVariantMachine ? 0 : 1;
   if (variant == kDmeVariantNone)
     return LoadModelFileAs(ModelFileKind::kDme, model, plain, kIdentity, settings, frame);
   return LoadDmeFile(model, plain, settings.ImportChoice, frame, settings.MemoryLimit);
@@ -75,6 +73,21 @@ ModelFileOutcome SaveFailure(int32_t result, std::string_view path, const std::s
 }
 
 }  // namespace
+
+int32_t DmeHeaderVariant(std::string_view path, CompressionApiCache& api) {
+  if (IsCompressedFile(path) == 0) return GetDmeVariant(path);
+  if (IsCompressionApiAvailable(api) == 0) return kDmeVariantNone;
+  TemporaryFile scratch(".dme");
+  if (!scratch.Created()) return kDmeVariantNone;
+  int32_t variant = kDmeVariantNone;
+  // The bound sees the plain head and refuses the rest: nothing is unpacked.
+  DecompressFile(path, scratch.Path(), nullptr, kLzmsMaxPlainBytes,
+                 [&variant](std::string_view head) -> uint64_t {
+                   variant = DmeVariantOfHeader(head);
+                   return 0;
+                 });
+  return variant;
+}
 
 ModelFileOutcome OpenWorkModelFile(DexelModel& model, std::string_view path,
                                    ModelLoadSettings& settings, const WorkOffsetFrame& frame,

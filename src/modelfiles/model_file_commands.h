@@ -27,10 +27,10 @@ struct ModelFileOutcome {
 
 // Opens a workpiece file by its ending. ".DME" and ".DMEZ": a compressed file
 // (recognised by its header whatever the name) is decompressed first; a
-// ".DMEZ" that is not compressed is refused ("Broken Data?"). When the work
-// frame is offset or rotated, the DME header letter sets
-// settings.ImportChoice (M 0, W and N 1); a DME file without a known letter
-// is read by the general loader, any other by LoadDmeFile in that mode.
+// ".DMEZ" that is not compressed is refused ("Broken Data?"). A DME file
+// without a known header letter is read by the general loader, any other by
+// LoadDmeFile in the mode settings.ImportChoice gives (the caller presets it
+// from the letter, DmeHeaderVariant).
 // ".DMF" and ".DMFZ" likewise, a plain file being read as it is. Other names
 // go to the general loader, which slices an ".STL" file onto a grid around
 // it. settings.MemoryLimit bounds both the plain file of a compressed one and
@@ -39,6 +39,11 @@ struct ModelFileOutcome {
 // model untouched; a damaged plain file or a model too large leaves it
 // absent. After a DME file, "matrix.txt" shows the placement when
 // settings.CheckMatrix is on. progress shows the long passes.
+// The header letter of a DME file, plain or compressed (the plain head alone
+// decoded): kDmeVariantMachine, kDmeVariantWork, kDmeVariantWorkPlain, or
+// kDmeVariantNone for another letter or a file that cannot be read.
+int32_t DmeHeaderVariant(std::string_view path, CompressionApiCache& api);
+
 ModelFileOutcome OpenWorkModelFile(DexelModel& model, std::string_view path,
                                    ModelLoadSettings& settings, const WorkOffsetFrame& frame,
                                    CompressionApiCache& api, ProgressState* progress = nullptr);

@@ -8,6 +8,7 @@
 
 #include "model/dexel_axes.h"
 #include "model/triangle_geometry.h"
+#include "modelfiles/stl_display.h"
 #include "modelfiles/stl_parsing.h"
 
 namespace vestan {
@@ -45,8 +46,11 @@ void TransformVertices(const StlSliceContext& context, std::array<Vec3, 3>& p) {
   if (UsesPlacement(context)) {
     if (context.Transform->Active != 0)
       for (Vec3& v : p) PlaceStlPoint(*context.Transform, v);
-  } else if (context.Options != nullptr && context.Options->AnyScaleOrMirror()) {
-    for (Vec3& v : p) ScaleMirrorStlPoint(*context.Options, v);
+  } else if (context.Options != nullptr && context.Options->ChangesPoints()) {
+    for (Vec3& v : p) {
+      TurnStlPoint(*context.Options, v);
+      ScaleMirrorStlPoint(*context.Options, v);
+    }
   }
 }
 
@@ -318,6 +322,14 @@ void ScaleMirrorStlPoint(const StlImportOptions& options, Vec3& point) {
     if (options.Mirror[a] != 0) point[a] = 2 * options.MirrorCentre[a] - point[a];
 }
 
+void TurnStlPoint(const StlImportOptions& options, Vec3& point) {
+  if (options.Turn.Mode == 1) RotateAboutDisplayCentre(options.Turn, point);
+}
+
+void TurnStlNormal(const StlImportOptions& options, Vec3& normal) {
+  if (options.Turn.Mode == 1) RotateInDisplayPlane(options.Turn, normal);
+}
+
 void PlaceStlPoint(const StlImportTransform& transform, Vec3& point) {
   if (transform.Active == 0) return;
   if (transform.WorkCoordinates != 0) {
@@ -370,11 +382,15 @@ bool MeasureStlBounds(int32_t kind, const std::filesystem::path& path,
   std::array<double, 12> facet;
   uint64_t bytes = 0;
   bool any = false;
-  const bool transform = options.AnyScaleOrMirror();
+  const bool transform = options.ChangesPoints();
   while (facets.Next(facet, bytes)) {
     std::array<Vec3, 3> p = Vertices(facet);
-    if (transform)
-      for (Vec3& v : p) ScaleMirrorStlPoint(options, v);
+    if (transform) {
+      for (Vec3& v : p) {
+        TurnStlPoint(options, v);
+        ScaleMirrorStlPoint(options, v);
+      }
+    }
     if (!AllFiniteVertices(p)) return false;
     for (const Vec3& v : p)
       for (int a = 0; a < 3; ++a) {
@@ -466,7 +482,8 @@ void SliceStlIntoModelA(int32_t kind, const std::filesystem::path& path, StlSlic
     // The normal goes the way its vertices went.
     if (UsesPlacement(context)) {
       if (context.Transform->Active != 0) RotateStlNormal(*context.Transform, f.Normal);
-    } else if (context.Options != nullptr && context.Options->AnyScaleOrMirror()) {
+    } else if (context.Options != nullptr && context.Options->ChangesPoints()) {
+      TurnStlNormal(*context.Options, f.Normal);
       ScaleMirrorStlNormal(*context.Options, f.Normal);
     }
     if (f.Normal == Vec3{0, 0, 0}) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "definitions/view_state.h"
 #include "definitions/work_offset_frame.h"
 #include "foundation/vector_math.h"
 #include "model/dexel_model.h"
@@ -16,18 +17,23 @@
 
 namespace vestan {
 
-// What the STL read settings ask of every vertex: per axis a scale about a
-// centre, then a mirror about a centre. The coordinate system of the file and
-// the side the grid is filled from are the import choice and the STL AXIS
-// setting (ModelLoadSettings).
+// What a workpiece load asks of every vertex: the load's turn about an axis
+// through a centre (Turn.Mode 1, from the rotary centre dialog), then, as
+// the STL read settings say, per axis a scale about a centre and a mirror
+// about a centre. The coordinate system of the file and the side the grid
+// is filled from are the import choice and the STL AXIS setting
+// (ModelLoadSettings).
 struct StlImportOptions {
   std::array<int32_t, 3> Scale{};  // 1 scales the axis
   Vec3 ScaleRate{1.0, 1.0, 1.0};
   Vec3 ScaleCentre{};
   std::array<int32_t, 3> Mirror{};  // 1 mirrors the axis
   Vec3 MirrorCentre{};
+  DisplayModelRotation Turn;
 
   bool AnyScaleOrMirror() const;
+  // The turn, a scale or a mirror changes the vertices.
+  bool ChangesPoints() const { return Turn.Mode == 1 || AnyScaleOrMirror(); }
 };
 
 // How the slicers take a vertex from the file into the coordinates of the
@@ -57,6 +63,10 @@ void ResetStlImportFlags(StlImportTransform& transform);
 
 // A vertex scaled per axis (c + (p - c) * rate), then mirrored (2m - p).
 void ScaleMirrorStlPoint(const StlImportOptions& options, Vec3& point);
+// A vertex, and a facet's normal, under the load's turn (none while its
+// mode is 0).
+void TurnStlPoint(const StlImportOptions& options, Vec3& point);
+void TurnStlNormal(const StlImportOptions& options, Vec3& normal);
 // A vertex through the work frame (when the file is in work coordinates),
 // the translation, then the inverse rotation.
 void PlaceStlPoint(const StlImportTransform& transform, Vec3& point);

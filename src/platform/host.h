@@ -64,7 +64,7 @@ class WindowPort {
 // be called from any thread. A message box asked for on a thread other than
 // the window's waits until the window's thread has shown it; once the window
 // is gone (or with none), it takes the message's unattended answer.
-class ProcessServices : public PromptPort, public SoundPort, public ShellPort {
+class ProcessServices : public PromptPort, public SoundPort, public ShellPort, public DesktopPort {
  public:
   // One line for the program's log (UTF-8, no line end).
   virtual void Log(std::string_view text) = 0;

@@ -1,9 +1,11 @@
 // The ports to the desktop: asking the user (message boxes and questions),
-// playing the program's sounds, and opening documents or starting programs.
-// The Host (host.h) serves all three; a part that needs only one takes that
-// port. None of them may keep the caller waiting on another program.
+// playing the program's sounds, opening documents or starting programs, and
+// the desktop's windows and keyboard. The Host (host.h) serves them all; a
+// part that needs only one takes that port. None of them may keep the
+// caller waiting on another program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +72,35 @@ class ShellPort {
   // Starts a program (an editor, another copy of this program) and returns
   // at once. False when it could not be started.
   virtual bool StartProgram(const ProgramStart& start) = 0;
+};
+
+// One top-level window of the desktop.
+struct DesktopWindow {
+  uint64_t Id = 0;
+  std::string Title;      // UTF-8
+  std::string ClassName;  // the window class its program gave it
+  int64_t Process = 0;    // the process that shows it; 0: not told
+  // When that process started, in the system's clock ticks since boot
+  // (later processes have larger values); 0: not known.
+  uint64_t ProcessStart = 0;
+  uint64_t Owner = 0;  // the window it belongs to (a dialog's main window); 0: none
+};
+
+// The desktop's windows and keyboard as other programs see them. Without a
+// desktop (an unattended run) there are no windows and no key is down.
+class DesktopPort {
+ public:
+  virtual ~DesktopPort() = default;
+  // Every top-level window of the desktop, the program's own among them.
+  virtual std::vector<DesktopWindow> TopLevelWindows() { return {}; }
+  // The program's main window among them; 0 when it has none.
+  virtual uint64_t OwnWindow() { return 0; }
+  // Brings a window to the front and gives it the keyboard; false when
+  // there is no such window.
+  virtual bool BringWindowForward(uint64_t) { return false; }
+  // Whether a key (a virtual-key code: a capital letter, a digit) is down on
+  // the keyboard now, whichever window has the input.
+  virtual bool KeyDownNow(int32_t) { return false; }
 };
 
 }  // namespace vestan

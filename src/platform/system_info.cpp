@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -142,7 +143,50 @@ ProcessorInfo GetProcessorInfo() {
   return info;
 }
 
-int32_t CountOtherWindows(bool) { return 0; }
+int32_t CountOtherWindows(ProcessServices& services, bool list) {
+  const uint64_t own = services.OwnWindow();
+  std::string text;
+  int32_t count = 0;
+  for (const DesktopWindow& window : services.TopLevelWindows()) {
+    if (window.Id == own) continue;
+    ++count;
+    if (list) text += "\"" + window.Title + "\" " + window.ClassName + "\n";
+  }
+  if (!list) return count;
+  const std::string path = "otherwin.txt";
+  std::string error;
+  if (ReplaceFileContents(path, text, &error) != kFileReplaced) {
+    services.Log(path + ": " + error);
+    return count;
+  }
+  if (!services.OpenWithDesktop(path)) services.Log(path + ": it could not be opened.");
+  return count;
+}
+
+uint64_t StatStartTicks(std::string_view stat) {
+  // The command name in parentheses may hold blanks and parentheses itself:
+  // the fields are counted after its last ")" (field 3 is the first there).
+  const size_t close = stat.rfind(')');
+  if (close == std::string_view::npos) return 0;
+  std::string_view rest = stat.substr(close + 1);
+  for (int field = 3; field <= 22; ++field) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    const size_t end = std::min(rest.find(' '), rest.size());
+    if (field == 22) {
+      uint64_t ticks = 0;
+      const auto [next, ec] = std::from_chars(rest.data(), rest.data() + end, ticks);
+      return ec == std::errc() && next == rest.data() + end ? ticks : 0;
+    }
+    rest.remove_prefix(end);
+  }
+  return 0;
+}
+
+uint64_t ProcessStartTicks(int64_t pid) {
+  if (pid <= 0) return 0;
+  const std::optional<std::string> stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  return stat ? StatStartTicks(*stat) : 0;
+}
 
 DwmComposition QueryDwmComposition(int32_t storedCode) {
   DwmComposition composition;

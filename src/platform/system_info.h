@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace vestan {
 
 // Version codes: the base code of a system, and the stored code it becomes.
@@ -61,9 +63,15 @@ struct ProcessorInfo {
 };
 ProcessorInfo GetProcessorInfo();
 
-// The other top-level windows: a desktop here gives no program the others'
-// windows, so the count is 0 and no list is written.
-int32_t CountOtherWindows(bool list);
+// The top-level windows of the desktop other than the program's main
+// window. With list, "otherwin.txt" in the current folder takes one line
+// per window (its title in double quotes, a blank, its class name) and the
+// desktop opens it. Without a desktop the count is 0 (an empty list).
+int32_t CountOtherWindows(ProcessServices& services, bool list);
+
+// When a process started, in clock ticks since boot (field 22 of
+// /proc/<pid>/stat); 0 when the process is not there.
+uint64_t ProcessStartTicks(int64_t pid);
 // Dialog theme textures: the toolkit's dialogs follow the desktop theme by
 // themselves; nothing to do, nothing to free.
 inline void EnableDialogTheme() {}
@@ -98,5 +106,7 @@ struct CpuIdentity {
   int32_t Stepping = -1;
 };
 CpuIdentity ParseCpuInfo(std::string_view cpuinfo);
+// The start time (field 22) of a /proc/<pid>/stat text; 0 when it has none.
+uint64_t StatStartTicks(std::string_view stat);
 
 }  // namespace vestan

@@ -5,6 +5,18 @@
 
 namespace vestan {
 
+namespace {
+
+void ReloadMeshOfImportedTool(Session& session) {
+  const CurrentTool& current = session.Tool;
+  if (current.Tool.Defined == 0 || current.Tool.Kind != kToolImportedMesh) return;
+  AngleHeadAngles angles;
+  ReloadImportedToolMesh(current.Tool, AngleHeadInUse(session.Defs.Kinematics, angles),
+                         session.ToolMesh);
+}
+
+}  // namespace
+
 void ApplyToolChange(Session& session, int32_t tool, double pitch) {
   session.Control.Records.Check("a tool change");
   ToolChangeRecords records = ToolChangeOf(session);
@@ -23,11 +35,14 @@ void ApplyToolChange(Session& session, int32_t tool, double pitch) {
     ComputeToolLengthVector(length.ProgramRotary1 + length.WorkOffsetRotary1, session.Nc,
                             NcPassOf(session));
 
-  if (current.Tool.Kind == kToolImportedMesh) {
-    AngleHeadAngles angles;
-    ReloadImportedToolMesh(current.Tool, AngleHeadInUse(defs.Kinematics, angles),
-                           session.ToolMesh);
-  }
+  ReloadMeshOfImportedTool(session);
+}
+
+void SetUpToolOnNewGrid(Session& session, double pitch) {
+  session.Control.Records.Check("a tool set-up");
+  ToolChangeRecords records = ToolChangeOf(session);
+  SetCurrentTool(session.Nc.Modal.Tools.CurrentToolNumber, pitch, records);
+  ReloadMeshOfImportedTool(session);
 }
 
 }  // namespace vestan

@@ -19,4 +19,9 @@ namespace vestan {
 // angle head in use).
 void ApplyToolChange(Session& session, int32_t tool, double pitch);
 
+// The tool in the spindle set up again at a new pitch (a workpiece made,
+// loaded or offset, a new work pitch): no tool change, so the offset memory
+// and the length in force stay as they are.
+void SetUpToolOnNewGrid(Session& session, double pitch);
+
 }  // namespace vestan

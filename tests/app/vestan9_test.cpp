@@ -960,3 +960,39 @@ TEST(Vestan9, AReadModuleBesideTheProgramReadsItsFormat) {
 
 }  // namespace
 }  // namespace vestan
+
+namespace vestan {
+namespace {
+
+// In a folder whose G54 is (-50,-50,110) a DME file is read in the
+// coordinates its header letter gives, unless the command line says ",W" or
+// ",M", which is taken in place of the header: work and machine differ.
+TEST(Vestan9, ADmeFileIsReadInTheCoordinatesItsHeaderOrTheCommandLineGives) {
+  ExampleFolder p;
+  const std::string box = "\"-D(-50,-50,80,50,50,110)\" \"-P(2,2)\" ";
+  ASSERT_EQ(p.Run(box + "-O machine.dme"), 0) << p.Read("vestan.log");
+  p.Setting("EXPORT COORDINATE=MACHINE", "EXPORT COORDINATE=WORK");
+  ASSERT_EQ(p.Run(box + "-O work.dme"), 0) << p.Read("vestan.log");
+  p.Setting("EXPORT COORDINATE=WORK", "EXPORT COORDINATE=MACHINE");
+  ASSERT_EQ(p.Read("machine.dme").substr(0, 5), "V1.0M");
+  ASSERT_EQ(p.Read("work.dme").substr(0, 5), "V1.0W");
+  struct Case {
+    const char* File;
+    const char* Option;
+    const char* Out;
+  };
+  const std::vector<Case> cases{{"machine.dme", "", "mc.stl"},   {"machine.dme", ",W", "mW.stl"},
+                                {"machine.dme", ",M", "mM.stl"}, {"work.dme", "", "wc.stl"},
+                                {"work.dme", ",W", "wW.stl"},    {"work.dme", ",M", "wM.stl"}};
+  for (const Case& c : cases)
+    ASSERT_EQ(p.Run("-D \"" + std::string(c.File) + c.Option + "\" -O " + c.Out), 0)
+        << c.File << c.Option << "\n"
+        << p.Read("vestan.log");
+  EXPECT_NE(p.Read("mW.stl"), p.Read("mM.stl"));
+  EXPECT_NE(p.Read("wW.stl"), p.Read("wM.stl"));
+  EXPECT_EQ(p.Read("mc.stl"), p.Read("mM.stl"));
+  EXPECT_EQ(p.Read("wc.stl"), p.Read("wW.stl"));
+}
+
+}  // namespace
+}  // namespace vestan

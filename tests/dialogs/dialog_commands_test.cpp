@@ -7,20 +7,23 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "definitions/settings_writer.h"
 #include "dialogs/model_dialogs.h"
+#include "dialogs/stock_dialogs.h"
+#include "machine/work_offset_frame.h"
 #include "model/model_flag_passes.h"
 #include "model/model_history.h"
 #include "modelfiles/dme_file.h"
 #include "platform/profile_file.h"
 #include "shell/core/command_dispatcher.h"
 #include "simulation/session_files.h"
+#include "simulation/session_tools.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
@@ -278,6 +281,136 @@ TEST(StockCommands, BuildWhatTheDialogsSay) {
   EXPECT_EQ(boxes.back(), "The maximum and the minimum of Z value are reversed.");
 }
 
+// A stock dialog's "Control Point" button: the point dialog over the
+// specified point, whose OK keeps the point and writes it to the settings
+// at once, even when the stock dialog is then cancelled; the box dialogs
+// show it, and "Specify" puts the control point there.
+TEST(StockCommands, TheControlPointButtonSetsAndSavesTheSpecifiedPoint) {
+  World w;
+  Session& s = w.S();
+  const auto savedPoint = [&s] {
+    std::ifstream saved(s.Defs.Paths.SettingsFile);
+    const ProfileFile profile{std::string(std::istreambuf_iterator<char>(saved), {})};
+    return profile.GetString("Define", "SPECIFIED POINT", "");
+  };
+  const DexelModel before = w.Work();
+  // The cylinder's: typed in work coordinates, then the stock cancelled.
+  int32_t pointDialogs = 0;
+  w.View->Act = [&](DialogModel& d) {
+    if (d.Title() == "Control Point") {
+      ++pointDialogs;
+      EXPECT_TRUE(d.IsChecked(1399));
+      d.Edit(156, "12.5");
+      d.Edit(157, "-3");
+      d.Edit(158, "77.25");
+      return d.Click(kIdOk);
+    }
+    EXPECT_TRUE(d.IsEnabled(1245));
+    EXPECT_EQ(d.Click(1245), kDialogStays);
+    return d.Click(kIdCancel);
+  };
+  EXPECT_EQ(w.D->Execute(kCylinderStock, 0), 0);
+  EXPECT_EQ(pointDialogs, 1);
+  EXPECT_EQ(s.Defs.Settings.SpecifiedPoint, (std::array<double, 3>{12.5, -3, 77.25}));
+  EXPECT_EQ(savedPoint(), "(12.500,-3.000,77.250)");
+  EXPECT_EQ(w.Work().CountX, before.CountX);
+
+  // The two-point box's: the point dialog shown in machine coordinates and
+  // back, then cancelled; then OK on the point unchanged, which the box
+  // dialog shows; "Specify" and OK put the control point there.
+  const AxisPosition offset = s.Memory.Offsets.ActiveWorkOffset;
+  std::vector<std::string> pointTexts;
+  w.View->Act = [&](DialogModel& d) {
+    if (d.Title() == "Control Point") {
+      d.Click(1400);
+      EXPECT_NE(d.TextOf(156), "   12.500");
+      d.Edit(156, "999");
+      const bool first = pointDialogs++ == 1;
+      if (first) return d.Click(kIdCancel);
+      d.Edit(156, FormatDialogNumber(12.5 + offset[0], 9, 3));
+      d.Click(1399);
+      EXPECT_EQ(d.TextOf(156), "   12.500");
+      return d.Click(kIdOk);
+    }
+    pointTexts.push_back(d.TextOf(1246));
+    d.Click(1245);
+    pointTexts.push_back(d.TextOf(1246));
+    d.Click(1245);
+    pointTexts.push_back(d.TextOf(1246));
+    d.Click(1244);
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(kTwoPointStock, 0), 1);
+  EXPECT_EQ(pointDialogs, 3);
+  ASSERT_EQ(pointTexts.size(), 3u);
+  EXPECT_EQ(pointTexts[0], "( 12.500, -3.000, 77.250 )");
+  EXPECT_EQ(pointTexts[1], pointTexts[0]);  // cancelled: as it was
+  EXPECT_EQ(pointTexts[2], "(12.500,-3.000,77.250)");
+  EXPECT_EQ(s.Defs.Settings.SpecifiedPoint, (std::array<double, 3>{12.5, -3, 77.25}));
+  EXPECT_EQ(savedPoint(), "(12.500,-3.000,77.250)");
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NEAR(s.Nc.Position.ProgramPosition[i], s.Defs.Settings.SpecifiedPoint[i], 1e-9) << i;
+
+  // With no point dialog to open (no one there) the button is greyed.
+  StockDefinition stock = s.Defs.Settings.Stock;
+  int32_t mode = 0, system = 0;
+  const StockEditing editing{stock, mode, system, s.Defs.Settings.Pitch,
+                             s.Defs.Settings.SpecifiedPoint};
+  EXPECT_FALSE(StockDialog(148, editing, true).IsEnabled(1245));
+}
+
+// On a table machine whose work offset turns the table, a new stock turns
+// with it only where its definition is in work coordinates: the cylinder
+// and the two-point box typed in work coordinates, the origin box always;
+// with the table not turned no stock is.
+TEST(StockCommands, ANewStockTurnsWithTheTableOnlyWhereAsked) {
+  World w;
+  Session& s = w.S();
+  s.Defs.Paths.Machine = w.Folder / "data/oguma5x.mtl";
+  ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+  s.Defs.Settings.Stock.Cylinder = {0, 0, 80, 30, 40, 0};
+  s.Defs.Settings.Stock.CylinderAxis = 2;
+  s.Defs.Settings.Stock.Box = {-20, -20, 80, 20, 20, 110};
+  struct Case {
+    CommandId Command;
+    double TableC;   // G54's C
+    int32_t System;  // 0 machine, 1 work coordinates
+    bool Turned;
+  };
+  const std::vector<Case> cases{
+      {kCylinderStock, 90, 0, false}, {kCylinderStock, 90, 1, true},
+      {kTwoPointStock, 90, 0, false}, {kTwoPointStock, 90, 1, true},
+      {kOriginBoxStock, 90, 0, true}, {kOriginBoxStock, 90, 1, true},
+      {kCylinderStock, 0, 1, false},  {kTwoPointStock, 0, 1, false},
+      {kOriginBoxStock, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(CommandNumber(c.Command)) + " C" +
+                             std::to_string(static_cast<int>(c.TableC)) + " system " +
+                             std::to_string(c.System);
+    s.Memory.Offsets.WorkOffsets[1][4] = c.TableC;
+    ComposeWorkOffset(s.Memory.Offsets);
+    s.Frame = ComputeWorkOffsetFrame(s.Memory.Offsets.ActiveWorkOffset, s.Defs.Kinematics,
+                                     s.Defs.Controller);
+    ASSERT_EQ(s.Frame.FrameRotated, c.TableC != 0 ? 1 : 0) << what;
+    s.Defs.Settings.InputInWork = 1 - c.System;
+    w.View->Act = [&c](DialogModel& d) {
+      if (d.Find(1423) != nullptr) d.Click(c.System == 0 ? 1423 : 1424);
+      return d.Click(kIdOk);
+    };
+    ASSERT_EQ(w.D->Execute(c.Command, 0), 1) << what;
+    EXPECT_EQ(s.Defs.Settings.InputInWork, c.Command == kOriginBoxStock ? 1 - c.System : c.System)
+        << what;
+    const DexelModel& model = w.Work();
+    EXPECT_EQ(model.Placed, c.Turned ? 1 : 0) << what;
+    // A quarter turn of the table: the model's X runs along the world's Y.
+    if (c.Turned) {
+      EXPECT_NEAR(std::fabs(model.Placement[1]), 1.0, 1e-12) << what;
+      EXPECT_NEAR(model.Placement[0], 0.0, 1e-12) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vestan
 
@@ -319,6 +452,61 @@ TEST(ControlPointCommand, PutsTheToolThereAndCutsItIntoTheWorkpiece) {
   EXPECT_EQ(oks, 1);
   const std::vector<std::string> boxes = w.Host.Texts(RecordingHost::Call::kMessage);
   ASSERT_FALSE(boxes.empty());
+}
+
+// OK on the values the dialog shows moves nothing, whichever tool is in the
+// spindle (its reach over the reference tool is in the machine position)
+// and on the 5-axis machine too; the panes' machine display opens it in
+// machine coordinates, and switching there and back changes nothing either.
+TEST(ControlPointCommand, OkOnTheShownValuesMovesNothingOnEveryToolAndMachine) {
+  World w;
+  Session& s = w.S();
+  int32_t display = 1;
+  w.Dialogs->CoordinateDisplay = [&display] { return display; };
+  struct Case {
+    const char* Machine;
+    int32_t Tool;
+    int32_t Display;
+    bool SwitchTwice;
+  };
+  const std::vector<Case> cases{{"oguma.mtl", 1, 1, false},  {"oguma.mtl", 3, 2, true},
+                                {"oguma.mtl", 7, 0, true},   {"oguma.mtl", 12, 1, false},
+                                {"oguma5x.mtl", 1, 1, true}, {"oguma5x.mtl", 7, 2, false},
+                                {"oguma5x.mtl", 12, 0, true}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.Machine) + " T" + std::to_string(c.Tool);
+    if (s.Defs.Paths.Machine.find(c.Machine) == std::string::npos) {
+      s.Defs.Paths.Machine = w.Folder / ("data/" + std::string(c.Machine));
+      ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead) << what;
+      ASSERT_EQ(ReadToolTableInto(s).State, kFileRead) << what;
+    }
+    // A manual tool change, as the tool list's ready box makes it.
+    s.Nc.Modal.Tools.CurrentToolNumber = c.Tool;
+    ApplyToolChange(s, c.Tool, s.Defs.Settings.Pitch.WorkPitch);
+    s.Nc.Position.ProgramPosition = {10, 20, 80, 0, 0};
+    UpdateSessionPosition(s);
+    const AxisPosition program = s.Nc.Position.ProgramPosition;
+    const AxisPosition machine = s.Nc.Position.MachinePosition;
+    ASSERT_NE(machine[2] - program[2], s.Memory.Offsets.ActiveWorkOffset[2]) << what;
+    display = c.Display;
+    bool openedInMachine = false;
+    w.View->Act = [&](DialogModel& d) {
+      openedInMachine = d.IsChecked(1400);
+      if (c.SwitchTwice) {
+        d.Click(openedInMachine ? 1399 : 1400);
+        d.Click(openedInMachine ? 1400 : 1399);
+      }
+      return d.Click(kIdOk);
+    };
+    ASSERT_EQ(w.D->Execute(kControlPoint, 0), 1) << what;
+    EXPECT_EQ(openedInMachine, c.Display != 0) << what;
+    for (size_t i = 0; i < 5; ++i) {
+      EXPECT_NEAR(s.Nc.Position.ProgramPosition[i], program[i], 1e-9) << what << " axis " << i;
+      EXPECT_NEAR(s.Nc.Position.MachinePosition[i], machine[i], 1e-9) << what << " axis " << i;
+    }
+  }
+  // OK takes no coordinate choice into the settings' control point flag.
+  EXPECT_EQ(s.Defs.Settings.ControlPointMachine, 0);
 }
 
 }  // namespace

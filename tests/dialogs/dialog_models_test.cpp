@@ -479,18 +479,27 @@ TEST(StockDialog, OkStoresTheShapeCancelOnlyTheOriginBoxsControlPoint) {
 namespace vestan {
 namespace {
 
-TEST(ControlPointDialog, SwitchingRoundTripsAndOkAppliesInTheChosenSystem) {
-  const AxisPosition program{1, 2, 3, 0, 0}, machine{-49, -48, 113, 0, 0};
+// The conversion of a machine with a tool reaching 230 beyond the
+// reference tool along Z, and a work offset.
+AxisPosition ConvertWithReach(const AxisPosition& v, bool toMachine) {
   const AxisPosition offset{-50, -50, 110, 0, 0};
-  int32_t choice = 0;
+  AxisPosition out = v;
+  for (size_t i = 0; i < 5; ++i) out[i] += (toMachine ? 1 : -1) * offset[i];
+  out[2] += toMachine ? 230.0 : -230.0;
+  return out;
+}
+
+TEST(ControlPointDialog, SwitchingRoundTripsAndOkAppliesInTheChosenSystem) {
+  const AxisPosition program{1, 2, 3, 0, 0}, machine{-49, -48, 343, 0, 0};
   std::vector<std::pair<AxisPosition, bool>> applied;
   bool inStroke = false;
-  ControlPointDialog dialog(program, machine, choice, offset, {'X', 'Y', 'Z', 'A', 'C'},
-                            [&](const AxisPosition& v, bool m) {
-                              applied.push_back({v, m});
-                              return inStroke;
-                            },
-                            true);
+  ControlPointDialog dialog(
+      program, machine, false, {'X', 'Y', 'Z', 'A', 'C'}, ConvertWithReach,
+      [&](const AxisPosition& v, bool m) {
+        applied.push_back({v, m});
+        return inStroke;
+      },
+      true);
   EXPECT_EQ(dialog.Title(), "Control Point");
   EXPECT_EQ(dialog.TextOf(1193), "C :");
   EXPECT_EQ(dialog.TextOf(156), "    1.000");
@@ -498,10 +507,12 @@ TEST(ControlPointDialog, SwitchingRoundTripsAndOkAppliesInTheChosenSystem) {
   dialog.Edit(156, "1.2344");
   dialog.Click(1400);
   EXPECT_EQ(dialog.TextOf(156), "  -48.766");
+  EXPECT_EQ(dialog.TextOf(158), "  343.000");
   dialog.Click(1400);  // the system already chosen: nothing
   EXPECT_EQ(dialog.TextOf(156), "  -48.766");
   dialog.Click(1399);
   EXPECT_EQ(dialog.TextOf(156), "    1.234");
+  EXPECT_EQ(dialog.TextOf(158), "    3.000");
   dialog.Click(1400);
   // Past the stroke the dialog stays open.
   EXPECT_EQ(dialog.Click(kIdOk), kDialogStays);
@@ -509,21 +520,40 @@ TEST(ControlPointDialog, SwitchingRoundTripsAndOkAppliesInTheChosenSystem) {
   EXPECT_EQ(dialog.Click(kIdOk), 1);
   ASSERT_EQ(applied.size(), 2u);
   EXPECT_TRUE(applied[1].second);
-  EXPECT_EQ(applied[1].first, (AxisPosition{-48.766, -48, 113, 0, 0}));
-  EXPECT_EQ(choice, 1);
+  // Fields left as shown keep their values whole.
+  EXPECT_EQ(applied[1].first, (AxisPosition{1.2344 - 50, -48, 343, 0, 0}));
+}
+
+// The panes' machine display opens the dialog in machine coordinates; OK on
+// the values shown hands back exactly the position it opened with.
+TEST(ControlPointDialog, OpensInTheShownSystemAndOkOnUnchangedValuesMovesNothing) {
+  const AxisPosition program{1.23456, 2, 80.0004, 10, 0};
+  const AxisPosition machine = ConvertWithReach(program, true);
+  for (const bool inMachine : {false, true}) {
+    AxisPosition got{};
+    ControlPointDialog dialog(
+        program, machine, inMachine, {'X', 'Y', 'Z', 'A', 'B'}, ConvertWithReach,
+        [&](const AxisPosition& v, bool m) {
+          got = m ? ConvertWithReach(v, false) : v;
+          return true;
+        },
+        true);
+    EXPECT_EQ(dialog.IsChecked(1400), inMachine);
+    ASSERT_EQ(dialog.Click(kIdOk), 1);
+    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(got[i], program[i], 1e-9) << inMachine << i;
+  }
 }
 
 TEST(ControlPointDialog, CancelAppliesNothing) {
-  int32_t choice = 1;
   bool applied = false;
-  ControlPointDialog dialog({}, {5, 5, 5, 0, 0}, choice, {}, {'X', 'Y', 'Z', 'A', 'B'},
-                            [&](const AxisPosition&, bool) { return applied = true; }, false);
+  ControlPointDialog dialog(
+      {}, {5, 5, 5, 0, 0}, true, {'X', 'Y', 'Z', 'A', 'B'}, ConvertWithReach,
+      [&](const AxisPosition&, bool) { return applied = true; }, false);
   EXPECT_EQ(dialog.Title(), "制御点座標値の設定");
   EXPECT_EQ(dialog.TextOf(158), "    5.000");
   dialog.Click(1399);
   EXPECT_EQ(dialog.Click(kIdCancel), 0);
   EXPECT_FALSE(applied);
-  EXPECT_EQ(choice, 1);
 }
 
 }  // namespace
@@ -572,7 +602,7 @@ TEST(PlacementDialogs, OkWritesWhatTheyEditCancelNothing) {
   std::array<double, 3> centre{1, 2, 3};
   {
     // The rotate dialog's axis and angle are the rotary centre's next.
-    RotaryCentreDialog rotary(rotation, centre, false);
+    RotaryCentreDialog rotary(rotation, centre, kDmfFileType, false);
     EXPECT_EQ(rotary.Title(), "振り指定");
     EXPECT_TRUE(rotary.IsChecked(1143));
     EXPECT_EQ(rotary.TextOf(1148), "  12.123");
@@ -588,7 +618,7 @@ TEST(PlacementDialogs, OkWritesWhatTheyEditCancelNothing) {
   int32_t direction = 1;
   std::array<int32_t, 3> keep{};
   {
-    ReverseDialog reverse(direction, keep, true);
+    ReverseDialog reverse(direction, keep, kDmeFileType, true);
     EXPECT_EQ(reverse.TextOf(1330), "Keep penki");
     reverse.Click(162);
     reverse.Click(1331);
@@ -598,12 +628,44 @@ TEST(PlacementDialogs, OkWritesWhatTheyEditCancelNothing) {
     EXPECT_EQ(direction, 2);
     EXPECT_EQ(keep, (std::array<int32_t, 3>{0, 1, 0}));
   }
-  ReverseDialog cancelled(direction, keep, true);
+  ReverseDialog cancelled(direction, keep, kDmeFileType, true);
   cancelled.Click(161);
   cancelled.Click(1330);
   EXPECT_EQ(cancelled.Click(kIdCancel), 0);
   EXPECT_EQ(direction, 2);
   EXPECT_EQ(keep, (std::array<int32_t, 3>{0, 1, 0}));
+}
+
+// The file type the workpiece dialog was left on: DME files (and the load
+// modules' formats) are not turned about Z, DMF files keep no colours.
+TEST(PlacementDialogs, TheFileTypeShapesTheRotaryCentreAndTheReverse) {
+  struct Case {
+    int32_t FileType;
+    bool ZOffered;
+    bool KeepOffered;
+  };
+  for (const Case& c : std::vector<Case>{{kDmeFileType, false, true},
+                                         {kDmfFileType, true, false},
+                                         {3, true, true},
+                                         {4, true, true},
+                                         {6, false, true}}) {
+    RotationChoice rotation{2, 90.0};
+    std::array<double, 3> centre{};
+    RotaryCentreDialog rotary(rotation, centre, c.FileType, true);
+    // A removed control is not found.
+    EXPECT_EQ(rotary.Find(1143) != nullptr, c.ZOffered) << c.FileType;
+    // A stored Z turn is shown as X where Z is not offered.
+    EXPECT_EQ(rotary.IsChecked(1141), !c.ZOffered) << c.FileType;
+    EXPECT_EQ(rotary.TextOf(1148), "  90.000");
+    ASSERT_EQ(rotary.Click(kIdOk), 1);
+    EXPECT_EQ(rotation.Axis, c.ZOffered ? 2 : 0) << c.FileType;
+    int32_t direction = 1;
+    std::array<int32_t, 3> keep{1, 0, 1};
+    ReverseDialog reverse(direction, keep, c.FileType, true);
+    for (const int32_t box : {1330, 1331, 1332})
+      EXPECT_EQ(reverse.IsEnabled(box), c.KeepOffered) << c.FileType << " " << box;
+    EXPECT_TRUE(reverse.IsChecked(1330));
+  }
 }
 
 }  // namespace

@@ -449,6 +449,87 @@ TEST(OffsetCommands, NoRewriteUnchangedOrSwitchedOffAndNoneWithNobodyThere) {
   EXPECT_FALSE(headless.Open(CommandId::kWorkCoordinates));
 }
 
+// After a run the length offset stays in force: a stock made then (or an
+// offset of the workpiece) sets the tool up again on the new grid, which
+// is no tool change and books nothing; an offset dialog's OK writes the
+// lines of what was changed in it and leaves the file's other lines as
+// they are, whatever the table holds.
+TEST(OffsetCommands, AStockKeepsTheOffsetsAndOkWritesOnlyTheChangedLines) {
+  OffsetWorld w;
+  Session& s = w.S;
+  s.Nc.Modal.Tools.CurrentToolNumber = 7;
+  s.Nc.Modal.Length.LengthCompensationActive = 1;
+  const OffsetMemory before = s.Memory.Offsets;
+  ASSERT_EQ(before.HGeometry[7], 50.0f);
+  // The origin box, then an offset of it: OK at once in each dialog.
+  s.Defs.Settings.Pitch.AutoPitch = 0;
+  s.Defs.Settings.Pitch.WorkPitchSetting = 2.0;
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(1464, "40");
+    d.Edit(1474, "40");
+    d.Edit(1484, "20");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kOriginBoxStock, 0), 1);
+  ASSERT_NE(s.Work.WorkPresent, 0);
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(206, "1");
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kOffsetWork, 0), 1);
+  EXPECT_TRUE(s.Memory.Offsets == before);
+
+  // The H dialog shows H07 as it is; H01 changed there. The table's H03 is
+  // lost behind the dialog's back: the file keeps its own line.
+  s.Memory.Offsets.HGeometry[3] = 0.0f;
+  s.Memory.Offsets.HWear[3] = 0.0f;
+  w.View->Act = [](DialogModel& d) {
+    EXPECT_EQ(d.TextOf(1097), "   50.000");  // H07
+    d.Edit(1091, "77");                      // H01
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kLengthOffsets, 0), 1);
+  std::string expected = w.Original;
+  const std::string h01 = "MEMORY H01= 100.000000,0.000000";
+  ASSERT_NE(expected.find(h01), std::string::npos);
+  expected.replace(expected.find(h01), h01.size(), "MEMORY H01= 77.000000,0.000000");
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl), expected);
+
+  // The work coordinates likewise: G55 changed, G54 left as the file has it.
+  s.Memory.Offsets.WorkOffsets[1] = {0, 0, 0, 0, 0};
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(1295, "101");  // G55 X
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
+  const std::string g55 = "MEMORY G55= (100,-50,110,0,0)";
+  ASSERT_NE(expected.find(g55), std::string::npos);
+  expected.replace(expected.find(g55), g55.size(), "MEMORY G55= (101,-50,110,0,0)");
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl), expected);
+}
+
+// G54 X from -50 to -40: the machine stays where it stood, the program
+// position follows the new offset (0 becomes -10), and the next run starts
+// from the start point again.
+TEST(OffsetCommands, WorkCoordinatesOkKeepsTheMachineWhereItStands) {
+  OffsetWorld w;
+  Session& s = w.S;
+  ASSERT_EQ(s.Memory.Offsets.ActiveWorkOffset[0], -50.0);
+  s.Nc.Position.ProgramPosition = {0, 0, 80, 0, 0};
+  s.Nc.Modal.ProgramPosition = s.Nc.Position.ProgramPosition;
+  UpdateSessionPosition(s);
+  const AxisPosition machine = s.Nc.Position.MachinePosition;
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(1290, "-40");  // G54 X
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
+  EXPECT_EQ(s.Memory.Offsets.ActiveWorkOffset[0], -40.0);
+  EXPECT_EQ(s.Nc.Position.ProgramPosition, (AxisPosition{-10, 0, 80, 0, 0}));
+  EXPECT_EQ(s.Nc.Modal.ProgramPosition, (AxisPosition{-10, 0, 80, 0, 0}));
+  EXPECT_EQ(s.Nc.Position.MachinePosition, machine);
+}
+
 TEST(OffsetCommands, AFailedRewriteIsToldAndTheFileStays) {
   OffsetWorld w;
   // A folder in the way of ".new".

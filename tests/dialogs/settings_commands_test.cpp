@@ -241,17 +241,26 @@ TEST(WorkStateCommand, DeleteFreesTheWorkpiece) {
   EXPECT_TRUE(s.Work.MayCut());
 }
 
+// The version box with the desktop's windows: the others than the main
+// window counted, and no list written.
 TEST(VersionCommand, OpensTheVersionBox) {
   SettingsWorld w;
-  std::string workSize;
+  w.Host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0},
+                    {2, "p.nc - TeraPad", "TeraPad", 0, 0, 0},
+                    {3, "", "", 0, 0, 0}};
+  w.Host.Own = 1;
+  std::string workSize, windows;
   w.View->Act = [&](DialogModel& d) {
     workSize = d.TextOf(1279);
+    windows = d.TextOf(1278);
     return d.Click(kIdOk);
   };
   EXPECT_EQ(w.D->Execute(kVersion, 0), 1);
   EXPECT_EQ(w.View->Shown, std::vector<std::string>{"Version/Environment"});
   EXPECT_NE(workSize, "undefined ");
   EXPECT_EQ(workSize.find_first_not_of("0123456789,"), std::string::npos) << workSize;
+  EXPECT_EQ(windows, "2");
+  EXPECT_EQ(w.Host.Count(RecordingHost::Call::kOpen), 0);
 }
 
 // With no one to ask, the same commands answer as before: the automation's

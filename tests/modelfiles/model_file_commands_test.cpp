@@ -179,19 +179,34 @@ TEST_F(Commands, ModelOrPlainFileBeyondTheMemoryLimitIsMemoryOver) {
   testing::ExpectSameModel(Saved, model);
 }
 
-TEST_F(Commands, HeaderLetterSetsTheImportChoiceInAnOffsetFrame) {
+// The header letter, of a plain or a compressed file, is what the caller
+// presets the coordinates from; the open reads in the coordinates given.
+TEST_F(Commands, TheHeaderLetterIsReadAndTheOpenTakesTheCoordinatesGiven) {
   Frame.Origin = {10, 20, 30};
   Frame.FrameOffset = 1;
   ASSERT_EQ(Save(Scratch / "w.DME", 1).Result, kSaveOk);
   ASSERT_EQ(Save(Scratch / "m.DME", 0).Result, kSaveOk);
+  ASSERT_EQ(Save(Scratch / "w.DMEZ", 1).Result, kSaveOk);
+  std::string image = BuildDmeImage(Saved, 0, Frame);
+  image[4] = 'Q';
+  const std::string other = Scratch.Write("q.DME", image);
+  EXPECT_EQ(DmeHeaderVariant(Scratch / "w.DME", Api), kDmeVariantWork);
+  EXPECT_EQ(DmeHeaderVariant(Scratch / "m.DME", Api), kDmeVariantMachine);
+  EXPECT_EQ(DmeHeaderVariant(Scratch / "w.DMEZ", Api), kDmeVariantWork);
+  EXPECT_EQ(DmeHeaderVariant(other, Api), kDmeVariantNone);
+  EXPECT_EQ(DmeHeaderVariant(Scratch / "none.DME", Api), kDmeVariantNone);
+
   DexelModel model;
-  Settings.ImportChoice = 0;
+  Settings.ImportChoice = 1;
   ASSERT_EQ(Open(model, Scratch / "w.DME").Result, kModelOk);
-  EXPECT_EQ(Settings.ImportChoice, 1);
   // The offset is subtracted on saving and added back on loading.
   for (int k = 0; k < 12; ++k) EXPECT_NEAR(model.Placement[k], Saved.Placement[k], 1e-12) << k;
-  ASSERT_EQ(Open(model, Scratch / "m.DME").Result, kModelOk);
+  // Read in machine coordinates, the work file stays where it was saved.
+  Settings.ImportChoice = 0;
+  ASSERT_EQ(Open(model, Scratch / "w.DME").Result, kModelOk);
   EXPECT_EQ(Settings.ImportChoice, 0);
+  EXPECT_NEAR(model.Placement[9], Saved.Placement[9] - 10, 1e-12);
+  ASSERT_EQ(Open(model, Scratch / "m.DME").Result, kModelOk);
   testing::ExpectSameModel(Saved, model);
 }
 

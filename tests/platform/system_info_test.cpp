@@ -1,10 +1,16 @@
 #include "platform/system_info.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/system_memory.h"
+#include "support/current_folder.h"
+#include "support/recording_host.h"
+#include "support/scratch_folder.h"
 
 namespace vestan {
 namespace {
@@ -31,7 +37,50 @@ TEST(SystemInfo, ThisSystemIsALaterClientWithItsOwnName) {
   EXPECT_EQ(QueryDwmComposition(os.Code).Present, 1);
   EXPECT_EQ(QueryDwmComposition(os.Code).Enabled, 0);
   EXPECT_EQ(QueryDwmComposition(230).Present, 0);
-  EXPECT_EQ(CountOtherWindows(true), 0);
+  // No desktop without a window: no other windows.
+  HeadlessHost headless("", false);
+  EXPECT_EQ(CountOtherWindows(headless, false), 0);
+}
+
+// The desktop's top-level windows less the program's own: counted, and
+// listed in "otherwin.txt" (title in quotes, class), which is then opened;
+// the count alone writes nothing.
+TEST(SystemInfo, TheOtherWindowsAreCountedAndListed) {
+  testing::ScratchFolder folder;
+  testing::CurrentFolder here(folder.Path());
+  RecordingHost host;
+  host.Windows = {{11, "VESTAN9 - example.nc", "vestan9", 1, 5, 0},
+                  {12, "p.nc - TeraPad", "TeraPad.exe", 2, 6, 0},
+                  {13, "", "Qt Selection Owner", 1, 5, 0},
+                  {14, "\"quoted\" 漢字", "xterm", 0, 0, 0}};
+  host.Own = 11;
+  EXPECT_EQ(CountOtherWindows(host, false), 3);
+  EXPECT_FALSE(std::filesystem::exists(folder / "otherwin.txt"));
+  EXPECT_EQ(CountOtherWindows(host, true), 3);
+  EXPECT_EQ(testing::ScratchFolder::Read(folder / "otherwin.txt"),
+            "\"p.nc - TeraPad\" TeraPad.exe\n\"\" Qt Selection Owner\n"
+            "\"\"quoted\" 漢字\" xterm\n");
+  EXPECT_EQ(host.Texts(RecordingHost::Call::kOpen), std::vector<std::string>{"otherwin.txt"});
+  // A list that cannot be written is said, and not opened.
+  std::filesystem::remove(folder / "otherwin.txt");
+  std::filesystem::create_directory(folder / "otherwin.txt");
+  EXPECT_EQ(CountOtherWindows(host, true), 3);
+  EXPECT_EQ(host.Count(RecordingHost::Call::kOpen), 1);
+  ASSERT_EQ(host.Count(RecordingHost::Call::kLog), 1);
+  EXPECT_EQ(host.Texts(RecordingHost::Call::kLog)[0].rfind("otherwin.txt: ", 0), 0u);
+}
+
+// A process's start from its stat line: the name in parentheses may hold
+// blanks and parentheses.
+TEST(SystemInfo, AProcesssStartTime) {
+  EXPECT_EQ(StatStartTicks("42 (a (b) c) S 1 42 42 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 1 0 "
+                           "123456 1000 10"),
+            123456u);
+  EXPECT_EQ(StatStartTicks("42 (x) S 1 2"), 0u);
+  EXPECT_EQ(StatStartTicks("garbage"), 0u);
+  EXPECT_GT(ProcessStartTicks(getpid()), 0u);
+  EXPECT_GE(ProcessStartTicks(getpid()), ProcessStartTicks(1));
+  EXPECT_EQ(ProcessStartTicks(-1), 0u);
 }
 
 TEST(SystemInfo, ReadersOfTheSystemFiles) {

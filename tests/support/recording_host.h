@@ -30,7 +30,8 @@ class RecordingHost : public Host {
     kOpen,
     kStartProgram,
     kShellUpdate,
-    kSleep
+    kSleep,
+    kBringForward
   };
   struct Event {
     Call Kind;
@@ -51,6 +52,11 @@ class RecordingHost : public Host {
   // Runs at every sleep, in place of the wait: a test plays the other thread
   // here (clears a flag, sets abort).
   std::function<void(int32_t milliseconds)> OnSleep;
+  // The desktop: its top-level windows, the program's own among them, and
+  // the keys down.
+  std::vector<DesktopWindow> Windows;
+  uint64_t Own = 0;
+  std::vector<int32_t> KeysDown;
 
   // The texts of all events of one kind, in order.
   std::vector<std::string> Texts(Call kind) const {
@@ -118,6 +124,16 @@ class RecordingHost : public Host {
   // A wait for another thread's answer is recorded as a sleep of its
   // longest time: OnSleep plays the other thread.
   void WaitForSignal(const WakeSignal&, uint64_t, int32_t maxMs) override { Sleep(maxMs); }
+  std::vector<DesktopWindow> TopLevelWindows() override { return Windows; }
+  uint64_t OwnWindow() override { return Own; }
+  bool BringWindowForward(uint64_t window) override {
+    Events.push_back({Call::kBringForward, std::to_string(window)});
+    return std::any_of(Windows.begin(), Windows.end(),
+                       [window](const DesktopWindow& w) { return w.Id == window; });
+  }
+  bool KeyDownNow(int32_t key) override {
+    return std::find(KeysDown.begin(), KeysDown.end(), key) != KeysDown.end();
+  }
   // How many events of one kind were recorded.
   int32_t Count(Call kind) const {
     int32_t count = 0;

@@ -8,6 +8,7 @@
 #include "dialogs/model_dialogs.h"
 #include "dialogs/qt/dialog_view.h"
 #include "shell/qt/main_window.h"
+#include "shell/qt/status_panes.h"
 
 namespace vestan {
 
@@ -19,7 +20,15 @@ std::unique_ptr<DialogPort> QtDialogPlatform::MakeDialogs(Session& session) {
   dialogs->MeasuredPoints = [this]() -> const MeasuredPointList* {
     return context_ != nullptr ? context_->Services.MeasuredPoints() : nullptr;
   };
-  dialogs->KeyHeld = [shown](int32_t key) { return shown->KeyHeld(key); };
+  // A key pressed while the dialog is up, or held since before it opened.
+  Host& host = GetHost();
+  dialogs->KeyHeld = [shown, &host](int32_t key) {
+    return shown->KeyHeld(key) || host.KeyDownNow(key);
+  };
+  dialogs->CoordinateDisplay = [this]() -> int32_t {
+    InfoPanes* panes = Window() != nullptr ? Window()->Panes() : nullptr;
+    return panes != nullptr ? panes->Core().CoordinateDisplay() : 0;
+  };
   return dialogs;
 }
 

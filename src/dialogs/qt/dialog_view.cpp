@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/qt/qt_canvas.h"
 #include "shell/qt/qt_keys.h"
@@ -106,6 +109,16 @@ class HeldKeyFilter : public QObject {
   KeyState& keys_;
 };
 
+// A single "&" before a character marks a mnemonic; "&&" is an ampersand.
+bool HasMnemonic(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return true;
+    ++i;
+  }
+  return false;
+}
+
 }  // namespace
 
 ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
@@ -115,6 +128,11 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   auto* main = new QGridLayout(this);
   std::map<int32_t, QGridLayout*> groups;
+  // A label's mnemonic ("Angle(&D)") moves to the next control that takes
+  // the focus, wrapping to the first, as a dialog's static does: the label
+  // shows it underlined, not as "&".
+  std::vector<std::pair<QLabel*, size_t>> mnemonicLabels;
+  std::vector<QWidget*> focusable;
   for (const DialogControl& c : model.Controls()) {
     if (c.Removed) continue;
     QGridLayout* grid = main;
@@ -131,6 +149,7 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
       case ControlKind::kStatic: {
         auto* label = new QLabel(QtText(c.Text), this);
         label->setWordWrap(c.Text.size() > 60);
+        if (HasMnemonic(c.Text)) mnemonicLabels.emplace_back(label, focusable.size());
         widget = label;
         break;
       }
@@ -204,6 +223,7 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         break;
       }
     }
+    if (widget->focusPolicy() != Qt::NoFocus) focusable.push_back(widget);
     widget->setObjectName(QStringLiteral("control%1").arg(id));
     // Check boxes and radio buttons as wide as their text: a click beside
     // the text does not tick them.
@@ -211,6 +231,8 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
     grid->addWidget(widget, c.Row, c.Column, 1, c.Span, tick ? Qt::AlignLeft : Qt::Alignment());
     if (id != 0) widgets_[id] = widget;
   }
+  for (const auto& [label, next] : mnemonicLabels)
+    if (!focusable.empty()) label->setBuddy(focusable[next < focusable.size() ? next : 0]);
   Refresh();
   // Figures that change while the dialog is open.
   if (model.TimerMs() > 0) {

@@ -106,6 +106,8 @@ MenuCheckFacts CommandDispatcher::CheckFacts() const {
   f.RapidRealCutting = s_.Defs.Settings.RealRapid;
   f.CommentModuleLoaded = s_.Modules.Comment != nullptr ? 1 : 0;
   f.CommentModuleOff = s_.Modules.CommentOn == 0 ? 1 : 0;
+  f.SoundOn = s_.Defs.Settings.SoundOn;
+  f.WorkDisplayFlag = Toggles.WorkDisplayFlag;
   return f;
 }
 
@@ -362,6 +364,7 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
       settings.SoundOn = settings.SoundOn != 0 ? 0 : 1;
       if (settings.SoundOn == 0) s_.Shell.StopSound();
       else if (SoundsOn) SoundsOn();
+      UpdateChecks();
       return kCommandDone;
     case kPathPoints:
       if (running) return kCommandNotDone;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "machine/position_conversion.h"
 #include "machine/rotary_angles.h"
 #include "machine/structure_interference.h"
 #include "model/dexel_model.h"
@@ -55,10 +56,15 @@ void PlayHitSounds(Session& s) {
 
 }  // namespace
 
-ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, bool machine) {
+AxisPosition ConvertControlPoint(const Session& s, const AxisPosition& values, bool toMachine) {
   const WorkOffsetValues& offset = s.Memory.Offsets.ActiveWorkOffset;
+  return toMachine ? PlainMachinePosition(s.Defs.Kinematics, offset, s.Nc.Position, values)
+                   : PlainProgramPosition(s.Defs.Kinematics, offset, s.Nc.Position, values);
+}
+
+ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, bool machine) {
   AxisPosition& program = s.Nc.Position.ProgramPosition;
-  for (size_t i = 0; i < 5; ++i) program[i] = machine ? values[i] - offset[i] : values[i];
+  program = machine ? ConvertControlPoint(s, values, false) : values;
   s.Nc.Modal.ProgramPosition = program;
   UpdateSessionPosition(s);
   s.Shell.RequestRedraw();

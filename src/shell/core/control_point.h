@@ -17,4 +17,11 @@ enum class ControlPointOutcome {
 // machine is set, else in program (work) coordinates.
 ControlPointOutcome MoveControlPointTo(Session& session, const AxisPosition& values, bool machine);
 
+// A position of the control point in the other system: the program
+// position into the machine position (toMachine) or back, with the active
+// work offset and the current tool's reach as the machine position is
+// built, so that the two undo each other.
+AxisPosition ConvertControlPoint(const Session& session, const AxisPosition& values,
+                                 bool toMachine);
+
 }  // namespace vestan

@@ -154,7 +154,7 @@ void ShowBuildFailure(DocumentContext& c) { TellUser(c, "Memory over!", "Data si
 void TakeNewWorkpiece(DocumentContext& c) {
   Session& s = c.S;
   s.Work.WorkPresent = 1;
-  ApplyToolChange(s, s.Nc.Modal.Tools.CurrentToolNumber, s.Defs.Settings.Pitch.WorkPitch);
+  SetUpToolOnNewGrid(s, s.Defs.Settings.Pitch.WorkPitch);
   ComposeOffsetAndPosition(s);
   // The control point stands on the bounds just found.
   WorkpieceChanged(c);
@@ -162,10 +162,10 @@ void TakeNewWorkpiece(DocumentContext& c) {
 }
 
 // The new stock's placement: turned with the table when the work frame is
-// rotated.
-void PlaceNewStock(Session& s) {
+// rotated and the stock asks for it.
+void PlaceNewStock(Session& s, bool turned) {
   DexelModel& model = s.Work.Workpiece();
-  if (s.Frame.FrameRotated == 0) return;
+  if (!turned || s.Frame.FrameRotated == 0) return;
   ComputeModelPlacementMatrix(model, s.Defs.Kinematics, s.Defs.Controller,
                               s.Memory.Offsets.ActiveWorkOffset);
   model.Placed = 1;
@@ -200,7 +200,8 @@ bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
     ShowBuildFailure(c);
     return false;
   }
-  PlaceNewStock(s);
+  // Turned only when its base point was typed in work coordinates.
+  PlaceNewStock(s, s.Defs.Settings.InputInWork == 1);
   TakeNewWorkpiece(c);
   return true;
 }
@@ -245,30 +246,17 @@ bool BuildStock(DocumentContext& c, StockShape shape) {
     case StockShape::kCylinder:
       return BuildCylinderWorkpiece(c, stock);
     case StockShape::kTwoPointBox:
-      return BuildBoxWorkpiece(c, stock.Box);
+      return BuildBoxWorkpiece(c, stock.Box, s.Defs.Settings.InputInWork == 1);
     case StockShape::kOriginBox: {
       ComposeWorkOffset(s.Memory.Offsets);
       const std::array<double, 6> box = OriginBox(s);
-      if (!BuildBoxWorkpiece(c, box)) return false;
+      if (!BuildBoxWorkpiece(c, box, true)) return false;
       // The two-point definition shows the box just made.
       stock.Box = box;
       return true;
     }
   }
   return false;
-}
-
-void WriteSettingsKey(DocumentContext& c, std::string_view section, std::string_view key,
-                      std::string_view value) {
-  const std::string& path = c.S.Defs.Paths.SettingsFile;
-  ProfileFile profile;
-  if (LoadProfileFile(path, profile) == kProfileUnreadable) return;
-  // A value the file already holds is not written again: an unattended run
-  // leaves its settings file (perhaps in a folder it may not write) as it was.
-  const std::string before = profile.Content();
-  if (!profile.SetString(section, key, value) || profile.Content() == before) return;
-  std::string error;
-  if (SaveProfileFile(path, profile, &error) < 0) c.S.Shell.Log(path + ": " + error);
 }
 
 int32_t StlKindOfSave(int32_t saveKind) {
@@ -305,6 +293,24 @@ ModelFileOptions CommandLineModelOptions(DocumentContext& c, const std::string& 
     load.StlOptions.ScaleCentre[i] = given.ScaleCentre[i];
   }
   return given;
+}
+
+// The coordinates a DME file is read in while the work frame is shifted
+// or turned: the command line's choice once, in place of everything; else
+// preset from the file's header letter (M machine, W and N work) and then
+// asked (dialog 288 when "DME SELECT" is on). A header of another letter
+// is neither preset nor asked. Returns the dialog to show, or 0.
+int32_t DmeCoordinateQuestion(DocumentContext& c, const std::string& path,
+                              const ModelFileOptions& given, ModelLoadSettings& load) {
+  if (given.CoordinateSystem >= 0) {
+    load.ImportChoice = given.CoordinateSystem;
+    c.S.CommandLine.workFileOptions.CoordinateSystem = -1;
+    return 0;
+  }
+  const int32_t variant = DmeHeaderVariant(path, c.Compression);
+  if (variant == kDmeVariantNone) return 0;
+  load.ImportChoice = variant == kDmeVariantMachine ? 0 : 1;
+  return c.S.Defs.Settings.DmeSelect != 0 ? 288 : 0;
 }
 
 void ReportNcErrors(DocumentContext& c) {
@@ -381,7 +387,7 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
     return kCommandDone;
   }
   // The old workpiece is gone when the box cannot be built: not done.
-  return BuildBoxWorkpiece(c, box) ? kCommandDone : kCommandNotDone;
+  return BuildBoxWorkpiece(c, box, true) ? kCommandDone : kCommandNotDone;
 }
 
 bool BoxAroundProgram(const NcCheckResults& r, const Settings& settings,
@@ -407,7 +413,7 @@ bool BoxAroundProgram(const NcCheckResults& r, const Settings& settings,
   return true;
 }
 
-bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box) {
+bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, bool turned) {
   Session& s = c.S;
   ComposeOffsetAndPosition(s);
   FreeWorkpiece(s);
@@ -439,7 +445,7 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box) {
     EnableRunMenuItems(c.Shell.Menu, false, false);
     return false;
   }
-  PlaceNewStock(s);
+  PlaceNewStock(s, turned);
   TakeNewWorkpiece(c);
   return true;
 }
@@ -448,7 +454,20 @@ void TakePitchSetting(Session& s) {
   if (s.Work.WorkPresent != 0) return;
   PitchSettings& pitch = s.Defs.Settings.Pitch;
   pitch.WorkPitch = pitch.WorkPitchSetting;
-  ApplyToolChange(s, s.Nc.Modal.Tools.CurrentToolNumber, pitch.WorkPitch);
+  SetUpToolOnNewGrid(s, pitch.WorkPitch);
+}
+
+void WriteSettingsValue(Session& s, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  const std::string& path = s.Defs.Paths.SettingsFile;
+  ProfileFile profile;
+  if (LoadProfileFile(path, profile) == kProfileUnreadable) return;
+  // A value the file already holds is not written again: an unattended run
+  // leaves its settings file (perhaps in a folder it may not write) as it was.
+  const std::string before = profile.Content();
+  if (!profile.SetString(section, key, value) || profile.Content() == before) return;
+  std::string error;
+  if (SaveProfileFile(path, profile, &error) < 0) s.Shell.Log(path + ": " + error);
 }
 
 void PlaceControlPoint(DocumentContext& c) {
@@ -480,7 +499,7 @@ void PlaceControlPoint(DocumentContext& c) {
   settings.ControlPointMachine = 0;
   for (size_t i = 0; i < 5; ++i) s.Nc.Position.ProgramPosition[i] = point[i];
   UpdateSessionPosition(s);
-  WriteSettingsKey(c, "Define", "NEW CONTROL POINT", word);
+  WriteSettingsValue(s, "Define", "NEW CONTROL POINT", word);
 }
 
 int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErrors) {
@@ -586,10 +605,24 @@ int64_t LoadWorkpiece(DocumentContext& c) {
     if (settings.StlSelect != 0) readDialog = 282;
   } else if (HasFileEnding(path, ".DMF") || HasFileEnding(path, ".DMFZ")) {
     if (settings.DmfSelect != 0 && shifted) readDialog = 288;
-  } else if (settings.DmeSelect != 0 && shifted) {
-    readDialog = 288;
+  } else if (shifted) {
+    readDialog = DmeCoordinateQuestion(c, path, given, load);
   }
   if (readDialog != 0 && !c.Dialogs.EditModelRead(readDialog, load)) return kCommandNotDone;
+  if (options.Rotate != 0) {
+    // The STL reader turns every point it reads; the model files keep their
+    // own placement.
+    if (stl) {
+      load.StlOptions.Turn = {
+          1,
+          {options.RotaryCentre[0], options.RotaryCentre[1], options.RotaryCentre[2]},
+          std::clamp(options.RotaryAxis, 0, 2),
+          options.RotaryCos,
+          options.RotarySin};
+    } else {
+      s.Shell.Log(path + ": the turn of a load is for STL files; not applied.");
+    }
+  }
 
   // Read beside the old workpiece, which stays when the file cannot be had.
   s.Progress.Label = Say(c, "Reading WORK", "WORK読み込み中");
@@ -841,7 +874,7 @@ int64_t OffsetWorkpiece(DocumentContext& c) {
   std::swap(s.Work.Workpiece(), offset);
   s.Work.WorkPresent = 1;
   // The tool is set up again on the new grid.
-  ApplyToolChange(s, s.Nc.Modal.Tools.CurrentToolNumber, s.Defs.Settings.Pitch.WorkPitch);
+  SetUpToolOnNewGrid(s, s.Defs.Settings.Pitch.WorkPitch);
   WorkpieceChanged(c);
   return kCommandDone;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "modelfiles/compressed_model_file.h"
 #include "modelfiles/model_file_commands.h"
@@ -98,9 +99,11 @@ int64_t DefineStockWorkpiece(DocumentContext& context, StockShape shape);
 
 // Builds the box (minimum X, Y, Z then maximum X, Y, Z, machine
 // coordinates) as the new workpiece at the chosen pitch and places the
-// control point. False, with the old workpiece gone and the failure shown,
+// control point. turned: the box is placed turned with the table when the
+// work frame is rotated (a box about the work origin, or one typed in work
+// coordinates). False, with the old workpiece gone and the failure shown,
 // when it cannot be built.
-bool BuildBoxWorkpiece(DocumentContext& context, const std::array<double, 6>& box);
+bool BuildBoxWorkpiece(DocumentContext& context, const std::array<double, 6>& box, bool turned);
 
 // The box kSelectNcAndFitStock fits to the data check's results: the cutting moves' span
 // (from each one's start to its end) in X and Y widened on each side by the
@@ -119,6 +122,11 @@ void PlaceControlPoint(DocumentContext& context);
 // the tool is set up at now; a workpiece keeps its own until it is defined
 // again.
 void TakePitchSetting(Session& s);
+
+// One key of the settings file written at once, every other line kept; a
+// value the file already holds is not written again. A failure is logged.
+void WriteSettingsValue(Session& s, std::string_view section, std::string_view key,
+                        std::string_view value);
 
 // Paint (kPaintAll), peel (kPeelPaint), the pen dialog's peel (kPeelPen),
 // rotation (kRotateWork), move (kMoveWork), difference painting

@@ -1,8 +1,12 @@
 #include "shell/core/editor_link.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "foundation/text_fields.h"
 #include "platform/file_open.h"
@@ -42,6 +46,46 @@ bool DrivenByMessages(const EditorLink& link) {
   return link.Kind == kEditorHidemaru || link.Kind == kEditorTeraPad || link.Kind == kEditorK2;
 }
 
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && EndsWithNoCase(a, b);
+}
+
+// The file name with its extension of a path (either separator).
+std::string_view FileNameOf(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool WindowListed(const std::vector<DesktopWindow>& windows, uint64_t id) {
+  return std::any_of(windows.begin(), windows.end(),
+                     [id](const DesktopWindow& w) { return w.Id == id; });
+}
+
+// A program named without a folder, as the system's path finds it; the name
+// itself otherwise (or when the path has none).
+std::filesystem::path OnSearchPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "";
+  while (!folders.empty()) {
+    const size_t colon = std::min(folders.find(':'), folders.size());
+    const std::filesystem::path candidate =
+        std::filesystem::path(std::string(folders.substr(0, colon))) / name;
+    std::error_code ec;
+    if (colon > 0 && std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    folders.remove_prefix(std::min(colon + 1, folders.size()));
+  }
+  return name;
+}
+
 }  // namespace
 
 int32_t GetEditorMacroCommandId(int32_t macroNumber, int32_t current) {
@@ -75,6 +119,76 @@ EditorRecognition RecogniseEditor(std::string_view program) {
     r.ReleasesPlugin = true;
   }
   return r;
+}
+
+std::vector<std::string> EditorWindowTitles(int32_t kind, std::string_view ncPath) {
+  const std::string path(ncPath), file(FileNameOf(ncPath));
+  if (kind == kEditorTeraPad)
+    return {path + " - TeraPad", path + " * - TeraPad", file + " - TeraPad", file + " * - TeraPad"};
+  if (kind == kEditorK2)
+    return {"[" + file + "] - K2Editor", path + " - K2Editor", file + " - K2Editor",
+            "[変更][" + file + "] - K2Editor"};
+  return {};
+}
+
+uint64_t FindHidemaruWindow(const std::vector<DesktopWindow>& windows, std::string_view program,
+                            std::string_view ncPath) {
+  const bool maruo = EndsWithNoCase(WithoutExe(program), "maruo");
+  // The whole suffix is compared: Hidemaru's titles end with it.
+  const std::string_view suffix = maruo ? " - Maruo" : " - 秀丸";
+  const std::string_view mainTitle = maruo ? "Maruo" : "秀丸エディタ";
+  const std::string_view file = FileNameOf(ncPath);
+  const std::string starts[] = {std::string(ncPath) + " ", std::string(file) + " "};
+  const DesktopWindow* frame = nullptr;
+  const DesktopWindow* chosen = nullptr;
+  for (const DesktopWindow& w : windows) {
+    const std::string_view title = w.Title;
+    if (title.empty()) continue;
+    if (title == mainTitle) {
+      frame = &w;
+      continue;
+    }
+    if (!EndsWith(title, suffix)) continue;
+    const bool begins = StartsWith(title, starts[0]) || StartsWith(title, starts[1]);
+    const bool longPath =
+        ncPath.size() >= 64 && EndsWith(title.substr(0, title.size() - suffix.size()), file);
+    if (!begins && !longPath) continue;
+    if (chosen == nullptr || w.ProcessStart > chosen->ProcessStart) chosen = &w;
+  }
+  if (chosen == nullptr || (frame != nullptr && frame->Owner == chosen->Id)) return 0;
+  return chosen->Id;
+}
+
+uint64_t FindEditorWindow(int32_t kind, const std::vector<DesktopWindow>& windows,
+                          std::string_view program, std::string_view ncPath) {
+  if (kind == kEditorHidemaru) return FindHidemaruWindow(windows, program, ncPath);
+  for (const std::string& title : EditorWindowTitles(kind, ncPath))
+    for (const DesktopWindow& w : windows)
+      if (w.Title == title) return w.Id;
+  return 0;
+}
+
+int32_t TeraPadExitCommandOfYear(int32_t year) { return year < 2023 ? 42 : 31; }
+
+std::optional<int32_t> ProgramFileYear(std::string_view program) {
+  std::string named(program);
+  std::vector<std::string> names;
+  if (WithoutExe(named).size() == named.size()) names.push_back(named + ".exe");
+  names.push_back(named);
+  for (const std::string& name : names) {
+    std::error_code ec;
+    const std::filesystem::path file = OnSearchPath(name);
+    if (!std::filesystem::is_regular_file(file, ec)) continue;
+    const auto written = std::filesystem::last_write_time(file, ec);
+    if (ec) continue;
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(written)));
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) continue;
+    return local.tm_year + 1900;
+  }
+  return std::nullopt;
 }
 
 std::string BuildEditorArguments(std::string_view pattern, std::string_view ncPath, int32_t line,
@@ -145,12 +259,29 @@ bool WriteEditorJumpMacro(const std::string& path, int32_t line) {
 
 bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
                   const std::string& ncPath, int32_t line) {
+  if (link.Window != 0) {
+    // The editor already shows the program: it comes forward, no second one.
+    const std::vector<DesktopWindow> windows = host.TopLevelWindows();
+    if (WindowListed(windows, link.Window)) {
+      if (SameNameNoCase(link.ShownPath, ncPath)) {
+        host.BringWindowForward(link.Window);
+        return true;
+      }
+    } else {
+      link.Window = 0;
+      link.WindowFound = 0;
+    }
+  }
   const EditorRecognition r = RecogniseEditor(settings.ExecProgram);
   if (r.Kind >= 0) link.Kind = r.Kind;
   if (r.WzEditor) link.WzEditor = 1;
   if (r.ReleasesPlugin && link.Plugin.Loaded()) {
     link.Plugin = {};
     if (link.ReleasePlugin) link.ReleasePlugin();
+  }
+  if (r.Kind == kEditorTeraPad) {
+    if (const std::optional<int32_t> year = ProgramFileYear(settings.ExecProgram))
+      link.TeraPadExitCommand = TeraPadExitCommandOfYear(*year);
   }
   std::string pattern = settings.ExecOption;
   if (!r.ShortPattern.empty() && pattern.size() == 2) pattern = r.ShortPattern;
@@ -167,7 +298,6 @@ bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
     host.Log(settings.ExecProgram + ": the editor could not be started.");
     return false;
   }
-  link.ShownPath = ncPath;
   link.Follow = 1;
   link.WindowFound = 0;
   if (link.Plugin.FindWindow != nullptr) {
@@ -175,7 +305,23 @@ bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
     reinterpret_cast<VsEditorFindWindow>(link.Plugin.FindWindow)(ncPath.c_str(), &found);
     link.WindowFound = found != 0 ? 1 : 0;
   } else if (DrivenByMessages(link)) {
-    NoWindowMessages(link, host);
+    bool desktop = true;
+    for (int32_t poll = 0; poll < kEditorWindowPolls; ++poll) {
+      const std::vector<DesktopWindow> windows = host.TopLevelWindows();
+      // No desktop to look on (not even the program's own window).
+      desktop = !windows.empty();
+      if (!desktop) break;
+      if (const uint64_t found =
+              FindEditorWindow(link.Kind, windows, settings.ExecProgram, ncPath)) {
+        link.Window = found;
+        link.ShownPath = ncPath;
+        link.WindowFound = 1;
+        break;
+      }
+      host.Sleep(kEditorWindowPollMs);
+    }
+    if (desktop && link.WindowFound == 0)
+      host.Log(settings.ExecProgram + ": the editor's window was not found.");
   }
   return true;
 }
@@ -215,6 +361,7 @@ void CloseEditor(EditorLink& link, Host& host) {
     NoWindowMessages(link, host);
   }
   link.WindowFound = 0;
+  link.Window = 0;
 }
 
 bool OpenFileInProgram(Host& host, const std::string& program, const std::string& file) {

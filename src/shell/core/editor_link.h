@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,14 +40,17 @@ inline constexpr int32_t kEditorPlugin = 99;
 
 struct EditorLink {
   int32_t Kind = kEditorOther;
-  // The editor's window was found (by the editor module).
+  // The editor's window was found (by the search after the start, or by the
+  // editor module).
   int32_t WindowFound = 0;
+  // The window the search found (0: none), kept until it goes or the editor
+  // is closed, and the NC program it was found showing.
+  uint64_t Window = 0;
   // The run moves the editor along.
   int32_t Follow = 0;
   int32_t MacroCommandId = 283;
   int32_t TeraPadExitCommand = 42;
   int32_t WzEditor = 0;
-  // The NC program the editor was opened on.
   std::string ShownPath;
   EditorPluginEntries Plugin;
   // Lets the editor module go (set by the program that loaded it).
@@ -73,6 +77,39 @@ struct EditorRecognition {
 };
 EditorRecognition RecogniseEditor(std::string_view program);
 
+// The editor's window is looked for every 100 ms after the start, for at
+// most 10 seconds: an editor whose window never shows does not hold the
+// program longer.
+inline constexpr int32_t kEditorWindowPollMs = 100;
+inline constexpr int32_t kEditorWindowPolls = 100;
+
+// The titles TeraPad's (kind 2) and K2Editor's (kind 3) window is looked
+// for by, in the order tried; none for the other kinds.
+std::vector<std::string> EditorWindowTitles(int32_t kind, std::string_view ncPath);
+
+// Hidemaru's window (kind 1) among the top-level windows: one whose title
+// begins with the NC path or its file name and a blank (or, for a path of
+// 64 characters or more, whose title less the suffix ends with the file
+// name) and ends with the suffix (" - Maruo" for "maruo", " - 秀丸" for
+// "hidemaru"); of those, the one whose process started last. A window titled
+// as the editor's frame ("Maruo", "秀丸エディタ") is no choice, nor is the
+// window the frame belongs to. 0 when none is.
+uint64_t FindHidemaruWindow(const std::vector<DesktopWindow>& windows, std::string_view program,
+                            std::string_view ncPath);
+
+// One look for the editor's window: kind 1 as FindHidemaruWindow, kinds 2
+// and 3 the first window with each title in turn; 0 when none is there.
+uint64_t FindEditorWindow(int32_t kind, const std::vector<DesktopWindow>& windows,
+                          std::string_view program, std::string_view ncPath);
+
+// TeraPad's exit command by the year its program file was written: 42
+// before 2023, 31 from then on.
+int32_t TeraPadExitCommandOfYear(int32_t year);
+// The year (local time) a program file was last written: the name with
+// ".exe" put after it when missing, else as given, each looked up on PATH
+// when it names no folder. None when neither is a file.
+std::optional<int32_t> ProgramFileYear(std::string_view program);
+
 // The argument string from the pattern: "%1" the NC path (quoted when it
 // holds a blank; with the WZ flag the closing quote goes at the very end),
 // "%2" the line (at least 1).
@@ -90,9 +127,14 @@ std::string EditorMacroPath(std::string_view macroName, std::string_view program
 // file; false when it could not be written.
 bool WriteEditorJumpMacro(const std::string& path, int32_t line);
 
-// Opens the NC program in the editor: recognises it, starts it with its
-// arguments, asks the editor module for its window. False when it could not
-// be started (logged).
+// Opens the NC program in the editor. The editor's window found before and
+// still there showing the same program (names compared without regard to
+// case) is brought forward, and nothing is started. Otherwise the editor is
+// recognised, started with its arguments, and its window looked for: by the
+// editor module when one is loaded, else for Hidemaru, TeraPad and K2Editor
+// among the desktop's windows every 100 ms until it shows (the main thread
+// waits meanwhile, at most kEditorWindowPolls times). False when it could
+// not be started (logged).
 bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
                   const std::string& ncPath, int32_t line);
 

@@ -341,4 +341,32 @@ void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel&
   }
 }
 
+const std::string& AcceptTextFor(const FileDialogModel& model, bool reverse, bool rotate) {
+  if (rotate) return model.RotateAcceptText;
+  if (reverse) return model.ReverseAcceptText;
+  return model.AcceptText;
+}
+
+FileDialogModel DescribeWorkFileDialog(const Session& s, const FileDialogMemory& memory,
+                                       const std::string& path, const WorkLoadOptions& options) {
+  FileDialogModel model = DescribeFileDialog(FileDialogKind::kWork, false, s, memory, path);
+  const int32_t english = s.App.EnglishMode;
+  model.LoadOptions = true;
+  model.ReverseText = InLanguage(english, "Reverse Setting", "反転（プレス）設定");
+  model.RotateText = InLanguage(english, "Rotary Method", "振り指定");
+  model.ReverseTicked = options.Reverse != 0;
+  model.RotateTicked = options.Rotate != 0;
+  model.ReverseAcceptText = InLanguage(english, "&Reverse", "これを反転");
+  model.RotateAcceptText = InLanguage(english, "&GO", "これを振る");
+  return model;
+}
+
+void TakeWorkFileChoice(const FileDialogModel& model, const FileDialogChoice& choice, Session& s,
+                        FileDialogMemory& memory, std::string& path, WorkLoadOptions& options) {
+  TakeFileDialogChoice(FileDialogKind::kWork, false, model, choice, s, memory, path);
+  options.Reverse = choice.ReverseTicked ? 1 : 0;
+  options.Rotate = choice.RotateTicked ? 1 : 0;
+  options.FileType = static_cast<int32_t>(memory.WorkOpenFilter) + 1;
+}
+
 }  // namespace vestan

@@ -58,7 +58,18 @@ struct FileDialogModel {
   bool CoordinateTicked = false;
   // Empty: the window system's own text for the accepting button.
   std::string AcceptText;
+  // The workpiece's load options: a reverse and a turn of the file read,
+  // each a check box (ticked at start as given); while one is ticked the
+  // accepting button says what happens to the file.
+  bool LoadOptions = false;
+  std::string ReverseText, RotateText;
+  bool ReverseTicked = false, RotateTicked = false;
+  std::string ReverseAcceptText, RotateAcceptText;
 };
+
+// The accepting button's text of a dialog with the ticks as they stand: the
+// turn's, else the reverse's, else the dialog's own.
+const std::string& AcceptTextFor(const FileDialogModel& model, bool reverse, bool rotate);
 
 // The filter each kind remembers from one opening to the next (indexes into
 // its filters): each save kind, the workpiece and basic model open kinds
@@ -138,6 +149,7 @@ struct FileDialogChoice {
   std::string Path;
   size_t Filter = 0;
   bool CoordinateTicked = false;
+  bool ReverseTicked = false, RotateTicked = false;
 };
 
 // The dialog of a command's file kind over the session: the NC program
@@ -154,5 +166,14 @@ FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const Session
 void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel& model,
                           const FileDialogChoice& choice, Session& session,
                           FileDialogMemory& memory, std::string& path);
+
+// The workpiece file dialog with its load options ticked as options has
+// them; the choice taken as TakeFileDialogChoice takes it, the ticks and
+// the file type (counted from 1) into options.
+FileDialogModel DescribeWorkFileDialog(const Session& session, const FileDialogMemory& memory,
+                                       const std::string& path, const WorkLoadOptions& options);
+void TakeWorkFileChoice(const FileDialogModel& model, const FileDialogChoice& choice,
+                        Session& session, FileDialogMemory& memory, std::string& path,
+                        WorkLoadOptions& options);
 
 }  // namespace vestan

@@ -189,14 +189,20 @@ MenuModel MainMenu() {
                Command(kPitch, "ピッチ（精度）指定(&P)"), Separator(),
                Command(kCuttingInterferenceCheck, "切削干渉チェックの設定(&I)"),
                Command(kMachineInterferenceCheck, "構造物干渉チェックの設定(&M)"),
-               Command(kInitialCondition, "起動時の状態設定(&I)")}),
-      Submenu("表示(&V)",
-              {Command(kCoordinateAxes, "座標軸表示(&O)"), Command(kPerspective, "遠近感(&@)"),
-               Command(kDisplayControl, "表示ON/OFF/半透明制御(&P)"),
-               Command(kCommandMenuWindow, "コマンドメニュー表示(&M)"),
-               Command(kToolListWindow, "工具表示ダイアログ表示(&T)"),
-               Command(kColourSettings, "色の設定(&W)"),
-               Command(kMovieSettings, "動画保存設定(&V) - 暫定仕様")}),
+               Command(kInitialCondition, "起動時の状態設定(&I)"), Separator(),
+               Command(kExpandRate, "拡大／縮小率の設定(&E)"),
+               Command(kResizeWork, "画面サイズ変更/移動時の設定(&R)"),
+               Command(kToolParameter, "各パラメータの設定(&A)")}),
+      Submenu(
+          "表示(&V)",
+          {Command(kCoordinateAxes, "座標軸表示(&O)"), Command(kPerspective, "遠近感(&@)"),
+           Command(kDisplayControl, "表示ON/OFF/半透明制御(&P)"),
+           Command(kCommandMenuWindow, "コマンドメニュー表示(&M)"),
+           Command(kToolListWindow, "工具表示ダイアログ表示(&T)"),
+           Command(kColourSettings, "色の設定(&W)"),
+           Command(kMovieSettings, "動画保存設定(&V) - 暫定仕様"), Separator(),
+           Command(kDiscoloration, "被切削材変色域の指定(&D)"), Command(kSounds, "サウンド(&S)"),
+           Command(kWorkDisplayFlag, "被切削材の表示フラグ(&F)")}),
       Submenu("ヘルプ(&H)",
               {Command(kHelp, "ヘルプ(&H or F1キー)"), Command(kHomePage, "ホームページへ(&G)"),
                Command(kVersion, "バージョン/環境情報(&V)")}),
@@ -296,6 +302,8 @@ void UpdateMenuChecks(MenuModel& menu, const MenuCheckFacts& f) {
     SetChecked(menu, stop, true);
   SetChecked(menu, kRotaryRealCutting, f.RotaryRealCutting != 0);
   SetChecked(menu, kRapidRealCutting, f.RapidRealCutting != 0);
+  SetChecked(menu, kSounds, f.SoundOn != 0);
+  SetChecked(menu, kWorkDisplayFlag, f.WorkDisplayFlag != 0);
   if (f.CommentModuleLoaded != 0) SetChecked(menu, kPluginToolData, f.CommentModuleOff != 0);
 }
 

@@ -120,6 +120,8 @@ struct MenuCheckFacts {
   int32_t RapidRealCutting = 0;
   int32_t CommentModuleLoaded = 0;
   int32_t CommentModuleOff = 0;
+  int32_t SoundOn = 0;
+  int32_t WorkDisplayFlag = 0;
 };
 void UpdateMenuChecks(MenuModel& menu, const MenuCheckFacts& facts);
 

@@ -48,6 +48,9 @@ struct WorkLoadOptions {
   // Ticked: the reverse settings, the rotary centre follow the file dialog.
   int32_t Reverse = 0;
   int32_t Rotate = 0;
+  // The file type the dialog was left on, counted from 1 in its list (DME,
+  // DMF, STL, all workpiece files, the load modules' formats).
+  int32_t FileType = 1;
   int32_t ReverseDirection = 1;          // 1 X, 2 Y
   std::array<int32_t, 3> ReverseKeep{};  // keep the paint, the pen colours, the cut direction
   // The rotary centre: its axis (0 X, 1 Y, 2 Z), centre and angle (degrees),

@@ -8,10 +8,6 @@
 
 namespace vestan {
 
-namespace {
-
-}  // namespace
-
 QString QtNameFilter(const FileFilter& filter) {
   QStringList patterns;
   for (const std::string& pattern : filter.Patterns) patterns << QtText(pattern);
@@ -46,6 +42,30 @@ bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogCho
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
       grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
   }
+  QCheckBox* reverse = nullptr;
+  QCheckBox* rotate = nullptr;
+  if (model.LoadOptions) {
+    reverse = new QCheckBox(QtText(model.ReverseText), &dialog);
+    reverse->setObjectName(kReverseBoxObjectName);
+    reverse->setChecked(model.ReverseTicked);
+    rotate = new QCheckBox(QtText(model.RotateText), &dialog);
+    rotate->setObjectName(kRotateBoxObjectName);
+    rotate->setChecked(model.RotateTicked);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      const int row = grid->rowCount();
+      grid->addWidget(reverse, row, 0, 1, 1);
+      grid->addWidget(rotate, row, 1, 1, grid->columnCount() - 1);
+    }
+    // The accepting button tells what is done with the file.
+    const QString standard = dialog.labelText(QFileDialog::Accept);
+    const auto name = [&dialog, &model, reverse, rotate, standard] {
+      const std::string& text = AcceptTextFor(model, reverse->isChecked(), rotate->isChecked());
+      dialog.setLabelText(QFileDialog::Accept, text.empty() ? standard : QtText(text));
+    };
+    QObject::connect(reverse, &QCheckBox::toggled, &dialog, name);
+    QObject::connect(rotate, &QCheckBox::toggled, &dialog, name);
+    name();
+  }
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.front().isEmpty()) return false;
@@ -53,6 +73,8 @@ bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogCho
   const qsizetype filter = filters.indexOf(dialog.selectedNameFilter());
   choice.Filter = filter >= 0 ? static_cast<size_t>(filter) : model.Selected;
   choice.CoordinateTicked = box != nullptr && box->isChecked();
+  choice.ReverseTicked = reverse != nullptr && reverse->isChecked();
+  choice.RotateTicked = rotate != nullptr && rotate->isChecked();
   return true;
 }
 

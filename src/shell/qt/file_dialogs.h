@@ -17,6 +17,9 @@ namespace vestan {
 inline constexpr char kFileDialogObjectName[] = "vestanFileDialog";
 // The check box's.
 inline constexpr char kCoordinateBoxObjectName[] = "workpieceCoordinate";
+// The workpiece load's options.
+inline constexpr char kReverseBoxObjectName[] = "reverseOption";
+inline constexpr char kRotateBoxObjectName[] = "rotateOption";
 
 // A filter as Qt takes it: the name shown as it is, the patterns after it
 // for Qt alone (the dialog hides them).

@@ -248,6 +248,21 @@ bool QtHost::StartProgram(const ProgramStart& start) {
   return started;
 }
 
+uint64_t QtHost::OwnWindow() {
+  // The main window's id on the X display: there only on Qt's X platform
+  // (the offscreen one's ids are its own).
+  uint64_t id = 0;
+  const auto ask = [&] {
+    if (window_ != nullptr && QGuiApplication::platformName() == QLatin1String("xcb"))
+      id = static_cast<uint64_t>(window_->winId());
+  };
+  if (queue_.IsMainThread())
+    ask();
+  else
+    queue_.Send(ask);
+  return id;
+}
+
 // --- The dialogs ------------------------------------------------------------
 
 QtDialogs::QtDialogs(Session& session, MainWindow& window)
@@ -269,7 +284,11 @@ bool QtDialogs::SelectFile(FileDialogKind kind, bool save, std::string& path) {
 
 bool QtDialogs::SelectWorkFile(std::string& path, WorkLoadOptions& options) {
   if (Automated()) return unattended_.SelectWorkFile(path, options);
-  return SelectFile(FileDialogKind::kWork, false, path);
+  const FileDialogModel model = DescribeWorkFileDialog(session_, memory_, path, options);
+  FileDialogChoice choice;
+  if (!ShowFileDialog(&window_, model, choice)) return false;
+  TakeWorkFileChoice(model, choice, session_, memory_, path, options);
+  return true;
 }
 
 bool QtDialogs::EditReverse(WorkLoadOptions& options) { return unattended_.EditReverse(options); }

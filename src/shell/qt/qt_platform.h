@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QObject>
 #include <QTimer>
-
 #include <atomic>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include "shell/core/file_dialog_rules.h"
 #include "shell/core/shell_platform.h"
 #include "shell/qt/sounds.h"
+#include "shell/qt/x11_desktop.h"
 
 namespace vestan {
 
@@ -93,6 +93,12 @@ class QtHost : public Host {
   void StopSound() override;
   bool OpenWithDesktop(std::string_view path) override;
   bool StartProgram(const ProgramStart& start) override;
+  // The X desktop's windows and keyboard (none when the display does not
+  // answer).
+  std::vector<DesktopWindow> TopLevelWindows() override { return desktop_.TopLevelWindows(); }
+  uint64_t OwnWindow() override;
+  bool BringWindowForward(uint64_t window) override { return desktop_.BringForward(window); }
+  bool KeyDownNow(int32_t key) override { return desktop_.KeyDown(key); }
 
  private:
   // Runs change on the main thread: at once there, else posted.
@@ -107,6 +113,7 @@ class QtHost : public Host {
   const CommandDispatcher* dispatcher_ = nullptr;
   const int32_t* englishMode_ = nullptr;
   QtSoundPlayer sounds_;
+  X11Desktop desktop_;
 };
 
 // The dialogs with a person at the window: the file dialogs (the shell's

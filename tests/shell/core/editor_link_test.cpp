@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +119,199 @@ TEST(EditorLink, WindowMessageEditorsAreNotDrivenAndThatIsSaidOnce) {
   EXPECT_FALSE(OpenFileInProgram(failing, "vi", "/d/a b.ttl"));
   EXPECT_TRUE(OpenFileInProgram(host, "K2Editor", "/d/a b.ttl"));
   EXPECT_EQ(host.Texts(RecordingHost::Call::kStartProgram).back(), "K2Editor /d/a b.ttl");
+}
+
+// The titles TeraPad's and K2Editor's windows are looked for by, in order.
+TEST(EditorLink, TheWindowTitlesOfEachEditor) {
+  const std::string path = "/w/my prog.nc";
+  EXPECT_EQ(EditorWindowTitles(kEditorTeraPad, path),
+            (std::vector<std::string>{"/w/my prog.nc - TeraPad", "/w/my prog.nc * - TeraPad",
+                                      "my prog.nc - TeraPad", "my prog.nc * - TeraPad"}));
+  EXPECT_EQ(EditorWindowTitles(kEditorK2, path),
+            (std::vector<std::string>{"[my prog.nc] - K2Editor", "/w/my prog.nc - K2Editor",
+                                      "my prog.nc - K2Editor", "[変更][my prog.nc] - K2Editor"}));
+  EXPECT_TRUE(EditorWindowTitles(kEditorOther, path).empty());
+  // The first title found wins, whichever window comes first.
+  const std::vector<DesktopWindow> windows{{5, "my prog.nc - TeraPad", "", 0, 0, 0},
+                                           {6, "/w/my prog.nc * - TeraPad", "", 0, 0, 0}};
+  EXPECT_EQ(FindEditorWindow(kEditorTeraPad, windows, "terapad", path), 6u);
+  EXPECT_EQ(FindEditorWindow(kEditorK2, windows, "k2editor", path), 0u);
+}
+
+// Hidemaru's window: begun by the path or the file name and a blank, ended
+// by the suffix of its kind, the latest process's; for a long path the file
+// name before the suffix is enough; the frame's owner is no choice.
+TEST(EditorLink, HidemarusWindowIsTheLatestThatShowsTheProgram) {
+  const std::string path = "/w/p.nc";
+  const std::string longPath = "/" + std::string(60, 'd') + "/p.nc";
+  struct Case {
+    const char* What;
+    std::string Program, Path;
+    std::vector<DesktopWindow> Windows;
+    uint64_t Found;
+  };
+  const std::vector<Case> cases{
+      {"path", "hidemaru", path, {{1, "/w/p.nc - 秀丸", "", 9, 100, 0}}, 1},
+      {"file name, changed", "hidemaru", path, {{1, "p.nc (更新) - 秀丸", "", 9, 100, 0}}, 1},
+      {"no blank after the name", "hidemaru", path, {{1, "p.ncx - 秀丸", "", 9, 100, 0}}, 0},
+      {"another suffix", "hidemaru", path, {{1, "/w/p.nc - Maruo", "", 9, 100, 0}}, 0},
+      {"maruo", "/opt/MARUO.EXE", path, {{1, "/w/p.nc - Maruo", "", 9, 100, 0}}, 1},
+      {"the latest process",
+       "hidemaru",
+       path,
+       {{1, "/w/p.nc - 秀丸", "", 9, 300, 0},
+        {2, "", "", 0, 900, 0},
+        {3, "p.nc - 秀丸", "", 8, 500, 0},
+        {4, "q.nc - 秀丸", "", 7, 700, 0}},
+       3},
+      {"long path, shortened title",
+       "hidemaru",
+       longPath,
+       {{1, "...ddd/p.nc - 秀丸", "", 9, 100, 0}},
+       1},
+      {"short path, shortened title",
+       "hidemaru",
+       path,
+       {{1, "...w/p.nc - 秀丸", "", 9, 100, 0}},
+       0},
+      {"the frame's owner",
+       "hidemaru",
+       path,
+       {{1, "/w/p.nc - 秀丸", "", 9, 100, 0}, {2, "秀丸エディタ", "", 9, 100, 1}},
+       0},
+      {"a frame of another",
+       "hidemaru",
+       path,
+       {{1, "/w/p.nc - 秀丸", "", 9, 100, 0}, {2, "秀丸エディタ", "", 9, 100, 7}},
+       1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindEditorWindow(kEditorHidemaru, c.Windows, c.Program, c.Path), c.Found) << c.What;
+}
+
+// After the start the editor's window is looked for every 100 ms until it
+// shows, then kept; one that never shows ends the search at its bound; with
+// no desktop at all there is nothing to wait for.
+TEST(EditorLink, TheEditorsWindowIsLookedForUntilItShows) {
+  EditorSettings settings;
+  settings.ExecProgram = "terapad";
+  {
+    RecordingHost host;
+    host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0}};
+    host.Own = 1;
+    int32_t sleeps = 0;
+    host.OnSleep = [&](int32_t) {
+      if (++sleeps == 3) host.Windows.push_back({40, "p.nc - TeraPad", "TeraPad", 0, 0, 0});
+    };
+    EditorLink link;
+    ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 1));
+    EXPECT_EQ(link.WindowFound, 1);
+    EXPECT_EQ(link.Window, 40u);
+    EXPECT_EQ(sleeps, 3);
+    for (const RecordingHost::Event& e : host.Events)
+      if (e.Kind == RecordingHost::Call::kSleep) EXPECT_EQ(e.Value, kEditorWindowPollMs);
+  }
+  {
+    RecordingHost host;
+    host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0}};
+    EditorLink link;
+    ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 1));
+    EXPECT_EQ(link.WindowFound, 0);
+    EXPECT_EQ(host.Count(RecordingHost::Call::kSleep), kEditorWindowPolls);
+    EXPECT_EQ(host.Texts(RecordingHost::Call::kLog).back(),
+              "terapad: the editor's window was not found.");
+  }
+  RecordingHost desktopless;
+  EditorLink link;
+  ASSERT_TRUE(OpenInEditor(link, settings, desktopless, "/w/p.nc", 1));
+  EXPECT_EQ(desktopless.Count(RecordingHost::Call::kSleep), 0);
+  EXPECT_EQ(desktopless.Count(RecordingHost::Call::kLog), 0);
+}
+
+// The editor's window still there on the same program (whatever the case of
+// its name) comes forward and nothing starts again; on another program, or
+// once the window has gone, the editor starts again.
+TEST(EditorLink, AnOpenEditorIsBroughtForwardInsteadOfStartedAgain) {
+  RecordingHost host;
+  host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0},
+                  {40, "/w/P.NC - K2Editor", "K2Editor", 0, 0, 0}};
+  host.Own = 1;
+  EditorSettings settings;
+  settings.ExecProgram = "k2editor";
+  EditorLink link;
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/P.NC", 1));
+  ASSERT_EQ(link.Window, 40u);
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 5));
+  EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 1);
+  EXPECT_EQ(host.Texts(RecordingHost::Call::kBringForward), std::vector<std::string>{"40"});
+
+  host.Windows.push_back({41, "[q.nc] - K2Editor", "K2Editor", 0, 0, 0});
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/q.nc", 1));
+  EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 2);
+  EXPECT_EQ(link.Window, 41u);
+
+  host.Windows.pop_back();
+  host.Windows.push_back({42, "[q.nc] - K2Editor", "K2Editor", 0, 0, 0});
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/q.nc", 1));
+  EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 3);
+  EXPECT_EQ(link.Window, 42u);
+  EXPECT_EQ(host.Count(RecordingHost::Call::kBringForward), 1);
+  // Closed: forgotten.
+  CloseEditor(link, host);
+  EXPECT_EQ(link.Window, 0u);
+}
+
+// TeraPad's exit command by the year its program file was written: the
+// name with ".exe" put after it, else as given, on PATH when it names no
+// folder; an editor not found keeps the command it had.
+TEST(EditorLink, TeraPadsExitCommandFollowsItsProgramFilesYear) {
+  EXPECT_EQ(TeraPadExitCommandOfYear(2022), 42);
+  EXPECT_EQ(TeraPadExitCommandOfYear(2023), 31);
+  EXPECT_EQ(TeraPadExitCommandOfYear(2030), 31);
+  testing::ScratchFolder folder;
+  // Mid-year, whatever the time zone.
+  const auto writtenIn = [](const std::string& file, int year) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = 6;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    const auto when = std::chrono::system_clock::from_time_t(std::mktime(&t));
+    std::filesystem::last_write_time(
+        file, std::chrono::file_clock::from_sys(
+                  std::chrono::time_point_cast<std::chrono::file_clock::duration>(when)));
+  };
+  folder.Write("old/TeraPad.exe", "");
+  writtenIn(folder / "old/TeraPad.exe", 2022);
+  folder.Write("new/terapad", "");
+  writtenIn(folder / "new/terapad", 2024);
+  EXPECT_EQ(ProgramFileYear(folder / "old/TeraPad"), 2022);
+  EXPECT_EQ(ProgramFileYear(folder / "old/TeraPad.exe"), 2022);
+  EXPECT_EQ(ProgramFileYear(folder / "new/terapad"), 2024);
+  EXPECT_EQ(ProgramFileYear(folder / "none/terapad"), std::nullopt);
+
+  struct Case {
+    std::string Program;
+    int32_t Command;
+  };
+  for (const Case& c : {Case{folder / "new/terapad", 31}, Case{folder / "old/TeraPad", 42},
+                        Case{folder / "none/terapad", 17}}) {
+    RecordingHost host;
+    EditorLink link;
+    link.TeraPadExitCommand = 17;
+    EditorSettings settings;
+    settings.ExecProgram = c.Program;
+    ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 1));
+    EXPECT_EQ(link.TeraPadExitCommand, c.Command) << c.Program;
+  }
+
+  // On PATH by its bare name.
+  const char* path = std::getenv("PATH");
+  const std::string saved = path != nullptr ? path : "";
+  setenv("PATH", (folder / "none:" + folder / "old").c_str(), 1);
+  EXPECT_EQ(ProgramFileYear("TeraPad"), 2022);
+  setenv("PATH", saved.c_str(), 1);
 }
 
 // The editor module's entries: FINDWINDOW after the start, JUMP2 before

@@ -93,21 +93,25 @@ struct Dialogs {
                        {{1479, ""}, {1460, "Left"}, {1242, "XY-min,Z-max"}}});
     entries.push_back({"stock-two-point", std::make_unique<StockDialog>(148, stock, english),
                        {{145, " 100.000"}, {1243, "Current Position"}}});
-    entries.push_back(
-        {"control-point",
-         std::make_unique<ControlPointDialog>(
-             AxisPosition{10, 20, 30, 0, 0}, AxisPosition{-40, -30, 140, 0, 0}, ControlPoint,
-             AxisPosition{-50, -50, 110, 0, 0}, std::array<char, 5>{'X', 'Y', 'Z', 'A', 'C'},
-             [](const AxisPosition&, bool) { return true; }, english),
-         {{1399, "Workpiece Coordinate"}, {1189, "X :"}, {156, "   10.000"}}});
+    entries.push_back({"control-point",
+                       std::make_unique<ControlPointDialog>(
+                           AxisPosition{10, 20, 30, 0, 0}, AxisPosition{-40, -30, 140, 0, 0}, false,
+                           std::array<char, 5>{'X', 'Y', 'Z', 'A', 'C'},
+                           [](const AxisPosition& v, bool) { return v; },
+                           [](const AxisPosition&, bool) { return true; }, english),
+                       {{1399, "Workpiece Coordinate"}, {1189, "X :"}, {156, "   10.000"}}});
     entries.push_back({"move", std::make_unique<MoveDialog>(Move, System, true, english),
                        {{1224, "X-Move"}, {1424, "Workpiece Coordinate"}}});
     entries.push_back({"rotate", std::make_unique<RotateDialog>(Rotation, System, english),
                        {{1209, ""}, {1211, "Angle(&D)"}, {kIdOk, "GO(&O)"}}});
-    entries.push_back({"rotary-centre", std::make_unique<RotaryCentreDialog>(Rotation, Centre, english),
-                       {{1210, ""}, {1213, "X :"}}});
-    entries.push_back({"reverse", std::make_unique<ReverseDialog>(ReverseDirection, Keep, english),
-                       {{161, "X(&X)"}, {1332, "Keep cut-direction"}, {kIdOk, "GO(&G)"}}});
+    entries.push_back(
+        {"rotary-centre",
+         std::make_unique<RotaryCentreDialog>(Rotation, Centre, kDmeFileType, english),
+         {{1210, ""}, {1213, "X :"}}});
+    entries.push_back(
+        {"reverse",
+         std::make_unique<ReverseDialog>(ReverseDirection, Keep, kDmfFileType, english),
+         {{161, "X(&X)"}, {1332, "Keep cut-direction"}, {kIdOk, "GO(&G)"}}});
     entries.push_back({"pitch", std::make_unique<PitchDialog>(Pitch, english),
                        {{1171, "Auto Setting(&W)"}, {1239, "( Rate per Work Pitch(&R) :"},
                         {140, "1.000"}}});

@@ -76,21 +76,34 @@ struct WindowProgram {
 
   // Runs the program: each step in turn inside the window's loop (a step
   // returns false to be asked again after a short while), then the program's
-  // end as the window's close asks for it. Returns the exit code.
+  // end as the window's close asks for it. Returns the exit code. A step
+  // that does not end by timeoutMs fails the test, even one waiting inside
+  // a dialog that nothing answers: every dialog up is then closed until
+  // the program ends.
   int Run(std::vector<std::function<bool()>> steps, int timeoutMs = 60000) {
     size_t next = 0;
-    const auto started = std::chrono::steady_clock::now();
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(false);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+      if (!late) {
+        late = true;
+        ADD_FAILURE() << "step " << next << " never done";
+        deadline.setInterval(20);
+      }
+      if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+      else
+        Window().close();
+    });
+    deadline.start(timeoutMs);
     std::function<void()> tick;
     tick = [&] {
-      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - started)
-                              .count();
-      if (waited > timeoutMs) {
-        ADD_FAILURE() << "step " << next << " never done";
-        Window().close();
-        return;
+      if (late) return;
+      while (next < steps.size() && steps[next]()) {
+        ++next;
+        if (late) return;
       }
-      while (next < steps.size() && steps[next]()) ++next;
       if (next == steps.size()) {
         Window().close();
         return;
