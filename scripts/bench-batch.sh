@@ -5,7 +5,11 @@
 # work pitch 0.2 and 0.365 mm, and on a generated finishing raster like a
 # real job's (150 x 187 mm, 0.5 mm stepover over a gently waving surface
 # 4 mm deep, D2 ball, about 35,000 moves and 56 m of feed) at work pitch
-# 0.365, 0.2 and 0.1 mm, on one thread (cutting and surface) and on all;
+# 0.365, 0.2 and 0.1 mm, and on a generated full-depth clearing like a real
+# CAM program's (150 x 187 mm cleared 6 mm deep with the D2 ball, 0.25 to
+# 0.5 mm apart, rapids above the stock, about 35,000 moves; the cut model
+# saved as binary STL) at 0.2 and 0.1 mm, on one thread (cutting and
+# surface) and on all;
 # before them the start-up of a job on an empty program and the verify
 # report alone (-V6) of the finishing raster, best of ten runs each.
 # Usage: scripts/bench-batch.sh [build folder] [case name filter (grep -E)]
@@ -73,6 +77,37 @@ generate_finishing() {
     12 15 3000 1
 }
 
+# A clearing program as a CAM system writes it: the D2 ball end mill (T8)
+# clears a 150 x 187 mm area at its full 6 mm depth, lines along X in turn
+# 0.25, 0.375 and 0.5 mm apart, each entered from a rapid at Z2 above the
+# stock by a feed to its top (Z0, where the fitted stock ends) and a plunge
+# to Z-6, then 66 feed moves along X (about 2.3 mm each) and a rapid back up
+# to Z2: 499 lines, about 35,000 moves.
+generate_clearing() {
+  awk 'BEGIN {
+    print "%"; print "O2002 (GENERATED FULL-DEPTH CLEARING 150 X 187 X 6, T8 BALL D2)";
+    print "G90 G17 G21 G40 G49 G80"; print "T8 M6";
+    print "G54 G00 Z50."; print "X0. Y0. S12000 M03"; print "G43 H8 Z2.";
+    moves = 66; y = 0.0; j = 0;
+    split("0.25 0.375 0.5", steps, " ");
+    while (y <= 187.0 + 1e-9) {
+      for (i = 0; i <= moves; i++) {
+        k = (j % 2 == 0) ? i : moves - i;
+        x = k * 150.0 / moves;
+        if (i == 0) {
+          printf "G00 X%.3f Y%.3f\n", x, y;
+          print "G01 Z0. F1000"; print "Z-6. F300"; print "F1500";
+        } else {
+          printf "X%.3f\n", x;
+        }
+      }
+      print "G00 Z2.";
+      y += steps[j % 3 + 1]; j++;
+    }
+    print "G00 Z50."; print "M30"; print "%";
+  }'
+}
+
 # A fresh folder for a case with the bundled definitions and the D2 ball
 # end mill (T8) in the tool table; prints its path.
 case_folder() {
@@ -83,10 +118,12 @@ case_folder() {
   echo "$dir"
 }
 
-# One case: name, NC program, work pitch, cutting threads (empty: all), and
-# a sed script for the settings (empty: the shipped ones).
+# One case: name, NC program, work pitch, cutting threads (empty: all), a
+# sed script for the settings (empty: the shipped ones) and the cut model's
+# file (-O argument; cut.dme when not given).
 run_case() {
-  local name=$1 nc=$2 pitch=$3 threads=${4:-} settings=${5:-}
+  local name=$1 nc=$2 pitch=$3 threads=${4:-} settings=${5:-} output=${6:-cut.dme}
+  local file=${output%%,*}
   echo "$name" | grep -Eq -- "$filter" || return 0
   local dir
   dir=$(case_folder "$name")
@@ -96,16 +133,17 @@ run_case() {
   [ -n "$threads" ] && limit=(env "VESTAN_CUT_THREADS=$threads" "VESTAN_SURFACE_THREADS=$threads")
   set +e
   (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/time -v "${limit[@]}" "$program" \
-      "-P($pitch,$pitch)" "$(basename "$nc")" -X6 -V -O cut.dme >out.txt 2>time.txt)
+      "-P($pitch,$pitch)" "$(basename "$nc")" -X6 -V -O "$output" >out.txt 2>time.txt)
   local code=$?
   set -e
   awk -F': ' -v name="$name" -v pitch="$pitch" -v code="$code" \
-      -v threads="${threads:-all}" -v size="$(stat -c %s "$dir/cut.dme" 2>/dev/null || echo none)" '
+      -v threads="${threads:-all}" -v file="$file" \
+      -v size="$(stat -c %s "$dir/$file" 2>/dev/null || echo none)" '
     /User time/ {user = $2} /System time/ {sys = $2}
     /Elapsed \(wall clock\)/ {n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + t[i]}
     /Maximum resident set size/ {rss = $2}
-    END {printf "%-24s pitch %-6s threads %-4s exit %-3s wall %7.2f s  cpu %7.2f s  peak %7.1f MiB  cut.dme %s bytes\n",
-                name, pitch, threads, code, wall, user + sys, rss / 1024, size}' "$dir/time.txt"
+    END {printf "%-24s pitch %-6s threads %-4s exit %-3s wall %7.2f s  cpu %7.2f s  peak %7.1f MiB  %s %s bytes\n",
+                name, pitch, threads, code, wall, user + sys, rss / 1024, file, size}' "$dir/time.txt"
 }
 
 # A short job, run ten times in one folder with no display: the best wall
@@ -150,6 +188,7 @@ PY
 echo "processors $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)"
 generate_raster35k >"$work/raster35k.nc"
 generate_finishing >"$work/finishing.nc"
+generate_clearing >"$work/clearing.nc"
 printf '%%\nO1 (EMPTY)\nM30\n%%\n' >"$work/empty.nc"
 # Start-up and end of a job that reads nothing but an empty program, and
 # the verify report alone of the finishing raster.
@@ -162,6 +201,12 @@ run_case raster35k-0.2 "$work/raster35k.nc" 0.2
 for pitch in 0.365 0.2 0.1; do
   run_case "finishing-$pitch-1" "$work/finishing.nc" "$pitch" 1
   run_case "finishing-$pitch-all" "$work/finishing.nc" "$pitch"
+done
+# The full-depth clearing, its cut model saved as binary STL (the real
+# job's output).
+for pitch in 0.2 0.1; do
+  run_case "clearing-$pitch-1" "$work/clearing.nc" "$pitch" 1 "" cut.stl,b
+  run_case "clearing-$pitch-all" "$work/clearing.nc" "$pitch" "" "" cut.stl,b
 done
 # The same without the holders' passes (ARBOR CHECK), which keep a move's
 # steps apart: there the steps of a move are cut together on every core.

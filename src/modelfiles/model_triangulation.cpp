@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,11 +28,20 @@ struct OuterRectangle {
   int32_t U0 = 0, V0 = 0, U1 = 0, V1 = 0;
 };
 
-// Slabs of cells a wave of boxes spans: the facets of a wave wait in memory
-// until it is written. One: a milled part's surface lies in a few slabs, so
-// a wave of several would hold most of the file (an ASCII export's text
-// above all) where the export is to stream it.
+// Slabs of cells a wave of boxes spans: a box's facets are written once it
+// and the boxes before it are done, slab by slab, so a wave of several slabs
+// would hold all but its first slab until its end. One: a milled part's
+// surface lies in a few slabs, and a wave of several would hold most of the
+// file (an ASCII export's text above all) where the export is to stream it.
 constexpr int32_t kSlabsPerWave = 1;
+
+// Boxes a thread's share of a slab is cut into, and boxes per thread that
+// may be started ahead of the first box not yet written. A floor milled
+// flat lies in one slab and gives nearly all the file's facets: the boxes
+// must be small parts of a slab for the few waiting to be written to stay
+// small.
+constexpr int32_t kBoxesPerThread = 16;
+constexpr int32_t kBoxesAheadPerThread = 2;
 
 class MeshBuilder {
  public:
@@ -53,6 +66,10 @@ class MeshBuilder {
                            0);
     }
     for (int face = 0; face < kCellFaces; ++face) MergeOuterFace(face);
+    // The faces' votes are not needed by the cells: their memory goes
+    // before the scan.
+    for (std::vector<uint8_t>* v : {&xVote_, &xInside_, &yVote_, &yInside_})
+      std::vector<uint8_t>().swap(*v);
     ScanCells();
     for (const OuterRectangle& r : rectangles_) BuildOuterFace(r);
   }
@@ -73,13 +90,16 @@ class MeshBuilder {
 
   // Marks a grid point that some piece of surface uses as a vertex, on every
   // outer face it lies on: a rectangle whose side passes it must pass through
-  // it too, or the surface would not close there.
+  // it too, or the surface would not close there. Threads scanning boxes
+  // mark at once (the marks are read only once the scan is over).
   void MarkNeeded(const std::array<int32_t, 3>& p) {
     for (int face = 0; face < kCellFaces; ++face) {
       const CellFaceAxes a = Axes(face);
       if (p[a.Normal] != PlaneIndex(a)) continue;
-      needed_[face][static_cast<size_t>(p[a.U]) +
-                    static_cast<size_t>(counts_[a.U]) * static_cast<size_t>(p[a.V])] = 1;
+      uint8_t& mark =
+          needed_[face][static_cast<size_t>(p[a.U]) +
+                        static_cast<size_t>(counts_[a.U]) * static_cast<size_t>(p[a.V])];
+      std::atomic_ref<uint8_t>(mark).store(1, std::memory_order_relaxed);
     }
   }
 
@@ -100,11 +120,17 @@ class MeshBuilder {
     std::vector<uint8_t>& written = outer_.Written[face];
     written.assign(static_cast<size_t>(cu) * static_cast<size_t>(cv), 0);
 
-    const int direction = a.Normal == 2 ? kDirectionZ : a.Normal == 1 ? kDirectionY : kDirectionX;
-    CollectColumnEnds(m_, direction, firstValues_, firstFlags_, lastValues_, lastFlags_);
     const std::vector<double>& lines = GridLines(m_, a.Normal);
     const double plane = a.Side ? lines.back() : lines.front();
-    const std::vector<double>& ends = a.Side ? lastValues_ : firstValues_;
+    // The columns across the face, numbered like its points: one reaches
+    // the face when its first value (a low face) or last (a high one) lies
+    // on it. Read where they are: a copy of the Z columns' ends would be
+    // the largest thing the export holds.
+    const DexelSet& across = m_.SetByDirection(a.Normal);
+    const auto reaches = [&](size_t at) {
+      const std::span<const double> values = DexelColumnValues(across, static_cast<int32_t>(at));
+      return !values.empty() && (a.Side ? values.back() : values.front()) == plane;
+    };
 
     // Per point: reaches the face and is material (the column across votes
     // for it, so one of the two lines in the face must too); its edges
@@ -130,7 +156,7 @@ class MeshBuilder {
     std::vector<uint8_t> point(points, 0);
     for (size_t at = 0; at < points; ++at) {
       // The column across the face through (pu, pv) is numbered like it.
-      if (ends[at] != plane || xVote_[at] + yVote_[at] == 0) continue;
+      if (xVote_[at] + yVote_[at] == 0 || !reaches(at)) continue;
       point[at] = static_cast<uint8_t>(1 | (xInside_[at] == kInteriorFull ? 2 : 0) |
                                        (yInside_[at] == kInteriorFull ? 4 : 0));
     }
@@ -271,16 +297,19 @@ class MeshBuilder {
   // --- The cells --------------------------------------------------------------
   //
   // The cells go in waves of a few slabs, each wave split by rows into boxes
-  // that the threads scan at once (surface_extraction.h), each writing its
-  // facets into pieces of its own, one per slab; the pieces are then
-  // written in the cells' order (slab by slab, each slab's boxes by their
-  // rows), so that the file is the same whatever the threads and boxes.
+  // that the threads take in order and scan at once (surface_extraction.h),
+  // each writing its facets into pieces of its own, one per slab. A piece is
+  // written as soon as its box and every box before it in the file's order
+  // (slab by slab, each slab's boxes by their rows) are done, by the thread
+  // that finished the last of them, while the others scan on. The file is
+  // the same whatever the threads and boxes, and only the few boxes done
+  // ahead of a slower one wait in memory, since a thread starts no box more
+  // than a few boxes ahead of the first one not yet written.
 
   struct Box {
     CellRange Range;
     std::vector<StlWriterState> Slabs;  // the facets of each slab of the box
-    // Grid points on the grid's outside that the box's cells use.
-    std::vector<std::array<int32_t, 3>> Needed;
+    bool Done = false;                  // under waveLock_
   };
   struct ThreadScratch {
     SurfaceScanScratch Scan;
@@ -342,18 +371,33 @@ class MeshBuilder {
 
   void ScanInWaves(int32_t threads, int32_t cellsY, int32_t cellsZ) {
     const int32_t slabs = std::clamp(work_.Slabs > 0 ? work_.Slabs : kSlabsPerWave, 1, cellsZ);
-    // A few boxes a thread, so that a thread done early takes another's.
     const int32_t rows = std::clamp(
-        work_.Rows > 0 ? work_.Rows : (cellsY + 4 * threads - 1) / (4 * threads), 1, cellsY);
+        work_.Rows > 0 ? work_.Rows
+                       : (cellsY + kBoxesPerThread * threads - 1) / (kBoxesPerThread * threads),
+        1, cellsY);
     const int32_t boxes = (cellsY + rows - 1) / rows;
     const std::shared_ptr<ThreadPool> pool = ThreadPool::Shared(threads);
+    const int32_t takers = std::min(pool->Threads(), boxes);
+    const int32_t ahead = kBoxesAheadPerThread * takers;
     std::vector<ThreadScratch> scratch(static_cast<size_t>(pool->Threads()));
     std::vector<Box> wave(static_cast<size_t>(boxes));
     // The Z columns are searched once and followed up the grid wave by wave.
     SurfaceZColumns z;
     CollectSurfaceZColumns(m_, z);
-    const std::function<void(int32_t, int32_t)> scan = [&](int32_t box, int32_t thread) {
-      ScanBox(wave[static_cast<size_t>(box)], scratch[static_cast<size_t>(thread)], z);
+    const std::function<void(int32_t, int32_t)> take = [&](int32_t, int32_t thread) {
+      for (;;) {
+        int32_t b = 0;
+        {
+          std::unique_lock<std::mutex> hold(waveLock_);
+          if (nextBox_ >= boxes) return;
+          b = nextBox_++;
+          // The first box not written is being scanned by another thread,
+          // or being written: it is never one that waits here.
+          boxWritten_.wait(hold, [&] { return b < std::min(piecesWritten_, boxes) + ahead; });
+        }
+        ScanBox(wave[static_cast<size_t>(b)], scratch[static_cast<size_t>(thread)], z);
+        FinishBox(wave, b);
+      }
     };
     for (int32_t k0 = 0; k0 < cellsZ; k0 += slabs) {
       RaiseSurfaceZColumns(m_, z, k0);
@@ -363,22 +407,41 @@ class MeshBuilder {
         box.Range = {{0, b * rows, k0}, {counts_[0] - 2, std::min((b + 1) * rows, cellsY) - 1, k1}};
         box.Slabs.clear();
         for (int32_t k = k0; k <= k1; ++k) box.Slabs.push_back(StlPieceWriter(writer_));
-        box.Needed.clear();
+        box.Done = false;
       }
-      // A pool another owner is running (a cut) leaves the wave to this thread.
-      if (!pool->TryRun(boxes, scan))
-        for (int32_t b = 0; b < boxes; ++b) scan(b, 0);
-      for (int32_t k = k0; k <= k1; ++k) {
-        for (Box& box : wave) {
-          StlWriterState& piece = box.Slabs[static_cast<size_t>(k - k0)];
-          count_ += piece.FacetsWritten;
-          AppendStlPiece(writer_, piece);
-        }
+      nextBox_ = piecesWritten_ = 0;
+      // A pool another owner is running (a cut) leaves the wave to this
+      // thread, which takes the boxes one after the other.
+      if (!pool->TryRun(takers, take)) take(0, 0);
+      for (int32_t k = k0; k <= k1; ++k)
         if (progress_ != nullptr) ProgressRowDone(*progress_, 1);
-      }
-      for (const Box& box : wave)
-        for (const std::array<int32_t, 3>& p : box.Needed) MarkNeeded(p);
     }
+  }
+
+  // Marks box b done and writes, in the file's order, every piece whose box
+  // is done, unless another thread is writing them: that thread then writes
+  // this box's pieces too when their turn comes.
+  void FinishBox(std::vector<Box>& wave, int32_t b) {
+    const int32_t boxes = static_cast<int32_t>(wave.size());
+    const int32_t pieces = boxes * static_cast<int32_t>(wave.front().Slabs.size());
+    std::unique_lock<std::mutex> hold(waveLock_);
+    wave[static_cast<size_t>(b)].Done = true;
+    if (writing_) return;
+    writing_ = true;
+    for (;;) {
+      const int32_t at = piecesWritten_;
+      if (at >= pieces || !wave[static_cast<size_t>(at % boxes)].Done) break;
+      StlWriterState& piece =
+          wave[static_cast<size_t>(at % boxes)].Slabs[static_cast<size_t>(at / boxes)];
+      hold.unlock();
+      count_ += piece.FacetsWritten;
+      AppendStlPiece(writer_, piece);
+      std::string().swap(piece.Bytes);  // its memory goes as it is written
+      hold.lock();
+      ++piecesWritten_;
+      boxWritten_.notify_all();
+    }
+    writing_ = false;
   }
 
   void ScanBox(Box& box, ThreadScratch& scratch, const SurfaceZColumns& z) {
@@ -388,7 +451,7 @@ class MeshBuilder {
       StlWriterState& piece = box.Slabs[static_cast<size_t>(cell[2] - k0)];
       for (size_t p = 0; p < polygons.Count(); ++p)
         WritePolygon(piece, scratch.World, polygons.Polygon(p));
-      ForEachSidePoint(cell, sides, [&](const std::array<int32_t, 3>& p) { box.Needed.push_back(p); });
+      ForEachSidePoint(cell, sides, [&](const std::array<int32_t, 3>& p) { MarkNeeded(p); });
     };
     ScanSurfaceCells(m_, box.Range, outer_, scratch.Scan, visit, &z);
   }
@@ -444,13 +507,19 @@ class MeshBuilder {
   OuterFaceCells outer_;
   std::array<std::vector<uint8_t>, kCellFaces> needed_;
   std::vector<OuterRectangle> rectangles_;
-  std::vector<double> firstValues_, lastValues_;
-  std::vector<uint8_t> firstFlags_, lastFlags_;
   std::vector<std::pair<int32_t, int32_t>> ring_;
 
   // Per point of an outer face: the votes of the columns along u and v and
   // the insides of their edges.
   std::vector<uint8_t> xVote_, xInside_, yVote_, yInside_;
+
+  // The wave being scanned: the next box to take, the pieces written (the
+  // first slab's are its first boxes), and whether a thread is writing them.
+  std::mutex waveLock_;
+  std::condition_variable boxWritten_;
+  int32_t nextBox_ = 0;
+  int32_t piecesWritten_ = 0;
+  bool writing_ = false;
 };
 
 }  // namespace

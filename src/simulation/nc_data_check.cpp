@@ -614,9 +614,33 @@ void KeepRunEnd(const Session& s, NcRunStart& run) {
   run.Held = true;
 }
 
+namespace {
+
+// The start of the last run when a check now would start there: the session
+// still stands where that run ended.
+const NcCheckStart* RunStartNow(const NcRunStart* run, const NcCheckStart& now) {
+  return run != nullptr && run->Held && SameStart(run->End, now) ? &run->Start : nullptr;
+}
+
+// What a check from start reads: where the machine stands, the tool with
+// its set-up and length compensation, the controller memory and its frame
+// from start; the rest (the pitch, the control point, the workpiece's
+// placement, the program) from the session as it stands now.
+NcCheckStart CheckStartFrom(const NcCheckStart& start, NcCheckStart now) {
+  now.Position = start.Position;
+  now.Tools = start.Tools;
+  now.Length = start.Length;
+  now.Memory = start.Memory;
+  now.Frame = start.Frame;
+  now.Tool = start.Tool;
+  now.Profile = start.Profile;
+  return now;
+}
+
+}  // namespace
+
 int32_t CheckNcDataAfterRun(Session& s, int32_t mode, NcCheckResults& r, const NcRunStart* run) {
-  const bool fromRunStart = run != nullptr && run->Held && SameStart(run->End, NcCheckStartOf(s));
-  return CheckNcDataFrom(s, mode, r, fromRunStart ? &run->Start : nullptr);
+  return CheckNcDataFrom(s, mode, r, RunStartNow(run, NcCheckStartOf(s)));
 }
 
 int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
@@ -638,10 +662,13 @@ int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
   return result;
 }
 
-bool TakeKeptCheck(Session& s, KeptNcCheck& kept, NcCheckResults& results) {
+bool TakeKeptCheck(Session& s, KeptNcCheck& kept, NcCheckResults& results, const NcRunStart* run) {
   if (!kept.Held) return false;
   kept.Held = false;
-  if (!SameStart(kept.Start, NcCheckStartOf(s))) return false;
+  const NcCheckStart now = NcCheckStartOf(s);
+  const NcCheckStart* runStart = RunStartNow(run, now);
+  if (!SameStart(kept.Start, runStart != nullptr ? CheckStartFrom(*runStart, now) : now))
+    return false;
   results = std::move(kept.Results);
   s.Nc.Modal.AlarmCode = kept.AlarmCode;
   s.Nc.Modal.AlarmPlace = kept.AlarmPlace;

@@ -210,8 +210,12 @@ struct KeptNcCheck {
 int32_t CheckNcDataToKeep(Session& session, NcCheckResults& results, KeptNcCheck& kept);
 
 // The kept check's results and alarm, given to the session as a check would
-// give them, when the session still starts where that check started; false
+// give them, when CheckNcDataAfterRun (with run) would now start where that
+// check started: from the session as it stands, or, while the session
+// stands where the last run ended, from where that run started (a run sent
+// between the selection and the report, from the kept check's start); false
 // otherwise. Either way the kept check is used up.
-bool TakeKeptCheck(Session& session, KeptNcCheck& kept, NcCheckResults& results);
+bool TakeKeptCheck(Session& session, KeptNcCheck& kept, NcCheckResults& results,
+                   const NcRunStart* run = nullptr);
 
 }  // namespace vestan

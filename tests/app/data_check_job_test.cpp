@@ -1,7 +1,8 @@
 // How often a command-line job checks its program: a run with its verify
-// report and a workpiece fitted to the program (-X6 -V without -D) checks
-// once where the report's check would find the same, and as before where it
-// might not; a check that fails still ends the job before the run.
+// report before or after it and a workpiece fitted to the program (-X6 -V
+// or -VA without -D) checks once where the report's check would find the
+// same, and as before where it might not; a check that fails still ends the
+// job before the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,17 +40,41 @@ std::string CheckedProgram(const std::string& middle) {
          middle + "\nX40. Y30.\nG00 Z10.\nM30\n%\n";
 }
 
+// The removed volume the report's last line gives, and the report with it
+// taken out.
+double TakeRemovedVolume(std::string& report) {
+  const size_t at = report.rfind("removed volume ");
+  if (at == std::string::npos) return -1.0;
+  const double volume = std::stod(report.substr(at + 15));
+  report.erase(at);
+  return volume;
+}
+
+// The report before the run takes the fitting's check; so does the report
+// after it (-VA), which checks from where the run started.
 TEST(Vestan9, AJobFittingItsStockChecksTheProgramOnceForItsReport) {
-  ExampleFolder job;
-  ASSERT_EQ(job.Run("example.nc -X6 -V -O cut.dme"), 0) << job.Read("err.txt");
-  EXPECT_EQ(ChecksMade(job), 1) << job.Read("err.txt");
-  EXPECT_TRUE(std::filesystem::exists(job.Folder / "cut.dme"));
   // The report of a check of its own from the same start.
   ExampleFolder alone;
   ASSERT_EQ(alone.Run("example.nc -V6"), 0) << alone.Read("err.txt");
   EXPECT_EQ(ChecksMade(alone), 1);
-  EXPECT_FALSE(ReportOf(job).empty());
-  EXPECT_EQ(ReportOf(job), ReportOf(alone));
+  std::string aloneReport = ReportOf(alone);
+  EXPECT_EQ(TakeRemovedVolume(aloneReport), 0.0);
+  for (const char* verify : {"-V", "-VA"}) {
+    ExampleFolder job;
+    ASSERT_EQ(job.Run(std::string("example.nc -X6 ") + verify + " -O cut.dme"), 0)
+        << verify << "\n"
+        << job.Read("err.txt");
+    EXPECT_EQ(ChecksMade(job), 1) << verify << "\n" << job.Read("err.txt");
+    EXPECT_TRUE(std::filesystem::exists(job.Folder / "cut.dme")) << verify;
+    std::string report = ReportOf(job);
+    const double removed = TakeRemovedVolume(report);
+    if (std::string(verify) == "-VA")
+      EXPECT_GT(removed, 1000.0) << verify;
+    else
+      EXPECT_EQ(removed, 0.0);
+    EXPECT_FALSE(report.empty()) << verify;
+    EXPECT_EQ(report, aloneReport) << verify;
+  }
 }
 
 // Where the report's check might find otherwise it is made again: the

@@ -258,6 +258,47 @@ TEST(ModelTriangulation, TheExportIsTheReferencesByteForByte) {
   }
 }
 
+// The file is written while the threads scan: each box as soon as it and
+// the boxes before it are done, from whichever thread finished last, only a
+// few boxes ahead of the first not yet written. A floor milled between two
+// grid lines (nearly all its facets in one slab of cells) and a field of
+// holes, several times the file's write chunk, come out as the reference
+// writes them, for small and large boxes, waves of one slab and of several.
+TEST(ModelTriangulation, TheFileWrittenAsTheBoxesAreScannedIsTheReferences) {
+  std::vector<testing::LineCut> cuts{BoxCut({2.3, 1.7, 2.1}, {37.9, 28.4, 5})};
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 9; ++j)
+      cuts.push_back(CylinderCutZ(1.6 + 3.3 * i, 1.5 + 3.2 * j, 1.2, -1, 5));
+  DexelModel model;
+  testing::MakeSolidModel(model, {0, 0, 0}, {40, 30, 4}, 0.25,
+                          Minus(BoxSolid({-1, -1, -1}, {41, 31, 5}), cuts));
+  ScratchFolder scratch;
+  const auto save = [&](const std::function<void(StlWriterState&)>& build) {
+    StlWriterState writer;
+    writer.BinaryMode = kStlWriteBinary;
+    std::string error;
+    EXPECT_EQ(OpenStlExport(writer, scratch / "model.stl", &error), kFileReplaced) << error;
+    build(writer);
+    EXPECT_EQ(CloseStlExport(writer, &error), kFileReplaced) << error;
+    return ScratchFolder::Read(scratch / "model.stl");
+  };
+  uint32_t referenceCount = 0;
+  const std::string reference = save([&](StlWriterState& writer) {
+    reference::BuildModelTriangleMesh(model, writer, referenceCount);
+  });
+  ASSERT_GT(reference.size(), size_t{4} << 20);
+  const SurfaceWork works[] = {{2, 1, 1}, {3, 2, 1}, {3, 0, 0}, {4, 3, 2}};
+  for (const SurfaceWork& work : works) {
+    uint32_t count = 0;
+    const std::string written = save([&](StlWriterState& writer) {
+      BuildModelTriangleMesh(model, writer, count, nullptr, work);
+    });
+    EXPECT_EQ(count, referenceCount) << "threads " << work.Threads;
+    EXPECT_TRUE(written == reference)
+        << "threads " << work.Threads << ", rows " << work.Rows << ", slabs " << work.Slabs;
+  }
+}
+
 TEST(ModelTriangulation, FullGridIsTwelveFacetsAndEmptyModelNone) {
   ScratchFolder scratch;
   DexelModel model;

@@ -38,6 +38,9 @@ constexpr CommandId kFileCommands[] = {kSelectNcProgram, kSelectNcAndFitStock, k
                                        kSaveWork,        kBasicModel,          kSaveImage,
                                        kLoadVice};
 
+// The commands that start a run.
+constexpr CommandId kRunCommands[] = {kRealCutting, kSkipCutting, kCutShowResult};
+
 bool IsOneOf(CommandId id, std::span<const CommandId> ids) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -118,8 +121,9 @@ void CommandDispatcher::UpdateChecks() {
 
 int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
   // A kept check serves only the verify report sent right after the
-  // selection that made it: any other command may change what it read.
-  if (id != kVerifyReport) keptCheck_.Held = false;
+  // selection that made it, or after the run that follows the selection:
+  // any other command may change what it read.
+  if (id != kVerifyReport && !IsOneOf(id, kRunCommands)) keptCheck_.Held = false;
   if (Ending.load() != 0) {
     s_.Shell.Log("Command " + std::to_string(CommandNumber(id)) +
                  " refused: the program is ending.");

@@ -92,7 +92,8 @@ class CommandDispatcher {
   std::atomic<int32_t> NcErrorReported{0};
   // Nothing but the commands changes the session between two of them (no
   // window, no person): under automation the data check of a fitting
-  // selection then serves the verify report sent right after it.
+  // selection then serves the verify report sent right after it, or after
+  // the run sent right after it.
   bool KeepsChecks = false;
 
   CommandToggles Toggles;

@@ -505,7 +505,7 @@ void PlaceControlPoint(DocumentContext& c) {
 int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErrors) {
   Session& s = c.S;
   NcCheckResults results;
-  const bool kept = c.KeptCheck != nullptr && TakeKeptCheck(s, *c.KeptCheck, results);
+  const bool kept = c.KeptCheck != nullptr && TakeKeptCheck(s, *c.KeptCheck, results, c.LastRun);
   if (!kept && CheckNcDataAfterRun(s, kCheckData, results, c.LastRun) != kCheckDone)
     return kCommandNotDone;
   if (s.Nc.Modal.AlarmCode != kAlarmNone) {

@@ -20,13 +20,14 @@
 #include "platform/profile_file.h"
 #include "platform/virtual_keys.h"
 #include "shell/core/file_dialog_rules.h"
-#include "support/recording_host.h"
-#include "support/recording_plugins.h"
 #include "simulation/session_files.h"
 #include "simulation/session_runs.h"
+#include "simulation/session_tools.h"
 #include "simulation/verify_report.h"
 #include "support/change_watch.h"
 #include "support/current_folder.h"
+#include "support/recording_host.h"
+#include "support/recording_plugins.h"
 #include "support/scratch_folder.h"
 #include "support/stl_meshes.h"
 
@@ -1026,6 +1027,78 @@ TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionRightBeforeIt) {
     ASSERT_EQ(w.D->Execute(kVerifyReport, 1), 1) << c.Name;
     EXPECT_EQ(ChecksMade(w.Host), c.Checks + 1) << c.Name;
     EXPECT_EQ(testing::ScratchFolder::Read(VerifyReportPath(w.S().Defs)), report) << c.Name;
+  }
+}
+
+// A run as the run control books it for a report after it: where it
+// started, then what it changed (its own tool, where it leaves the tool,
+// whatever the case's run does), then where it ended.
+class BookingRunPort final : public RunCommandPort {
+ public:
+  explicit BookingRunPort(Session& session) : s_(session) {}
+  std::function<void(Session&)> Changes;
+  const NcRunStart* LastRunStart() const override { return &run_; }
+  void RunCommand(int32_t) override {
+    KeepRunStart(s_, run_);
+    ApplyToolChange(s_, 2, s_.Defs.Settings.Pitch.WorkPitch);
+    s_.Nc.Position.ProgramPosition[0] += 15.0;
+    UpdateSessionPosition(s_);
+    if (Changes) Changes(s_);
+    KeepRunEnd(s_, run_);
+  }
+  bool RunBusy() const override { return false; }
+
+ private:
+  Session& s_;
+  NcRunStart run_;
+};
+
+// A report after the run that followed a fitting selection takes the
+// selection's check when a check now would start where that one did: from
+// the run's start while the session stands where the run ended, from the
+// session as it stands once it has moved on. Whether it takes it or checks
+// again, the report is the one a job that keeps no check writes. The
+// program's first moves leave X and Z where the tool starts, and the run
+// leaves tool 2 in the spindle: a report from the wrong start shows it.
+TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionAfterTheRunThatFollows) {
+  const char* const fromTheStart =
+      "%\nG90 G54 G00 Y20.\nZ5.\nG01 Z-4. F500\nX40. Y30.\nZ-1.\nG00 Z5.\nM30\n%\n";
+  struct Case {
+    const char* Name;
+    std::function<void(Session&)> BeforeRun, InRun, AfterRun;
+    int64_t Checks;
+  };
+  const auto moveControlPoint = [](Session& s) { s.Defs.Settings.ControlPoint[2] += 10.0; };
+  const Case cases[] = {
+      {"the session where the run ended", nullptr, nullptr, nullptr, 1},
+      {"the run started elsewhere", moveControlPoint, nullptr, nullptr, 2},
+      {"the run moved the control point", nullptr, moveControlPoint, nullptr, 2},
+      {"the session moved on after the run", nullptr, nullptr, moveControlPoint, 2},
+      {"the session back at the run's start after it", nullptr, nullptr,
+       [](Session& s) { ApplyToolChange(s, 1, s.Defs.Settings.Pitch.WorkPitch); }, 2},
+  };
+  for (const Case& c : cases) {
+    std::string reports[2];
+    for (const bool keeps : {false, true}) {
+      World w;
+      BookingRunPort run(w.S());
+      run.Changes = c.InRun;
+      w.D->SetRunPort(&run);
+      w.D->KeepsChecks = keeps;
+      ASSERT_EQ(w.Select(fromTheStart, kSelectNcAndFitStock), 1) << c.Name;
+      if (c.BeforeRun) c.BeforeRun(w.S());
+      w.D->Execute(kCutShowResult, 0);
+      if (c.AfterRun) c.AfterRun(w.S());
+      ASSERT_EQ(w.D->Execute(kVerifyReport, 1), 1) << c.Name;
+      EXPECT_EQ(ChecksMade(w.Host), keeps ? c.Checks : 2) << c.Name << ", keeps " << keeps;
+      std::string& report = reports[keeps];
+      report = testing::ScratchFolder::Read(VerifyReportPath(w.S().Defs));
+      const std::string folder = w.Folder.Path();
+      for (size_t at; (at = report.find(folder)) != std::string::npos;)
+        report.erase(at, folder.size());
+    }
+    EXPECT_FALSE(reports[0].empty()) << c.Name;
+    EXPECT_EQ(reports[1], reports[0]) << c.Name;
   }
 }
 
