@@ -253,7 +253,7 @@ class LockedControllerFile {
       if ((now.st_mode & S_IWUSR) == 0)
         return Failure(error, kOffsetsNotWritten, "the file is write-protected");
       mode_ = now.st_mode & 07777;
-      fd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+      fd_ = OpenRegularFile(name, O_RDWR);
       if (fd_ < 0) return Failure(error, kOffsetsNotWritten, Reason("cannot open " + name, errno));
       while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <system_error>
+#include <cstdio>
 
 #include "foundation/text_fields.h"
 
 namespace vestan::detail {
 
-std::optional<uint64_t> StlFileSize(const std::filesystem::path& path) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  return size;
+FileStream OpenStlFile(const std::filesystem::path& path) {
+  return OpenFileStream(path.string(), "rb");
 }
 
 uint64_t StlFacetCapacity(uint64_t size) {
@@ -32,10 +29,10 @@ uint32_t ReverseBytes(uint32_t w) {
 }
 
 BinaryStlFacets::BinaryStlFacets(const std::filesystem::path& path, bool swapped, uint64_t limit)
-    : in_(path, std::ios::binary), swapped_(swapped) {
-  const std::optional<uint64_t> size = StlFileSize(path);
+    : in_(OpenStlFile(path)), swapped_(swapped) {
+  const std::optional<uint64_t> size = StreamSize(in_.get());
   unsigned char header[kStlHeaderBytes];
-  if (!in_ || !size || !in_.read(reinterpret_cast<char*>(header), kStlHeaderBytes)) return;
+  if (!size || std::fread(header, 1, kStlHeaderBytes, in_.get()) != kStlHeaderBytes) return;
   // The stored count is not trusted beyond what the file can hold.
   count_ = std::min<uint64_t>(
       {StlWord(header + kStlCountOffset, swapped), StlFacetCapacity(*size), limit});
@@ -48,9 +45,9 @@ bool BinaryStlFacets::Next(std::array<float, 12>& values) {
     // more than the record's own work when a large mesh is sliced.
     constexpr uint64_t kBlockFacets = 1024;
     block_.resize(static_cast<size_t>(std::min(kBlockFacets, count_ - read_) * kStlFacetBytes));
-    in_.read(reinterpret_cast<char*>(block_.data()), static_cast<std::streamsize>(block_.size()));
+    const size_t got = std::fread(block_.data(), 1, block_.size(), in_.get());
     // A file that shrank since its size was taken ends the facets early.
-    block_.resize(static_cast<size_t>(in_.gcount()) / kStlFacetBytes * kStlFacetBytes);
+    block_.resize(got / kStlFacetBytes * kStlFacetBytes);
     next_ = 0;
     if (block_.empty()) return false;
   }
@@ -160,9 +157,9 @@ bool StlFacetStream::Next(std::array<double, 12>& facet, uint64_t& bytes) {
 bool StlTextLines::Next(std::string& chunk) {
   chunk.clear();
   if (!in_) return false;
-  char c;
-  while (chunk.size() < 255 && in_.get(c)) {
-    chunk.push_back(c);
+  int c = 0;
+  while (chunk.size() < 255 && (c = ::getc_unlocked(in_.get())) != EOF) {
+    chunk.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
   if (chunk.empty()) return false;

@@ -1,8 +1,14 @@
 #include "platform/shared_module.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include "platform/file_open.h"
 
 namespace vestan {
 
@@ -19,6 +25,14 @@ SharedModule& SharedModule::operator=(SharedModule&& other) noexcept {
 
 bool SharedModule::Open(const std::string& path, std::string* error) {
   Close();
+  // Only a regular file: the loader's own open would wait for ever on a
+  // pipe standing where a module is looked for.
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) {
+    if (error != nullptr) *error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
   // Its own symbols stay its own: two modules may name an entry alike.
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr && error != nullptr) {
