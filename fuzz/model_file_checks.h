@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "model/dexel_model.h"
@@ -50,12 +53,85 @@ inline std::string SaveAndReload(const DexelModel& model, const WorkOffsetFrame&
   return BuildDmeImage(again, 0, frame);
 }
 
+// A compressed frame by hand: its header (check byte made right) declaring
+// total plain bytes in chunks of chunk, then the stored chunks.
+inline std::string CompressedFrame(uint64_t total, uint32_t chunk,
+                                   const std::vector<std::string>& stored) {
+  std::string frame(kLzmsHeaderBytes, '\0');
+  std::memcpy(frame.data(), kLzmsMagic, 4);
+  const uint16_t headerBytes = kLzmsHeaderBytes;
+  std::memcpy(frame.data() + 4, &headerBytes, 2);
+  frame[7] = static_cast<char>(kLzmsAlgorithm);
+  std::memcpy(frame.data() + 8, &total, 8);
+  std::memcpy(frame.data() + 16, &chunk, 4);
+  const std::string covered = frame.substr(0, 6) + frame.substr(7);
+  frame[6] = static_cast<char>(
+      Crc32({reinterpret_cast<const uint8_t*>(covered.data()), covered.size()}) & 0xFF);
+  for (const std::string& piece : stored) {
+    const uint32_t size = static_cast<uint32_t>(piece.size());
+    frame.append(reinterpret_cast<const char*>(&size), 4);
+    frame += piece;
+  }
+  return frame;
+}
+
+// The stored form of one chunk: its LZMS stream, or its bytes when they do
+// not shrink.
+inline std::string StoredChunk(const std::string& plain) {
+  const std::optional<std::string> packed = CompressBytes(plain);
+  FUZZ_CHECK(packed.has_value());
+  constexpr size_t kStreamAt = kLzmsHeaderBytes + 4;
+  return packed->size() > kStreamAt ? packed->substr(kStreamAt) : plain;
+}
+
+// A DME image followed by bytes that are no part of it is refused, plain or
+// compressed; compressed and declaring more bytes than the image's grid can
+// hold (the image, then chunks of zeros), it is refused having unpacked no
+// more than its first chunk.
+inline void CheckLongerThanTheModel(const std::string& image, bool viaCompressed,
+                                    CompressionApiCache& api) {
+  ModelLoadSettings settings;
+  settings.MemoryLimit = kModelMemoryLimit;
+  DexelModel model;
+  const std::string trailing = WriteScratchFile("trailing.DME", image + image.substr(0, 1));
+  const ModelFileOutcome plain =
+      OpenWorkModelFile(model, trailing, settings, WorkOffsetFrame{}, api);
+  FUZZ_CHECK(plain.Result == kModelBadGrid && plain.Reason == "bytes follow its last column");
+  FUZZ_CHECK(!model.Allocated());
+  if (!viaCompressed || image.size() > kMostCompressed) return;
+
+  int32_t counts[3] = {};
+  std::memcpy(counts, image.data() + 108, sizeof counts);
+  const uint64_t nx = counts[0], ny = counts[1], nz = counts[2];
+  const uint64_t most = kDmeHeaderBytes + (nx * ny + nx * nz + ny * nz) * kDmeColumnRecordMost;
+  constexpr uint32_t kChunk = 1u << 16;
+  const uint64_t chunks = most / kChunk + 1;
+  if (chunks * kChunk > kLzmsMaxPlainBytes) return;
+  std::string first = image;
+  first.resize(kChunk, '\0');
+  static const std::string zeros = StoredChunk(std::string(kChunk, '\0'));
+  std::vector<std::string> stored{StoredChunk(first)};
+  stored.resize(chunks, zeros);
+  const std::string path =
+      WriteScratchFile("longer.DMEZ", CompressedFrame(chunks * kChunk, kChunk, stored));
+  const ModelFileOutcome packed = OpenWorkModelFile(model, path, settings, WorkOffsetFrame{}, api);
+  FUZZ_CHECK(packed.Result == kModelBadGrid && packed.Text == "Data Destroyed!" &&
+             packed.Reason == "it holds more bytes than its grid can");
+  FUZZ_CHECK(!model.Allocated());
+  CompressedModelStream stream;
+  FUZZ_CHECK(stream.Open(path) == kCompressOk);
+  char tag[kDmeTagBytes];
+  FUZZ_CHECK(stream.ReadBytes(tag, sizeof tag));
+  FUZZ_CHECK(LoadDmeBody(model, stream, 0, WorkOffsetFrame{}, kModelMemoryLimit) == kModelBadGrid);
+  FUZZ_CHECK(stream.Unpacked() <= kChunk);
+}
+
 // A loaded model takes no more memory than the limit: the loaders' bound of
 // what a file makes them allocate holds. A model read from a DME file
 // reloads from its save to the same bits, and with viaCompressed also
-// through the compressed form. A DMF model may hold values just past its
-// grid (its base is rounded to single precision, its origin is not), which
-// the DME reader clamps: its save is the same bits from the second save on.
+// through the compressed form; with bytes behind it, it is refused. A DMF model may hold values
+// just past its grid (its base is rounded to single precision, its origin is not), which the DME
+// reader clamps: its save is the same bits from the second save on.
 inline void CheckLoaded(const DexelModel& model, const WorkOffsetFrame& frame, bool fromDme,
                         bool viaCompressed, CompressionApiCache& api) {
   FUZZ_CHECK(model.Allocated() && model.CountX >= 2);
@@ -71,6 +147,7 @@ inline void CheckLoaded(const DexelModel& model, const WorkOffsetFrame& frame, b
     reloaded = SaveAndReload(again, frame, image, third);
   }
   FUZZ_CHECK(reloaded == image);
+  if (fromDme) CheckLongerThanTheModel(image, viaCompressed, api);
   if (!viaCompressed || !fromDme || image.size() > kMostCompressed) return;
   const std::string packed = ProcessFolder() / "round.DMEZ";
   FUZZ_CHECK(SaveWorkModelFile(model, packed, 0, 0, frame, api).Result == kSaveOk);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -148,10 +149,10 @@ TEST(Vestan9Reliability, AFolderOrAPipeNamedAsTheMessageFileIsPassedOver) {
   }
 }
 
-// A compressed model of 56 bytes claiming 4 GiB is refused from its own
-// header before its plain data is written: the program ends at once with
-// the workpiece not loaded, within a file size limit of 4 MB, and leaves no
-// working copy behind.
+// A compressed model of 56 bytes claiming 4 GiB is refused from the header
+// its first bytes unpack to: the program ends at once with the workpiece not
+// loaded and the file named, within a file size limit of 4 MB, having
+// written nothing.
 TEST(Vestan9Reliability, ACompressedModelClaimingGigabytesIsRefusedBeforeWriting) {
   Program p;
   std::string frame(24, '\0');
@@ -176,15 +177,18 @@ TEST(Vestan9Reliability, ACompressedModelClaimingGigabytesIsRefusedBeforeWriting
   EXPECT_EQ(Wait(Start(p, {"-Dclaim.DMEZ", "prog.nc", "-X6"}, 4u << 20)).Code, 2)
       << p.Read("err.txt");
   const std::string log = p.Read("vestan.log");
-  EXPECT_TRUE(Has(log, "Broken Data?")) << log;
+  EXPECT_TRUE(Has(log, p.Folder / "claim.DMEZ: not loaded, its grid or placement is unusable."))
+      << log;
+  EXPECT_TRUE(Has(log, "Data Destroyed!")) << log;
   EXPECT_TRUE(Has(log, "The workpiece was not loaded.")) << log;
   EXPECT_TRUE(FilesWhere(p, [](const std::string& name) { return name.starts_with("vestan-model-"); })
                   .empty());
 }
 
-// The working copy of a compressed model whose opening was killed, and the
-// temporary file of a save killed half-way, are removed by the next opening
-// of a compressed model and the next save of the same file.
+// The working copy of a compressed save that was killed, and the temporary
+// file of a save killed half-way, are removed by the next compressed save
+// and the next save of the same file; opening a compressed model makes no
+// file at all.
 TEST(Vestan9Reliability, WhatAKilledOpenOrSaveLeftIsRemovedTheNextTime) {
   Program p;
   p.Folder.Write("rough.dmf", RoughHeightMap(150));
@@ -199,12 +203,19 @@ TEST(Vestan9Reliability, WhatAKilledOpenOrSaveLeftIsRemovedTheNextTime) {
   EXPECT_EQ(DetectStlKind(p.Folder / "rough.stl"), kStlAscii);
 
   const auto workingCopy = [](const std::string& name) { return name.starts_with("vestan-model-"); };
-  ASSERT_TRUE(KillWhenAFileAppears(p, {"rough.DMEZ", "-O", "again.dme"}, workingCopy));
+  ASSERT_TRUE(KillWhenAFileAppears(p, {"rough.dme", "-O", "again.DMEZ"}, workingCopy));
   EXPECT_FALSE(FilesWhere(p, workingCopy).empty());
-  EXPECT_EQ(p.Run("rough.DMEZ -O again.dme", "TMPDIR='" + p.Folder.Path() + "'"), 0)
+  EXPECT_EQ(p.Run("rough.dme -O again.DMEZ", "TMPDIR='" + p.Folder.Path() + "'"), 0)
       << p.Read("err.txt");
   EXPECT_TRUE(FilesWhere(p, workingCopy).empty());
+  const auto before = FilesWhere(p, [](const std::string&) { return true; });
+  EXPECT_EQ(p.Run("rough.DMEZ -O again.dme", "TMPDIR='" + p.Folder.Path() + "'"), 0)
+      << p.Read("err.txt");
   EXPECT_EQ(p.Read("again.dme"), p.Read("rough.dme"));
+  std::vector<std::string> made = FilesWhere(p, [&before](const std::string& name) {
+    return std::find(before.begin(), before.end(), name) == before.end();
+  });
+  EXPECT_EQ(made, std::vector<std::string>{"again.dme"});
 }
 
 // Saving a model as ASCII STL streams its facets: the program's peak is the
