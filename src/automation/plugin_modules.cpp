@@ -296,6 +296,7 @@ class ReadAdapter final : public PluginAdapter, public ReadModule {
   void Close() override {
     if (auto fn = EntryAs<VsReadClose>(slot_, "VSREADCLOSE")) fn();
   }
+  std::string ModuleName() const override { return slot_.File; }
 
  private:
   static std::string_view NameOf(ReadPluginEntry entry) {
@@ -330,12 +331,14 @@ class ReadAdapter final : public PluginAdapter, public ReadModule {
     VsPathRecord r{};
     r.kind = record.Kind;
     const int32_t result = fn(&r);
+    record.Refused = 0;
     if (r.delivered == 0) return result;
     if (!std::isfinite(r.feed) || !AllFinite(r.end, 5) || !AllFinite(r.centre, 3) ||
         !AllFinite(r.toolAxis, 3)) {
-      // The program ends here: a move to nowhere is not cut.
-      Refused("a path record that is not a number at line " + std::to_string(r.lineNumber) +
-              "; the program ends there");
+      // A move to nowhere is not cut: the program is refused there.
+      Refused("a path record that is not a number at line " + std::to_string(r.lineNumber));
+      record.Refused = 1;
+      record.LineNumber = r.lineNumber;
       return 0;
     }
     record.LineNumber = r.lineNumber;

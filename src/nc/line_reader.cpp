@@ -184,6 +184,12 @@ int32_t ReadPluginLine(NcContext& context, NcPassRecords& records, NcReader& rea
   if (reader.ReplayingCyclePoints == 0)
     modal.BlockLine = static_cast<int32_t>(modal.MainLineCounter);
   if (delivered != 0) return 1;
+  if (reader.Record.Refused != 0) {
+    // Not the program's end: the program is refused at this record.
+    RaiseNcAlarm(context, kAlarmModuleRecord,
+                 reader.Plugin != nullptr ? reader.Plugin->ModuleName() : std::string("a module"));
+    return 0;
+  }
   return EndOfProgram(context, records);
 }
 

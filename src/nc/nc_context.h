@@ -146,6 +146,9 @@ inline constexpr int32_t kAlarmNumberRange = 14;
 inline constexpr int32_t kAlarmUnknownGCode = 15;
 inline constexpr int32_t kAlarmUndefinedTool = 16;
 inline constexpr int32_t kAlarmOffsetNumber = 17;
+// A read module handed back a path record that is not a number: the program
+// is refused there, the module named.
+inline constexpr int32_t kAlarmModuleRecord = 18;
 
 // Where the pass's alarm was raised: the line of the block in its own
 // program, that program's name (empty for the main program) and the word

@@ -92,12 +92,12 @@ std::optional<Id> ToolChangeText(int32_t code) {
   }
 }
 
-// A block refused as written (112 to 117): what, the word as written and
-// where; none for other codes.
+// A block refused as written (112 to 117), or a read module's record (118):
+// what, the word as written (the module) and where; none for other codes.
 std::optional<std::string> RefusedBlockMessage(InterferenceMessageLinks& links, int32_t code) {
-  static constexpr std::array<Id, 6> kRefused{Id::kNoNumber,     Id::kNoWord,
-                                              Id::kNumberRange,  Id::kUnknownGCode,
-                                              Id::kUndefinedTool, Id::kOffsetNumber};
+  static constexpr std::array<Id, 7> kRefused{
+      Id::kNoNumber,      Id::kNoWord,       Id::kNumberRange, Id::kUnknownGCode,
+      Id::kUndefinedTool, Id::kOffsetNumber, Id::kModuleRecord};
   const int64_t index = int64_t{code} - 100 - kAlarmNoNumber;
   if (index < 0 || index >= static_cast<int64_t>(kRefused.size())) return std::nullopt;
   const int32_t english = links.EnglishMode;

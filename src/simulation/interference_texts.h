@@ -66,7 +66,8 @@ enum class InterferenceTextId : size_t {
   kReverseArc,        // 106: line (%d)
   kOffsetAlarm,       // 107: line (%d)
   kRotaryLock,        // 108, 109: rotary letter (%c), line (%d)
-  // Blocks refused as written, 112 to 117: the word as written (%s), where
+  // Blocks refused as written, 112 to 117, and a read module's record that
+  // is not a number, 118: the word as written or the module (%s), where
   // (%s, one of the two place texts below).
   kNoNumber,
   kNoWord,
@@ -74,8 +75,9 @@ enum class InterferenceTextId : size_t {
   kUnknownGCode,
   kUndefinedTool,
   kOffsetNumber,
-  kPlaceLine,    // line (%d)
-  kPlaceLineOf,  // En: line (%d), program (%s); Ja: program (%s), line (%d)
+  kModuleRecord,  // a read module's path record (%s the module, %s its place)
+  kPlaceLine,     // line (%d)
+  kPlaceLineOf,   // En: line (%d), program (%s); Ja: program (%s), line (%d)
   // Code 1 (the rapid move cut). During a run the texts take the tool
   // before the change, the current tool and the current tool (%02d each);
   // only the Japanese tool-change texts use them.

@@ -681,5 +681,29 @@ TEST(ReadNcLine, ReadPluginRecords) {
   EXPECT_EQ(pass.Modal().EndState, kEndHandled);
 }
 
+// A record the module handed back that is not a number ends no program: it
+// is an alarm at that record, naming the module and the record's line.
+TEST(ReadNcLine, ARefusedPluginRecordIsAnAlarmAtItsLine) {
+  Pass pass;
+  RecordingReadPlugin plugin;
+  plugin.Entries = {ReadPluginEntry::kPath};
+  PluginPathRecord good;
+  good.LineNumber = 4;
+  PluginPathRecord refused;
+  refused.LineNumber = 7;
+  refused.Refused = 1;
+  plugin.Path = {good, refused, good};
+  pass.World->Records.ActiveReadPlugin = 0;
+  pass.Reader.Plugin = &plugin;
+  ResetNcModalState(pass.World->Context, pass.World->Records);
+  ASSERT_EQ(pass.Read(), 1);
+  EXPECT_EQ(pass.Modal().AlarmCode, kAlarmNone);
+  EXPECT_EQ(pass.Read(), 0);
+  EXPECT_EQ(pass.Modal().AlarmCode, kAlarmModuleRecord);
+  EXPECT_EQ(pass.Modal().AlarmPlace.Line, 7);
+  EXPECT_EQ(pass.Modal().AlarmPlace.Text, "vsread.so");
+  EXPECT_EQ(pass.Modal().EndState, kEndRunning) << "not taken for the program's end";
+}
+
 }  // namespace
 }  // namespace vestan::testing
