@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "foundation/text_fields.h"
 
@@ -81,6 +82,30 @@ StlKeywordAt FindStlKeyword(std::string_view line) {
   return {StlKeyword::kNone, start};
 }
 
+namespace {
+
+// Where the first word of text that spells a value that is no number ("nan",
+// "-inf", "Infinity", "nan(0x1)" ...) ends; npos when none does. The number
+// search passes over letters, so such a field would otherwise be read as the
+// next field's number or as 0.
+size_t NoNumberWordEnd(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
+    std::string_view word = text.substr(at, end - at);
+    while (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+    for (std::string_view spelled : {"nan", "inf", "infinity"})
+      if (EqualsIgnoringAsciiCase(word, spelled)) return end;
+    if (word.size() > 4 && EqualsIgnoringAsciiCase(word.substr(0, 4), "nan(")) return end;
+    at = end + 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::array<double, 3> ParseStlTriple(std::string_view line, size_t keywordStart) {
   std::array<double, 3> values{};
   int32_t cursor = static_cast<int32_t>(keywordStart + 6);
@@ -93,6 +118,17 @@ std::array<double, 3> ParseStlTriple(std::string_view line, size_t keywordStart)
       cursor = static_cast<int32_t>(blank);
     }
     const int32_t start = FindNumberStart(line, cursor);
+    // What the field holds up to its number, and the number's own word.
+    const size_t fieldEnd = start < 0 ? line.size() : static_cast<size_t>(start);
+    const size_t wordEnd = std::min(line.find_first_of(" \t\n", fieldEnd), line.size());
+    const size_t from = std::min(static_cast<size_t>(cursor), line.size());
+    const size_t spelled = NoNumberWordEnd(line.substr(from, wordEnd - from));
+    if (spelled != std::string_view::npos) {
+      // The field is that word: the next one begins behind it.
+      values[i] = std::numeric_limits<double>::quiet_NaN();
+      cursor = static_cast<int32_t>(from + spelled);
+      continue;
+    }
     if (start < 0) break;
     cursor = start;
     values[i] = ConvertDouble(line.substr(static_cast<size_t>(start)));
