@@ -651,6 +651,13 @@ TEST(SkipNonMotionBlocks, StopsAtTheFirstMove) {
   EXPECT_EQ(pass.World->Context.Move.End[0], 5.0);
 }
 
+// The pass reads its program from plugin, from a modal reset.
+void ReadThroughPlugin(Pass& pass, RecordingReadPlugin& plugin) {
+  pass.World->Records.ActiveReadPlugin = 0;
+  pass.Reader.Plugin = &plugin;
+  ResetNcModalState(pass.World->Context, pass.World->Records);
+}
+
 TEST(ReadNcLine, ReadPluginRecords) {
   Pass pass;
   RecordingReadPlugin plugin;
@@ -662,10 +669,8 @@ TEST(ReadNcLine, ReadPluginRecords) {
   second.Type = kMotionLinear;
   second.End = {4.0, 2.0, 3.0, 0.0, 0.0};
   plugin.Path = {first, second};
-  pass.World->Records.ActiveReadPlugin = 0;
-  pass.Reader.Plugin = &plugin;
   pass.Controller().CodeCheck = 1;
-  ResetNcModalState(pass.World->Context, pass.World->Records);
+  ReadThroughPlugin(pass, plugin);
   EXPECT_EQ(OpenNcProgram(pass.World->Records, pass.Reader), kNcProgramFromPlugin);
 
   ASSERT_EQ(pass.Read(), 1);
@@ -693,9 +698,7 @@ TEST(ReadNcLine, ARefusedPluginRecordIsAnAlarmAtItsLine) {
   refused.LineNumber = 7;
   refused.Refused = 1;
   plugin.Path = {good, refused, good};
-  pass.World->Records.ActiveReadPlugin = 0;
-  pass.Reader.Plugin = &plugin;
-  ResetNcModalState(pass.World->Context, pass.World->Records);
+  ReadThroughPlugin(pass, plugin);
   ASSERT_EQ(pass.Read(), 1);
   EXPECT_EQ(pass.Modal().AlarmCode, kAlarmNone);
   EXPECT_EQ(pass.Read(), 0);
