@@ -518,8 +518,9 @@ class SyncAdapter final : public PluginAdapter, public SyncModule {
 // ---- loading
 
 // Looks the family's entries up in a module that loaded: the form decided
-// by the first key group; true when every key group has an entry.
-bool ResolveEntries(PluginSlot& slot, const FamilySpec& spec, std::string& missing) {
+// by the first key group; true when every key group has an entry and every
+// entry found is a function. Otherwise why says what the module lacks.
+bool ResolveEntries(PluginSlot& slot, const FamilySpec& spec, std::string& why) {
   std::optional<std::string> prefix;
   for (const char* form : {"", "_"}) {
     for (const std::string& name : spec.KeyGroups.front()) {
@@ -531,17 +532,25 @@ bool ResolveEntries(PluginSlot& slot, const FamilySpec& spec, std::string& missi
     if (prefix) break;
   }
   if (!prefix) {
-    missing = spec.KeyGroups.front().front();
+    why = "has no " + spec.KeyGroups.front().front();
     return false;
   }
   slot.Prefix = *prefix;
-  for (const std::string& name : spec.EntryNames)
-    if (void* entry = slot.Handle.Entry(slot.Prefix + name)) slot.Entries[name] = entry;
+  for (const std::string& name : spec.EntryNames) {
+    void* entry = slot.Handle.Entry(slot.Prefix + name);
+    if (entry == nullptr) continue;
+    // A variable named as an entry would be jumped into when called.
+    if (!SharedModule::IsFunction(entry)) {
+      why = "has " + slot.Prefix + name + ", which is no function";
+      return false;
+    }
+    slot.Entries[name] = entry;
+  }
   for (const auto& group : spec.KeyGroups) {
     const bool any = std::any_of(group.begin(), group.end(),
                                  [&](const std::string& name) { return slot.Entry(name); });
     if (!any) {
-      missing = group.front();
+      why = "has no " + group.front();
       return false;
     }
   }
@@ -563,9 +572,9 @@ void LoadFamily(std::vector<PluginSlot>& slots, const FamilySpec& spec, const st
       host.Log(PluginFileName(name) + " could not be loaded (" + error + "); it is ignored.");
       continue;
     }
-    std::string missing;
-    if (!ResolveEntries(slot, spec, missing)) {
-      host.Log(PluginFileName(name) + " has no " + missing + "; it is ignored.");
+    std::string why;
+    if (!ResolveEntries(slot, spec, why)) {
+      host.Log(PluginFileName(name) + " " + why + "; it is ignored.");
       continue;  // the handle goes with the slot
     }
     slots.push_back(std::move(slot));

@@ -1,7 +1,9 @@
 #include "platform/shared_module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +47,16 @@ bool SharedModule::Open(const std::string& path, std::string* error) {
 void* SharedModule::Entry(std::string_view name) const {
   if (handle_ == nullptr) return nullptr;
   return dlsym(handle_, std::string(name).c_str());
+}
+
+bool SharedModule::IsFunction(void* entry) {
+  if (entry == nullptr) return false;
+  Dl_info info{};
+  void* found = nullptr;
+  if (dladdr1(entry, &info, &found, RTLD_DL_SYMENT) == 0 || found == nullptr) return false;
+  const auto* symbol = static_cast<const ElfW(Sym)*>(found);
+  const unsigned type = ELF64_ST_TYPE(symbol->st_info);
+  return type == STT_FUNC || type == STT_GNU_IFUNC;
 }
 
 void SharedModule::Close() {
