@@ -11,6 +11,7 @@
 #include "app/headless_platform.h"
 #include "app/start_up.h"
 #include "automation/command_line.h"
+#include "foundation/text_encoding.h"
 #include "platform/process_paths.h"
 #include "platform/shared_module.h"
 
@@ -31,7 +32,8 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
   folder.erase(folder.find_last_of('/') + 1);
   std::string error;
   if (!module.Open(folder + vestan::kWindowModuleName, &error)) {
-    std::fprintf(stderr, "vestan9: no window (%s); running without one\n", error.c_str());
+    std::fprintf(stderr, "vestan9: no window (%s); running without one\n",
+                 vestan::EscapeControlCharacters(error).c_str());
     return nullptr;
   }
   const auto make =
@@ -39,7 +41,8 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
   vestan::ShellPlatform* platform = make != nullptr ? make(argc, argv, &error) : nullptr;
   if (platform == nullptr) {
     if (make == nullptr) error = "the window module has no entry";
-    std::fprintf(stderr, "vestan9: no window (%s); running without one\n", error.c_str());
+    std::fprintf(stderr, "vestan9: no window (%s); running without one\n",
+                 vestan::EscapeControlCharacters(error).c_str());
   }
   return std::unique_ptr<vestan::ShellPlatform>(platform);
 }

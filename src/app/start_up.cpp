@@ -13,6 +13,7 @@
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
 #include "display/view_mapping.h"
+#include "foundation/text_encoding.h"
 #include "machine/part_models.h"
 #include "model/dexel_model.h"
 #include "platform/clock.h"
@@ -197,9 +198,10 @@ void MainWindowStep(Application& app) {
 }
 
 void WriteTrace(const Application& app) {
-  std::fprintf(stderr, "title: %s\n", app.Shell.Title.c_str());
+  std::fprintf(stderr, "title: %s\n", EscapeControlCharacters(app.Shell.Title).c_str());
   for (size_t i = 0; i < app.Shell.Status.size(); ++i) {
-    std::fprintf(stderr, "status %zu: %s\n", i, app.Shell.Status[i].c_str());
+    std::fprintf(stderr, "status %zu: %s\n", i,
+                 EscapeControlCharacters(app.Shell.Status[i]).c_str());
   }
 }
 
