@@ -39,7 +39,7 @@ void MessageFileStep(Application& app) {
       OpenMessageFile(app.S->App, CurrentFolder(), FolderOf(ProgramFile()));
   // The log is written in the language just chosen, from its first line.
   app.Host.SetPlainLog(app.S->App.EnglishMode != 0);
-  app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
+  app.Host.Log("VESTAN9 started: " + ShownCommandLine(app.Arguments.CommandLine));
 }
 
 void SystemVersionStep(Application& app) {

@@ -77,31 +77,6 @@ EditorRecognition RecogniseEditor(std::string_view program) {
   return r;
 }
 
-std::string BuildEditorArguments(std::string_view pattern, std::string_view ncPath, int32_t line,
-                                 bool wzEditor) {
-  const bool quote = ncPath.find(' ') != std::string_view::npos;
-  bool closeAtEnd = false;
-  std::string out;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '1') {
-      if (quote) out += '"';
-      out += ncPath;
-      if (quote && wzEditor)
-        closeAtEnd = true;
-      else if (quote)
-        out += '"';
-      ++i;
-    } else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '2') {
-      out += std::to_string(std::max<int64_t>(1, std::llabs(static_cast<int64_t>(line))));
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  if (closeAtEnd) out += '"';
-  return out;
-}
-
 std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
   std::vector<std::string> list;
   std::string current;
@@ -111,6 +86,39 @@ std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
       quoted = !quoted;
       any = true;
     } else if (c == ' ' && !quoted) {
+      if (any) list.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) list.push_back(current);
+  return list;
+}
+
+std::vector<std::string> EditorArgumentList(std::string_view pattern, std::string_view ncPath,
+                                            int32_t line, bool wzEditor) {
+  // The line's number, at least 1.
+  const std::string number =
+      std::to_string(std::max<int64_t>(1, std::llabs(static_cast<int64_t>(line))));
+  const bool toTheEnd = wzEditor && ncPath.find(' ') != std::string_view::npos;
+  std::vector<std::string> list;
+  std::string current;
+  bool quoted = false, any = false, pathWord = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    const bool blank = c == ' ' && !quoted && !pathWord;
+    if (c == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+      const bool path = pattern[++i] == '1';
+      current += path ? std::string(ncPath) : number;
+      pathWord = pathWord || (path && toTheEnd);
+      any = true;
+    } else if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (blank) {
       if (any) list.push_back(current);
       current.clear();
       any = false;
@@ -161,8 +169,9 @@ bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
   }
   ProgramStart start;
   start.Program = settings.ExecProgram;
-  start.Arguments =
-      SplitEditorArguments(BuildEditorArguments(pattern, ncPath, line, link.WzEditor != 0));
+  // The path goes as one argument whatever it holds: built as a text and
+  // split again, a quote in it would have cut it.
+  start.Arguments = EditorArgumentList(pattern, ncPath, line, link.WzEditor != 0);
   if (!host.StartProgram(start)) {
     host.Log(settings.ExecProgram + ": the editor could not be started.");
     return false;
