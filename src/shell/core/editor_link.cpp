@@ -77,15 +77,25 @@ EditorRecognition RecogniseEditor(std::string_view program) {
   return r;
 }
 
-std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
+namespace {
+
+// The words of text split at blanks outside double quotes, the quotes
+// removed. expand(text, i, word), when it takes the sequence at i, appends
+// what stands for it to the word, moves i onto its last character and
+// returns true; with toTheEnd set by it, the word then runs to the end.
+template <typename Expand>
+std::vector<std::string> SplitWords(std::string_view text, Expand expand) {
   std::vector<std::string> list;
   std::string current;
-  bool quoted = false, any = false;
-  for (char c : arguments) {
-    if (c == '"') {
+  bool quoted = false, any = false, toTheEnd = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (expand(text, i, current, toTheEnd)) {
+      any = true;
+    } else if (c == '"') {
       quoted = !quoted;
       any = true;
-    } else if (c == ' ' && !quoted) {
+    } else if (c == ' ' && !quoted && !toTheEnd) {
       if (any) list.push_back(current);
       current.clear();
       any = false;
@@ -98,37 +108,27 @@ std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
   return list;
 }
 
+}  // namespace
+
+std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
+  return SplitWords(arguments, [](std::string_view, size_t, std::string&, bool&) { return false; });
+}
+
 std::vector<std::string> EditorArgumentList(std::string_view pattern, std::string_view ncPath,
                                             int32_t line, bool wzEditor) {
   // The line's number, at least 1.
   const std::string number =
       std::to_string(std::max<int64_t>(1, std::llabs(static_cast<int64_t>(line))));
-  const bool toTheEnd = wzEditor && ncPath.find(' ') != std::string_view::npos;
-  std::vector<std::string> list;
-  std::string current;
-  bool quoted = false, any = false, pathWord = false;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    const bool blank = c == ' ' && !quoted && !pathWord;
-    if (c == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
-      const bool path = pattern[++i] == '1';
-      current += path ? std::string(ncPath) : number;
-      pathWord = pathWord || (path && toTheEnd);
-      any = true;
-    } else if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (blank) {
-      if (any) list.push_back(current);
-      current.clear();
-      any = false;
-    } else {
-      current += c;
-      any = true;
-    }
-  }
-  if (any) list.push_back(current);
-  return list;
+  const bool pathToTheEnd = wzEditor && ncPath.find(' ') != std::string_view::npos;
+  return SplitWords(
+      pattern, [&](std::string_view text, size_t& i, std::string& word, bool& toTheEnd) {
+        if (text[i] != '%' || i + 1 >= text.size() || (text[i + 1] != '1' && text[i + 1] != '2'))
+          return false;
+        const bool path = text[++i] == '1';
+        word += path ? std::string(ncPath) : number;
+        toTheEnd = toTheEnd || (path && pathToTheEnd);
+        return true;
+      });
 }
 
 std::string EditorMacroPath(std::string_view macroName, std::string_view program) {
