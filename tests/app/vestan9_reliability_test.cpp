@@ -136,6 +136,30 @@ TEST(Vestan9Reliability, AStopBlockIsPassedAndLoggedWhenNobodyWatches) {
   }
 }
 
+// SIGTERM and SIGINT end the program in order, as its window's close would:
+// the macro stops, the log gets its last line, and the exit code is 128 +
+// the signal's number.
+TEST(Vestan9Reliability, ASignalEndsTheProgramInOrder) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    Program p;
+    p.Folder.Write("wait.mac", "SLEEP 600000\nEXIT\n");
+    const pid_t child = Start(p, {"wait.mac"});
+    // Sent once the macro waits, so that the signal meets a running program.
+    while (!Has(p.Read("vestan.log"), "wait.mac(1): SLEEP")) {
+      int status = 0;
+      ASSERT_NE(::waitpid(child, &status, WNOHANG), child) << "ended before the signal";
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(::kill(child, signal), 0);
+    EXPECT_EQ(Wait(child).Code, 128 + signal);
+    const std::string log = p.Read("vestan.log");
+    EXPECT_TRUE(Has(log, signal == SIGTERM ? "Signal SIGTERM: the program ends." : "Signal SIGINT"))
+        << log;
+    EXPECT_TRUE(Has(log, "Macro wait.mac broken off.")) << log;
+    EXPECT_TRUE(Has(log, "VESTAN9 ended, exit code " + std::to_string(128 + signal))) << log;
+  }
+}
+
 // A folder or a pipe named "vestan9.mes" is no message file: the program
 // starts, keeps its Japanese texts and ends.
 TEST(Vestan9Reliability, AFolderOrAPipeNamedAsTheMessageFileIsPassedOver) {
