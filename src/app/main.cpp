@@ -50,6 +50,11 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Images and movies without a window are drawn by Mesa, whose shader cache
+  // would otherwise go into the user's cache folder: a headless job leaves
+  // nothing outside the files it was asked for. Set before any thread runs.
+  const bool display = DisplayThere();
+  if (!display) ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   vestan::LaunchArguments arguments;
   arguments.CommandLine = vestan::JoinCommandLine(argc, argv);
   const char* trace = std::getenv("VESTAN_TRACE");
@@ -57,7 +62,7 @@ int main(int argc, char* argv[]) {
   // The module outlives the platform it made.
   vestan::SharedModule module;
   std::unique_ptr<vestan::ShellPlatform> platform;
-  if (DisplayThere()) platform = WindowPlatform(module, &argc, argv);
+  if (display) platform = WindowPlatform(module, &argc, argv);
   if (!platform) platform = std::make_unique<vestan::HeadlessPlatform>();
   const int32_t code = vestan::RunVestan9(std::move(arguments), *platform);
   platform.reset();
