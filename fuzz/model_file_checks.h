@@ -16,6 +16,7 @@
 #include "modelfiles/compressed_model_file.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
+#include "support/compressed_frames.h"
 
 namespace vestan::fuzz {
 
@@ -53,37 +54,6 @@ inline std::string SaveAndReload(const DexelModel& model, const WorkOffsetFrame&
   return BuildDmeImage(again, 0, frame);
 }
 
-// A compressed frame by hand: its header (check byte made right) declaring
-// total plain bytes in chunks of chunk, then the stored chunks.
-inline std::string CompressedFrame(uint64_t total, uint32_t chunk,
-                                   const std::vector<std::string>& stored) {
-  std::string frame(kLzmsHeaderBytes, '\0');
-  std::memcpy(frame.data(), kLzmsMagic, 4);
-  const uint16_t headerBytes = kLzmsHeaderBytes;
-  std::memcpy(frame.data() + 4, &headerBytes, 2);
-  frame[7] = static_cast<char>(kLzmsAlgorithm);
-  std::memcpy(frame.data() + 8, &total, 8);
-  std::memcpy(frame.data() + 16, &chunk, 4);
-  const std::string covered = frame.substr(0, 6) + frame.substr(7);
-  frame[6] = static_cast<char>(
-      Crc32({reinterpret_cast<const uint8_t*>(covered.data()), covered.size()}) & 0xFF);
-  for (const std::string& piece : stored) {
-    const uint32_t size = static_cast<uint32_t>(piece.size());
-    frame.append(reinterpret_cast<const char*>(&size), 4);
-    frame += piece;
-  }
-  return frame;
-}
-
-// The stored form of one chunk: its LZMS stream, or its bytes when they do
-// not shrink.
-inline std::string StoredChunk(const std::string& plain) {
-  const std::optional<std::string> packed = CompressBytes(plain);
-  FUZZ_CHECK(packed.has_value());
-  constexpr size_t kStreamAt = kLzmsHeaderBytes + 4;
-  return packed->size() > kStreamAt ? packed->substr(kStreamAt) : plain;
-}
-
 // A DME image followed by bytes that are no part of it is refused, plain or
 // compressed; compressed and declaring more bytes than the image's grid can
 // hold (the image, then chunks of zeros), it is refused having unpacked no
@@ -109,11 +79,11 @@ inline void CheckLongerThanTheModel(const std::string& image, bool viaCompressed
   if (chunks * kChunk > kLzmsMaxPlainBytes) return;
   std::string first = image;
   first.resize(kChunk, '\0');
-  static const std::string zeros = StoredChunk(std::string(kChunk, '\0'));
-  std::vector<std::string> stored{StoredChunk(first)};
+  static const std::string zeros = testing::StoredChunk(std::string(kChunk, '\0'));
+  std::vector<std::string> stored{testing::StoredChunk(first)};
   stored.resize(chunks, zeros);
   const std::string path =
-      WriteScratchFile("longer.DMEZ", CompressedFrame(chunks * kChunk, kChunk, stored));
+      WriteScratchFile("longer.DMEZ", testing::CompressedFrame(chunks * kChunk, kChunk, stored));
   const ModelFileOutcome packed = OpenWorkModelFile(model, path, settings, WorkOffsetFrame{}, api);
   FUZZ_CHECK(packed.Result == kModelBadGrid && packed.Text == "Data Destroyed!" &&
              packed.Reason == "it holds more bytes than its grid can");

@@ -35,27 +35,13 @@ bool Has(const std::string& text, const std::string& part) {
 }
 
 // The program started in its folder with the arguments (one word each) and
-// TMPDIR set to that folder, its output in "out.txt" and "err.txt"; with a
-// file size limit, a write past it ends the program.
+// TMPDIR set to that folder; with a file size limit, a write past it ends
+// the program.
 pid_t Start(const Program& p, const std::vector<std::string>& arguments,
             rlim_t fileSizeLimit = RLIM_INFINITY) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  const rlimit limit{fileSizeLimit, fileSizeLimit};
-  if (::chdir(p.Folder.Path().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
-  ::setenv("TMPDIR", p.Folder.Path().c_str(), 1);
-  // The headless program, whatever display the test run has.
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ::dup2(out, 1);
-  ::dup2(err, 2);
-  std::vector<char*> argv{const_cast<char*>("./vestan9")};
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
+  testing::StartOptions options;
+  options.FileSizeLimit = fileSizeLimit;
+  return testing::StartInFolder(p, arguments, options);
 }
 
 struct Ended {
