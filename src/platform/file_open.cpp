@@ -89,13 +89,13 @@ void RemoveStaleTemporaries(std::string_view folder, std::string_view prefix) {
   }
 }
 
-int OpenRegularFile(std::string_view name, int flags) {
+int OpenRegularFile(std::string_view name, int flags, unsigned mode) {
   if (name.empty()) {
     errno = ENOENT;
     return -1;
   }
   // Without O_NONBLOCK the open itself would wait for a pipe's other end.
-  const int fd = ::open(ToNativePath(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = ::open(ToNativePath(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -28,12 +28,12 @@ using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 // nothing. "\" in the name separates folders.
 FileStream OpenFileStream(std::string_view name, const char* mode);
 
-// open(2) of name with flags (O_CREAT takes permissions 0666 less the
-// umask), kept only when it is a regular file, checked on the descriptor
-// itself: opened without blocking, then fstat. The descriptor (close on
-// exec, blocking again) or -1 with errno set (EINVAL for a file that is not
+// open(2) of name with flags (O_CREAT makes it with mode less the umask),
+// kept only when it is a regular file, checked on the descriptor itself:
+// opened without blocking, then fstat. The descriptor (close on exec,
+// blocking again) or -1 with errno set (EINVAL for a file that is not
 // regular).
-int OpenRegularFile(std::string_view name, int flags);
+int OpenRegularFile(std::string_view name, int flags, unsigned mode = 0666);
 
 // The size of an open stream's file; nothing when it cannot be told.
 std::optional<uint64_t> StreamSize(std::FILE* stream);
