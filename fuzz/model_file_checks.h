@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "model/dexel_model.h"
@@ -13,6 +16,7 @@
 #include "modelfiles/compressed_model_file.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
+#include "support/compressed_frames.h"
 
 namespace vestan::fuzz {
 
@@ -50,12 +54,54 @@ inline std::string SaveAndReload(const DexelModel& model, const WorkOffsetFrame&
   return BuildDmeImage(again, 0, frame);
 }
 
+// A DME image followed by bytes that are no part of it is refused, plain or
+// compressed; compressed and declaring more bytes than the image's grid can
+// hold (the image, then chunks of zeros), it is refused having unpacked no
+// more than its first chunk.
+inline void CheckLongerThanTheModel(const std::string& image, bool viaCompressed,
+                                    CompressionApiCache& api) {
+  ModelLoadSettings settings;
+  settings.MemoryLimit = kModelMemoryLimit;
+  DexelModel model;
+  const std::string trailing = WriteScratchFile("trailing.DME", image + image.substr(0, 1));
+  const ModelFileOutcome plain =
+      OpenWorkModelFile(model, trailing, settings, WorkOffsetFrame{}, api);
+  FUZZ_CHECK(plain.Result == kModelBadGrid && plain.Reason == "bytes follow its last column");
+  FUZZ_CHECK(!model.Allocated());
+  if (!viaCompressed || image.size() > kMostCompressed) return;
+
+  int32_t counts[3] = {};
+  std::memcpy(counts, image.data() + 108, sizeof counts);
+  const uint64_t nx = counts[0], ny = counts[1], nz = counts[2];
+  const uint64_t most = kDmeHeaderBytes + (nx * ny + nx * nz + ny * nz) * kDmeColumnRecordMost;
+  constexpr uint32_t kChunk = 1u << 16;
+  const uint64_t chunks = most / kChunk + 1;
+  if (chunks * kChunk > kLzmsMaxPlainBytes) return;
+  std::string first = image;
+  first.resize(kChunk, '\0');
+  static const std::string zeros = testing::StoredChunk(std::string(kChunk, '\0'));
+  std::vector<std::string> stored{testing::StoredChunk(first)};
+  stored.resize(chunks, zeros);
+  const std::string path =
+      WriteScratchFile("longer.DMEZ", testing::CompressedFrame(chunks * kChunk, kChunk, stored));
+  const ModelFileOutcome packed = OpenWorkModelFile(model, path, settings, WorkOffsetFrame{}, api);
+  FUZZ_CHECK(packed.Result == kModelBadGrid && packed.Text == "Data Destroyed!" &&
+             packed.Reason == "it holds more bytes than its grid can");
+  FUZZ_CHECK(!model.Allocated());
+  CompressedModelStream stream;
+  FUZZ_CHECK(stream.Open(path) == kCompressOk);
+  char tag[kDmeTagBytes];
+  FUZZ_CHECK(stream.ReadBytes(tag, sizeof tag));
+  FUZZ_CHECK(LoadDmeBody(model, stream, 0, WorkOffsetFrame{}, kModelMemoryLimit) == kModelBadGrid);
+  FUZZ_CHECK(stream.Unpacked() <= kChunk);
+}
+
 // A loaded model takes no more memory than the limit: the loaders' bound of
 // what a file makes them allocate holds. A model read from a DME file
 // reloads from its save to the same bits, and with viaCompressed also
-// through the compressed form. A DMF model may hold values just past its
-// grid (its base is rounded to single precision, its origin is not), which
-// the DME reader clamps: its save is the same bits from the second save on.
+// through the compressed form; with bytes behind it, it is refused. A DMF model may hold values
+// just past its grid (its base is rounded to single precision, its origin is not), which the DME
+// reader clamps: its save is the same bits from the second save on.
 inline void CheckLoaded(const DexelModel& model, const WorkOffsetFrame& frame, bool fromDme,
                         bool viaCompressed, CompressionApiCache& api) {
   FUZZ_CHECK(model.Allocated() && model.CountX >= 2);
@@ -71,6 +117,7 @@ inline void CheckLoaded(const DexelModel& model, const WorkOffsetFrame& frame, b
     reloaded = SaveAndReload(again, frame, image, third);
   }
   FUZZ_CHECK(reloaded == image);
+  if (fromDme) CheckLongerThanTheModel(image, viaCompressed, api);
   if (!viaCompressed || !fromDme || image.size() > kMostCompressed) return;
   const std::string packed = ProcessFolder() / "round.DMEZ";
   FUZZ_CHECK(SaveWorkModelFile(model, packed, 0, 0, frame, api).Result == kSaveOk);

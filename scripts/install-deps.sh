@@ -38,6 +38,8 @@ packages=(
   # An outside reader of the movies the program records (ffprobe), for the
   # movie tests.
   ffmpeg
+  # Memory checks of the program with Mesa's own allocations in view.
+  valgrind
   # The fuzz targets: clang 16 (14 lacks C++20's capture of structured
   # bindings), its libFuzzer and sanitizer runtimes, and the symboliser.
   clang-16

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/text_encoding.h"
 #include "platform/log_file.h"
 
 namespace vestan {
@@ -10,7 +11,7 @@ HeadlessPlatform::HeadlessPlatform(bool echoToStderr)
     : echoToStderr_(echoToStderr), host_(std::string(kLogFileName), echoToStderr) {}
 
 void HeadlessPlatform::ShowProgressLine(const std::string& line) {
-  if (echoToStderr_) std::fprintf(stderr, "%s\n", line.c_str());
+  if (echoToStderr_) std::fprintf(stderr, "%s\n", EscapeControlCharacters(line).c_str());
 }
 
 std::unique_ptr<DialogPort> HeadlessPlatform::MakeDialogs(Session& session) {

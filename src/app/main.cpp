@@ -11,6 +11,7 @@
 #include "app/headless_platform.h"
 #include "app/start_up.h"
 #include "automation/command_line.h"
+#include "foundation/text_encoding.h"
 #include "platform/process_paths.h"
 #include "platform/shared_module.h"
 
@@ -31,7 +32,8 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
   folder.erase(folder.find_last_of('/') + 1);
   std::string error;
   if (!module.Open(folder + vestan::kWindowModuleName, &error)) {
-    std::fprintf(stderr, "vestan9: no window (%s); running without one\n", error.c_str());
+    std::fprintf(stderr, "vestan9: no window (%s); running without one\n",
+                 vestan::EscapeControlCharacters(error).c_str());
     return nullptr;
   }
   const auto make =
@@ -39,7 +41,8 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
   vestan::ShellPlatform* platform = make != nullptr ? make(argc, argv, &error) : nullptr;
   if (platform == nullptr) {
     if (make == nullptr) error = "the window module has no entry";
-    std::fprintf(stderr, "vestan9: no window (%s); running without one\n", error.c_str());
+    std::fprintf(stderr, "vestan9: no window (%s); running without one\n",
+                 vestan::EscapeControlCharacters(error).c_str());
   }
   return std::unique_ptr<vestan::ShellPlatform>(platform);
 }
@@ -47,6 +50,11 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Images and movies without a window are drawn by Mesa, whose shader cache
+  // would otherwise go into the user's cache folder: a headless job leaves
+  // nothing outside the files it was asked for. Set before any thread runs.
+  const bool display = DisplayThere();
+  if (!display) ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   vestan::LaunchArguments arguments;
   arguments.CommandLine = vestan::JoinCommandLine(argc, argv);
   // "--help", or an option it does not know: the usage, and nothing started.
@@ -65,7 +73,7 @@ int main(int argc, char* argv[]) {
   // The module outlives the platform it made.
   vestan::SharedModule module;
   std::unique_ptr<vestan::ShellPlatform> platform;
-  if (DisplayThere()) platform = WindowPlatform(module, &argc, argv);
+  if (display) platform = WindowPlatform(module, &argc, argv);
   if (!platform) platform = std::make_unique<vestan::HeadlessPlatform>();
   const int32_t code = vestan::RunVestan9(std::move(arguments), *platform);
   platform.reset();

@@ -1,6 +1,7 @@
 #include "app/start_up.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string_view>
 
@@ -13,11 +14,13 @@
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
 #include "display/view_mapping.h"
+#include "foundation/text_encoding.h"
 #include "machine/part_models.h"
 #include "model/dexel_model.h"
 #include "platform/clock.h"
 #include "platform/log_file.h"
 #include "platform/process_paths.h"
+#include "platform/termination_signals.h"
 #include "shell/core/block_blink.h"
 #include "shell/core/pane_texts.h"
 #include "simulation/module_links.h"
@@ -40,7 +43,7 @@ void MessageFileStep(Application& app) {
   // into the folder the settings name once they are read.
   app.Host.SetPlainLog(app.S->App.EnglishMode != 0);
   app.Host.HoldLogUntilPathSet();
-  app.Host.Log("VESTAN9 started: " + app.Arguments.CommandLine);
+  app.Host.Log("VESTAN9 started: " + ShownCommandLine(app.Arguments.CommandLine));
 }
 
 void SystemVersionStep(Application& app) {
@@ -199,9 +202,10 @@ void MainWindowStep(Application& app) {
 }
 
 void WriteTrace(const Application& app) {
-  std::fprintf(stderr, "title: %s\n", app.Shell.Title.c_str());
+  std::fprintf(stderr, "title: %s\n", EscapeControlCharacters(app.Shell.Title).c_str());
   for (size_t i = 0; i < app.Shell.Status.size(); ++i) {
-    std::fprintf(stderr, "status %zu: %s\n", i, app.Shell.Status[i].c_str());
+    std::fprintf(stderr, "status %zu: %s\n", i,
+                 EscapeControlCharacters(app.Shell.Status[i]).c_str());
   }
 }
 
@@ -535,8 +539,13 @@ void ShutDownApplication(Application& app) {
   FreeControllerTables(s.Defs.Controller.Tables);
   ClearSubprogramStack(s.Nc.Subprograms);
 
-  // An unattended run that was aborted or stopped by a check fails the job.
-  if (s.CommandLine.exitCodeFlag.load() < 0) app.ExitCode.store(-1);
+  // An unattended run that was aborted or stopped by a check fails the job;
+  // a signal's end keeps its own code.
+  if (app.Signalled.load() != 0) {
+    app.ExitCode.store(128 + app.Signalled.load());
+  } else if (s.CommandLine.exitCodeFlag.load() < 0) {
+    app.ExitCode.store(-1);
+  }
   int32_t done = 0;
   if (s.CommandLine.stopHitsRegistered.load() != 0)
     app.ExitCode.compare_exchange_strong(done, kAutomationStopHits);
@@ -545,10 +554,25 @@ void ShutDownApplication(Application& app) {
   app.Host.Log("VESTAN9 ended, exit code " + std::to_string(app.ExitCode.load()));
 }
 
+void EndOnSignal(Application& app, int signal) {
+  int32_t none = 0;
+  if (!app.Signalled.compare_exchange_strong(none, signal)) return;
+  app.ExitCode.store(128 + signal);
+  // Ended as a close of the window ends it; a main thread still starting
+  // up takes the request once its loop runs.
+  app.Queue.Post([&app, signal] {
+    app.Host.Log(std::string("Signal ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                 ": the program ends.");
+    if (app.DestroyRequested.load() == 0) RequestExit(app, 128 + signal);
+  });
+}
+
 int32_t RunVestan9(LaunchArguments arguments, ShellPlatform& platform) {
   Application app(std::move(arguments), platform);
+  const TerminationSignals signals([&app](int signal) { EndOnSignal(app, signal); });
   StartUp(app, StartUpSteps());
-  return RunHost(app);
+  const int32_t code = RunHost(app);
+  return app.Signalled.load() != 0 ? 128 + app.Signalled.load() : code;
 }
 
 int32_t RunVestan9(LaunchArguments arguments) {

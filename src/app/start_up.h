@@ -127,6 +127,9 @@ struct Application {
 
   // The process's exit code, written by any thread.
   std::atomic<int32_t> ExitCode{0};
+  // The signal (SIGTERM, SIGINT) that asked the program to end; 0 none. Its
+  // exit code, 128 + its number, stands whatever the job did.
+  std::atomic<int32_t> Signalled{0};
   // The main window's end has been asked for (the exit command, the end
   // after the batch worker).
   std::atomic<int32_t> DestroyRequested{0};
@@ -152,6 +155,11 @@ std::vector<StartUpStep> StartUpSteps();
 
 // Runs the steps in order.
 void StartUp(Application& app, const std::vector<StartUpStep>& steps);
+
+// A request to end by signal (SIGTERM, SIGINT), from any thread: the
+// program ends as the window's close ends it, with exit code 128 + signal.
+// A second request does nothing more.
+void EndOnSignal(Application& app, int signal);
 
 // Runs the program on its platform: the window opened and its first paint
 // (texts, the definition check, the batch worker started), then the loop
@@ -219,8 +227,9 @@ void RequestExit(Application& app, int32_t exitCode);
 // sounds and buffers freed. Later calls do nothing.
 void ShutDownApplication(Application& app);
 
-// The whole program on the given platform: start-up, the host, shut-down.
-// Returns the exit code.
+// The whole program on the given platform: start-up, the host, shut-down,
+// SIGTERM and SIGINT ending it in that order (EndOnSignal). Returns the
+// exit code.
 int32_t RunVestan9(LaunchArguments arguments, ShellPlatform& platform);
 // The same with no window.
 int32_t RunVestan9(LaunchArguments arguments);

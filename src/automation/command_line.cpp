@@ -23,6 +23,19 @@ namespace {
 
 bool IsNumberStart(char c) { return IsAsciiDigit(c) || c == '-' || c == '.'; }
 
+// A quote inside one of the program's arguments stands in the joined command
+// line as a NUL byte, which no argument can hold: the line's quotes are then
+// only those the join put around a word, and the name taken gets its quote
+// back.
+constexpr char kQuoteInArgument = '\0';
+
+std::string Literal(std::string_view text) {
+  std::string name(text);
+  for (char& c : name)
+    if (c == kQuoteInArgument) c = '"';
+  return name;
+}
+
 size_t SkipBlanks(std::string_view text, size_t at) {
   while (at < text.size() && IsSpaceOrTab(text[at])) ++at;
   return at;
@@ -141,7 +154,7 @@ NameAt ReadName(std::string_view text, size_t& at, std::string_view stops) {
     name.Quoted = true;
     const size_t close = text.find('"', at + 1);
     const size_t end = close == std::string_view::npos ? text.size() : close;
-    name.Text = text.substr(at + 1, end - at - 1);
+    name.Text = Literal(text.substr(at + 1, end - at - 1));
     at = close == std::string_view::npos ? text.size() : close + 1;
     return name;
   }
@@ -149,7 +162,7 @@ NameAt ReadName(std::string_view text, size_t& at, std::string_view stops) {
   while (at < text.size() && !IsSpaceOrTab(text[at]) &&
          stops.find(text[at]) == std::string_view::npos)
     ++at;
-  name.Text = text.substr(start, at - start);
+  name.Text = Literal(text.substr(start, at - start));
   return name;
 }
 
@@ -246,7 +259,7 @@ class CommandLineParser {
     const size_t start = p_;
     size_t end = wordEnd;
     while (true) {
-      const std::string name(s_.substr(start, end - start));
+      const std::string name = Literal(s_.substr(start, end - start));
       if (Classify(name, false, 0, 0) == Taken::kYes) {
         p_ = end;
         return;
@@ -824,23 +837,27 @@ std::string JoinCommandLine(int argc, const char* const argv[]) {
   std::string line;
   bool afterOption = false;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    const std::string_view argument = argv[i];
+    std::string argument = argv[i];
+    for (char& c : argument)
+      if (c == '"') c = kQuoteInArgument;
     if (!line.empty()) line.push_back(' ');
-    const bool blank = argument.find_first_of(" \t") != std::string_view::npos;
+    const bool blank = argument.find_first_of(" \t") != std::string::npos;
     if (!blank) {
       line.append(argument);
     } else {
       // After an option the name ends at a comma (",5", ",W", ",b").
-      const size_t comma = afterOption ? argument.find(',') : std::string_view::npos;
+      const size_t comma = afterOption ? argument.find(',') : std::string::npos;
       line.push_back('"');
       line.append(argument.substr(0, comma));
       line.push_back('"');
-      if (comma != std::string_view::npos) line.append(argument.substr(comma));
+      if (comma != std::string::npos) line.append(argument.substr(comma));
     }
     afterOption = !argument.empty() && argument.front() == '-';
   }
   return line;
 }
+
+std::string ShownCommandLine(std::string_view commandLine) { return Literal(commandLine); }
 
 ModelFileArgument ParseModelFileArgument(std::string_view text, size_t& cursor) {
   ModelFileArgument model;

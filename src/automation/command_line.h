@@ -53,8 +53,13 @@ CommandLineUsageCheck CheckCommandLineUsage(std::string_view commandLine);
 // The command line as one text from the program's arguments (argv[1] on):
 // an argument with a blank or tab is put in quotes, and after an option the
 // quotes close at its first comma, so that "-T" "my tools,5" names the tool
-// table "my tools" and tool 5.
+// table "my tools" and tool 5. A quote inside an argument is kept for the
+// name it is part of (as a NUL byte, which ParseCommandLine turns back):
+// each argument stays whole whatever it holds.
 std::string JoinCommandLine(int argc, const char* const argv[]);
+// The joined command line as it is shown (the log's first line): the quotes
+// inside arguments as they were typed.
+std::string ShownCommandLine(std::string_view commandLine);
 
 // A model-file argument: the name with its STL axis and placement options.
 struct ModelFileArgument {

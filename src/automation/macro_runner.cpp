@@ -1,7 +1,11 @@
 #include "automation/macro_runner.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -123,6 +127,49 @@ std::optional<double> OptionalNumberAt(std::string_view text, size_t& at) {
   return value;
 }
 
+// The file's device and inode, "dev:ino"; empty when it cannot be told.
+std::string FileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::vector<std::string_view> ChainEntries(std::string_view chain) {
+  std::vector<std::string_view> entries;
+  while (!chain.empty()) {
+    const size_t comma = chain.find(',');
+    const std::string_view entry = chain.substr(0, comma);
+    if (!entry.empty()) entries.push_back(entry);
+    if (comma == std::string_view::npos) break;
+    chain.remove_prefix(comma + 1);
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string RefusedByMacroChain(std::string_view chain, std::string_view identity) {
+  const std::vector<std::string_view> entries = ChainEntries(chain);
+  if (!identity.empty() && std::find(entries.begin(), entries.end(), identity) != entries.end())
+    return "it is running already in the program that EXECed this one";
+  if (entries.size() >= kMaxMacroChain)
+    return std::to_string(entries.size()) + " macros run already, one EXECing the next";
+  return {};
+}
+
+std::string ExtendedMacroChain(std::string_view chain, std::string_view identity) {
+  std::string extended;
+  for (const std::string_view entry : ChainEntries(chain)) {
+    extended.append(entry);
+    extended.push_back(',');
+  }
+  // A file that cannot be told apart still counts towards the most.
+  extended.append(identity.empty() ? std::string_view("?") : identity);
+  return extended;
+}
+
+namespace {
+
 // One run of a macro file.
 class MacroRun {
  public:
@@ -151,9 +198,14 @@ class MacroRun {
     });
     name_ = FileNamePart(file);
     const std::optional<std::string> content = ReadFileBytes(ToNativePath(file));
-    if (!content) {
+    identity_ = FileIdentity(ToNativePath(file));
+    const char* chain = std::getenv(kMacroChainVariable);
+    chain_ = chain != nullptr ? chain : "";
+    const std::string refused = content ? RefusedByMacroChain(chain_, identity_) : std::string();
+    if (!content || !refused.empty()) {
       // Nothing of the macro has run: that is a break, not a completion.
-      Log("Macro " + file + " could not be opened; nothing was run.");
+      Log("Macro " + file +
+          (content ? " is not run: " + refused + "." : " could not be opened; nothing was run."));
       c_.Port.OnMainThread([&] {
         c_.Shell.Macro.Name = name_;
         c_.Shell.Macro.Running = 0;
@@ -572,7 +624,9 @@ class MacroRun {
               kAutomationCommandFailed);
       return;
     }
-    const ChildResult child = RunChildProcess(arguments);
+    // The program started on a macro knows which macros run above it.
+    const ChildResult child = RunChildProcess(arguments, {std::string(kMacroChainVariable) + "=" +
+                                                          ExtendedMacroChain(chain_, identity_)});
     if (!child.Started) {
       Problem("the program could not be started: " + child.Error, kAutomationCommandFailed);
     } else if (child.ExitStatus != 0) {
@@ -586,6 +640,9 @@ class MacroRun {
   std::string name_;
   std::string ncFolder_;
   std::string workFolder_;
+  // This macro file's identity and the chain of macros it runs below.
+  std::string identity_;
+  std::string chain_;
   size_t lineNumber_ = 0;
   bool breakPending_ = false;
   // The macro ends at this line (a failure while unattended).

@@ -102,6 +102,20 @@ struct MacroLineHead {
 };
 MacroLineHead ReadMacroLineHead(std::string_view line);
 
+// The macros running in the chain of processes an EXEC of this program
+// started: the environment variable that carries them (each macro file's
+// device and inode, "dev:ino", separated by ","), and the most of them. A
+// macro already in the chain, or one that would make it longer, is refused:
+// a macro that EXECs the program on itself would otherwise nest without end.
+inline constexpr const char* kMacroChainVariable = "VESTAN9_MACROS";
+inline constexpr size_t kMaxMacroChain = 8;
+
+// Why a macro file may not run given the chain (the variable's value); empty
+// when it may. identity is the file's "dev:ino".
+std::string RefusedByMacroChain(std::string_view chain, std::string_view identity);
+// The chain an EXEC of the macro hands on.
+std::string ExtendedMacroChain(std::string_view chain, std::string_view identity);
+
 // Runs the macro file named in the session's paths. A work load the command
 // line asked for comes first. Returns kAutomationDone, or the first failure
 // (a macro file that does not open, a macro broken off; when unattended

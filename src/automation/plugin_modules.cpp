@@ -296,6 +296,7 @@ class ReadAdapter final : public PluginAdapter, public ReadModule {
   void Close() override {
     if (auto fn = EntryAs<VsReadClose>(slot_, "VSREADCLOSE")) fn();
   }
+  std::string ModuleName() const override { return slot_.File; }
 
  private:
   static std::string_view NameOf(ReadPluginEntry entry) {
@@ -330,12 +331,14 @@ class ReadAdapter final : public PluginAdapter, public ReadModule {
     VsPathRecord r{};
     r.kind = record.Kind;
     const int32_t result = fn(&r);
+    record.Refused = 0;
     if (r.delivered == 0) return result;
     if (!std::isfinite(r.feed) || !AllFinite(r.end, 5) || !AllFinite(r.centre, 3) ||
         !AllFinite(r.toolAxis, 3)) {
-      // The program ends here: a move to nowhere is not cut.
-      Refused("a path record that is not a number at line " + std::to_string(r.lineNumber) +
-              "; the program ends there");
+      // A move to nowhere is not cut: the program is refused there.
+      Refused("a path record that is not a number at line " + std::to_string(r.lineNumber));
+      record.Refused = 1;
+      record.LineNumber = r.lineNumber;
       return 0;
     }
     record.LineNumber = r.lineNumber;
@@ -515,8 +518,9 @@ class SyncAdapter final : public PluginAdapter, public SyncModule {
 // ---- loading
 
 // Looks the family's entries up in a module that loaded: the form decided
-// by the first key group; true when every key group has an entry.
-bool ResolveEntries(PluginSlot& slot, const FamilySpec& spec, std::string& missing) {
+// by the first key group; true when every key group has an entry and every
+// entry found is a function. Otherwise why says what the module lacks.
+bool ResolveEntries(PluginSlot& slot, const FamilySpec& spec, std::string& why) {
   std::optional<std::string> prefix;
   for (const char* form : {"", "_"}) {
     for (const std::string& name : spec.KeyGroups.front()) {
@@ -528,17 +532,25 @@ bool ResolveEntries(PluginSlot& slot, const FamilySpec& spec, std::string& missi
     if (prefix) break;
   }
   if (!prefix) {
-    missing = spec.KeyGroups.front().front();
+    why = "has no " + spec.KeyGroups.front().front();
     return false;
   }
   slot.Prefix = *prefix;
-  for (const std::string& name : spec.EntryNames)
-    if (void* entry = slot.Handle.Entry(slot.Prefix + name)) slot.Entries[name] = entry;
+  for (const std::string& name : spec.EntryNames) {
+    void* entry = slot.Handle.Entry(slot.Prefix + name);
+    if (entry == nullptr) continue;
+    // A variable named as an entry would be jumped into when called.
+    if (!SharedModule::IsFunction(entry)) {
+      why = "has " + slot.Prefix + name + ", which is no function";
+      return false;
+    }
+    slot.Entries[name] = entry;
+  }
   for (const auto& group : spec.KeyGroups) {
     const bool any = std::any_of(group.begin(), group.end(),
                                  [&](const std::string& name) { return slot.Entry(name); });
     if (!any) {
-      missing = group.front();
+      why = "has no " + group.front();
       return false;
     }
   }
@@ -560,9 +572,9 @@ void LoadFamily(std::vector<PluginSlot>& slots, const FamilySpec& spec, const st
       host.Log(PluginFileName(name) + " could not be loaded (" + error + "); it is ignored.");
       continue;
     }
-    std::string missing;
-    if (!ResolveEntries(slot, spec, missing)) {
-      host.Log(PluginFileName(name) + " has no " + missing + "; it is ignored.");
+    std::string why;
+    if (!ResolveEntries(slot, spec, why)) {
+      host.Log(PluginFileName(name) + " " + why + "; it is ignored.");
       continue;  // the handle goes with the slot
     }
     slots.push_back(std::move(slot));

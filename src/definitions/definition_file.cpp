@@ -2,13 +2,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "foundation/path_text.h"
 #include "foundation/single_precision.h"
 #include "foundation/text_fields.h"
+#include "platform/file_open.h"
 
 namespace vestan {
 
@@ -94,13 +94,9 @@ std::optional<FileTime> LastWriteTime(const fs::path& path) {
 }
 
 std::optional<std::vector<std::string>> ReadDefinitionLines(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return SplitLines(content);
+  const std::optional<std::string> content = ReadFileBytes(path.string());
+  if (!content) return std::nullopt;
+  return SplitLines(*content);
 }
 
 std::optional<std::vector<std::string>> ReadWatchedDefinition(std::string_view fileName,

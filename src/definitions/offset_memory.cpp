@@ -253,7 +253,7 @@ class LockedControllerFile {
       if ((now.st_mode & S_IWUSR) == 0)
         return Failure(error, kOffsetsNotWritten, "the file is write-protected");
       mode_ = now.st_mode & 07777;
-      fd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+      fd_ = OpenRegularFile(name, O_RDWR);
       if (fd_ < 0) return Failure(error, kOffsetsNotWritten, Reason("cannot open " + name, errno));
       while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)
@@ -303,7 +303,9 @@ int32_t ReplaceThroughBackup(const fs::path& path, const LockedControllerFile& o
   const std::string target = path.string();
   const std::string fresh = target + ".new";
   const std::string backup = target + ".bak";
-  const int out = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Whatever stands under the name must be a file to write (a pipe would
+  // hold the save up).
+  const int out = OpenRegularFile(fresh, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out < 0) return Failure(error, kOffsetsNotWritten, Reason("cannot create " + fresh, errno));
   bool written = WriteWhole(out, content) && ::fchmod(out, old.Mode()) == 0 && ::fsync(out) == 0;
   const int why = errno;
@@ -316,7 +318,7 @@ int32_t ReplaceThroughBackup(const fs::path& path, const LockedControllerFile& o
   // one, else a copy of what was read under the lock.
   ::unlink(backup.c_str());
   if (::link(target.c_str(), backup.c_str()) != 0) {
-    const int copy = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int copy = OpenRegularFile(backup, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const bool copied = copy >= 0 && WriteWhole(copy, old.Content()) &&
                         ::fchmod(copy, old.Mode()) == 0 && ::fsync(copy) == 0;
     const int reason = errno;

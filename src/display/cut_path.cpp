@@ -141,7 +141,6 @@ bool DrawMove(PathPass& p, PathPen& pen) {
 
   if (plan.Rapid && pen.Switches.HideRapid == 0) {
     pen.Gl.Enable(GlCapability::kLineStipple);
-    pen.Gl.LineStipple(1, kRapidStipple);
   } else {
     pen.Gl.Disable(GlCapability::kLineStipple);
   }
@@ -260,6 +259,12 @@ CutPathResult BuildList(GlCalls& gl, Session& session, const ColourMaterials& ma
   flags.ClearRebuild(list);
   const auto id = static_cast<uint32_t>(list);
   if (gl.IsList(id)) gl.DeleteList(id);
+  // The dash pattern is the context's, set here and nowhere else, not
+  // compiled into the list: Mesa 22.3's display lists overrun a block by
+  // four bytes when an 8-byte aligned entry (a batch of vertices) starts on
+  // its last odd slot, which only a three-slot glLineStipple between the
+  // two-slot glEnable/glDisable of each move can bring about here.
+  gl.LineStipple(1, kRapidStipple);
   gl.NewList(id);
   gl.Material(material);
   const CutPathResult result = DrawCutPath(gl, session, materials, switches);

@@ -48,13 +48,16 @@ struct CutPathResult {
 // opened is reported and draws nothing; an interpreter alarm ends the path
 // where the run would end. Progress is shown per move; the run control's
 // abort ends the drawing after the current move (what was emitted stays).
+// Rapid moves switch line stipple on; the dash pattern (kRapidStipple) is
+// the context's, which the list builders below set before compiling.
 // Main thread, and only while no run is active: it reads the program text
 // and the tool table a run reads.
 CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& materials,
                           const CutPathSwitches& switches);
 
 // List 31: the full path, its material the single path colour (or, with
-// pen colouring, the current pen's), marked built in lists.
+// pen colouring, the current pen's), marked built in lists. The context's
+// dash pattern is set first, outside the list.
 CutPathResult BuildPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
                             int32_t hideRapid, FixedListState& lists);
 // List 32: the path with linear moves as chords, in the second path colour,

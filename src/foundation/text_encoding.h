@@ -21,6 +21,13 @@ bool IsValidUtf8(std::string_view text);
 // original bytes so that nothing is dropped.
 std::string Utf8ToCp932(std::string_view text);
 
+// The text with every control character but tab (bytes 0x00 to 0x1F and
+// 0x7F) written as "\x" and two hexadecimal digits: what goes to a terminal
+// or a log line may quote input, and raw escapes there would retitle or
+// clear a terminal, NUL bytes cut the line. Other bytes (cp932 and UTF-8
+// characters among them) stay as they are.
+std::string EscapeControlCharacters(std::string_view text);
+
 // cp932 to UTF-8 for showing the program's files in the UI. A byte or pair
 // that is no cp932 character becomes U+FFFD; a lead byte followed by an
 // ASCII byte gives U+FFFD and the ASCII character.

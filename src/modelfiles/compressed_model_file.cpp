@@ -440,6 +440,156 @@ int32_t DecompressFile(std::string_view sourcePath, std::string_view targetPath,
   }
 }
 
+namespace {
+
+// The first stretch of a long chunk unpacked on its own, and how much of an
+// unpacked stretch is trusted: the codec's x86 filter may leave the last
+// bytes before a cut as they were.
+constexpr uint64_t kFirstStretch = 16 * kPlainHeadBytes;
+constexpr uint64_t kStretchMargin = kPlainHeadBytes;
+
+class UnpackingStream final : public ModelByteSource {
+ public:
+  uint64_t Size() const override { return Layout.Header.Total; }
+  uint64_t Position() const override { return At; }
+  bool ReadBytes(void* out, size_t count) override {
+    return Advance(static_cast<uint8_t*>(out), count);
+  }
+  bool Skip(uint64_t count) override { return Advance(nullptr, count); }
+
+  ModelFileReader In{""};
+  FrameLayout Layout;
+  std::unique_ptr<uint8_t[]> Packed;
+  std::unique_ptr<uint8_t[]> Plain;
+  Decompressor Codec;
+  uint64_t Chunk = 0;        // the next chunk to read from the file
+  uint64_t ChunkStart = 0;   // plain offset of the chunk held
+  uint64_t ChunkLength = 0;  // its plain bytes (0: none held yet)
+  uint32_t Stored = 0;       // its stored bytes
+  uint64_t Valid = 0;        // its plain bytes unpacked and trusted
+  uint64_t Stretch = 0;      // the stretch last unpacked
+  uint64_t At = 0;           // the plain position
+  uint64_t Unpacked = 0;
+  int32_t Failure = kCompressOk;
+
+  bool Fail(int32_t code) {
+    Failure = code;
+    return false;
+  }
+
+  // Reads the next chunk's stored bytes.
+  bool NextChunk() {
+    const FrameHeader& h = Layout.Header;
+    if (Chunk >= h.Chunks) return Fail(kCompressBadData);
+    ChunkStart = Chunk * h.Chunk;
+    ChunkLength = std::min<uint64_t>(h.Chunk, h.Total - ChunkStart);
+    ++Chunk;
+    // The table is read again: a file that changed since its walk is damaged.
+    if (!In.ReadBytes(&Stored, sizeof Stored) || !ChunkCanHold(Stored, ChunkLength) ||
+        Stored > Layout.LargestStored || !In.ReadBytes(Packed.get(), Stored))
+      return Fail(kCompressBadData);
+    Stretch = 0;
+    Valid = Stored == ChunkLength ? ChunkLength : 0;
+    Unpacked += Valid;
+    return true;
+  }
+
+  // The held chunk unpacked and trusted up to end (a plain offset in it).
+  // A stream of a few bytes may stand for a gigabyte that takes seconds to
+  // unpack: its first stretch is tried alone (which the codec allows where
+  // no match runs past the stretch's end), then stretches four times as
+  // long, and only then the whole chunk.
+  bool UnpackTo(uint64_t end) {
+    if (end <= Valid) return true;
+    uint64_t stretch = std::max(Stretch * 4, kFirstStretch);
+    while (stretch < end + kStretchMargin) stretch *= 4;
+    for (; stretch < ChunkLength; stretch *= 4) {
+      if (Wim().wimlib_decompress(Packed.get(), Stored, Plain.get(), stretch, Codec.get()) != 0)
+        continue;
+      Unpacked += stretch - kStretchMargin - Valid;
+      Stretch = stretch;
+      Valid = stretch - kStretchMargin;
+      if (end <= Valid) return true;
+    }
+    if (Wim().wimlib_decompress(Packed.get(), Stored, Plain.get(), ChunkLength, Codec.get()) != 0)
+      return Fail(kCompressBadData);
+    Unpacked += ChunkLength - Valid;
+    Stretch = Valid = ChunkLength;
+    return true;
+  }
+
+  const uint8_t* Bytes() const { return Stored == ChunkLength ? Packed.get() : Plain.get(); }
+
+  // Moves count bytes on, copying them to out when given.
+  bool Advance(uint8_t* out, uint64_t count) {
+    if (Failure != kCompressOk) return false;
+    if (count > Layout.Header.Total - At) return false;
+    while (count > 0) {
+      if (ChunkLength == 0 || At >= ChunkStart + ChunkLength) {
+        if (!NextChunk()) return false;
+      }
+      const uint64_t offset = At - ChunkStart;
+      const uint64_t take = std::min(count, ChunkLength - offset);
+      if (!UnpackTo(offset + take)) return false;
+      if (out != nullptr) {
+        std::memcpy(out, Bytes() + offset, static_cast<size_t>(take));
+        out += take;
+      }
+      At += take;
+      count -= take;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+CompressedModelStream::CompressedModelStream() = default;
+CompressedModelStream::~CompressedModelStream() = default;
+
+int32_t CompressedModelStream::Open(std::string_view path, uint64_t maxBufferBytes) {
+  auto stream = std::make_unique<UnpackingStream>();
+  UnpackingStream& s = *stream;
+  state_ = std::move(stream);
+  s.In = ModelFileReader(path);
+  if (!s.In.Opened()) return s.Failure = kCompressSourceUnreadable;
+  const std::optional<FrameLayout> layout = WalkFrame(s.In);
+  if (!layout) return s.Failure = kCompressBadData;
+  s.Layout = *layout;
+  if (s.Layout.LargestCoded > maxBufferBytes ||
+      s.Layout.LargestStored > maxBufferBytes - s.Layout.LargestCoded)
+    return s.Failure = kCompressSourceTooLarge;
+  s.Packed = Buffer(s.Layout.LargestStored);
+  if (s.Layout.LargestCoded > 0) {
+    // Left uninitialised: the pages of a chunk not unpacked are never
+    // touched.
+    s.Plain = Buffer(s.Layout.LargestCoded);
+    s.Codec = MakeDecompressor(s.Layout.LargestCoded);
+    if (!s.Codec) return s.Failure = kCompressNoCodec;
+  }
+  if (!s.Packed || (s.Layout.LargestCoded > 0 && !s.Plain))
+    return s.Failure = kCompressSourceTooLarge;
+  return kCompressOk;
+}
+
+uint64_t CompressedModelStream::Size() const { return state_ ? state_->Size() : 0; }
+
+uint64_t CompressedModelStream::Position() const { return state_ ? state_->Position() : 0; }
+
+bool CompressedModelStream::ReadBytes(void* out, size_t count) {
+  return state_ && state_->ReadBytes(out, count);
+}
+
+bool CompressedModelStream::Skip(uint64_t count) { return state_ && state_->Skip(count); }
+
+int32_t CompressedModelStream::Failure() const {
+  return state_ ? static_cast<const UnpackingStream&>(*state_).Failure : kCompressSourceUnreadable;
+}
+
+uint64_t CompressedModelStream::Unpacked() const {
+  return state_ ? static_cast<const UnpackingStream&>(*state_).Unpacked : 0;
+}
+
 int32_t IsCompressionApiAvailable(CompressionApiCache& cache) {
   if (cache.Available < 0) {
     constexpr size_t kProbeBlock = 4096;

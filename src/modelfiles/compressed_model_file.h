@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "modelfiles/model_file_reader.h"
 
 namespace vestan {
 
@@ -81,6 +84,42 @@ inline constexpr size_t kPlainHeadBytes = 4096;
 int32_t DecompressFile(std::string_view sourcePath, std::string_view targetPath,
                        std::string* error = nullptr, uint64_t maxPlainBytes = kLzmsMaxPlainBytes,
                        const PlainSizeBound& bound = {});
+
+// A compressed model file unpacked as it is read, straight into whatever
+// reads it: nothing is written anywhere. Its chunk table is walked when it
+// is opened (as DecompressFile walks it); a chunk is then unpacked when a
+// read first reaches it - as far as the reads go where the codec allows a
+// stretch of it alone, else whole - so that a reader that stops early, at
+// bytes its data cannot hold (which the declared size tells before they
+// come), has not unpacked what lies behind. Memory is one stored and one
+// plain chunk.
+class CompressedModelStream final : public ModelByteSource {
+ public:
+  CompressedModelStream();
+  ~CompressedModelStream() override;
+  CompressedModelStream(const CompressedModelStream&) = delete;
+  CompressedModelStream& operator=(const CompressedModelStream&) = delete;
+
+  // kCompressOk, kCompressSourceUnreadable, kCompressBadData (not a sound
+  // frame), or kCompressSourceTooLarge when its largest stored chunk and
+  // largest plain chunk together take more than maxBufferBytes.
+  int32_t Open(std::string_view path, uint64_t maxBufferBytes = kLzmsMaxPlainBytes);
+  // The plain size the header declares.
+  uint64_t Size() const override;
+  uint64_t Position() const override;
+  bool ReadBytes(void* out, size_t count) override;
+  bool Skip(uint64_t count) override;
+  // Why a read failed: kCompressOk when it asked past the declared size,
+  // kCompressBadData for a damaged chunk, kCompressNoCodec, or
+  // kCompressSourceTooLarge when a chunk's buffers cannot be had.
+  int32_t Failure() const;
+  // Plain bytes unpacked so far (chunks stored raw included).
+  uint64_t Unpacked() const;
+
+ private:
+  // The unpacking itself, a source of the same kind kept out of sight.
+  std::unique_ptr<ModelByteSource> state_;
+};
 
 // 1 when the codec can compress and decompress, else 0; asked once, then
 // answered from cache.

@@ -16,7 +16,6 @@ namespace vestan {
 
 namespace {
 
-constexpr size_t kDmeTagBytes = 12;
 constexpr double kNoHighest = -99999999999.0;
 constexpr double kNoLowest = 99999999999.0;
 
@@ -97,6 +96,60 @@ void ApplyLoadFrame(Placement& placement, const WorkOffsetFrame& frame) {
 
 }  // namespace
 
+namespace {
+
+enum class SetRead { kRead, kDamaged, kTooLong };
+
+SetRead ReadSetRecords(ModelByteSource& in, DexelSet& set, double lowBound, double highBound,
+                       double& lowestValue, double& highestValue, uint8_t& lowFlag,
+                       uint8_t& highFlag, uint64_t columnsAfter) {
+  highestValue = kNoHighest;
+  lowestValue = kNoLowest;
+  lowFlag = highFlag = 0;
+  std::vector<double> values;
+  std::vector<uint8_t> flags;
+  std::vector<int32_t> attributes;
+  for (int32_t c = 0; c < set.Columns; ++c) {
+    // No more bytes than the columns to come can hold: data that go on past
+    // that are refused before they are read.
+    const uint64_t columnsLeft = static_cast<uint64_t>(set.Columns - c) + columnsAfter;
+    if (in.Left() > columnsLeft * kDmeColumnRecordMost) return SetRead::kTooLong;
+    int32_t count = 0;
+    if (!in.ReadI32(count) || count < 0 || count > kMaxColumnValues ||
+        static_cast<uint64_t>(count) * 13 > in.Left())
+      return SetRead::kDamaged;
+    if (count == 0) {
+      SetDexelColumn(set, c, {}, {}, {});
+      continue;
+    }
+    values.resize(count);
+    flags.resize(count);
+    attributes.resize(count);
+    if (!in.ReadBytes(values.data(), count * sizeof(double)) ||
+        !in.ReadBytes(flags.data(), count) ||
+        !in.ReadBytes(attributes.data(), count * sizeof(int32_t)) ||
+        !detail::AllFinite(values.data(), values.size()))
+      return SetRead::kDamaged;
+    // Column values ascend; descending ones are damage the cutting code must
+    // never see.
+    if (!std::is_sorted(values.begin(), values.end())) return SetRead::kDamaged;
+    double& first = values.front();
+    double& last = values.back();
+    lowestValue = std::min(lowestValue, first);
+    highestValue = std::max(highestValue, last);
+    // Values beyond the grid are clamped to it; clamping every one, not only
+    // the ends, keeps a column that lies past a bound ascending (else its
+    // save would not load again).
+    for (double& value : values) value = std::clamp(value, lowBound, highBound);
+    if (first > lowBound) lowFlag = 1;
+    if (last < highBound) highFlag = 1;
+    SetDexelColumn(set, c, values, flags, attributes);
+  }
+  return SetRead::kRead;
+}
+
+}  // namespace
+
 namespace detail {
 
 int32_t RefuseModel(DexelModel& model, int32_t code) {
@@ -133,7 +186,12 @@ int32_t AllocLoadedModel(DexelModel& model, uint64_t longBytes, uint64_t memoryL
   return kModelOk;
 }
 
-int32_t ReadDmeGrid(ModelFileReader& in, DexelModel& model, uint64_t memoryLimit) {
+int32_t ReadDmeGrid(ModelByteSource& in, DexelModel& model, uint64_t memoryLimit,
+                    std::string* why) {
+  const auto refuse = [&](int32_t code, const char* reason) {
+    if (why != nullptr) *why = reason;
+    return RefuseModel(model, code);
+  };
   std::array<int32_t, 3> counts{};
   double pitch = 0.0;
   std::array<double, 3> origin{};
@@ -141,16 +199,21 @@ int32_t ReadDmeGrid(ModelFileReader& in, DexelModel& model, uint64_t memoryLimit
   // taken into model coordinates into NaN.
   const Matrix3 inverse = InvertMatrix3(PlacementMatrix(model.Placement));
   if (!in.ReadBytes(counts.data(), sizeof counts) || !in.ReadF64(pitch) ||
-      !in.ReadBytes(origin.data(), sizeof origin) || !AllFinite(origin.data(), 3) ||
-      !AllFinite(model.Placement.data(), model.Placement.size()) ||
+      !in.ReadBytes(origin.data(), sizeof origin))
+    return refuse(kModelBadGrid, "the file ends within its header");
+  if (!AllFinite(origin.data(), 3) || !AllFinite(model.Placement.data(), model.Placement.size()) ||
       !AllFinite(inverse.data(), inverse.size()) ||
       !IsUsableGrid(counts[0], counts[1], counts[2], pitch))
-    return RefuseModel(model, kModelBadGrid);
+    return refuse(kModelBadGrid, "its grid or placement is unusable");
   // Every column record is at least its count: a file too short for that
-  // is refused before anything is allocated.
+  // is refused before anything is allocated; and at most its count and
+  // kMaxColumnValues values: a longer one holds more than its grid can.
   const int64_t nx = counts[0], ny = counts[1], nz = counts[2];
-  const uint64_t countBytes = static_cast<uint64_t>(nx * ny + nx * nz + ny * nz) * 4;
-  if (countBytes > in.Left()) return RefuseModel(model, kModelBadGrid);
+  const uint64_t columns = static_cast<uint64_t>(nx * ny + nx * nz + ny * nz);
+  const uint64_t countBytes = columns * 4;
+  if (countBytes > in.Left()) return refuse(kModelBadGrid, "the file ends within its columns");
+  if (in.Left() > columns * kDmeColumnRecordMost)
+    return refuse(kModelBadGrid, "it holds more bytes than its grid can");
 
   model.CountX = counts[0];
   model.CountY = counts[1];
@@ -164,19 +227,35 @@ int32_t ReadDmeGrid(ModelFileReader& in, DexelModel& model, uint64_t memoryLimit
   // their memory.
   if (const int32_t code =
           AllocLoadedModel(model, LongColumnBytesWithin(in.Left() - countBytes), memoryLimit);
-      code != kModelOk)
+      code != kModelOk) {
+    if (why != nullptr)
+      *why = code == kModelNoMemory ? "the model would take more memory than is available"
+                                    : "its grid is unusable";
     return code;
+  }
 
   Vec3& low = model.MinCorner();
   Vec3& high = model.MaxCorner();
   std::array<uint8_t, 6>& sides = model.SideFlags();
-  const bool read = ReadDexelSet(in, model.ZSet(), model.GridZ.front(), model.GridZ.back(), low[2],
-                                 high[2], sides[4], sides[5]) &&
-                    ReadDexelSet(in, model.YSet(), model.GridY.front(), model.GridY.back(), low[1],
-                                 high[1], sides[2], sides[3]) &&
-                    ReadDexelSet(in, model.XSet(), model.GridX.front(), model.GridX.back(), low[0],
-                                 high[0], sides[0], sides[1]);
-  if (!read) return RefuseModel(model, kModelBadGrid);
+  // The columns of the sets still to come after each, for the bound of
+  // what the rest of the file may hold.
+  const uint64_t xColumns = static_cast<uint64_t>(ny * nz);
+  const uint64_t yColumns = static_cast<uint64_t>(nx * nz);
+  SetRead read = ReadSetRecords(in, model.ZSet(), model.GridZ.front(), model.GridZ.back(), low[2],
+                                high[2], sides[4], sides[5], yColumns + xColumns);
+  if (read == SetRead::kRead)
+    read = ReadSetRecords(in, model.YSet(), model.GridY.front(), model.GridY.back(), low[1],
+                          high[1], sides[2], sides[3], xColumns);
+  if (read == SetRead::kRead)
+    read = ReadSetRecords(in, model.XSet(), model.GridX.front(), model.GridX.back(), low[0],
+                          high[0], sides[0], sides[1], 0);
+  if (read == SetRead::kTooLong)
+    return refuse(kModelBadGrid, "it holds more bytes than its grid can");
+  if (read != SetRead::kRead)
+    return refuse(kModelBadGrid, "a column is damaged or the file ends within one");
+  // Bytes behind the last column are no part of the model: a file that has
+  // them is not the file it claims to be.
+  if (in.Left() != 0) return refuse(kModelBadGrid, "bytes follow its last column");
   ComputeModelBounds(model, low, high);
   MarkWholeGridChanged(model);
   FinishModelPlacement(model);
@@ -279,47 +358,11 @@ int32_t SaveWorkModel(const DexelModel& model, std::string_view path, int32_t st
   }
 }
 
-bool ReadDexelSet(ModelFileReader& in, DexelSet& set, double lowBound, double highBound,
-                  double& lowestValue, double& highestValue, uint8_t& lowFlag, uint8_t& highFlag) {
-  highestValue = kNoHighest;
-  lowestValue = kNoLowest;
-  lowFlag = highFlag = 0;
-  std::vector<double> values;
-  std::vector<uint8_t> flags;
-  std::vector<int32_t> attributes;
-  for (int32_t c = 0; c < set.Columns; ++c) {
-    int32_t count = 0;
-    if (!in.ReadI32(count) || count < 0 || count > kMaxColumnValues ||
-        static_cast<uint64_t>(count) * 13 > in.Left())
-      return false;
-    if (count == 0) {
-      SetDexelColumn(set, c, {}, {}, {});
-      continue;
-    }
-    values.resize(count);
-    flags.resize(count);
-    attributes.resize(count);
-    if (!in.ReadBytes(values.data(), count * sizeof(double)) ||
-        !in.ReadBytes(flags.data(), count) ||
-        !in.ReadBytes(attributes.data(), count * sizeof(int32_t)) ||
-        !detail::AllFinite(values.data(), values.size()))
-      return false;
-    // Column values ascend; descending ones are damage the cutting code must
-    // never see.
-    if (!std::is_sorted(values.begin(), values.end())) return false;
-    double& first = values.front();
-    double& last = values.back();
-    lowestValue = std::min(lowestValue, first);
-    highestValue = std::max(highestValue, last);
-    // Values beyond the grid are clamped to it; clamping every one, not only
-    // the ends, keeps a column that lies past a bound ascending (else its
-    // save would not load again).
-    for (double& value : values) value = std::clamp(value, lowBound, highBound);
-    if (first > lowBound) lowFlag = 1;
-    if (last < highBound) highFlag = 1;
-    SetDexelColumn(set, c, values, flags, attributes);
-  }
-  return true;
+bool ReadDexelSet(ModelByteSource& in, DexelSet& set, double lowBound, double highBound,
+                  double& lowestValue, double& highestValue, uint8_t& lowFlag, uint8_t& highFlag,
+                  uint64_t columnsAfter) {
+  return ReadSetRecords(in, set, lowBound, highBound, lowestValue, highestValue, lowFlag, highFlag,
+                        columnsAfter) == SetRead::kRead;
 }
 
 void ComputeModelBounds(const DexelModel& model, Vec3& low, Vec3& high) {
@@ -337,15 +380,26 @@ void ComputeModelBounds(const DexelModel& model, Vec3& low, Vec3& high) {
   }
 }
 
+int32_t LoadDmeBody(DexelModel& model, ModelByteSource& in, int32_t loadMode,
+                    const WorkOffsetFrame& frame, uint64_t memoryLimit, std::string* why) {
+  if (!in.ReadBytes(model.Placement.data(), sizeof model.Placement)) {
+    if (why != nullptr) *why = "the file ends within its header";
+    return detail::RefuseModel(model, kModelBadGrid);
+  }
+  if (loadMode != 0) ApplyLoadFrame(model.Placement, frame);
+  return detail::ReadDmeGrid(in, model, memoryLimit, why);
+}
+
 int32_t LoadDmeFile(DexelModel& model, std::string_view path, int32_t loadMode,
-                    const WorkOffsetFrame& frame, uint64_t memoryLimit) {
+                    const WorkOffsetFrame& frame, uint64_t memoryLimit, std::string* why) {
   ModelFileReader in(path);
   char tag[kDmeTagBytes];
-  if (!in.Opened() || !in.ReadBytes(tag, sizeof tag) ||
-      !in.ReadBytes(model.Placement.data(), sizeof model.Placement))
+  if (!in.Opened() || !in.ReadBytes(tag, sizeof tag)) {
+    if (why != nullptr)
+      *why = in.Opened() ? "the file ends within its header" : "it cannot be read";
     return detail::RefuseModel(model, kModelBadGrid);
-  if (loadMode != 0) ApplyLoadFrame(model.Placement, frame);
-  return detail::ReadDmeGrid(in, model, memoryLimit);
+  }
+  return LoadDmeBody(model, in, loadMode, frame, memoryLimit, why);
 }
 
 int32_t GetDmeVariant(std::string_view path) {

@@ -30,8 +30,13 @@ inline constexpr int32_t kSaveTempNotCreated = -3;  // no temporary file beside 
 inline constexpr int32_t kSaveNotWritten = -4;      // writing the temporary file failed
 inline constexpr int32_t kSaveNotRenamed = -5;  // the temporary file could not replace the target
 
-// Bytes before the first column record of a DME file.
+// Bytes before the first column record of a DME file, and the header tag
+// among them.
 inline constexpr uint64_t kDmeHeaderBytes = 152;
+inline constexpr size_t kDmeTagBytes = 12;
+// The most bytes one column record can take: its count and kMaxColumnValues
+// values of 13 bytes.
+inline constexpr uint64_t kDmeColumnRecordMost = 4 + 13 * static_cast<uint64_t>(kMaxColumnValues);
 
 // Writes the model by the ending of path (compared without case): ".DME" the
 // DME file; ".STL" the model's surface as STL (SaveModelStl: stlKind 0 ASCII,
@@ -61,14 +66,21 @@ void WriteDexelGrid(const DexelSet& set, std::string& out);
 // other value places it back into the frame (the inverse of a "W" save).
 // Returns kModelOk, kModelBadGrid for a file that cannot be opened, is
 // truncated, holds unusable grid counts or pitch, non-finite numbers (grid
-// lines included), a placement rotation without an inverse or a column that
-// does not fit the file, kModelNoMemory for a model that could take more
-// than memoryLimit bytes (its slots, and its long columns bounded by the
-// file's size; refused before anything is allocated), or the allocator's
-// negative code. On every failure the model is left absent (released,
-// CountX 0).
+// lines included), a placement rotation without an inverse, a column that
+// does not fit the file, or more bytes than its columns hold (bytes behind
+// the last column, or more than its grid could ever hold), kModelNoMemory
+// for a model that could take more than memoryLimit bytes (its slots, and
+// its long columns bounded by the file's size; refused before anything is
+// allocated), or the allocator's negative code. On every failure the model
+// is left absent (released, CountX 0) and, when why is given, the reason
+// stored there.
 int32_t LoadDmeFile(DexelModel& model, std::string_view path, int32_t loadMode,
-                    const WorkOffsetFrame& frame, uint64_t memoryLimit = PhysicalMemoryBytes());
+                    const WorkOffsetFrame& frame, uint64_t memoryLimit = AvailableMemoryBytes(),
+                    std::string* why = nullptr);
+// The same from data whose 12-byte header tag has been read (a file, or a
+// compressed file as it is unpacked).
+int32_t LoadDmeBody(DexelModel& model, ModelByteSource& in, int32_t loadMode,
+                    const WorkOffsetFrame& frame, uint64_t memoryLimit, std::string* why = nullptr);
 
 // Reads the column records of one set into set (allocated for its columns).
 // The first value of a column below lowBound is raised to it and the last
@@ -77,9 +89,11 @@ int32_t LoadDmeFile(DexelModel& model, std::string_view path, int32_t loadMode,
 // every column is empty); lowFlag / highFlag become 1 when some column starts
 // above lowBound / ends below highBound. False for a truncated set, a count
 // below 0, above kMaxColumnValues or beyond the bytes left, a value that is
-// not finite or values that do not ascend.
-bool ReadDexelSet(ModelFileReader& in, DexelSet& set, double lowBound, double highBound,
-                  double& lowestValue, double& highestValue, uint8_t& lowFlag, uint8_t& highFlag);
+// not finite, values that do not ascend, or more bytes left than this set's
+// columns still to read and columnsAfter more could hold.
+bool ReadDexelSet(ModelByteSource& in, DexelSet& set, double lowBound, double highBound,
+                  double& lowestValue, double& highestValue, uint8_t& lowFlag, uint8_t& highFlag,
+                  uint64_t columnsAfter = 0);
 
 // Replaces the box low..high (model coordinates) by the world-space box of
 // its eight corners under the model's placement.
@@ -98,10 +112,12 @@ bool HasFileEnding(std::string_view path, std::string_view ending);
 namespace detail {
 
 // Reads what follows the placement of a DME file (counts, pitch, origin, the
-// three sets) into model, whose Placement is already set, and finishes it
-// (material bounds, changed region, derived placement). Returns kModelOk or
-// the failure code; on failure the model is left absent.
-int32_t ReadDmeGrid(ModelFileReader& in, DexelModel& model, uint64_t memoryLimit);
+// three sets, and nothing behind them) into model, whose Placement is
+// already set, and finishes it (material bounds, changed region, derived
+// placement). Returns kModelOk or the failure code; on failure the model is
+// left absent and the reason stored in why when given.
+int32_t ReadDmeGrid(ModelByteSource& in, DexelModel& model, uint64_t memoryLimit,
+                    std::string* why = nullptr);
 
 // Whether a model of the counts and SlotCount set fits memoryLimit bytes
 // when its columns longer than their stride take longBytes: what

@@ -21,9 +21,10 @@ constexpr Placement kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 constexpr std::string_view kWorkingCopyPrefix = "vestan-model-";
 
 // A fresh, uniquely named file in the system's temporary folder, removed
-// when it goes. ending is kept at the end of the name. The name carries the
-// process's number: the working copies of a process killed while it
-// decompressed are removed by the next one made.
+// when it goes: the plain image a compressed save is made from. ending is
+// kept at the end of the name. The name carries the process's number: the
+// working copies of a process killed while it saved are removed by the next
+// one made.
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::string_view ending) {
@@ -50,22 +51,66 @@ class TemporaryFile {
   std::string path_;
 };
 
-ModelFileOutcome Outcome(int32_t result, std::string text = {}, std::string caption = {}) {
-  return ModelFileOutcome{result, std::move(text), std::move(caption)};
+ModelFileOutcome Outcome(int32_t result, std::string text = {}, std::string caption = {},
+                         std::string reason = {}) {
+  return ModelFileOutcome{result, std::move(text), std::move(caption), std::move(reason)};
 }
 
-ModelFileOutcome LoadOutcome(int32_t result) {
-  if (result == kModelBadGrid) return Outcome(result, "Data Destroyed!", "Data error");
-  if (result < 0) return Outcome(result, "Memory over!", "Data size error");
+ModelFileOutcome LoadOutcome(int32_t result, std::string reason = {}) {
+  if (result == kModelBadGrid)
+    return Outcome(result, "Data Destroyed!", "Data error", std::move(reason));
+  if (result < 0) {
+    if (reason.empty()) reason = "the model would take more memory than is available";
+    return Outcome(result, "Memory over!", "Data size error", std::move(reason));
+  }
   return Outcome(result);
 }
 
 int32_t LoadPlainDme(DexelModel& model, const std::string& plain, ModelLoadSettings& settings,
-                     const WorkOffsetFrame& frame) {
+                     const WorkOffsetFrame& frame, std::string& why) {
   const int32_t variant = GetDmeVariant(plain);
   if (variant == kDmeVariantNone)
-    return LoadModelFileAs(ModelFileKind::kDme, model, plain, kIdentity, settings, frame);
-  return LoadDmeFile(model, plain, settings.ImportChoice, frame, settings.MemoryLimit);
+    return LoadModelFileAs(ModelFileKind::kDme, model, plain, kIdentity, settings, frame, nullptr,
+                           &why);
+  return LoadDmeFile(model, plain, settings.ImportChoice, frame, settings.MemoryLimit, &why);
+}
+
+// A compressed DME or DMF file unpacked straight into the model as it is
+// read: the data may hold no more than the header's grid can.
+ModelFileOutcome LoadCompressed(DexelModel& model, std::string_view path, bool dme,
+                                ModelLoadSettings& settings, const WorkOffsetFrame& frame) {
+  CompressedModelStream stream;
+  switch (stream.Open(path, settings.MemoryLimit)) {
+    case kCompressOk:
+      break;
+    case kCompressSourceTooLarge:
+      return LoadOutcome(kCompressSourceTooLarge, "no memory to unpack its chunks");
+    default:
+      return Outcome(kCompressBadData, "Broken Data?", "Warning", "the compressed data is damaged");
+  }
+  std::string why;
+  int32_t loaded = kModelBadGrid;
+  if (dme) {
+    char tag[kDmeTagBytes];
+    if (stream.ReadBytes(tag, sizeof tag)) {
+      const int32_t variant = DmeVariantOfHeader({tag, sizeof tag});
+      loaded = variant == kDmeVariantNone
+                   ? LoadDmeAnyLayout(model, stream, {tag, sizeof tag}, settings.MemoryLimit, &why)
+                   : LoadDmeBody(model, stream, settings.ImportChoice, frame, settings.MemoryLimit,
+                                 &why);
+    } else {
+      detail::RefuseModel(model, kModelBadGrid);
+      why = "the data end within its header";
+    }
+  } else {
+    loaded = LoadDmfData(model, stream, kIdentity, settings, frame, true);
+  }
+  // A chunk that does not unpack is damage of the compressed file, not of
+  // the model it holds.
+  if (loaded != kModelOk && stream.Failure() == kCompressBadData)
+    return Outcome(kCompressBadData, "Broken Data?", "Warning", "the compressed data is damaged");
+  if (loaded == kModelOk && dme) WriteMatrixDebug(model.Placement, settings.CheckMatrix);
+  return LoadOutcome(loaded, why);
 }
 
 ModelFileOutcome SaveFailure(int32_t result, std::string_view path, const std::string& reason) {
@@ -77,16 +122,12 @@ ModelFileOutcome SaveFailure(int32_t result, std::string_view path, const std::s
 int32_t DmeHeaderVariant(std::string_view path, CompressionApiCache& api) {
   if (IsCompressedFile(path) == 0) return GetDmeVariant(path);
   if (IsCompressionApiAvailable(api) == 0) return kDmeVariantNone;
-  TemporaryFile scratch(".dme");
-  if (!scratch.Created()) return kDmeVariantNone;
-  int32_t variant = kDmeVariantNone;
-  // The bound sees the plain head and refuses the rest: nothing is unpacked.
-  DecompressFile(path, scratch.Path(), nullptr, kLzmsMaxPlainBytes,
-                 [&variant](std::string_view head) -> uint64_t {
-                   variant = DmeVariantOfHeader(head);
-                   return 0;
-                 });
-  return variant;
+  // Only the first chunk is unpacked, into memory.
+  CompressedModelStream stream;
+  if (stream.Open(path, kLzmsMaxPlainBytes) != kCompressOk) return kDmeVariantNone;
+  char tag[kDmeTagBytes];
+  if (!stream.ReadBytes(tag, sizeof tag)) return kDmeVariantNone;
+  return DmeVariantOfHeader({tag, sizeof tag});
 }
 
 ModelFileOutcome OpenWorkModelFile(DexelModel& model, std::string_view path,
@@ -97,30 +138,20 @@ ModelFileOutcome OpenWorkModelFile(DexelModel& model, std::string_view path,
   if (!dmeKind && !dmfKind)
     return LoadOutcome(LoadModelFileIdentity(model, path, settings, frame, progress));
 
-  std::string plain(path);
-  std::optional<TemporaryFile> temporary;
   if (IsCompressedFile(path) != 0) {
     if (IsCompressionApiAvailable(api) == 0)
       return Outcome(kCompressNoCodec, "Please run on Windows 8 or later.",
                      dmeKind ? "Compressed DME?" : "Compressed DMF?");
-    temporary.emplace(dmeKind ? ".dme" : ".dmf");
-    if (!temporary->Created()) return Outcome(kCompressTargetNotCreated, "Broken Data?", "Warning");
-    // The plain file's own header bounds what it can hold: a few bytes
-    // claiming gigabytes are refused before anything is written.
-    const ModelFileKind kind = dmeKind ? ModelFileKind::kDme : ModelFileKind::kDmf;
-    const int32_t unpacked =
-        DecompressFile(path, temporary->Path(), nullptr, settings.MemoryLimit,
-                       [kind](std::string_view head) { return PlainModelFileBound(kind, head); });
-    if (unpacked == kCompressSourceTooLarge) return LoadOutcome(unpacked);
-    if (unpacked != kCompressOk) return Outcome(kCompressBadData, "Broken Data?", "Warning");
-    plain = temporary->Path();
-  } else if (dmeKind && HasFileEnding(path, ".DMEZ")) {
-    return Outcome(kCompressBadData, "Broken Data?", "Warning");
+    return LoadCompressed(model, path, dmeKind, settings, frame);
   }
+  if (dmeKind && HasFileEnding(path, ".DMEZ"))
+    return Outcome(kCompressBadData, "Broken Data?", "Warning", "it is not compressed");
+  const std::string plain(path);
+  std::string why;
   if (dmeKind) {
-    const int32_t loaded = LoadPlainDme(model, plain, settings, frame);
+    const int32_t loaded = LoadPlainDme(model, plain, settings, frame, why);
     if (loaded == kModelOk) WriteMatrixDebug(model.Placement, settings.CheckMatrix);
-    return LoadOutcome(loaded);
+    return LoadOutcome(loaded, why);
   }
   return LoadOutcome(
       LoadModelFileAs(ModelFileKind::kDmf, model, plain, kIdentity, settings, frame, progress));

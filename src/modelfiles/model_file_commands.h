@@ -23,18 +23,23 @@ struct ModelFileOutcome {
   // The message box to show; empty Text when there is none.
   std::string Text;
   std::string Caption;
+  // Why a file was refused, for the log line that names it; empty when
+  // the loader said so itself.
+  std::string Reason;
 };
 
 // Opens a workpiece file by its ending. ".DME" and ".DMEZ": a compressed file
-// (recognised by its header whatever the name) is decompressed first; a
-// ".DMEZ" that is not compressed is refused ("Broken Data?"). A DME file
-// without a known header letter is read by the general loader, any other by
-// LoadDmeFile in the mode settings.ImportChoice gives (the caller presets it
-// from the letter, DmeHeaderVariant).
+// (recognised by its header whatever the name) is unpacked as it is read,
+// straight into the model, never into a file, and refused ("Data
+// Destroyed!") as soon as it holds more than its grid can; a damaged one
+// with "Broken Data?"; a ".DMEZ" that is not compressed is refused ("Broken
+// Data?"). A DME file without a known header letter is read by the general
+// loader, any other by LoadDmeFile in the mode settings.ImportChoice gives
+// (the caller presets it from the letter, DmeHeaderVariant).
 // ".DMF" and ".DMFZ" likewise, a plain file being read as it is. Other names
 // go to the general loader, which slices an ".STL" file onto a grid around
-// it. settings.MemoryLimit bounds both the plain file of a compressed one and
-// the model: beyond it the file is refused with "Memory over!". A file that
+// it. settings.MemoryLimit bounds the model: beyond it the file is refused
+// with "Memory over!". A file that
 // cannot be decompressed, or a name the loaders do not know, leaves the
 // model untouched; a damaged plain file or a model too large leaves it
 // absent. After a DME file, "matrix.txt" shows the placement when

@@ -59,7 +59,7 @@ bool ConvertHeight(const DmfLayout& layout, uint32_t stored, double& height,
   return true;
 }
 
-bool ReadDmfLayout(ModelFileReader& in, DmfLayout& layout) {
+bool ReadDmfLayout(ModelByteSource& in, DmfLayout& layout) {
   int32_t unusedCount = 0;
   double unusedValue = 0.0;
   if (!in.ReadI32(layout.CountX) || !in.ReadI32(layout.CountY) || !in.ReadI32(unusedCount) ||
@@ -75,29 +75,50 @@ bool ReadDmfLayout(ModelFileReader& in, DmfLayout& layout) {
   return layout.TrailerAt + kDmfTrailerBytes <= in.Size();
 }
 
-// First pass: the heights as the columns take them (no more than the file
-// holds), the highest, and the base level both as the columns take it and
-// unrounded (the grid's origin).
-bool ScanDmfHeights(ModelFileReader& in, const DmfLayout& layout, std::vector<double>& heights,
-                    double& highest, double& base, double& baseExact) {
+// The samples of a DMF file, read front to back: the heights as the columns
+// take them, the highest, each sample's tag and word (the single sample's
+// when uniform, whatever the tag level says is stored), and the base level
+// both as the columns take it and unrounded (the grid's origin).
+struct DmfSamples {
+  std::vector<double> Heights;
+  std::vector<uint8_t> Tags;
+  std::vector<int32_t> Words;
+  double Highest = -99999999999.0;
+  double Base = 0.0, BaseExact = 0.0;
+};
+
+bool ReadDmfSamples(ModelByteSource& in, const DmfLayout& layout, DmfSamples& out) {
   const int32_t rowLength = layout.Uniform != 0 ? 1 : layout.CountX;
   const int32_t rows = layout.Uniform != 0 ? 1 : layout.CountY;
   std::vector<uint32_t> row(rowLength);
-  heights.clear();
-  heights.reserve(layout.Samples);
-  highest = -99999999999.0;
+  out.Heights.reserve(layout.Samples);
   for (int32_t j = 0; j < rows; ++j) {
     if (!in.ReadBytes(row.data(), row.size() * 4)) return false;
     for (const uint32_t& stored : row) {
       double h;
       if (!ConvertHeight(layout, stored, h)) return false;
-      highest = std::max(highest, h);
-      heights.push_back(h);
+      out.Highest = std::max(out.Highest, h);
+      out.Heights.push_back(h);
+    }
+  }
+  const size_t samples = static_cast<size_t>(layout.Samples);
+  if (layout.Uniform != 0) {
+    out.Tags.resize(1);
+    out.Words.resize(1);
+    if (!in.ReadBytes(out.Tags.data(), 1) || !in.ReadI32(out.Words[0])) return false;
+  } else {
+    if (layout.TagLevel >= 1) {
+      out.Tags.resize(samples);
+      if (!in.ReadBytes(out.Tags.data(), samples)) return false;
+    }
+    if (layout.TagLevel >= 2) {
+      out.Words.resize(samples);
+      if (!in.ReadBytes(out.Words.data(), 4 * samples)) return false;
     }
   }
   uint32_t stored = 0;
-  return in.Seek(layout.TrailerAt + 8) && in.ReadBytes(&stored, 4) &&
-         ConvertHeight(layout, stored, base, &baseExact);
+  return in.Position() <= layout.TrailerAt + 8 && in.Skip(layout.TrailerAt + 8 - in.Position()) &&
+         in.ReadBytes(&stored, 4) && ConvertHeight(layout, stored, out.Base, &out.BaseExact);
 }
 
 // At most the bytes of the columns longer than the stride in the X and Y
@@ -136,61 +157,53 @@ uint64_t CrossSetLongBytes(std::span<const double> heights, int32_t nx, int32_t 
   return bytes;
 }
 
-// Second pass: every Z column [base, height] with its tag and attribute.
-bool FillDmfColumns(ModelFileReader& in, const DmfLayout& layout, double base, DexelModel& model) {
+// Every Z column [base, height] with its tag and attribute.
+void FillDmfColumns(const DmfLayout& layout, const DmfSamples& samples, DexelModel& model) {
   DexelSet& set = model.ZSet();
   const bool tags = layout.TagLevel >= 1, words = layout.TagLevel >= 2;
-  std::array<double, 2> values{base, 0.0};
+  std::array<double, 2> values{samples.Base, 0.0};
   std::array<uint8_t, 2> flags{};
   std::array<int32_t, 2> attributes{};
-  if (layout.Uniform != 0) {
-    // The single sample's tag and attribute follow its height, whatever the
-    // tag level says is stored.
-    uint32_t stored = 0;
-    uint8_t tag = 0;
-    int32_t word = 0;
-    if (!in.Seek(kDmfFirstHeight) || !in.ReadBytes(&stored, 4) || !in.ReadBytes(&tag, 1) ||
-        !in.ReadI32(word) || !ConvertHeight(layout, stored, values[1]))
-      return false;
-    flags[1] = tags ? tag : 0;
-    attributes[1] = words ? word : 0;
-    for (int32_t c = 0; c < model.ColumnsZ; ++c) SetDexelColumn(set, c, values, flags, attributes);
-    return true;
+  for (int32_t c = 0; c < model.ColumnsZ; ++c) {
+    const size_t i = layout.Uniform != 0 ? 0 : static_cast<size_t>(c);
+    values[1] = samples.Heights[i];
+    flags[1] = tags ? samples.Tags[i] : 0;
+    attributes[1] = words ? samples.Words[i] : 0;
+    SetDexelColumn(set, c, values, flags, attributes);
   }
-  const size_t nx = layout.CountX;
-  std::vector<uint32_t> heightRow(nx);
-  std::vector<uint8_t> tagRow(nx, 0);
-  std::vector<int32_t> wordRow(nx, 0);
-  for (int32_t j = 0; j < layout.CountY; ++j) {
-    const uint64_t first = static_cast<uint64_t>(j) * nx;
-    if (!in.Seek(kDmfFirstHeight + 4 * first) || !in.ReadBytes(heightRow.data(), 4 * nx))
-      return false;
-    if (tags && (!in.Seek(layout.TagsAt + first) || !in.ReadBytes(tagRow.data(), nx))) return false;
-    if (words &&
-        (!in.Seek(layout.AttributesAt + 4 * first) || !in.ReadBytes(wordRow.data(), 4 * nx)))
-      return false;
-    for (size_t i = 0; i < nx; ++i) {
-      if (!ConvertHeight(layout, heightRow[i], values[1])) return false;
-      flags[1] = tagRow[i];
-      attributes[1] = wordRow[i];
-      SetDexelColumn(set, static_cast<int32_t>(first + i), values, flags, attributes);
-    }
-  }
-  return true;
 }
 
-int32_t LoadDmf(DexelModel& model, ModelFileReader& in, const Placement& placement,
-                const ModelLoadSettings& settings, const WorkOffsetFrame& frame) {
+// The bytes a DMF file of this layout holds.
+uint64_t DmfBytes(const DmfLayout& layout) {
+  // The single sample's tag and word follow its height whatever the level.
+  const uint64_t uniformEnd = layout.Uniform != 0 ? kDmfFirstHeight + 4 + 5 : 0;
+  return std::max(layout.TrailerAt + kDmfTrailerBytes, uniformEnd);
+}
+
+int32_t LoadDmf(DexelModel& model, ModelByteSource& in, const Placement& placement,
+                const ModelLoadSettings& settings, const WorkOffsetFrame& frame, bool exact) {
   Placement stored{};
   DmfLayout layout;
   if (!in.Skip(kDmfHeaderBytes) || !in.ReadBytes(stored.data(), sizeof stored) ||
       !detail::AllFinite(stored.data() + 9, 2) || !ReadDmfLayout(in, layout))
     return detail::RefuseModel(model, kModelBadGrid);
-  std::vector<double> heights;
-  double highest = 0.0, base = 0.0, baseExact = 0.0;
-  if (!ScanDmfHeights(in, layout, heights, highest, base, baseExact))
-    return detail::RefuseModel(model, kModelBadGrid);
-  const double cells = std::ceil((highest - baseExact) / layout.Pitch);
+  // Data that go on past the layout's end hold more than the header's grid.
+  if (exact && in.Size() > DmfBytes(layout)) return detail::RefuseModel(model, kModelBadGrid);
+  // The samples are held while read: with the model's slots at its fewest
+  // levels they must fit before the first is read (a header of a few bytes
+  // can declare billions).
+  DexelModel least;
+  least.CountX = layout.CountX;
+  least.CountY = layout.CountY;
+  least.CountZ = 2;
+  least.SlotCount = model.SlotCount;
+  const uint64_t held =
+      layout.Samples * (8 + (layout.TagLevel >= 1 ? 1 : 0) + (layout.TagLevel >= 2 ? 4 : 0));
+  if (!detail::FitsMemory(least, held, settings.MemoryLimit))
+    return detail::RefuseModel(model, kModelNoMemory);
+  DmfSamples samples;
+  if (!ReadDmfSamples(in, layout, samples)) return detail::RefuseModel(model, kModelBadGrid);
+  const double cells = std::ceil((samples.Highest - samples.BaseExact) / layout.Pitch);
   if (!(cells >= 1) || cells >= std::numeric_limits<int32_t>::max())
     return detail::RefuseModel(model, kModelBadGrid);
 
@@ -206,44 +219,29 @@ int32_t LoadDmf(DexelModel& model, ModelFileReader& in, const Placement& placeme
   // The grid starts at the stored translation, whatever the stored rotation.
   model.OriginX = stored[9];
   model.OriginY = stored[10];
-  model.OriginZ = baseExact;
+  model.OriginZ = samples.BaseExact;
   // The heights may make the cross sets far larger than the slots (a
   // surface going up and down between every two samples): bound them too,
   // once the slots are known to fit, as the bound takes a pass per column.
   uint64_t longBytes = 0;
   if (detail::FitsMemory(model, 0, settings.MemoryLimit) &&
       IsUsableGrid(model.CountX, model.CountY, model.CountZ, model.Pitch))
-    longBytes = CrossSetLongBytes(heights, model.CountX, model.CountY, model.OriginZ, model.Pitch,
-                                  model.CountZ);
-  heights = {};
+    longBytes += CrossSetLongBytes(samples.Heights, model.CountX, model.CountY, model.OriginZ,
+                                   model.Pitch, model.CountZ);
   if (const int32_t code = detail::AllocLoadedModel(model, longBytes, settings.MemoryLimit);
       code != kModelOk)
     return code;
   model.MinCorner() = {model.OriginX, model.OriginY, model.OriginZ};
-  model.MaxCorner() = {model.GridX.back(), model.GridY.back(), highest};
+  model.MaxCorner() = {model.GridX.back(), model.GridY.back(), samples.Highest};
 
-  if (!FillDmfColumns(in, layout, base, model)) return detail::RefuseModel(model, kModelBadGrid);
+  FillDmfColumns(layout, samples, model);
+  samples = {};
   BuildCrossSetsFromHeights(model, 1);
   RemoveInvertedColumns(model, kDirectionZ);
   model.SideFlags() = {1, 1, 1, 1, 0, 1};
   MarkWholeGridChanged(model);
   FinishModelPlacement(model);
   return kModelOk;
-}
-
-int32_t LoadDme(DexelModel& model, ModelFileReader& in, uint64_t memoryLimit) {
-  char tag[12];
-  if (!in.ReadBytes(tag, sizeof tag)) return detail::RefuseModel(model, kModelBadGrid);
-  if (EqualsIgnoringAsciiCase(std::string_view(tag, 4), "V1.0")) {
-    Placement stored{};
-    if (!in.ReadBytes(stored.data(), sizeof stored))
-      return detail::RefuseModel(model, kModelBadGrid);
-    NormalizePlacementMatrix(stored, model.Placement);
-  } else {
-    // The older layout has no placement block.
-    model.Placement = kUnturnedPlacement;
-  }
-  return detail::ReadDmeGrid(in, model, memoryLimit);
 }
 
 // Profile value of a height column: the stored slot, whatever its count.
@@ -313,16 +311,45 @@ ModelFileKind ModelFileKindOf(std::string_view path) {
   return ModelFileKind::kUnknown;
 }
 
+int32_t LoadDmeAnyLayout(DexelModel& model, ModelByteSource& in, std::string_view tag,
+                         uint64_t memoryLimit, std::string* why) {
+  if (EqualsIgnoringAsciiCase(tag.substr(0, 4), "V1.0")) {
+    Placement stored{};
+    if (!in.ReadBytes(stored.data(), sizeof stored)) {
+      if (why != nullptr) *why = "the file ends within its header";
+      return detail::RefuseModel(model, kModelBadGrid);
+    }
+    NormalizePlacementMatrix(stored, model.Placement);
+  } else {
+    // The older layout has no placement block.
+    model.Placement = kUnturnedPlacement;
+  }
+  return detail::ReadDmeGrid(in, model, memoryLimit, why);
+}
+
+int32_t LoadDmfData(DexelModel& model, ModelByteSource& in, const Placement& placement,
+                    const ModelLoadSettings& settings, const WorkOffsetFrame& frame, bool exact) {
+  return LoadDmf(model, in, placement, settings, frame, exact);
+}
+
 int32_t LoadModelFileAs(ModelFileKind kind, DexelModel& model, std::string_view path,
                         const Placement& placement, const ModelLoadSettings& settings,
-                        const WorkOffsetFrame& frame, ProgressState* progress) {
+                        const WorkOffsetFrame& frame, ProgressState* progress, std::string* why) {
   if (kind == ModelFileKind::kStl)
     return LoadStlModel(model, path, placement, settings, frame, progress);
   if (kind != ModelFileKind::kDme && kind != ModelFileKind::kDmf) return kModelBadGrid;
   ModelFileReader in(path);
-  if (!in.Opened()) return detail::RefuseModel(model, kModelBadGrid);
-  return kind == ModelFileKind::kDme ? LoadDme(model, in, settings.MemoryLimit)
-                                     : LoadDmf(model, in, placement, settings, frame);
+  if (!in.Opened()) {
+    if (why != nullptr) *why = "it cannot be read";
+    return detail::RefuseModel(model, kModelBadGrid);
+  }
+  if (kind == ModelFileKind::kDmf) return LoadDmf(model, in, placement, settings, frame, false);
+  char tag[kDmeTagBytes];
+  if (!in.ReadBytes(tag, sizeof tag)) {
+    if (why != nullptr) *why = "the file ends within its header";
+    return detail::RefuseModel(model, kModelBadGrid);
+  }
+  return LoadDmeAnyLayout(model, in, {tag, sizeof tag}, settings.MemoryLimit, why);
 }
 
 int32_t LoadModelFile(DexelModel& model, std::string_view path, const Placement& placement,

@@ -13,6 +13,7 @@
 #include "definitions/work_offset_frame.h"
 #include "foundation/vector_math.h"
 #include "model/dexel_model.h"
+#include "modelfiles/model_file_reader.h"
 #include "modelfiles/stl_slicing.h"
 #include "platform/progress.h"
 #include "platform/system_memory.h"
@@ -40,9 +41,9 @@ struct ModelLoadSettings {
   int32_t StlFilter = 0;        // STL FILTER: fill single dropouts of a one-side slice
   std::string StlMatrixFile;    // STL MATRIX: placement of an STL in machine coordinates
   int32_t CheckMatrix = 0;      // CHECK MATRIX: write "matrix.txt" after a DME load
-  // A model (or, through the open command, a decompressed file) that would
-  // take more bytes than this is refused before it is allocated.
-  uint64_t MemoryLimit = PhysicalMemoryBytes();
+  // A model that would take more bytes than this is refused before it is
+  // allocated.
+  uint64_t MemoryLimit = AvailableMemoryBytes();
 };
 
 // The load settings the settings file gives (STL AXIS, IMPORT COORDINATE,
@@ -66,11 +67,21 @@ ModelLoadSettings ModelLoadSettingsFrom(const Settings& settings, double pitch);
 int32_t LoadModelFile(DexelModel& model, std::string_view path, const Placement& placement,
                       const ModelLoadSettings& settings, const WorkOffsetFrame& frame,
                       ProgressState* progress = nullptr);
-// The same for a file whose kind is known apart from its name (a file
-// decompressed into a temporary file, a ".DMFZ" file stored plain).
+// The same for a file whose kind is known apart from its name (a ".DMFZ"
+// file stored plain); why, when given, gets the reason of a refused DME.
 int32_t LoadModelFileAs(ModelFileKind kind, DexelModel& model, std::string_view path,
                         const Placement& placement, const ModelLoadSettings& settings,
-                        const WorkOffsetFrame& frame, ProgressState* progress = nullptr);
+                        const WorkOffsetFrame& frame, ProgressState* progress = nullptr,
+                        std::string* why = nullptr);
+// A DME image of either header layout from data whose 12-byte tag has been
+// read (tag), as LoadModelFile reads a DME file.
+int32_t LoadDmeAnyLayout(DexelModel& model, ModelByteSource& in, std::string_view tag,
+                         uint64_t memoryLimit, std::string* why = nullptr);
+// A DMF height map from data read front to back, as LoadModelFile reads a
+// DMF file; with exact, data longer than the header's layout are refused
+// (kModelBadGrid) before its samples are read.
+int32_t LoadDmfData(DexelModel& model, ModelByteSource& in, const Placement& placement,
+                    const ModelLoadSettings& settings, const WorkOffsetFrame& frame, bool exact);
 // LoadModelFile with the identity placement.
 int32_t LoadModelFileIdentity(DexelModel& model, std::string_view path,
                               const ModelLoadSettings& settings, const WorkOffsetFrame& frame,

@@ -1,10 +1,8 @@
 #include "modelfiles/model_file_reader.h"
 
 #include <bit>
-#include <filesystem>
-#include <system_error>
-
-#include "foundation/path_text.h"
+#include <optional>
+#include <utility>
 
 namespace vestan {
 
@@ -12,13 +10,11 @@ namespace vestan {
 static_assert(std::endian::native == std::endian::little);
 
 ModelFileReader::ModelFileReader(std::string_view path) {
-  std::error_code ec;
-  const std::filesystem::path native(ToNativePath(path));
-  if (path.empty() || !std::filesystem::is_regular_file(native, ec)) return;
-  const uintmax_t size = std::filesystem::file_size(native, ec);
-  if (ec) return;
-  stream_ = OpenFileStream(path, "rb");
-  size_ = size;
+  FileStream stream = OpenFileStream(path, "rb");
+  const std::optional<uint64_t> size = StreamSize(stream.get());
+  if (!size) return;
+  stream_ = std::move(stream);
+  size_ = *size;
 }
 
 bool ModelFileReader::ReadBytes(void* out, size_t count) {

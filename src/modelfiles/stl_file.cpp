@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -202,12 +202,11 @@ bool SameAsFloats(const Vec3& a, const Vec3& b) {
 }  // namespace
 
 int32_t DetectStlKind(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  const FileStream in = detail::OpenStlFile(path);
   if (!in) return kStlUnreadable;
   unsigned char head[256];
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  const size_t got = static_cast<size_t>(in.gcount());
-  const std::optional<uint64_t> size = detail::StlFileSize(path);
+  const size_t got = std::fread(head, 1, sizeof head, in.get());
+  const std::optional<uint64_t> size = StreamSize(in.get());
   if (!size || *size == 0) return kStlUnreadable;
   const uint64_t expected = detail::StlFacetCapacity(*size);
   // The count word exists only when the header was read whole.

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <system_error>
+#include <cstdio>
+#include <limits>
 
 #include "foundation/text_fields.h"
 
 namespace vestan::detail {
 
-std::optional<uint64_t> StlFileSize(const std::filesystem::path& path) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  return size;
+FileStream OpenStlFile(const std::filesystem::path& path) {
+  return OpenFileStream(path.string(), "rb");
 }
 
 uint64_t StlFacetCapacity(uint64_t size) {
@@ -32,10 +30,10 @@ uint32_t ReverseBytes(uint32_t w) {
 }
 
 BinaryStlFacets::BinaryStlFacets(const std::filesystem::path& path, bool swapped, uint64_t limit)
-    : in_(path, std::ios::binary), swapped_(swapped) {
-  const std::optional<uint64_t> size = StlFileSize(path);
+    : in_(OpenStlFile(path)), swapped_(swapped) {
+  const std::optional<uint64_t> size = StreamSize(in_.get());
   unsigned char header[kStlHeaderBytes];
-  if (!in_ || !size || !in_.read(reinterpret_cast<char*>(header), kStlHeaderBytes)) return;
+  if (!size || std::fread(header, 1, kStlHeaderBytes, in_.get()) != kStlHeaderBytes) return;
   // The stored count is not trusted beyond what the file can hold.
   count_ = std::min<uint64_t>(
       {StlWord(header + kStlCountOffset, swapped), StlFacetCapacity(*size), limit});
@@ -48,9 +46,9 @@ bool BinaryStlFacets::Next(std::array<float, 12>& values) {
     // more than the record's own work when a large mesh is sliced.
     constexpr uint64_t kBlockFacets = 1024;
     block_.resize(static_cast<size_t>(std::min(kBlockFacets, count_ - read_) * kStlFacetBytes));
-    in_.read(reinterpret_cast<char*>(block_.data()), static_cast<std::streamsize>(block_.size()));
+    const size_t got = std::fread(block_.data(), 1, block_.size(), in_.get());
     // A file that shrank since its size was taken ends the facets early.
-    block_.resize(static_cast<size_t>(in_.gcount()) / kStlFacetBytes * kStlFacetBytes);
+    block_.resize(got / kStlFacetBytes * kStlFacetBytes);
     next_ = 0;
     if (block_.empty()) return false;
   }
@@ -84,6 +82,30 @@ StlKeywordAt FindStlKeyword(std::string_view line) {
   return {StlKeyword::kNone, start};
 }
 
+namespace {
+
+// Where the first word of text that spells a value that is no number ("nan",
+// "-inf", "Infinity", "nan(0x1)" ...) ends; npos when none does. The number
+// search passes over letters, so such a field would otherwise be read as the
+// next field's number or as 0.
+size_t NoNumberWordEnd(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
+    std::string_view word = text.substr(at, end - at);
+    while (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+    for (std::string_view spelled : {"nan", "inf", "infinity"})
+      if (EqualsIgnoringAsciiCase(word, spelled)) return end;
+    if (word.size() > 4 && EqualsIgnoringAsciiCase(word.substr(0, 4), "nan(")) return end;
+    at = end + 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::array<double, 3> ParseStlTriple(std::string_view line, size_t keywordStart) {
   std::array<double, 3> values{};
   int32_t cursor = static_cast<int32_t>(keywordStart + 6);
@@ -96,6 +118,17 @@ std::array<double, 3> ParseStlTriple(std::string_view line, size_t keywordStart)
       cursor = static_cast<int32_t>(blank);
     }
     const int32_t start = FindNumberStart(line, cursor);
+    // What the field holds up to its number, and the number's own word.
+    const size_t fieldEnd = start < 0 ? line.size() : static_cast<size_t>(start);
+    const size_t wordEnd = std::min(line.find_first_of(" \t\n", fieldEnd), line.size());
+    const size_t from = std::min(static_cast<size_t>(cursor), line.size());
+    const size_t spelled = NoNumberWordEnd(line.substr(from, wordEnd - from));
+    if (spelled != std::string_view::npos) {
+      // The field is that word: the next one begins behind it.
+      values[i] = std::numeric_limits<double>::quiet_NaN();
+      cursor = static_cast<int32_t>(from + spelled);
+      continue;
+    }
     if (start < 0) break;
     cursor = start;
     values[i] = ConvertDouble(line.substr(static_cast<size_t>(start)));
@@ -160,9 +193,9 @@ bool StlFacetStream::Next(std::array<double, 12>& facet, uint64_t& bytes) {
 bool StlTextLines::Next(std::string& chunk) {
   chunk.clear();
   if (!in_) return false;
-  char c;
-  while (chunk.size() < 255 && in_.get(c)) {
-    chunk.push_back(c);
+  int c = 0;
+  while (chunk.size() < 255 && (c = ::getc_unlocked(in_.get())) != EOF) {
+    chunk.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
   if (chunk.empty()) return false;

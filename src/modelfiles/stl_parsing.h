@@ -6,11 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_open.h"
 
 namespace vestan::detail {
 
@@ -18,7 +19,8 @@ inline constexpr int64_t kStlHeaderBytes = 84;
 inline constexpr int64_t kStlFacetBytes = 50;
 inline constexpr size_t kStlCountOffset = 80;
 
-std::optional<uint64_t> StlFileSize(const std::filesystem::path& path);
+// The STL file opened for reading (a regular file only).
+FileStream OpenStlFile(const std::filesystem::path& path);
 
 // Facets a binary file of this size can hold.
 uint64_t StlFacetCapacity(uint64_t size);
@@ -39,7 +41,7 @@ class BinaryStlFacets {
   uint64_t Count() const { return count_; }
 
  private:
-  std::ifstream in_;
+  FileStream in_;
   bool swapped_;
   uint64_t count_ = 0;
   uint64_t read_ = 0;
@@ -67,11 +69,11 @@ std::array<double, 3> ParseStlTriple(std::string_view line, size_t keywordStart)
 // time, and a line ends at a NUL byte as a C string does.
 class StlTextLines {
  public:
-  explicit StlTextLines(const std::filesystem::path& path) : in_(path, std::ios::binary) {}
+  explicit StlTextLines(const std::filesystem::path& path) : in_(OpenStlFile(path)) {}
   bool Next(std::string& chunk);
 
  private:
-  std::ifstream in_;
+  FileStream in_;
 };
 
 // The facets of an STL file of any kind, one at a time as they are read:

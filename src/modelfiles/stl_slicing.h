@@ -114,7 +114,7 @@ class StlSliceContext {
   const StlImportTransform* Transform = nullptr;  // none: not prepared
   // The hits of one pass are gathered before they are written: a file that
   // would take more than this is refused.
-  uint64_t MemoryLimit = PhysicalMemoryBytes();
+  uint64_t MemoryLimit = AvailableMemoryBytes();
   // Bytes read are added to it; none: nothing is counted.
   ProgressState* Progress() { return progress_; }
 

@@ -1,5 +1,7 @@
 #include "nc/line_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,10 +17,19 @@ namespace vestan {
 
 namespace {
 
-// One line of the stream with its "\n" (none at the end of the file),
-// however long; false at the end of the file. Reads bytes, NULs included.
-bool ReadStreamLine(std::FILE* stream, std::string& line) {
+// Bytes of a line held at most: a longer line is refused at the line
+// buffer's end anyway (CutOverlongLine), so its rest is passed over rather
+// than held - a line of a file's whole size would otherwise take a few times
+// that in memory.
+constexpr size_t kLineHeldBytes = 4 * (kNcLineCapacity + 1);
+
+// One line of the stream with its "\n" (none at the end of the file, nor
+// when it is longer than kLineHeldBytes: only that much of it is kept);
+// false at the end of the file. length gets the line's bytes, all of them.
+// Reads bytes, NULs included.
+bool ReadStreamLine(std::FILE* stream, std::string& line, size_t& length) {
   line.clear();
+  length = 0;
   if (stream == nullptr) return false;
   flockfile(stream);
   // Bytes gather in a small block first: one append per block, not per byte.
@@ -26,7 +37,8 @@ bool ReadStreamLine(std::FILE* stream, std::string& line) {
   size_t n = 0;
   int ch = 0;
   while ((ch = getc_unlocked(stream)) != EOF) {
-    block[n++] = static_cast<char>(ch);
+    ++length;
+    if (line.size() + n < kLineHeldBytes) block[n++] = static_cast<char>(ch);
     if (ch == '\n') break;
     if (n == sizeof block) {
       line.append(block, n);
@@ -35,19 +47,21 @@ bool ReadStreamLine(std::FILE* stream, std::string& line) {
   }
   line.append(block, n);
   funlockfile(stream);
-  return !line.empty();
+  return length != 0;
 }
 
 // The same from bytes held in memory, from offset on, which moves past the
 // line.
-bool ReadHeldLine(const std::string& bytes, size_t& offset, std::string& line) {
+bool ReadHeldLine(const std::string& bytes, size_t& offset, std::string& line, size_t& length) {
+  length = 0;
   if (offset >= bytes.size()) {
     line.clear();
     return false;
   }
   const size_t feed = bytes.find('\n', offset);
   const size_t end = feed == std::string::npos ? bytes.size() : feed + 1;
-  line.assign(bytes, offset, end - offset);
+  length = end - offset;
+  line.assign(bytes, offset, std::min(length, kLineHeldBytes));
   offset = end;
   return true;
 }
@@ -116,16 +130,18 @@ LineSource ReadLevelLine(NcContext& context, NcPassRecords& records, NcReader& r
   SubprogramStack& stack = context.Subprograms;
   const bool countProgress = reader.Progress != nullptr && !PluginActive(records);
   if (stack.Depth <= 0 || stack.Depth > kMaxSubprogramLevels) {
+    size_t length = 0;
     const bool read = reader.MainFromBytes
-                          ? ReadHeldLine(reader.Program.Bytes, reader.MainOffset, line)
-                          : ReadStreamLine(reader.MainStream.get(), line);
+                          ? ReadHeldLine(reader.Program.Bytes, reader.MainOffset, line, length)
+                          : ReadStreamLine(reader.MainStream.get(), line, length);
     if (!read) return LineSource::kEndOfProgram;
     ++modal.MainLineCounter;
     CountBlockLine(modal, reader);
     if (FollowsRun(records, reader))
       reader.Editor.CursorMoves.push_back(
           {EditorCursorMove::kStep, static_cast<int32_t>(modal.MainLineCounter)});
-    if (countProgress) AddProgress(*reader.Progress, static_cast<int32_t>(line.size()));
+    if (countProgress)
+      AddProgress(*reader.Progress, static_cast<int32_t>(std::min<size_t>(length, INT32_MAX)));
     return LineSource::kLine;
   }
   const int32_t depth = stack.Depth;
@@ -143,7 +159,9 @@ LineSource ReadLevelLine(NcContext& context, NcPassRecords& records, NcReader& r
     }
     size_t end = text.find('\0', start);
     if (end == std::string::npos) end = text.size();
-    line.assign(text, start, end - start);
+    // The line and its end, whatever of it is held.
+    const size_t length = end - start + 1;
+    line.assign(text, start, std::min(end - start, kLineHeldBytes));
     ++level.LineCounter;
     modal.ShownLine = static_cast<int32_t>(level.LineCounter);
     CountBlockLine(modal, reader);
@@ -152,16 +170,17 @@ LineSource ReadLevelLine(NcContext& context, NcPassRecords& records, NcReader& r
       reader.Editor.CursorMoves.push_back(
           {level.ByteOffset != 0 ? EditorCursorMove::kStep : EditorCursorMove::kJump,
            modal.ShownLine});
-    level.ByteOffset += static_cast<uint32_t>(line.size());
+    level.ByteOffset += static_cast<uint32_t>(length);
     if (depth == 1 && countProgress)
-      AddSubProgress(*reader.Progress, static_cast<int32_t>(line.size()));
+      AddSubProgress(*reader.Progress, static_cast<int32_t>(std::min<size_t>(length, INT32_MAX)));
     return LineSource::kReplacedLine;
   }
-  if (!ReadStreamLine(level.Stream.get(), line)) return LineSource::kLevelRunOut;
+  size_t length = 0;
+  if (!ReadStreamLine(level.Stream.get(), line, length)) return LineSource::kLevelRunOut;
   ++level.LineCounter;
   CountBlockLine(modal, reader);
   if (depth == 1 && countProgress)
-    AddSubProgress(*reader.Progress, static_cast<int32_t>(line.size()));
+    AddSubProgress(*reader.Progress, static_cast<int32_t>(std::min<size_t>(length, INT32_MAX)));
   return LineSource::kLine;
 }
 
@@ -209,6 +228,12 @@ int32_t ReadPluginLine(NcContext& context, NcPassRecords& records, NcReader& rea
   if (reader.ReplayingCyclePoints == 0)
     modal.BlockLine = static_cast<int32_t>(modal.MainLineCounter);
   if (delivered != 0) return 1;
+  if (reader.Record.Refused != 0) {
+    // Not the program's end: the program is refused at this record.
+    RaiseNcAlarm(context, kAlarmModuleRecord,
+                 reader.Plugin != nullptr ? reader.Plugin->ModuleName() : std::string("a module"));
+    return 0;
+  }
   return EndOfProgram(context, records);
 }
 

@@ -153,6 +153,9 @@ inline constexpr int32_t kAlarmSubprogramMissing = 18;
 // character that belongs to no word of the plain G-code dialect.
 inline constexpr int32_t kAlarmLowerCase = 19;
 inline constexpr int32_t kAlarmNoNcCharacter = 20;
+// A read module handed back a path record that is not a number: the program
+// is refused there, the module named.
+inline constexpr int32_t kAlarmModuleRecord = 21;
 
 // Where the pass's alarm was raised: the line of the block in its own
 // program, that program's name (empty for the main program) and the word

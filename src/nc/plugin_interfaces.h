@@ -50,6 +50,9 @@ struct PluginPathRecord {
   Vec3 Centre{};
   Vec3 ToolAxis{};
   int32_t Delivered = 0;  // non-zero when a record came
+  // Non-zero when the module handed back a record that is not a number
+  // (Delivered stays 0; LineNumber is the module's for it).
+  int32_t Refused = 0;
 };
 
 // Bytes of a plug-in tool's name, its end included.
@@ -101,6 +104,8 @@ class ReadPlugin {
   // The same in IJK form, for a module without "VSREADPATH".
   virtual int32_t ReadPathIjk(PluginPathRecord& record) = 0;
   virtual void Close() = 0;
+  // The module's file name, for messages.
+  virtual std::string ModuleName() const { return {}; }
 };
 
 // The NC-comment plug-in's entry points: each kind from an NC line

@@ -30,6 +30,7 @@ bool StoreToolEntry(ToolTable& table, const PluginTool& tool) {
 
 int32_t ReadPathInto(NcReader& reader, PluginPathRecord& record, int32_t& delivered) {
   record.Delivered = 0;
+  record.Refused = 0;
   int32_t result = 0;
   ReadPlugin* plugin = reader.Plugin;
   if (plugin != nullptr && plugin->Has(ReadPluginEntry::kPath)) {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,7 +35,8 @@ std::vector<std::string> SplitCommandArguments(std::string_view text) {
   return parts;
 }
 
-ChildResult RunChildProcess(const std::vector<std::string>& arguments) {
+ChildResult RunChildProcess(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment) {
   ChildResult result;
   if (arguments.empty() || arguments[0].empty()) {
     result.Error = "no program named";
@@ -45,8 +47,21 @@ ChildResult RunChildProcess(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // The inherited entries but those environment names anew, then those.
+  std::vector<char*> envp;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view inherited(*entry);
+    const std::string_view name = inherited.substr(0, inherited.find('='));
+    const bool replaced = std::any_of(
+        environment.begin(), environment.end(),
+        [&](const std::string& e) { return std::string_view(e).substr(0, e.find('=')) == name; });
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
   pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), envp.data());
   if (spawned != 0) {
     result.Error = std::strerror(spawned);
     return result;

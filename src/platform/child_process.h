@@ -28,7 +28,9 @@ struct ChildResult {
 
 // Starts arguments[0] (looked up on PATH when it names no folder) with the
 // rest as its arguments, in the current folder, and waits for it to end,
-// however long it takes.
-ChildResult RunChildProcess(const std::vector<std::string>& arguments);
+// however long it takes. It gets this process's environment, with the
+// "NAME=value" entries of environment added or in place of the same names.
+ChildResult RunChildProcess(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment = {});
 
 }  // namespace vestan

@@ -89,9 +89,67 @@ void RemoveStaleTemporaries(std::string_view folder, std::string_view prefix) {
   }
 }
 
+int OpenRegularFile(std::string_view name, int flags, unsigned mode) {
+  if (name.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Without O_NONBLOCK the open itself would wait for a pipe's other end.
+  const int fd = ::open(ToNativePath(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 FileStream OpenFileStream(std::string_view name, const char* mode) {
   if (name.empty() || mode == nullptr) return FileStream();
-  return FileStream(std::fopen(ToNativePath(name).c_str(), mode));
+  // The open(2) flags of a stdio mode.
+  const std::string_view m(mode);
+  const bool plus = m.find('+') != std::string_view::npos;
+  int flags = 0;
+  switch (m.empty() ? '\0' : m.front()) {
+    case 'r':
+      flags = plus ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      errno = EINVAL;
+      return FileStream();
+  }
+  if (m.find('x') != std::string_view::npos) flags |= O_EXCL;
+  const int fd = OpenRegularFile(name, flags);
+  if (fd < 0) return FileStream();
+  std::FILE* stream = ::fdopen(fd, mode);
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return FileStream(stream);
+}
+
+std::optional<uint64_t> StreamSize(std::FILE* stream) {
+  struct stat st {};
+  if (stream == nullptr || ::fstat(::fileno(stream), &st) != 0 || st.st_size < 0)
+    return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
 }
 
 FileStream OpenOutputFile(bool append, std::string_view path, std::string_view folder,
@@ -116,16 +174,14 @@ FileStream OpenOutputFile(bool append, std::string_view path, std::string_view f
 }
 
 std::optional<std::string> ReadFileBytes(std::string_view path) {
-  if (!CanOpenForReading(path)) return std::nullopt;
   FileStream stream = OpenFileStream(path, "rb");
   if (!stream) return std::nullopt;
   std::string content;
   // Read in place, into room for the file's size (it may still grow or
   // shrink while read).
-  std::error_code ec;
-  const uintmax_t expected = fs::file_size(ToNativePath(path), ec);
+  const std::optional<uint64_t> expected = StreamSize(stream.get());
   size_t used = 0;
-  content.resize(ec ? 65536 : static_cast<size_t>(expected) + 1);
+  content.resize(expected ? static_cast<size_t>(*expected) + 1 : 65536);
   size_t n = 0;
   while ((n = std::fread(content.data() + used, 1, content.size() - used, stream.get())) > 0) {
     used += n;
@@ -137,9 +193,7 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
 }
 
 bool CanOpenForReading(std::string_view path) {
-  std::error_code ec;
   // Only regular files: a folder cannot be read and a pipe or device would block.
-  if (path.empty() || !fs::is_regular_file(ToNativePath(path), ec)) return false;
   return static_cast<bool>(OpenFileStream(path, "r"));
 }
 

@@ -23,8 +23,20 @@ struct FileCloser {
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens name with a C stdio mode ("r", "w", "a", "rb", "wb+" ...); empty when
-// it cannot be opened. Reports nothing. "\" in the name separates folders.
+// it cannot be opened or is no regular file (a folder, a pipe, a device:
+// judged on the opened descriptor, which a pipe never blocks). Reports
+// nothing. "\" in the name separates folders.
 FileStream OpenFileStream(std::string_view name, const char* mode);
+
+// open(2) of name with flags (O_CREAT makes it with mode less the umask),
+// kept only when it is a regular file, checked on the descriptor itself:
+// opened without blocking, then fstat. The descriptor (close on exec,
+// blocking again) or -1 with errno set (EINVAL for a file that is not
+// regular).
+int OpenRegularFile(std::string_view name, int flags, unsigned mode = 0666);
+
+// The size of an open stream's file; nothing when it cannot be told.
+std::optional<uint64_t> StreamSize(std::FILE* stream);
 
 // Opens a report or output file for writing ("a" when append, else "w").
 // When the path's folder is missing and folder is not empty, creates that one
@@ -37,7 +49,7 @@ FileStream OpenOutputFile(bool append, std::string_view path, std::string_view f
 // The whole file, or nothing when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
 
-// True when path names a readable file (not a folder).
+// True when path names a readable regular file.
 bool CanOpenForReading(std::string_view path);
 
 // Removes what writers of this program killed half-way left in folder: the

@@ -12,9 +12,11 @@ namespace vestan {
 
 namespace {
 
+// One line: a control character in it (of a file name, an NC line) is
+// written escaped.
 void WriteLineToStderr(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
+  const std::string line = EscapeControlCharacters(text) + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
@@ -53,8 +55,12 @@ void HeadlessHost::WriteLogEntries(const std::string& entries) const {
   std::fwrite(entries.data(), 1, entries.size(), stream.get());
 }
 
-void HeadlessHost::Log(std::string_view text) {
+void HeadlessHost::Log(std::string_view raw) {
   logged_.fetch_add(1);
+  // Every entry is one line of text, whatever input it quotes; the line end
+  // some messages carry for their box is the entry's own.
+  while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.remove_suffix(1);
+  const std::string text = EscapeControlCharacters(raw);
   if (echoToStderr_) WriteLineToStderr(text);
   const std::string entry =
       plainLog_ ? FormatLogEntry(LocalTimeNow(), text, kPlainLogSeparator) + "\n"

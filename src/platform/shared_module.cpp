@@ -1,8 +1,16 @@
 #include "platform/shared_module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include "platform/file_open.h"
 
 namespace vestan {
 
@@ -19,6 +27,14 @@ SharedModule& SharedModule::operator=(SharedModule&& other) noexcept {
 
 bool SharedModule::Open(const std::string& path, std::string* error) {
   Close();
+  // Only a regular file: the loader's own open would wait for ever on a
+  // pipe standing where a module is looked for.
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) {
+    if (error != nullptr) *error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
   // Its own symbols stay its own: two modules may name an entry alike.
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr && error != nullptr) {
@@ -31,6 +47,16 @@ bool SharedModule::Open(const std::string& path, std::string* error) {
 void* SharedModule::Entry(std::string_view name) const {
   if (handle_ == nullptr) return nullptr;
   return dlsym(handle_, std::string(name).c_str());
+}
+
+bool SharedModule::IsFunction(void* entry) {
+  if (entry == nullptr) return false;
+  Dl_info info{};
+  void* found = nullptr;
+  if (dladdr1(entry, &info, &found, RTLD_DL_SYMENT) == 0 || found == nullptr) return false;
+  const auto* symbol = static_cast<const ElfW(Sym)*>(found);
+  const unsigned type = ELF64_ST_TYPE(symbol->st_info);
+  return type == STT_FUNC || type == STT_GNU_IFUNC;
 }
 
 void SharedModule::Close() {

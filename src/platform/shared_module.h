@@ -21,6 +21,10 @@ class SharedModule {
   bool IsOpen() const { return handle_ != nullptr; }
   // The entry named so; null when the module has none.
   void* Entry(std::string_view name) const;
+  // Whether an entry found here is a function's: the module's symbol table
+  // gives its symbol the type of a function (a data symbol of the same name
+  // would be jumped into when called).
+  static bool IsFunction(void* entry);
   void Close();
 
  private:

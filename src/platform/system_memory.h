@@ -3,11 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace vestan {
 
 // Bytes of physical memory; the largest value when the system does not say.
 uint64_t PhysicalMemoryBytes();
+
+// Bytes the system could give now without swapping (MemAvailable of
+// /proc/meminfo): what a file may make the program allocate. Physical
+// memory when the system does not say.
+uint64_t AvailableMemoryBytes();
+
+// The MemAvailable line of a /proc/meminfo text in bytes; 0 when it has none.
+uint64_t MemAvailableOf(std::string_view meminfo);
 
 // Gives the whole pages inside [data, data + bytes) back to the system; they
 // read as zero afterwards. For memory about to be freed: several threads can

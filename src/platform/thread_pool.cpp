@@ -12,7 +12,7 @@ namespace vestan {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using PoolClock = std::chrono::steady_clock;
 
 // A worker that has finished spins a while for its next run before it
 // sleeps: waking it costs the caller a system call and the run the
@@ -41,7 +41,7 @@ void Pause() {
 #endif
 }
 
-int64_t NowNs() { return Clock::now().time_since_epoch().count(); }
+int64_t NowNs() { return PoolClock::now().time_since_epoch().count(); }
 
 // Spins until done() or until the clock passes untilNs, counted from
 // startNs; whether done().

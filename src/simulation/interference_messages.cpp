@@ -93,21 +93,23 @@ std::optional<Id> ToolChangeText(int32_t code) {
   }
 }
 
-// A block refused as written (112 to 117, 119, 120): what, the word as
-// written and where; none for other codes.
+// A block refused as written (112 to 117, 119, 120), or a read module's
+// record (121): what, the word as written (the module) and where; none for
+// other codes.
 std::optional<std::string> RefusedBlockMessage(InterferenceMessageLinks& links, int32_t code) {
   struct Refused {
     int32_t Alarm;
     Id Text;
   };
-  static constexpr std::array<Refused, 8> kRefused{{{kAlarmNoNumber, Id::kNoNumber},
+  static constexpr std::array<Refused, 9> kRefused{{{kAlarmNoNumber, Id::kNoNumber},
                                                     {kAlarmNoWord, Id::kNoWord},
                                                     {kAlarmNumberRange, Id::kNumberRange},
                                                     {kAlarmUnknownGCode, Id::kUnknownGCode},
                                                     {kAlarmUndefinedTool, Id::kUndefinedTool},
                                                     {kAlarmOffsetNumber, Id::kOffsetNumber},
                                                     {kAlarmLowerCase, Id::kLowerCaseAddress},
-                                                    {kAlarmNoNcCharacter, Id::kNoNcCharacter}}};
+                                                    {kAlarmNoNcCharacter, Id::kNoNcCharacter},
+                                                    {kAlarmModuleRecord, Id::kModuleRecord}}};
   const auto kind = std::find_if(kRefused.begin(), kRefused.end(),
                                  [code](const Refused& r) { return 100 + r.Alarm == code; });
   if (kind == kRefused.end()) return std::nullopt;

@@ -66,8 +66,9 @@ enum class InterferenceTextId : size_t {
   kReverseArc,        // 106: line (%d)
   kOffsetAlarm,       // 107: line (%d)
   kRotaryLock,        // 108, 109: rotary letter (%c), line (%d)
-  // Blocks refused as written, 112 to 117, 119 and 120: the word as
-  // written (%s), where (%s, one of the two place texts below).
+  // Blocks refused as written, 112 to 117, 119 and 120, and a read module's
+  // record that is not a number, 121: the word as written or the module
+  // (%s), where (%s, one of the two place texts below).
   kNoNumber,
   kNoWord,
   kNumberRange,
@@ -78,8 +79,9 @@ enum class InterferenceTextId : size_t {
   kNoNcCharacter,
   // 118: the calling program's file (%s), the line (%d), the program (%s).
   kSubprogramMissing,
-  kPlaceLine,    // line (%d)
-  kPlaceLineOf,  // En: line (%d), program (%s); Ja: program (%s), line (%d)
+  kModuleRecord,  // a read module's path record (%s the module, %s its place)
+  kPlaceLine,     // line (%d)
+  kPlaceLineOf,   // En: line (%d), program (%s); Ja: program (%s), line (%d)
   // Code 1 (the rapid move cut). During a run the texts take the tool
   // before the change, the current tool and the current tool (%02d each);
   // only the Japanese tool-change texts use them.

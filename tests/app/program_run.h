@@ -3,12 +3,16 @@
 // folder holding the shipped definitions and example program beside it.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/scratch_folder.h"
 
@@ -30,6 +34,48 @@ struct Program {
   }
   std::string Read(const std::string& name) const { return ScratchFolder::Read(Folder / name); }
 };
+
+// How StartInFolder starts a program.
+struct StartOptions {
+  rlim_t FileSizeLimit = RLIM_INFINITY;  // a write past it fails
+  rlim_t CpuSeconds = RLIM_INFINITY;     // beyond it a signal ends the program
+  unsigned WallSeconds = 0;              // 0: no end; else a signal ends it then
+  std::string TemporaryFolder;           // TMPDIR; empty: the program's folder
+  std::string Home;                      // HOME and its cache folder; empty: as inherited
+};
+
+// Starts the program in its folder with the arguments (one word each), its
+// output in "out.txt" and "err.txt", headless whatever display the test run
+// has. Returns its process number.
+inline pid_t StartInFolder(const Program& p, const std::vector<std::string>& arguments,
+                           const StartOptions& options = {}) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  const rlimit size{options.FileSizeLimit, options.FileSizeLimit};
+  const rlimit cpu{options.CpuSeconds, options.CpuSeconds};
+  if (::chdir(p.Folder.Path().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &size) != 0 ||
+      ::setrlimit(RLIMIT_CPU, &cpu) != 0)
+    ::_exit(127);
+  if (options.WallSeconds != 0) ::alarm(options.WallSeconds);
+  const std::string temporary =
+      options.TemporaryFolder.empty() ? p.Folder.Path() : options.TemporaryFolder;
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  if (!options.Home.empty()) {
+    ::setenv("HOME", options.Home.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (options.Home + "/.cache").c_str(), 1);
+  }
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  std::vector<char*> argv{const_cast<char*>("./vestan9")};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
 
 struct ExampleFolder : Program {
   ExampleFolder() {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -34,27 +35,13 @@ bool Has(const std::string& text, const std::string& part) {
 }
 
 // The program started in its folder with the arguments (one word each) and
-// TMPDIR set to that folder, its output in "out.txt" and "err.txt"; with a
-// file size limit, a write past it ends the program.
+// TMPDIR set to that folder; with a file size limit, a write past it ends
+// the program.
 pid_t Start(const Program& p, const std::vector<std::string>& arguments,
             rlim_t fileSizeLimit = RLIM_INFINITY) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  const rlimit limit{fileSizeLimit, fileSizeLimit};
-  if (::chdir(p.Folder.Path().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
-  ::setenv("TMPDIR", p.Folder.Path().c_str(), 1);
-  // The headless program, whatever display the test run has.
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ::dup2(out, 1);
-  ::dup2(err, 2);
-  std::vector<char*> argv{const_cast<char*>("./vestan9")};
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
+  testing::StartOptions options;
+  options.FileSizeLimit = fileSizeLimit;
+  return testing::StartInFolder(p, arguments, options);
 }
 
 struct Ended {
@@ -135,6 +122,30 @@ TEST(Vestan9Reliability, AStopBlockIsPassedAndLoggedWhenNobodyWatches) {
   }
 }
 
+// SIGTERM and SIGINT end the program in order, as its window's close would:
+// the macro stops, the log gets its last line, and the exit code is 128 +
+// the signal's number.
+TEST(Vestan9Reliability, ASignalEndsTheProgramInOrder) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    Program p;
+    p.Folder.Write("wait.mac", "SLEEP 600000\nEXIT\n");
+    const pid_t child = Start(p, {"wait.mac"});
+    // Sent once the macro waits, so that the signal meets a running program.
+    while (!Has(p.Read("vestan.log"), "wait.mac(1): SLEEP")) {
+      int status = 0;
+      ASSERT_NE(::waitpid(child, &status, WNOHANG), child) << "ended before the signal";
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(::kill(child, signal), 0);
+    EXPECT_EQ(Wait(child).Code, 128 + signal);
+    const std::string log = p.Read("vestan.log");
+    EXPECT_TRUE(Has(log, signal == SIGTERM ? "Signal SIGTERM: the program ends." : "Signal SIGINT"))
+        << log;
+    EXPECT_TRUE(Has(log, "Macro wait.mac broken off.")) << log;
+    EXPECT_TRUE(Has(log, "VESTAN9 ended, exit code " + std::to_string(128 + signal))) << log;
+  }
+}
+
 // A folder or a pipe named "vestan9.mes" is no message file: the program
 // starts, keeps its Japanese texts and ends.
 TEST(Vestan9Reliability, AFolderOrAPipeNamedAsTheMessageFileIsPassedOver) {
@@ -148,10 +159,10 @@ TEST(Vestan9Reliability, AFolderOrAPipeNamedAsTheMessageFileIsPassedOver) {
   }
 }
 
-// A compressed model of 56 bytes claiming 4 GiB is refused from its own
-// header before its plain data is written: the program ends at once with
-// the workpiece not loaded, within a file size limit of 4 MB, and leaves no
-// working copy behind.
+// A compressed model of 56 bytes claiming 4 GiB is refused from the header
+// its first bytes unpack to: the program ends at once with the workpiece not
+// loaded and the file named, within a file size limit of 4 MB, having
+// written nothing.
 TEST(Vestan9Reliability, ACompressedModelClaimingGigabytesIsRefusedBeforeWriting) {
   Program p;
   std::string frame(24, '\0');
@@ -176,15 +187,18 @@ TEST(Vestan9Reliability, ACompressedModelClaimingGigabytesIsRefusedBeforeWriting
   EXPECT_EQ(Wait(Start(p, {"-Dclaim.DMEZ", "prog.nc", "-X6"}, 4u << 20)).Code, 2)
       << p.Read("err.txt");
   const std::string log = p.Read("vestan.log");
-  EXPECT_TRUE(Has(log, "Broken Data?")) << log;
+  EXPECT_TRUE(Has(log, p.Folder / "claim.DMEZ: not loaded, its grid or placement is unusable."))
+      << log;
+  EXPECT_TRUE(Has(log, "Data Destroyed!")) << log;
   EXPECT_TRUE(Has(log, "The workpiece was not loaded.")) << log;
   EXPECT_TRUE(FilesWhere(p, [](const std::string& name) { return name.starts_with("vestan-model-"); })
                   .empty());
 }
 
-// The working copy of a compressed model whose opening was killed, and the
-// temporary file of a save killed half-way, are removed by the next opening
-// of a compressed model and the next save of the same file.
+// The working copy of a compressed save that was killed, and the temporary
+// file of a save killed half-way, are removed by the next compressed save
+// and the next save of the same file; opening a compressed model makes no
+// file at all.
 TEST(Vestan9Reliability, WhatAKilledOpenOrSaveLeftIsRemovedTheNextTime) {
   Program p;
   p.Folder.Write("rough.dmf", RoughHeightMap(150));
@@ -199,12 +213,19 @@ TEST(Vestan9Reliability, WhatAKilledOpenOrSaveLeftIsRemovedTheNextTime) {
   EXPECT_EQ(DetectStlKind(p.Folder / "rough.stl"), kStlAscii);
 
   const auto workingCopy = [](const std::string& name) { return name.starts_with("vestan-model-"); };
-  ASSERT_TRUE(KillWhenAFileAppears(p, {"rough.DMEZ", "-O", "again.dme"}, workingCopy));
+  ASSERT_TRUE(KillWhenAFileAppears(p, {"rough.dme", "-O", "again.DMEZ"}, workingCopy));
   EXPECT_FALSE(FilesWhere(p, workingCopy).empty());
-  EXPECT_EQ(p.Run("rough.DMEZ -O again.dme", "TMPDIR='" + p.Folder.Path() + "'"), 0)
+  EXPECT_EQ(p.Run("rough.dme -O again.DMEZ", "TMPDIR='" + p.Folder.Path() + "'"), 0)
       << p.Read("err.txt");
   EXPECT_TRUE(FilesWhere(p, workingCopy).empty());
+  const auto before = FilesWhere(p, [](const std::string&) { return true; });
+  EXPECT_EQ(p.Run("rough.DMEZ -O again.dme", "TMPDIR='" + p.Folder.Path() + "'"), 0)
+      << p.Read("err.txt");
   EXPECT_EQ(p.Read("again.dme"), p.Read("rough.dme"));
+  std::vector<std::string> made = FilesWhere(p, [&before](const std::string& name) {
+    return std::find(before.begin(), before.end(), name) == before.end();
+  });
+  EXPECT_EQ(made, std::vector<std::string>{"again.dme"});
 }
 
 // Saving a model as ASCII STL streams its facets: the program's peak is the

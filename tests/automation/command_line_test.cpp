@@ -445,6 +445,47 @@ TEST_F(CommandLine, AShortcutIsReplacedByItsTarget) {
   EXPECT_TRUE(Logged("the shortcut broken.lnk cannot be read"));
 }
 
+// Arguments the program is given as separate words stay whole, whatever
+// they hold: a quote, a blank, shell characters. Before, a quote inside a
+// word was taken for one that ends a name ("q" was tried).
+TEST_F(CommandLine, EachArgumentStaysWholeWhateverItHolds) {
+  struct Case {
+    std::vector<std::string> Words;
+    std::string NcProgram, ToolTable, WorkLoad, WorkSave;
+  };
+  for (const char* name : {"q\"uo te.nc", "quo\".nc", "$(x) ;|&`y`.nc", "\"a\".nc"})
+    scratch_.Write(name, "G0X0\n");
+  const Case cases[] = {
+      {{"q\"uo te.nc"}, "q\"uo te.nc", "", "", ""},
+      {{"quo\".nc", "-X6"}, "quo\".nc", "", "", ""},
+      {{"$(x) ;|&`y`.nc"}, "$(x) ;|&`y`.nc", "", "", ""},
+      {{"\"a\".nc"}, "\"a\".nc", "", "", ""},
+      {{"-T", "my \"best\" tools,5", "prog.nc"}, "prog.nc", "my \"best\" tools.TTL", "", ""},
+      {{"-D", "w\"1\".dme", "prog.nc", "-O", "o\" t.stl,b"},
+       "prog.nc",
+       "",
+       "w\"1\".dme",
+       "o\" t.stl"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"vestan9"};
+    for (const std::string& w : c.Words) argv.push_back(w.c_str());
+    const std::string line = JoinCommandLine(static_cast<int>(argv.size()), argv.data());
+    CommandLineRequest request;
+    DefinitionFilePaths paths;
+    Settings settings;
+    DifferenceSettings difference;
+    RecordingHost host;
+    ParseCommandLine(line, {request, paths, settings, difference}, host);
+    EXPECT_EQ(paths.NcProgram, c.NcProgram) << ShownCommandLine(line);
+    if (!c.ToolTable.empty()) EXPECT_EQ(paths.ToolTable, c.ToolTable) << ShownCommandLine(line);
+    EXPECT_EQ(paths.WorkLoad, c.WorkLoad) << ShownCommandLine(line);
+    EXPECT_EQ(paths.WorkSave, c.WorkSave) << ShownCommandLine(line);
+  }
+  const char* argv[] = {"vestan9", "q\"uo te.nc", "-X6"};
+  EXPECT_EQ(ShownCommandLine(JoinCommandLine(3, argv)), "\"q\"uo te.nc\" -X6");
+}
+
 TEST(JoinCommandLine, ArgumentsWithBlanksAreQuotedUpToTheirOptionsComma) {
   const char* argv[] = {"vestan9", "-T", "my tools,5", "a b.nc", "-X5", "-D", "w w.stl,W"};
   EXPECT_EQ(JoinCommandLine(7, argv), "-T \"my tools\",5 \"a b.nc\" -X5 -D \"w w.stl\",W");

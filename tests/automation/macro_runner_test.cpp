@@ -1,6 +1,7 @@
 #include "automation/macro_runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "automation/automation_fakes.h"
 #include "automation/macro_arguments.h"
+#include "support/current_folder.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {
@@ -368,6 +370,52 @@ TEST(MacroRunner, ExecWaitsForTheProgramAndPassesQuotedArguments) {
   u.Context.Unattended = true;
   EXPECT_EQ(u.Run("EXEC /no/such/program\nVERIFY\n"), kAutomationCommandFailed);
   EXPECT_TRUE(u.Target.Calls.empty());
+}
+
+// EXEC starts its program with its arguments as they are - nothing a shell
+// would act on is acted on, a leading "-" stays an argument - and hands on
+// which macros run above it.
+TEST(MacroRunner, ExecPassesShellCharactersLiterallyAndHandsOnTheMacroChain) {
+  MacroWorld w;
+  w.Folder.Write(
+      "args.sh",
+      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+      "printf '%s' \"$VESTAN9_MACROS\" > \"$(dirname \"$0\")/chain\"\n");
+  std::filesystem::permissions(w.Folder / "args.sh", std::filesystem::perms::owner_all);
+  const testing::CurrentFolder here(w.Folder.Path());
+  // ("$(...)" is the runner's own folder variable, dropped when unknown.)
+  ASSERT_EQ(w.Run("EXEC ./args.sh \";\" \"$HOME $$\" \"`touch pwned`\" \"|\" \"&\" -x \"a b\"\n"),
+            kAutomationDone)
+      << w.LogText();
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Folder / "args"),
+            ";\n$HOME $$\n`touch pwned`\n|\n&\n-x\na b\n");
+  EXPECT_FALSE(std::filesystem::exists(w.Folder / "pwned"));
+  struct stat st {};
+  ASSERT_EQ(::stat((w.Folder / "job.mac").c_str(), &st), 0);
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Folder / "chain"),
+            std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+}
+
+// A macro already running in the chain of programs EXEC started is refused,
+// and so is any once eight run one below the other.
+TEST(MacroRunner, TheMacroChainRefusesAMacroRunningAboveIt) {
+  struct Case {
+    std::string Chain, Identity;
+    bool Refused;
+    std::string Extended;
+  };
+  const Case cases[] = {
+      {"", "1:2", false, "1:2"},
+      {"1:3,1:4", "1:2", false, "1:3,1:4,1:2"},
+      {"1:3,1:2", "1:2", true, ""},
+      {"1:1,1:2,1:3,1:4,1:5,1:6,1:7", "1:8", false, "1:1,1:2,1:3,1:4,1:5,1:6,1:7,1:8"},
+      {"1:1,1:2,1:3,1:4,1:5,1:6,1:7,1:8", "1:9", true, ""},
+      {",,1:3,", "", false, "1:3,?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!RefusedByMacroChain(c.Chain, c.Identity).empty(), c.Refused) << c.Chain;
+    if (!c.Refused) EXPECT_EQ(ExtendedMacroChain(c.Chain, c.Identity), c.Extended) << c.Chain;
+  }
 }
 
 // Lines as the runner takes them, and the keyword it reads at their start:

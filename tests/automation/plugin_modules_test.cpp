@@ -80,6 +80,23 @@ TEST(PluginModules, ReadModulesTakeTheirSlotsInNameOrder) {
   EXPECT_EQ(japanese.Links.Read[0].DisplayName, "テスト経路");
 }
 
+// A module whose entry is a variable, not a function, is refused with a log
+// line before anything of it is called: calling it would jump into data.
+// The next name takes its slot.
+TEST(PluginModules, AnEntryThatIsNoFunctionRefusesTheModule) {
+  ModuleFolder f;
+  f.Place("read_data_entry", "vsread");
+  f.Place("read_plain", "vsread1");
+  f.Load();
+  EXPECT_TRUE(f.Logged("vsread.so has VSREADSUFFIX, which is no function; it is ignored."));
+  EXPECT_EQ(f.ReadNames(), std::vector<std::string>{"vsread1"});
+  f.Start();
+  EXPECT_EQ(f.Links.Read[0].Suffix, ".vsp");
+  const PluginSlot& kept = f.Table.Slots(PluginFamily::kRead)[0];
+  EXPECT_TRUE(SharedModule::IsFunction(kept.Entry("VSREADSUFFIX")));
+  EXPECT_FALSE(SharedModule::IsFunction(nullptr));
+}
+
 // INIT 0 lets the module go before anything of it is used; an ending
 // without its terminator in 10 bytes drops the module; a negative colour
 // count or record count is refused while the module stays.

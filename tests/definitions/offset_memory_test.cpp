@@ -267,6 +267,12 @@ TEST_F(OffsetMemoryTest, FailedSavesLeaveEverythingAsItWas) {
   EXPECT_FALSE(error.empty());
   expectUntouched("new is a folder");
   fs::remove(path_ + ".new");
+  // Nor when a pipe stands there, which would have held the save up.
+  ASSERT_EQ(::mkfifo((path_ + ".new").c_str(), 0600), 0);
+  EXPECT_EQ(SaveToolOffsetMemory(ToolOffsetKind::kRadius, path_, M(), h_.Controller, h_.File),
+            kOffsetsNotWritten);
+  expectUntouched("new is a pipe");
+  fs::remove(path_ + ".new");
 
   // A write-protected file stays as it is.
   fs::permissions(path_, fs::perms::owner_write, fs::perm_options::remove);

@@ -103,7 +103,9 @@ TEST(CutPath, FeedMovesAndArcsAreSteppedAtThePitchAndRapidsDashed) {
   const auto rapids = Strips(list, true);
   ASSERT_FALSE(rapids.empty());
   ExpectPoints({rapids.back()->P.back()}, {At(10, 0, 10)}, "rapid's end");
-  EXPECT_NE(std::find(list.Calls.begin(), list.Calls.end(), "LineStipple 1 f0f0"), list.Calls.end());
+  // The list only switches stipple; its pattern is set on the context.
+  EXPECT_EQ(std::find(list.Calls.begin(), list.Calls.end(), "LineStipple 1 f0f0"),
+            list.Calls.end());
   EXPECT_EQ(list.Calls.back(), "Disable LineStipple") << "stipple is left off";
   EXPECT_TRUE(list.Points.empty()) << "no construction points by default";
 }
@@ -441,6 +443,11 @@ TEST(CutPath, TheSceneBuildsBothPathListsOnlyInFramesWithNoRun) {
   EXPECT_EQ(full[0]->Colour, w.Path.Materials.TopPath);
   EXPECT_EQ(chords[0]->Colour, w.Path.Materials.SecondPath);
   EXPECT_EQ(gl.Lists[kListPath].Calls.front(), "Material");
+  // The dash pattern is set on the context before each list, never in one.
+  EXPECT_EQ(std::count(gl.Frame.begin(), gl.Frame.end(), "LineStipple 1 f0f0"), 2);
+  for (const DisplayList id : {kListPath, kListPath2})
+    for (const std::string& call : gl.Lists[id].Calls)
+      EXPECT_FALSE(call.starts_with("LineStipple")) << id;
   EXPECT_EQ(std::count(gl.Called.begin(), gl.Called.end(), kListPath), 1);
   EXPECT_EQ(std::count(gl.Called.begin(), gl.Called.end(), kListPath2), 1);
 }

@@ -36,5 +36,24 @@ TEST(TextEncoding, Cp932RoundTrip) {
   EXPECT_EQ(Cp932ToUtf8(Utf8ToCp932(utf8)), utf8);
 }
 
+// Control characters but tab show as "\x" and two digits; text of either
+// code page, a tab and backslashes stay as they are.
+TEST(TextEncoding, ControlCharactersAreEscaped) {
+  struct Case {
+    std::string Text, Shown;
+  };
+  const Case cases[] = {
+      {"G01 X1.", "G01 X1."},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1b]0;owned\x07title", "\\x1b]0;owned\\x07title"},
+      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},
+      {"line\r\nnext", "line\\x0d\\x0anext"},
+      {"tab\there \x7f", "tab\there \\x7f"},
+      {"C:\\nc\\工具.nc", "C:\\nc\\工具.nc"},
+      {"\x8d\x48\x83\x8b", "\x8d\x48\x83\x8b"},  // cp932 bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControlCharacters(c.Text), c.Shown) << c.Shown;
+}
+
 }  // namespace
 }  // namespace vestan

@@ -302,6 +302,142 @@ TEST(CompressedFile, LargePlainDataIsDecodedChunkByChunk) {
   EXPECT_EQ(std::filesystem::file_size(scratch / "large.dme"), kTotal);
 }
 
+// Bytes like machine code, whose calls (0xE8) the codec's x86 filter
+// rewrites: what a stretch unpacked short of its chunk's end may get wrong
+// near the cut.
+std::string CodeLike(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes;
+  while (bytes.size() < size) {
+    switch (random() % 4) {
+      case 0:
+        bytes += '\xE8';
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(random() % 16);
+        break;
+      case 1:
+        bytes += "\x48\x8B\x45";
+        break;
+      default:
+        bytes += static_cast<char>(random() % 64);
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// A frame of chunks of the given size, each compressed on its own.
+std::string FrameOf(std::string_view plain, uint32_t chunk) {
+  std::string frame = Header(plain.size(), chunk);
+  for (size_t at = 0; at < plain.size(); at += chunk) {
+    const std::string piece(plain.substr(at, chunk));
+    frame += Chunk(CompressBytes(piece)->substr(28));
+  }
+  return frame;
+}
+
+// Read as it is unpacked, a compressed file gives its plain bytes whatever
+// the pieces it is read in, across chunks and skips, and unpacks no chunk
+// before a read reaches it.
+TEST(CompressedFile, AStreamReadsThePlainBytesAndUnpacksOnlyWhatIsRead) {
+  ScratchFolder scratch;
+  constexpr uint32_t kChunk = 256u << 10;
+  const std::string plain = CodeLike(2 * kChunk + 12345, 11);
+  const std::string frame = FrameOf(plain, kChunk);
+  const std::string path = scratch.Write("code.DMEZ", frame);
+  for (const size_t piece : {size_t{1} << 20, size_t{65537}, size_t{4093}}) {
+    CompressedModelStream stream;
+    ASSERT_EQ(stream.Open(path), kCompressOk);
+    EXPECT_EQ(stream.Size(), plain.size());
+    std::string read;
+    std::string buffer(piece, '\0');
+    while (stream.Left() > 0) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece, stream.Left()));
+      ASSERT_TRUE(stream.ReadBytes(buffer.data(), n)) << piece << " at " << read.size();
+      read.append(buffer, 0, n);
+    }
+    EXPECT_TRUE(read == plain) << piece;
+    EXPECT_FALSE(stream.ReadBytes(buffer.data(), 1)) << "past the end";
+    EXPECT_EQ(stream.Failure(), kCompressOk) << "asking past the end is no damage";
+  }
+  CompressedModelStream stream;
+  ASSERT_EQ(stream.Open(path), kCompressOk);
+  std::string head(100, '\0');
+  ASSERT_TRUE(stream.ReadBytes(head.data(), head.size()));
+  EXPECT_EQ(head, plain.substr(0, 100));
+  EXPECT_LE(stream.Unpacked(), kChunk) << "the first chunk only";
+  ASSERT_TRUE(stream.Skip(kChunk + 5 - 100));
+  ASSERT_TRUE(stream.ReadBytes(head.data(), head.size()));
+  EXPECT_EQ(head, plain.substr(kChunk + 5, 100));
+  EXPECT_LE(stream.Unpacked(), 2 * kChunk);
+  // A damaged second chunk is damage, found when it is reached.
+  std::string broken = frame;
+  broken[broken.size() / 2] ^= 0x5A;
+  broken[broken.size() / 2 + 1] ^= 0xA5;
+  CompressedModelStream damaged;
+  ASSERT_EQ(damaged.Open(scratch.Write("damaged.DMEZ", broken)), kCompressOk);
+  bool whole = true;
+  for (uint64_t at = 0; whole && damaged.Left() > 0; at += 4096)
+    whole = damaged.Skip(std::min<uint64_t>(4096, damaged.Left()));
+  if (!whole) EXPECT_EQ(damaged.Failure(), kCompressBadData);
+  // The buffers of a chunk count against the caller's limit when opened.
+  CompressedModelStream limited;
+  EXPECT_EQ(limited.Open(path, kChunk), kCompressSourceTooLarge);
+}
+
+// A DME image followed by more bytes, plain or compressed, is refused with
+// its reason; compressed and declaring gigabytes, it is refused having
+// unpacked no more than its first chunk, its header showing that its grid
+// cannot hold that much.
+TEST(CompressedFile, BytesBeyondTheModelAreRefusedBeforeTheyAreUnpacked) {
+  ScratchFolder scratch;
+  DexelModel sample;
+  testing::MakeSampleModel(sample, true);
+  const std::string image = BuildDmeImage(sample, 0, WorkOffsetFrame{});
+  const WorkOffsetFrame frame{};
+  struct Case {
+    std::string Name, Bytes;
+    std::string Why;
+  };
+  constexpr uint32_t kChunk = 1u << 20;
+  const std::string zeroChunk = Chunk(CompressBytes(std::string(kChunk, '\0'))->substr(28));
+  // The image and zeros to 4 GiB - 1 in chunks of 1 MiB.
+  std::string first = image;
+  first.resize(kChunk, '\0');
+  std::string bomb = Header(0xFFFFFFFFull, kChunk) + Chunk(CompressBytes(first)->substr(28));
+  for (uint64_t i = 1; i < 0xFFFFFFFFull / kChunk; ++i) bomb += zeroChunk;
+  bomb += Chunk(CompressBytes(std::string(0xFFFFFFFFull % kChunk, '\0'))->substr(28));
+  ASSERT_LT(bomb.size(), 1u << 20);
+  const Case cases[] = {
+      {"one.DME", image + "x", "bytes follow its last column"},
+      {"junk.DME", image + Random(1 << 20, 3), "it holds more bytes than its grid can"},
+      {"one.DMEZ", *CompressBytes(image + "x"), "bytes follow its last column"},
+      {"bomb.DMEZ", bomb, "it holds more bytes than its grid can"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = scratch.Write(c.Name, c.Bytes);
+    DexelModel model;
+    std::string why;
+    if (IsCompressedFile(path) == 0) {
+      EXPECT_EQ(LoadDmeFile(model, path, 0, frame, 64u << 20, &why), kModelBadGrid);
+    } else {
+      CompressedModelStream stream;
+      ASSERT_EQ(stream.Open(path), kCompressOk);
+      char tag[kDmeTagBytes];
+      ASSERT_TRUE(stream.ReadBytes(tag, sizeof tag));
+      EXPECT_EQ(LoadDmeBody(model, stream, 0, frame, 64u << 20, &why), kModelBadGrid);
+      EXPECT_EQ(stream.Failure(), kCompressOk);
+      EXPECT_LE(stream.Unpacked(), kChunk);
+    }
+    EXPECT_EQ(why, c.Why);
+    EXPECT_FALSE(model.Allocated());
+  }
+  // The image alone loads, from either form.
+  DexelModel model;
+  ASSERT_EQ(LoadDmeFile(model, scratch.Write("s.DME", image), 0, frame), kModelOk);
+  testing::ExpectSameModel(sample, model);
+}
+
 TEST(CompressedFile, RecognisedByTheWholeHeader) {
   ScratchFolder scratch;
   struct Case {

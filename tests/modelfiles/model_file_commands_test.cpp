@@ -233,6 +233,14 @@ TEST_F(Commands, DmfCompressedOrPlainUnderEitherName) {
     ASSERT_EQ(Open(model, path).Result, kModelOk) << path;
     EXPECT_EQ(model.CountZ, 5) << path;  // ceil(4 / 1) + 1
   }
+  // Compressed, it holds no more than its layout: bytes behind it are
+  // refused; a plain file (from other programs) may carry them.
+  const std::string longer = Scratch.Write("l.DMF", dmf.Data + "tail");
+  ASSERT_EQ(CompressFile(longer, Scratch / "l.DMFZ"), kCompressOk);
+  DexelModel model;
+  EXPECT_EQ(Open(model, Scratch / "l.DMFZ").Text, "Data Destroyed!");
+  EXPECT_FALSE(model.Allocated());
+  EXPECT_EQ(Open(model, longer).Result, kModelOk);
 }
 
 TEST_F(Commands, FailedSaveKeepsThePreviousFileAndSaysWhy) {

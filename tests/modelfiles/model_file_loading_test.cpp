@@ -323,10 +323,11 @@ TEST(ModelMemoryLimit, DmfGridBeyondTheLimitIsRefusedBeforeAllocating) {
   DexelModel model;
   EXPECT_EQ(LoadModelFileIdentity(model, hugePath, small, kUnframed), kModelNoMemory);
   ExpectNothingAllocated(model);
-  // By default the limit is the machine's memory.
+  // By default the limit is the memory available now, never more than the
+  // machine has.
+  EXPECT_LE(ModelLoadSettings{}.MemoryLimit, PhysicalMemoryBytes());
   if (DexelModelBytes(1, 40000, 40000, 10001) <= PhysicalMemoryBytes())
     GTEST_SKIP() << "this machine has memory for the huge grid";
-  EXPECT_EQ(ModelLoadSettings{}.MemoryLimit, PhysicalMemoryBytes());
   EXPECT_EQ(LoadModelFileIdentity(model, hugePath, kMachine, kUnframed), kModelNoMemory);
   ExpectNothingAllocated(model);
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "modelfiles/stl_parsing.h"
 #include "platform/file_open.h"
 
 namespace vestan {
@@ -172,6 +174,38 @@ TEST_F(StlFile, AsciiKeywordsAndNormals) {
   EXPECT_EQ(t[1][2], 0);
   EXPECT_EQ(lo, (Vec3{0, 0, -6}));
   EXPECT_EQ(hi, (Vec3{7, 50, 9}));
+}
+
+// A field spelled as a value that is no number reads as NaN, as a binary
+// file's would, whatever case or sign it is written in; before, the number
+// search passed over it to the next field's number or read 0. Words before
+// the first number ("normal") are no such field.
+TEST_F(StlFile, AsciiFieldsSpelledAsNoNumberAreNotANumber) {
+  struct Case {
+    std::string Line;
+    std::array<bool, 3> NotANumber;
+    std::array<double, 3> Values;  // where a number
+  };
+  const Case cases[] = {
+      {"vertex nan 0 0", {true, false, false}, {0, 0, 0}},
+      {"vertex 1 -nan 2", {false, true, false}, {1, 0, 2}},
+      {"vertex 1 2 inf", {false, false, true}, {1, 2, 0}},
+      {"vertex -Infinity 5 6", {true, false, false}, {0, 5, 6}},
+      {"vertex 1 2 NaN\n", {false, false, true}, {1, 2, 0}},
+      {"vertex +INF\t3 4", {true, false, false}, {0, 3, 4}},
+      {"vertex 1 nan(0x1) 2", {false, true, false}, {1, 0, 2}},
+      {"facet normal nan 0 1", {true, false, false}, {0, 0, 1}},
+      {"facet normal 0 0 1", {false, false, false}, {0, 0, 1}},
+      {"vertex 1e999 0 0", {false, false, false}, {HUGE_VAL, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const detail::StlKeywordAt k = detail::FindStlKeyword(c.Line);
+    const std::array<double, 3> v = detail::ParseStlTriple(c.Line, k.start);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::isnan(v[i]), c.NotANumber[i]) << c.Line << " field " << i;
+      if (!c.NotANumber[i]) EXPECT_EQ(v[i], c.Values[i]) << c.Line << " field " << i;
+    }
+  }
 }
 
 TEST_F(StlFile, BoxComesFromTheVertexLinesRead) {

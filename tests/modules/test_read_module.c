@@ -4,7 +4,7 @@
  * its variants: UNDERSCORE (entries named with a leading "_", only SUFFIX,
  * KIND and PATH), NO_PATH, INIT_RESULT, TWO_ENDINGS (".abc;.ABD"), LONG_SUFFIX (an ending
  * without its terminator in 10 bytes), BAD_COUNTS (negative colour and
- * record counts). */
+ * record counts), DATA_ENTRY (VSREADSUFFIX a variable, not a function). */
 #include <stdio.h>
 #include <string.h>
 
@@ -29,6 +29,9 @@
 static FILE* program;
 static int line_number;
 
+#ifdef DATA_ENTRY
+EXPORT void (*ENTRY(VSREADSUFFIX))(char*) = 0;
+#else
 EXPORT void ENTRY(VSREADSUFFIX)(char suffix[VS_SUFFIX_BYTES]) {
 #ifdef LONG_SUFFIX
   memcpy(suffix, ".abcdefghijk", 12); /* no terminator within 10 bytes */
@@ -36,6 +39,7 @@ EXPORT void ENTRY(VSREADSUFFIX)(char suffix[VS_SUFFIX_BYTES]) {
   strcpy(suffix, SUFFIX_TEXT);
 #endif
 }
+#endif
 
 EXPORT void ENTRY(VSREADKIND)(const VsEnglishMode* english, char name[VS_NAME_BYTES]) {
   strcpy(name, *english ? "Test path" : "テスト経路");

@@ -663,6 +663,13 @@ TEST(SkipNonMotionBlocks, StopsAtTheFirstMove) {
   EXPECT_EQ(pass.World->Context.Move.End[0], 5.0);
 }
 
+// The pass reads its program from plugin, from a modal reset.
+void ReadThroughPlugin(Pass& pass, RecordingReadPlugin& plugin) {
+  pass.World->Records.ActiveReadPlugin = 0;
+  pass.Reader.Plugin = &plugin;
+  ResetNcModalState(pass.World->Context, pass.World->Records);
+}
+
 TEST(ReadNcLine, ReadPluginRecords) {
   Pass pass;
   RecordingReadPlugin plugin;
@@ -674,10 +681,8 @@ TEST(ReadNcLine, ReadPluginRecords) {
   second.Type = kMotionLinear;
   second.End = {4.0, 2.0, 3.0, 0.0, 0.0};
   plugin.Path = {first, second};
-  pass.World->Records.ActiveReadPlugin = 0;
-  pass.Reader.Plugin = &plugin;
   pass.Controller().CodeCheck = 1;
-  ResetNcModalState(pass.World->Context, pass.World->Records);
+  ReadThroughPlugin(pass, plugin);
   EXPECT_EQ(OpenNcProgram(pass.World->Records, pass.Reader), kNcProgramFromPlugin);
 
   ASSERT_EQ(pass.Read(), 1);
@@ -691,6 +696,28 @@ TEST(ReadNcLine, ReadPluginRecords) {
   EXPECT_EQ(pass.World->Context.Move.MotionMode, kMotionLinear);
   EXPECT_EQ(pass.Read(), 0);
   EXPECT_EQ(pass.Modal().EndState, kEndHandled);
+}
+
+// A record the module handed back that is not a number ends no program: it
+// is an alarm at that record, naming the module and the record's line.
+TEST(ReadNcLine, ARefusedPluginRecordIsAnAlarmAtItsLine) {
+  Pass pass;
+  RecordingReadPlugin plugin;
+  plugin.Entries = {ReadPluginEntry::kPath};
+  PluginPathRecord good;
+  good.LineNumber = 4;
+  PluginPathRecord refused;
+  refused.LineNumber = 7;
+  refused.Refused = 1;
+  plugin.Path = {good, refused, good};
+  ReadThroughPlugin(pass, plugin);
+  ASSERT_EQ(pass.Read(), 1);
+  EXPECT_EQ(pass.Modal().AlarmCode, kAlarmNone);
+  EXPECT_EQ(pass.Read(), 0);
+  EXPECT_EQ(pass.Modal().AlarmCode, kAlarmModuleRecord);
+  EXPECT_EQ(pass.Modal().AlarmPlace.Line, 7);
+  EXPECT_EQ(pass.Modal().AlarmPlace.Text, "vsread.so");
+  EXPECT_EQ(pass.Modal().EndState, kEndRunning) << "not taken for the program's end";
 }
 
 }  // namespace

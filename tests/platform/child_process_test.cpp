@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace vestan {
 namespace {
 
@@ -28,6 +30,18 @@ TEST(ChildProcess, WaitsAndReportsHowTheProgramEnded) {
   EXPECT_FALSE(missing.Started);
   EXPECT_FALSE(missing.Error.empty());
   EXPECT_FALSE(RunChildProcess({}).Started);
+}
+
+// The child gets this process's environment with the given entries added
+// or in place of those of the same names.
+TEST(ChildProcess, GivenEntriesJoinOrReplaceTheEnvironment) {
+  ::setenv("VESTAN_CHILD_TEST", "inherited", 1);
+  EXPECT_EQ(RunChildProcess({"sh", "-c", "test \"$VESTAN_CHILD_TEST\" = inherited"}).ExitStatus, 0);
+  EXPECT_EQ(RunChildProcess({"sh", "-c", "test \"$VESTAN_CHILD_TEST,$NEW\" = given,1"},
+                            {"VESTAN_CHILD_TEST=given", "NEW=1"})
+                .ExitStatus,
+            0);
+  ::unsetenv("VESTAN_CHILD_TEST");
 }
 
 }  // namespace

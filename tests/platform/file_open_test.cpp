@@ -186,5 +186,40 @@ TEST(FileOpen, PipesAreNotReadAsFiles) {
   EXPECT_FALSE(ReadFileBytes(scratch / "pipe"));
 }
 
+// Only regular files open, in every mode, judged on what was opened: a pipe
+// (one with a reader at its other end too), a folder, a device, a link to
+// a pipe. Before, a pipe standing where the log or a report goes held the
+// program up for ever.
+TEST(FileOpen, OnlyRegularFilesOpenInAnyMode) {
+  ScratchFolder scratch;
+  ASSERT_EQ(::mkfifo((scratch / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(scratch / "folder");
+  std::filesystem::create_symlink(scratch / "pipe", scratch / "link");
+  std::string file;
+  // A reader waiting on a second pipe: a writer's open would not block.
+  ASSERT_EQ(::mkfifo((scratch / "read").c_str(), 0600), 0);
+  const int reader = ::open((scratch / "read").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const char* mode : {"r", "rb", "r+", "w", "wb+", "a", "a+"}) {
+    for (const std::string& other : {scratch / "pipe", scratch / "read", scratch / "folder",
+                                     std::string("/dev/null"), scratch / "link"}) {
+      EXPECT_FALSE(OpenFileStream(other, mode)) << other << " " << mode;
+    }
+    file = scratch.Write("file.txt", "text");
+    const FileStream opened = OpenFileStream(file, mode);
+    ASSERT_TRUE(opened) << mode;
+    EXPECT_EQ(StreamSize(opened.get()), mode[0] == 'w' ? 0u : 4u) << mode;
+  }
+  ::close(reader);
+  EXPECT_EQ(OpenRegularFile(scratch / "pipe", O_RDONLY), -1);
+  EXPECT_EQ(errno, EINVAL);
+  const int fd = OpenRegularFile(file, O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads block again, as for any file";
+  ::close(fd);
+  EXPECT_FALSE(OpenFileStream(scratch / "missing/x.txt", "w"));
+  EXPECT_EQ(errno, ENOENT) << "a missing folder still says so";
+}
+
 }  // namespace
 }  // namespace vestan

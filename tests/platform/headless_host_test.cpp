@@ -63,5 +63,23 @@ TEST(HeadlessHost, HeldLinesGoToTheLogFileSetLater) {
   EXPECT_NE(ScratchFolder::Read(scratch / "never.log").find("held"), std::string::npos);
 }
 
+// A log entry is one line whatever it quotes: control characters of an NC
+// line or a file name (a terminal's title sequence, a screen clear, NUL
+// bytes) are written escaped, to the log and to the terminal; a message's
+// own line end ends its entry.
+TEST(HeadlessHost, ControlCharactersAreLoggedEscaped) {
+  ScratchFolder scratch;
+  HeadlessHost host(scratch / "vestan.log", false);
+  host.SetPlainLog(true);
+  host.Log(std::string("prog.nc(3): G01\x1b]0;owned\x07 X1.\x1b[2J") + std::string(3, '\0') + "\n");
+  host.Log("next\r\n");
+  const std::string log = ScratchFolder::Read(scratch / "vestan.log");
+  EXPECT_NE(log.find(": prog.nc(3): G01\\x1b]0;owned\\x07 X1.\\x1b[2J\\x00\\x00\\x00\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(": next\n"), std::string::npos) << log;
+  for (const char c : log) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << log;
+}
+
 }  // namespace
 }  // namespace vestan

@@ -22,6 +22,27 @@ TEST(SystemMemory, PhysicalMemoryIsTheKernelsTotal) {
   EXPECT_EQ(PhysicalMemoryBytes(), kilobytes * 1024);
 }
 
+// What a file may make the program take is the memory available now, read
+// from its line of /proc/meminfo; no such line is no answer.
+TEST(SystemMemory, AvailableMemoryIsMemAvailable) {
+  struct Case {
+    std::string Text;
+    uint64_t Bytes;
+  };
+  const Case cases[] = {
+      {"MemTotal:       24682188 kB\nMemFree:        13404284 kB\nMemAvailable:   21957012 kB\n",
+       21957012ull * 1024},
+      {"MemAvailable:\t7 kB\n", 7 * 1024},
+      {"MemTotal: 10 kB\nXMemAvailable: 5 kB\n", 0},  // not at a line's start
+      {"MemTotal: 10 kB\n", 0},
+      {"MemAvailable: kB\n", 0},
+      {"MemAvailable: 99999999999999999999 kB\n", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MemAvailableOf(c.Text), c.Bytes) << c.Text;
+  EXPECT_GT(AvailableMemoryBytes(), 0u);
+  EXPECT_LE(AvailableMemoryBytes(), PhysicalMemoryBytes());
+}
+
 // Only the whole pages inside the range read as zero afterwards: the bytes
 // sharing a page with what lies outside it keep their values.
 TEST(SystemMemory, ReturnedPagesAreTheWholePagesInside) {

@@ -1,7 +1,9 @@
 #include "simulation/run_reports.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -259,9 +261,31 @@ TEST_F(RunReportsTest, AnUncreatableDetailedReportWritesNothingAndWarnsOnce) {
   EXPECT_EQ(w_.Reports.Stops.StatusText, "HEADvsVICE Collide");
 }
 
+// The process's files may not grow beyond a few bytes while it lives: a
+// report's writes then fail as on a full disk.
+class ReportSizeLimit {
+ public:
+  explicit ReportSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ReportSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+  ReportSizeLimit(const ReportSizeLimit&) = delete;
+  ReportSizeLimit& operator=(const ReportSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = SIG_DFL;
+};
+
 TEST_F(RunReportsTest, AReportThatCouldNotBeWrittenIsLogged) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", "interference.txt");
+  const ReportSizeLimit limit(8);
   w_.AtLine(12, "G01 X10. Y5.");
   StopPairs({kPairHeadVice});
   Step(1, 1, {});

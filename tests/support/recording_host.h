@@ -108,7 +108,10 @@ class RecordingHost : public Host {
     Events.push_back({Call::kOpen, std::string(path)});
     return OpenSucceeds;
   }
+  // Every program started, its arguments as the list they were given in.
+  std::vector<ProgramStart> Starts;
   bool StartProgram(const ProgramStart& start) override {
+    Starts.push_back(start);
     std::string text = start.Program;
     for (const std::string& argument : start.Arguments) text += " " + argument;
     Events.push_back({Call::kStartProgram, text});

@@ -24,8 +24,10 @@ class RecordingReadPlugin : public ReadModule {
   PluginToolLength ToolLength;
   ArborRecord Arbor;
   AxisPosition StartPoint{};
-  // Handed out one per path call; then nothing is delivered.
+  // Handed out one per path call (a record marked Refused as a module
+  // hands back one that is not a number); then nothing is delivered.
   std::deque<PluginPathRecord> Path;
+  std::string Name = "vsread.so";
 
   bool Has(ReadPluginEntry entry) const override { return Entries.count(entry) != 0; }
   std::optional<uint64_t> TotalBlocks(std::string_view programPath) override {
@@ -54,6 +56,7 @@ class RecordingReadPlugin : public ReadModule {
   int32_t ReadPath(PluginPathRecord& record) override { return Next("VSREADPATH", record); }
   int32_t ReadPathIjk(PluginPathRecord& record) override { return Next("VSREADPATHIJK", record); }
   void Close() override { Calls.push_back("VSREADCLOSE"); }
+  std::string ModuleName() const override { return Name; }
 
  private:
   int32_t Next(const char* name, PluginPathRecord& record) {
@@ -63,7 +66,7 @@ class RecordingReadPlugin : public ReadModule {
       return 0;
     }
     record = Path.front();
-    record.Delivered = 1;
+    record.Delivered = record.Refused != 0 ? 0 : 1;
     Path.pop_front();
     return 1;
   }

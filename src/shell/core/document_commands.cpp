@@ -632,6 +632,7 @@ int64_t LoadWorkpiece(DocumentContext& c) {
       OpenWorkModelFile(loaded, path, load, s.Frame, c.Compression, &s.Progress);
   if (outcome.Result != kModelOk || !loaded.Allocated()) {
     FreeDexelModel(loaded);
+    if (!outcome.Reason.empty()) s.Shell.Log(path + ": not loaded, " + outcome.Reason + ".");
     TellUser(c, outcome.Text.empty() ? path : outcome.Text,
              outcome.Caption.empty() ? std::string("Data error") : outcome.Caption);
     return kCommandNotDone;

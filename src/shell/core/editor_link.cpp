@@ -191,40 +191,25 @@ std::optional<int32_t> ProgramFileYear(std::string_view program) {
   return std::nullopt;
 }
 
-std::string BuildEditorArguments(std::string_view pattern, std::string_view ncPath, int32_t line,
-                                 bool wzEditor) {
-  const bool quote = ncPath.find(' ') != std::string_view::npos;
-  bool closeAtEnd = false;
-  std::string out;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '1') {
-      if (quote) out += '"';
-      out += ncPath;
-      if (quote && wzEditor)
-        closeAtEnd = true;
-      else if (quote)
-        out += '"';
-      ++i;
-    } else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '2') {
-      out += std::to_string(std::max<int64_t>(1, std::llabs(static_cast<int64_t>(line))));
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  if (closeAtEnd) out += '"';
-  return out;
-}
+namespace {
 
-std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
+// The words of text split at blanks outside double quotes, the quotes
+// removed. expand(text, i, word), when it takes the sequence at i, appends
+// what stands for it to the word, moves i onto its last character and
+// returns true; with toTheEnd set by it, the word then runs to the end.
+template <typename Expand>
+std::vector<std::string> SplitWords(std::string_view text, Expand expand) {
   std::vector<std::string> list;
   std::string current;
-  bool quoted = false, any = false;
-  for (char c : arguments) {
-    if (c == '"') {
+  bool quoted = false, any = false, toTheEnd = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (expand(text, i, current, toTheEnd)) {
+      any = true;
+    } else if (c == '"') {
       quoted = !quoted;
       any = true;
-    } else if (c == ' ' && !quoted) {
+    } else if (c == ' ' && !quoted && !toTheEnd) {
       if (any) list.push_back(current);
       current.clear();
       any = false;
@@ -235,6 +220,29 @@ std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
   }
   if (any) list.push_back(current);
   return list;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitEditorArguments(std::string_view arguments) {
+  return SplitWords(arguments, [](std::string_view, size_t, std::string&, bool&) { return false; });
+}
+
+std::vector<std::string> EditorArgumentList(std::string_view pattern, std::string_view ncPath,
+                                            int32_t line, bool wzEditor) {
+  // The line's number, at least 1.
+  const std::string number =
+      std::to_string(std::max<int64_t>(1, std::llabs(static_cast<int64_t>(line))));
+  const bool pathToTheEnd = wzEditor && ncPath.find(' ') != std::string_view::npos;
+  return SplitWords(
+      pattern, [&](std::string_view text, size_t& i, std::string& word, bool& toTheEnd) {
+        if (text[i] != '%' || i + 1 >= text.size() || (text[i + 1] != '1' && text[i + 1] != '2'))
+          return false;
+        const bool path = text[++i] == '1';
+        word += path ? std::string(ncPath) : number;
+        toTheEnd = toTheEnd || (path && pathToTheEnd);
+        return true;
+      });
 }
 
 std::string EditorMacroPath(std::string_view macroName, std::string_view program) {
@@ -292,8 +300,9 @@ bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
   }
   ProgramStart start;
   start.Program = settings.ExecProgram;
-  start.Arguments =
-      SplitEditorArguments(BuildEditorArguments(pattern, ncPath, line, link.WzEditor != 0));
+  // The path goes as one argument whatever it holds: built as a text and
+  // split again, a quote in it would have cut it.
+  start.Arguments = EditorArgumentList(pattern, ncPath, line, link.WzEditor != 0);
   if (!host.StartProgram(start)) {
     host.Log(settings.ExecProgram + ": the editor could not be started.");
     return false;

@@ -110,15 +110,17 @@ int32_t TeraPadExitCommandOfYear(int32_t year);
 // when it names no folder. None when neither is a file.
 std::optional<int32_t> ProgramFileYear(std::string_view program);
 
-// The argument string from the pattern: "%1" the NC path (quoted when it
-// holds a blank; with the WZ flag the closing quote goes at the very end),
-// "%2" the line (at least 1).
-std::string BuildEditorArguments(std::string_view pattern, std::string_view ncPath, int32_t line,
-                                 bool wzEditor);
-
 // The argument string split as a shell would split it: at blanks outside
 // double quotes, the quotes removed.
 std::vector<std::string> SplitEditorArguments(std::string_view arguments);
+
+// The editor's arguments as a list, from the pattern split at its blanks
+// outside its own double quotes: "%1" in a word becomes the NC path, whole
+// whatever it holds (blanks, quotes, a leading "-"), "%2" the line (at
+// least 1). With the WZ flag and a blank in the path, the path's word runs
+// to the end of the pattern, as the quote closing there makes it.
+std::vector<std::string> EditorArgumentList(std::string_view pattern, std::string_view ncPath,
+                                            int32_t line, bool wzEditor);
 
 // Where the Hidemaru jump macro goes: the name itself when it holds a
 // folder, else beside the editor program.

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "definitions/color_settings.h"
@@ -14,6 +14,7 @@
 #include "model/body_separation.h"
 #include "model/model_flag_passes.h"
 #include "model/model_history.h"
+#include "platform/file_open.h"
 #include "platform/virtual_keys.h"
 #include "shell/core/document_commands.h"
 #include "shell/core/editor_link.h"
@@ -331,18 +332,22 @@ namespace {
 // empty when the file is shorter. A line longer than that (or a file with
 // no line ends) is passed over without being held whole.
 std::string ReadNcLine(const std::string& program, int64_t n) {
-  constexpr std::streamsize kNcLineBytes = 1024;
-  std::ifstream in(program, std::ios::binary);
-  char buffer[kNcLineBytes] = {};
+  constexpr size_t kNcLineBytes = 1024;
+  const FileStream in = OpenFileStream(program, "rb");
+  if (!in) return {};
+  std::string line;
   for (int64_t read = 0; read < n; ++read) {
-    in.getline(buffer, kNcLineBytes);
-    if (in.bad() || (in.fail() && in.gcount() == 0)) return {};  // the program is shorter now
-    if (in.fail()) {
-      in.clear();
-      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    line.clear();
+    bool any = false;
+    int c = 0;
+    while ((c = ::getc_unlocked(in.get())) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      if (line.size() + 1 < kNcLineBytes) line.push_back(static_cast<char>(c));
     }
+    if (!any) return {};  // the program is shorter now
   }
-  return buffer;
+  return line.substr(0, line.find('\0'));
 }
 
 }  // namespace

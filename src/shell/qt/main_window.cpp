@@ -1,5 +1,8 @@
 #include "shell/qt/main_window.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -123,7 +126,35 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
           [this](const QPoint& at) { ShowViewPopup(view_->mapToGlobal(at)); });
 }
 
+class MainWindow::DestroyedByOthers : public QAbstractNativeEventFilter {
+ public:
+  explicit DestroyedByOthers(MainWindow& window) : window_(window) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || message == nullptr) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    // Only the window's own X window (Qt may make it anew, with a new id),
+    // and only while the program has not begun to end.
+    if (!window_.testAttribute(Qt::WA_WState_Created) || window_.context_ == nullptr ||
+        destroyed->window != static_cast<xcb_window_t>(window_.winId()))
+      return false;
+    QMetaObject::invokeMethod(
+        &window_,
+        [window = &window_] {
+          if (window->context_ != nullptr) window->context_->Services.CloseRequested();
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  MainWindow& window_;
+};
+
 MainWindow::~MainWindow() {
+  if (destroyedFilter_)
+    QCoreApplication::instance()->removeNativeEventFilter(destroyedFilter_.get());
   busy_.Ended = nullptr;
   timers_.Kill(kDeferredRedrawTimer);
   timers_.Kill(kWheelTimer);
@@ -131,6 +162,10 @@ MainWindow::~MainWindow() {
 
 void MainWindow::Open(ShellContext& context) {
   context_ = &context;
+  if (!destroyedFilter_) {
+    destroyedFilter_ = std::make_unique<DestroyedByOthers>(*this);
+    QCoreApplication::instance()->installNativeEventFilter(destroyedFilter_.get());
+  }
   Session& s = context.S;
   const CommandLineRequest& request = s.CommandLine;
   const bool batch = request.batchMode.load() != 0;

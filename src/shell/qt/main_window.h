@@ -121,6 +121,11 @@ class MainWindow : public QMainWindow {
   bool event(QEvent* event) override;
 
  private:
+  // The window's X window destroyed by another client: nothing would close
+  // it any more, so the program ends as a close ends it.
+  class DestroyedByOthers;
+  std::unique_ptr<DestroyedByOthers> destroyedFilter_;
+
   void BuildMenus();
   void AddItems(QMenu* menu, const MenuItem& item);
   void RunCommand(CommandId id);

@@ -66,9 +66,45 @@ TEST(EditorLink, ArgumentsAreBuiltFromThePatternAndPassedAsAList) {
   EXPECT_EQ(SplitEditorArguments("/j5 \"/w/my prog.nc\""),
             (std::vector<std::string>{"/j5", "/w/my prog.nc"}));
   // The WZ Editor's quote closes at the very end.
-  EXPECT_EQ(BuildEditorArguments("%1 -j%2", "/w/a b.nc", 2, true), "\"/w/a b.nc -j2\"");
-  EXPECT_EQ(BuildEditorArguments("%1", "/w/a b.nc", 2, false), "\"/w/a b.nc\"");
+  EXPECT_EQ(EditorArgumentList("%1 -j%2", "/w/a b.nc", 2, true),
+            std::vector<std::string>{"/w/a b.nc -j2"});
+  EXPECT_EQ(EditorArgumentList("%1", "/w/a b.nc", 2, false), std::vector<std::string>{"/w/a b.nc"});
   EXPECT_TRUE(RecogniseEditor("/opt/MIW.exe").WzEditor);
+}
+
+// The path reaches the editor as one argument whatever it holds - a quote,
+// blanks, a leading "-", characters a shell would act on - and the line as
+// the pattern places it; the pattern's own quotes group its words. Before,
+// a quote in the path cut it in two ("/w/q" and "uo te.nc -line 1").
+TEST(EditorLink, ThePathIsOneArgumentWhateverItHolds) {
+  using List = std::vector<std::string>;
+  struct Case {
+    std::string Program, Pattern, Path;
+    List Arguments;
+  };
+  const std::string shell = "/w/;rm -rf x $(touch y) `z` | & .nc";
+  const Case cases[] = {
+      {"notepad", "%1 -line %2", "/w/q\"uo te.nc", {"/w/q\"uo te.nc", "-line", "7"}},
+      {"notepad", "%1", "-n.nc", {"-n.nc"}},
+      {"notepad", "%1", shell, {shell}},
+      {"notepad", "\"--goto\" \"%1:%2\"", "/w/a \"b\".nc", {"--goto", "/w/a \"b\".nc:7"}},
+      {"hidemaru", "%1", "/w/\"q\" p.nc", {"/j7", "/w/\"q\" p.nc"}},
+      {"terapad", "%1", "-x.nc", {"/j=7", "-x.nc"}},
+      {"/opt/MIW", "%1 -j%2", "/w/a \"b.nc", {"/w/a \"b.nc -j7"}},
+  };
+  for (const Case& c : cases) {
+    RecordingHost host;
+    EditorLink link;
+    EditorSettings settings;
+    settings.ExecProgram = c.Program;
+    settings.ExecOption = c.Pattern;
+    testing::ScratchFolder folder;
+    settings.MacroName = folder / "JUMP.MAC";
+    ASSERT_TRUE(OpenInEditor(link, settings, host, c.Path, 7)) << c.Path;
+    ASSERT_EQ(host.Starts.size(), 1u);
+    EXPECT_EQ(host.Starts[0].Program, c.Program);
+    EXPECT_EQ(host.Starts[0].Arguments, c.Arguments) << c.Pattern << " " << c.Path;
+  }
 }
 
 // The jump macro: "moveto 0,<line - 1>;" beside the Hidemaru program or at

@@ -3,13 +3,14 @@
 // progress moving and the view following the run, and ends cleanly when
 // its window is closed during a run; the collision example's run ends
 // with its message.
+#include <xcb/xcb.h>
+
 #include <QAction>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
-
 #include <fstream>
 #include <iterator>
 
@@ -168,6 +169,33 @@ TEST(Window, ClosedDuringARunEndsCleanly) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(p.App->RunThread.Exists());
+  EXPECT_EQ(p.App->SettingsSaved, 1);
+}
+
+// The window's X window destroyed by another X client ends the program as
+// its close does (the settings written, exit 0), rather than leaving it
+// running with no window.
+TEST(Window, DestroyedByAnotherClientEndsTheProgramAsACloseDoes) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  xcb_connection_t* other = nullptr;
+  const int code = p.Run({
+                             [&] { return window.isVisible() && window.View().Paints() > 0; },
+                             [&] {
+                               other = xcb_connect(nullptr, nullptr);
+                               EXPECT_EQ(xcb_connection_has_error(other), 0);
+                               xcb_destroy_window(other, static_cast<xcb_window_t>(window.winId()));
+                               xcb_flush(other);
+                               return true;
+                             },
+                             // Only the destruction ends the program.
+                             [] { return false; },
+                         },
+                         20000);
+  if (other != nullptr) xcb_disconnect(other);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(p.App->ShutDown);
   EXPECT_EQ(p.App->SettingsSaved, 1);
 }
 
