@@ -259,7 +259,6 @@ int AllocDexelModel(DexelModel& model) {
   model.SlotCount = std::max(model.SlotCount, 1);
   model.Slots.clear();
   model.CurrentSlot = model.HighestSlot = 0;
-  model.UndoSteps = 0;
 
   int code = 0;
   const auto fail = [&model](int result) {

@@ -145,10 +145,6 @@ struct DexelModel {
   int32_t SlotCount = 1;
   int32_t CurrentSlot = 0;
   int32_t HighestSlot = 0;
-  // Pushes an undo may still step back over: a push adds one (at most the
-  // ring's other slots), a pop takes one. Undo stops at 0, so that it never
-  // steps round the ring onto a newer state.
-  int32_t UndoSteps = 0;
   std::vector<ModelHistorySlot> Slots;
 
   // Update blocks. BlockChanges holds per history slot and block (slot s,

@@ -47,7 +47,6 @@ void PushModelHistory(DexelModel& model) {
     model.Slots[to] = ModelHistorySlot{};
     model.Slots[to] = std::move(model.Slots[from]);
     model.Slots[from] = KeptCopy(model.Slots[to], model.LayoutThreads);
-    model.UndoSteps = std::min(model.UndoSteps + 1, ring - 1);
   }
   SelectModelHistorySlot(model);
 }
@@ -56,7 +55,6 @@ void PopModelHistory(DexelModel& model) {
   if (!model.Allocated()) return;
   const int32_t from = model.CurrentSlot;
   --model.CurrentSlot;
-  model.UndoSteps = std::max(model.UndoSteps - 1, 0);
   if (model.CurrentSlot < 0)
     model.CurrentSlot = std::clamp(model.HighestSlot, 0, RingSize(model) - 1);
   // The state left is kept like any other (before the one stepped back to is

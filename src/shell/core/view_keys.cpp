@@ -271,7 +271,8 @@ bool PushWorkBackup(Session& s) {
 bool UndoWorkBackup(Session& s, PickState& pick, bool runActive) {
   if (runActive || !WorkExists(s)) return false;
   DexelModel& model = s.Work.Workpiece();
-  if (model.HighestSlot <= 0 || model.UndoSteps <= 0) return false;
+  // The ring walks back past its oldest state round to its newest.
+  if (model.HighestSlot <= 0) return false;
   PopModelHistory(model);
   pick.IndicatorState = 0;
   s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);

@@ -97,7 +97,8 @@ int32_t NextDisplayMode(int32_t mode, double alpha, bool tool);
 // The undo backup of the workpiece (B, and before a piece separation): a
 // push of its history while "UNDO" allows one; false when it does not.
 bool PushWorkBackup(Session& s);
-// Undo (C): back one backup; false with none left (or during a run).
+// Undo (C): back one slot of the history ring, from the oldest state round
+// to the newest; false before any backup (or during a run).
 bool UndoWorkBackup(Session& s, PickState& pick, bool runActive);
 
 // The piece separation at a cursor (Delete; Shift keeps the picked piece).

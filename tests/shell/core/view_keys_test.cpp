@@ -151,36 +151,50 @@ TEST(ViewKeys, DisplayModesCycle) {
   EXPECT_EQ(f.S.Defs.Settings.WorkDisplay, 1);
 }
 
-// B takes a backup, C steps back to it; undo without a backup (a fresh
-// workpiece, or once every backup is undone) changes nothing: it never
-// steps round the ring onto the newer state. Neither works during a run.
-TEST(ViewKeys, BackupAndUndo) {
+// B takes a backup, C steps back one: past the oldest state it comes round
+// the ring to the newest (3 slots: backups make slots 1 and 2 current, undo
+// then visits 1, 0, 2, 1). Undo before any backup changes nothing; neither
+// works during a run.
+TEST(ViewKeys, BackupAndUndoWalkTheRing) {
   KeyFixture f;
   DexelModel& model = f.S.Work.Workpiece();
+  model.CountX = 11;
+  model.CountY = 3;
+  model.CountZ = 3;
+  model.Pitch = 1;
   model.SlotCount = 3;
-  ASSERT_EQ(CreateBoxModel(model, {0, 0, 0, 10, 10, 10}, 1.0), kModelOk);
+  ASSERT_EQ(InitDexelGrids(model), kModelOk);
+  ASSERT_EQ(AllocDexelModel(model), kModelOk);
   f.S.Work.WorkPresent = 1;
   f.S.Defs.Settings.UndoDepth = 3;
+  // Each state a longer bar along X, so that a state shows which it is.
+  const auto grow = [&](double length) { testing::AddBoxes(model, {{{0, 0, 0}, {length, 2, 2}}}); };
+  const auto length = [&] { return testing::Column(model, kDirectionX, 1, 1).at(1); };
+  grow(4);
   f.Key('C');
-  EXPECT_EQ(model.CurrentSlot, 0);
-
+  EXPECT_EQ(model.CurrentSlot, 0) << "no backup yet";
   f.Key('B');
-  EXPECT_EQ(model.CurrentSlot, 1);
+  grow(6);
+  f.Key('B');
+  grow(8);
+  ASSERT_EQ(model.CurrentSlot, 2);
+
   f.View.Pick.IndicatorState = 1;
-  f.Key('C');
-  EXPECT_EQ(model.CurrentSlot, 0);
+  struct Step {
+    int32_t Slot;
+    double Length;
+  };
+  for (const Step want : {Step{1, 6}, Step{0, 4}, Step{2, 8}, Step{1, 6}}) {
+    f.Key('C');
+    EXPECT_EQ(model.CurrentSlot, want.Slot);
+    EXPECT_EQ(length(), want.Length) << "slot " << want.Slot;
+  }
   EXPECT_EQ(f.View.Pick.IndicatorState, 0);
-  f.Key('C');
-  EXPECT_EQ(model.CurrentSlot, 0) << "no backup is left";
 
   f.RunActive = true;
   f.Key('B');
-  EXPECT_EQ(model.CurrentSlot, 0);
-  f.RunActive = false;
-  f.Key('B');
-  f.RunActive = true;
   f.Key('C');
-  EXPECT_EQ(model.CurrentSlot, 1);
+  EXPECT_EQ(model.CurrentSlot, 1) << "refused during a run";
 
   // "UNDO" 0 (one slot): no backup is taken.
   f.RunActive = false;
