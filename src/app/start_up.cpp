@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "app/automation_link.h"
@@ -433,6 +435,29 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   return picked;
 }
 
+namespace {
+
+// The keyboard itself is asked at most this often while long work polls the
+// abort key (each question is a round trip to the display).
+constexpr ClockMs kKeyboardPollMs = 20;
+
+// The abort key as long work on the main thread polls it: down in the
+// window's key state, or on the keyboard itself (the window's key events
+// wait while the work runs), with the main window in front.
+std::function<bool()> AbortKeyPoll(Application& app) {
+  return [&app, asked = std::optional<ClockMs>()]() mutable {
+    if (app.Shell.Run.Foreground == 0) return false;
+    const int32_t key = app.S->Defs.Settings.EscapeKey;
+    if (app.Keys.IsDown(key)) return true;
+    const ClockMs now = app.Queue.Timers().TimeSource().NowMs();
+    if (asked && now - *asked < kKeyboardPollMs) return false;
+    asked = now;
+    return app.S->Shell.KeyDownNow(key);
+  };
+}
+
+}  // namespace
+
 ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
   Session& s = *app.S;
   SceneView& view = MainView(app);
@@ -442,7 +467,7 @@ ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
   WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     ViewKeyWorld world{s, view, s.Meshes.Vices, display, RunActive(app),
-                       s.CommandLine.batchMode.load() != 0};
+                       s.CommandLine.batchMode.load() != 0, AbortKeyPoll(app)};
     answer = ViewKeyDown(world, app.ViewKeys, press);
   });
   if (answer.Command != CommandId::kNone) app.Dispatcher->Execute(answer.Command, 0);

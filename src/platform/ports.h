@@ -98,8 +98,9 @@ class DesktopPort {
   // Brings a window to the front and gives it the keyboard; false when
   // there is no such window.
   virtual bool BringWindowForward(uint64_t) { return false; }
-  // Whether a key (a virtual-key code: a capital letter, a digit) is down on
-  // the keyboard now, whichever window has the input.
+  // Whether a key (a virtual-key code: a capital letter, a digit, a
+  // modifier, the abort key) is down on the keyboard now, whichever window
+  // has the input.
   virtual bool KeyDownNow(int32_t) { return false; }
 };
 

@@ -300,7 +300,7 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
   ClearSegmentVisitFlags(model, tables);
   BeginProgress(s.Progress, kProgressGivenTotal, static_cast<uint64_t>(total), "", 1,
                 keep ? "残す部分検索中" : "削除部検索中", keep ? "Searching Remain" : "Searching Unused");
-  const int result = TraceConnectedPiece(model, seed, tables, s.Progress, {});
+  const int result = TraceConnectedPiece(model, seed, tables, s.Progress, w.AbortKeyDown);
   EndProgress(s.Progress);
   if (result < 1) {
     SetStatus0(s, "");

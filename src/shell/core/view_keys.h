@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,9 @@ struct ViewKeyWorld {
   bool RunActive = false;
   // Unattended (batch mode): Ctrl+C and Ctrl+P are not taken.
   bool Batch = false;
+  // Whether the abort key ("ESCAPE KEY") is down with the window in front:
+  // the piece separation's search stops. Empty: never.
+  std::function<bool()> AbortKeyDown{};
 };
 
 // Keys only a window carries out.
@@ -102,8 +106,9 @@ bool PushWorkBackup(Session& s);
 bool UndoWorkBackup(Session& s, PickState& pick, bool runActive);
 
 // The piece separation at a cursor (Delete; Shift keeps the picked piece).
-// Returns the trace's result (kSeparateBody when the model changed), or 0
-// when nothing was picked.
+// Returns the trace's result (kSeparateBody when the model changed,
+// kTraceAborted when the abort key stopped the search: the model stays as
+// it was), or 0 when nothing was picked.
 int32_t SeparatePieceAt(ViewKeyWorld& world, ViewKeyFlags& flags, ClientPoint cursor, bool keep);
 
 // The attribute a cut leaves on a face the program did not cut.

@@ -71,6 +71,12 @@ std::vector<uint32_t> KeysymsOf(int32_t virtualKey) {
       return {0xffe3, 0xffe4};
     case 0x12:  // Alt
       return {0xffe9, 0xffea};
+    case 0x03:  // Break
+      return {0xff6b};
+    case 0x13:  // Pause
+      return {0xff13};
+    case 0x1b:  // Esc
+      return {0xff1b};
     default:
       return {};
   }

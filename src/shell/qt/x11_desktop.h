@@ -31,8 +31,9 @@ class X11Desktop {
   // without one that would, maps, raises and focuses it itself. False when
   // there is no such window.
   bool BringForward(uint64_t window);
-  // A key by its virtual-key code: the letters, the digits, Shift, Ctrl and
-  // Alt; false for others.
+  // A key by its virtual-key code: the letters, the digits, Shift, Ctrl,
+  // Alt, and the keys the abort key may be (Esc, Break, Pause); false for
+  // others.
   bool KeyDown(int32_t virtualKey);
 
  private:

@@ -280,8 +280,11 @@ TEST(ViewKeys, WindowKeysAndCommandsComeBack) {
 // Delete at the cursor on two boxes one pitch apart: the picked box goes
 // (with a backup that undo brings back); Shift keeps it and the other
 // goes; on one box Shift+Delete says the whole is kept and changes nothing.
+// The abort key pressed during the search stops it: nothing changes, no
+// backup is taken and nothing is said.
 TEST(ViewKeys, DeleteSeparatesThePieceUnderTheCursor) {
-  const auto separate = [](bool twoBoxes, bool shift, auto check) {
+  const auto separate = [](bool twoBoxes, bool shift, auto check,
+                           std::function<bool()> abortKeyDown = nullptr) {
     KeyFixture f;
     DexelModel& model = f.S.Work.Workpiece();
     model.CountX = 8;
@@ -303,7 +306,7 @@ TEST(ViewKeys, DeleteSeparatesThePieceUnderTheCursor) {
     f.View.Camera.Zoom = 50.0;
     f.View.Camera.HomeZoom = 50.0;
     const WindowPoint at = ModelToWindow(f.S.View, f.View.Camera, 0, Vec3{1, 1, 2});
-    ViewKeyWorld world{f.S, f.View, f.S.Meshes.Vices, f.Display, false, false};
+    ViewKeyWorld world{f.S, f.View, f.S.Meshes.Vices, f.Display, false, false, abortKeyDown};
     ViewKeyPress press{vk::kDelete, shift, false, ViewKeySource::kWindow,
                        ClientPoint{static_cast<int32_t>(std::lround(at.X)),
                                    static_cast<int32_t>(std::lround(at.Y))}};
@@ -328,6 +331,17 @@ TEST(ViewKeys, DeleteSeparatesThePieceUnderTheCursor) {
     EXPECT_NE(messages[0].find("The Whole is selected for used part"), std::string::npos)
         << messages[0];
   });
+  // The key goes down at the search's third segment.
+  int32_t polls = 0;
+  separate(
+      true, false,
+      [&polls](KeyFixture& f, DexelModel& model) {
+        EXPECT_EQ(polls, 3) << "the search stopped at once";
+        EXPECT_EQ(testing::Column(model, kDirectionX, 1, 1), (std::vector<double>{0, 3, 4, 7}));
+        EXPECT_EQ(model.CurrentSlot, 0) << "no backup";
+        EXPECT_TRUE(f.Host.Texts(RecordingHost::Call::kMessage).empty());
+      },
+      [&polls] { return ++polls >= 3; });
 }
 
 // Ctrl+P's file: "tmp.png", and with that one write-protected the first

@@ -13,32 +13,11 @@
 namespace vestan {
 namespace {
 
+using testing::HeldEnvironment;
 using testing::PrivateXServer;
 using testing::TextOf;
 using testing::WhenUp;
 using testing::WindowProgram;
-
-// An environment variable set for the object's life.
-class HeldEnvironment {
- public:
-  HeldEnvironment(const char* name, const std::string& value) : name_(name) {
-    const char* was = std::getenv(name);
-    had_ = was != nullptr;
-    if (had_) was_ = was;
-    setenv(name, value.c_str(), 1);
-  }
-  ~HeldEnvironment() {
-    if (had_)
-      setenv(name_, was_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string was_;
-};
 
 TEST(HeldKeyWindow, SetTakesTheAxisOfAKeyHeldBeforeTheDialogOpened) {
   // The window's toolkit takes its display once a process: this test needs

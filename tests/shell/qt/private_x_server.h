@@ -42,6 +42,30 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) 
   return true;
 }
 
+// An environment variable set for the object's life.
+class HeldEnvironment {
+ public:
+  HeldEnvironment(const char* name, const std::string& value) : name_(name) {
+    const char* was = std::getenv(name);
+    had_ = was != nullptr;
+    if (had_) was_ = was;
+    setenv(name, value.c_str(), 1);
+  }
+  ~HeldEnvironment() {
+    if (had_)
+      setenv(name_, was_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  HeldEnvironment(const HeldEnvironment&) = delete;
+  HeldEnvironment& operator=(const HeldEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string was_;
+};
+
 // A child process started with its arguments as a list, ended (and
 // reaped) with the object.
 class ChildProgram {

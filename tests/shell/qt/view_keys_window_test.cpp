@@ -1,5 +1,6 @@
 // The view keys that need the window: Delete with the cursor over one of two
-// boxes removes that box; Ctrl+C puts the view's picture on the clipboard.
+// boxes removes that box (Esc held on the keyboard stops its search); Ctrl+C
+// puts the view's picture on the clipboard.
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,11 +14,15 @@
 #include "model/box_models.h"
 #include "modelfiles/dme_file.h"
 #include "shell/core/view_mouse.h"
+#include "platform/virtual_keys.h"
+#include "private_x_server.h"
 #include "window_world.h"
 
 namespace vestan {
 namespace {
 
+using testing::HeldEnvironment;
+using testing::PrivateXServer;
 using testing::SendKey;
 using testing::WindowProgram;
 
@@ -31,6 +36,17 @@ std::string TwoBoxes(const testing::ScratchFolder& folder) {
   std::string error;
   EXPECT_EQ(SaveWorkModel(model, path, 0, 0, WorkOffsetFrame{}, &error), kSaveOk) << error;
   return path;
+}
+
+// The mouse cursor over a machine point of the view.
+void PutCursorOver(ViewWidget& view, Session& s, const Vec3& point) {
+  const ViewCamera& camera = view.View().Camera;
+  const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, camera);
+  const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
+                                      MachineToDisplayCoordinates(display, point));
+  const double ratio = view.devicePixelRatioF();
+  QCursor::setPos(view.mapToGlobal(QPoint(static_cast<int>(std::lround(w.X / ratio)),
+                                          static_cast<int>(std::lround(w.Y / ratio)))));
 }
 
 TEST(ViewKeysWindow, DeleteRemovesThePieceUnderTheCursorAndCtrlCCopiesTheView) {
@@ -52,13 +68,7 @@ TEST(ViewKeysWindow, DeleteRemovesThePieceUnderTheCursorAndCtrlCCopiesTheView) {
         EXPECT_FALSE(columnAt(80).empty());
         p.SavePicture("view-two-boxes");
         // The cursor over the top of the first box.
-        const ViewCamera& camera = view.View().Camera;
-        const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, camera);
-        const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
-                                            MachineToDisplayCoordinates(display, {-30, 0, 110}));
-        const double ratio = view.devicePixelRatioF();
-        QCursor::setPos(view.mapToGlobal(QPoint(static_cast<int>(std::lround(w.X / ratio)),
-                                                static_cast<int>(std::lround(w.Y / ratio)))));
+        PutCursorOver(view, s, {-30, 0, 110});
         return true;
       },
       [&] {
@@ -95,6 +105,66 @@ TEST(ViewKeysWindow, DeleteRemovesThePieceUnderTheCursorAndCtrlCCopiesTheView) {
         return true;
       },
   });
+  EXPECT_EQ(code, 0);
+}
+
+// Esc down on the keyboard (of an X server of the test's own) while Delete
+// searches the piece under the cursor: the search stops, both boxes stay
+// and no backup is taken. Let go, Delete removes the box.
+TEST(ViewKeysWindow, EscStopsThePieceSeparation) {
+  // The window's toolkit takes its display once a process: this test needs
+  // a process of its own (as ctest runs each).
+  if (QApplication::instance() != nullptr) GTEST_SKIP() << "needs a process of its own";
+  PrivateXServer x;
+  ASSERT_TRUE(x.Up()) << "Xvfb did not start";
+  const uint8_t esc = x.Keycode(0xff1b);
+  ASSERT_NE(esc, 0);
+  const uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+  xcb_change_keyboard_control(x.Connection(), XCB_KB_AUTO_REPEAT_MODE, &off);
+  HeldEnvironment display("DISPLAY", x.Display());
+  HeldEnvironment platform("QT_QPA_PLATFORM", "xcb");
+  testing::ScratchFolder boxes;
+  WindowProgram p("-D " + TwoBoxes(boxes));
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  Session& s = *p.App->S;
+  const DexelModel& model = s.Work.Workpiece();
+  const auto columnAt = [&](int32_t i) {
+    return testing::Column(model, kDirectionZ, i, 20);
+  };
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0 && s.Work.WorkPresent != 0; },
+      [&] {
+        // The abort key counts only while the window is in front.
+        if (!window.isActiveWindow()) {
+          window.activateWindow();
+          return false;
+        }
+        PutCursorOver(view, s, {-30, 0, 110});
+        return true;
+      },
+      [&] {
+        x.Key(esc, true);
+        // The search clears the pick display once it has picked a piece.
+        view.View().Pick.IndicatorState = 1;
+        SendKey(window, Qt::Key_Delete);
+        EXPECT_EQ(view.View().Pick.IndicatorState, 0) << "a piece was picked and searched";
+        EXPECT_FALSE(columnAt(20).empty()) << "the search was stopped: the box stays";
+        EXPECT_FALSE(columnAt(80).empty());
+        EXPECT_EQ(model.CurrentSlot, 0) << "no backup";
+        EXPECT_TRUE(window.StatusPart(0)->text().isEmpty()) << "the search text is gone";
+        x.Key(esc, false);
+        return true;
+      },
+      [&] { return !p.App->Keys.IsDown(vk::kEscape); },
+      [&] {
+        SendKey(window, Qt::Key_Delete);
+        EXPECT_TRUE(columnAt(20).empty()) << "without Esc the box under the cursor goes";
+        EXPECT_FALSE(columnAt(80).empty());
+        return true;
+      },
+  });
+  x.Key(esc, false);
   EXPECT_EQ(code, 0);
 }
 
