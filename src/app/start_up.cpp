@@ -411,9 +411,8 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
     picked = PickPointOnWork(scene, PickRequest{mode, shift, app.Shell.PickAxisLocks}, at,
                              view.Pick);
     if (mode == kMouseModeMeasure)
-      app.Shell.MeasureMessages = {"", picked == 0                     ? "そこは計測不能です"
-                                       : view.Pick.IndicatorState == 2 ? "計測OK"
-                                                                       : ""};
+      app.Shell.MeasureMessages =
+          MeasureMessageTexts(picked != 0, view.Pick.IndicatorState, s.App.EnglishMode);
     if (picked == 0) return;
     const bool vices = std::any_of(s.Meshes.Vices.begin(), s.Meshes.Vices.end(),
                                    [](const StructureMesh& m) { return m.FacetCount() > 0; });

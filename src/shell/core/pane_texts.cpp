@@ -189,4 +189,10 @@ InfoPaneLabels DrawInfoPane(const InfoPaneFacts& f) {
   return l;
 }
 
+std::array<std::string, 2> MeasureMessageTexts(bool picked, int32_t pickState, int32_t en) {
+  if (!picked) return {"", std::string(InLanguage(en, "Cannot measure there", "そこは計測不能です"))};
+  if (pickState == 2) return {"", std::string(InLanguage(en, "Measured OK", "計測OK"))};
+  return {"", ""};
+}
+
 }  // namespace vestan

@@ -163,4 +163,9 @@ struct InfoPaneLabels {
 
 InfoPaneLabels DrawInfoPane(const InfoPaneFacts& facts);
 
+// The two measurement message cells after a pick in the measure mode: a
+// pick on empty space says it cannot be measured there, a point found (pick
+// display state 2) says so; otherwise both are empty.
+std::array<std::string, 2> MeasureMessageTexts(bool picked, int32_t pickState, int32_t englishMode);
+
 }  // namespace vestan

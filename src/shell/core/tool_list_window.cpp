@@ -104,7 +104,7 @@ EnlargedPlace PlanEnlargedWindow(int32_t windowLeft, int32_t windowWidth, int32_
   return p;
 }
 
-std::string ToolListTitle() { return "工具表示"; }
+std::string ToolListTitle(int32_t englishMode) { return englishMode != 0 ? "Tool Dialog" : "工具表示"; }
 
 std::string ToolListButtonText(ToolListButton button, int32_t englishMode) {
   const bool en = englishMode != 0;

@@ -104,9 +104,9 @@ struct EnlargedPlace {
 EnlargedPlace PlanEnlargedWindow(int32_t windowLeft, int32_t windowWidth, int32_t clientHeight,
                                  int32_t frameHeight, int32_t monitorLeft, int32_t monitorWidth);
 
-// The window's texts (UTF-8): "工具表示" as the title in both languages, the
-// push buttons' texts by language, and the arrows'.
-std::string ToolListTitle();
+// The window's texts (UTF-8) by language: the title, the push buttons'
+// texts, and the arrows'.
+std::string ToolListTitle(int32_t englishMode);
 std::string ToolListButtonText(ToolListButton button, int32_t englishMode);
 inline constexpr char kForwardArrowText[] = "\t>>\t";
 inline constexpr char kBackArrowText[] = "\t<<\t";

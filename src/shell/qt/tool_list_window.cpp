@@ -32,7 +32,7 @@ ToolListWidget::ToolListWidget(ShellContext& context, QWidget* owner)
       core_(std::make_unique<ToolListWindow>(context.S, context.Dispatcher, context.Runs,
                                              context.Queue.Timers())) {
   setObjectName("toolList");
-  setWindowTitle(QtText(ToolListTitle()));
+  setWindowTitle(QtText(ToolListTitle(context.S.App.EnglishMode)));
   setMouseTracking(false);
   normalFont_ = QApplication::font();
   normalFont_.setPixelSize(kPanelFontPixels);

@@ -303,5 +303,26 @@ TEST(PaneLabels, InformationPane) {
   EXPECT_TRUE(en.Put.empty());
 }
 
+// The measurement messages after a pick in the measure mode, in the
+// interface's language: nothing there, a point found, a pick still open.
+TEST(PaneLabels, MeasureMessages) {
+  struct Case {
+    bool Picked;
+    int32_t PickState;
+    int32_t English;
+    std::string Want;
+  };
+  const Case cases[] = {
+      {false, 0, 1, "Cannot measure there"}, {false, 0, 0, "そこは計測不能です"},
+      {true, 2, 1, "Measured OK"},           {true, 2, 0, "計測OK"},
+      {true, 1, 1, ""},                      {true, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const auto texts = MeasureMessageTexts(c.Picked, c.PickState, c.English);
+    EXPECT_EQ(texts[0], "") << c.Want;
+    EXPECT_EQ(texts[1], c.Want) << "picked " << c.Picked << " state " << c.PickState;
+  }
+}
+
 }  // namespace
 }  // namespace vestan

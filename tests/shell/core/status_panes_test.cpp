@@ -288,6 +288,47 @@ TEST(StatusPanes, PointLabelsLockAnAxisAndTheMessagesShow) {
   EXPECT_EQ(b.MeasureMessages[1].Text, "計測OK");
 }
 
+// In English mode every pane is English whatever state the panes show: no
+// byte of any pane's text lies outside ASCII.
+TEST(StatusPanes, EveryPaneIsEnglishInEnglishMode) {
+  PaneFixture f;
+  MeasuredPointList measured;
+  RecordMeasurePoint(measured, {1, 2, 3}, kMouseModeMeasure, true);
+  RecordMeasurePoint(measured, {4, 6, 3}, kMouseModeMeasure, true);
+  const auto check = [&](const std::string& state) {
+    const PaneBoard b = f.Panes.Board(*MakeViewFrame(f.S), &measured, kMouseModeMeasure);
+    for (const PaneKey& key : PaneBoard::Keys()) {
+      const std::string& text = b.Find(key)->Text;
+      const bool ascii = std::all_of(text.begin(), text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      EXPECT_TRUE(ascii) << state << ": pane " << static_cast<int>(key.Kind) << "/" << key.Index
+                         << " reads \"" << text << "\"";
+    }
+  };
+  check("no program");
+  f.Shell.NcSelected = 1;
+  f.S.Defs.Paths.NcProgram = "p.nc";
+  check("a program selected");
+  f.Shell.NcPick.Program = "p.nc";
+  for (const NcInfoState state : {NcInfoState::kNotCut, NcInfoState::kDash, NcInfoState::kPicked}) {
+    f.Shell.NcPick.State = static_cast<int32_t>(state);
+    check("picked state " + std::to_string(static_cast<int>(state)));
+  }
+  for (const int32_t option : {0, 2, 3, 4}) {
+    f.S.Defs.Controller.StopOption = option;
+    check("stop option " + std::to_string(option));
+  }
+  for (int display = 0; display < 3; ++display) {
+    f.Panes.Press({kPosition, 0});
+    f.Panes.Release();
+    check("coordinate display " + std::to_string(display));
+  }
+  for (const bool picked : {false, true}) {
+    f.Shell.MeasureMessages = MeasureMessageTexts(picked, 2, f.S.App.EnglishMode);
+    check(picked ? "a point measured" : "nothing to measure");
+  }
+}
+
 // The block found blinks on the view's timers: shown, blank (with the
 // sound), shown, twice for a feed line; a rapid's line holds one step
 // longer and blinks once. No sound when sound is off.

@@ -3,16 +3,20 @@
 // click moves the program position one unit and a held one repeats; during
 // a run of the example the position panes follow the run's frames, STOP
 // holds the run at a block and ESC ends it. Pictures of the panes idle, mid
-// run and held, in English and Japanese.
+// run and held, in English and Japanese; in English no text is Japanese.
+#include <QAbstractButton>
 #include <QAction>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "shell/core/command_dispatcher.h"
+#include "shell/core/window_texts.h"
 #include "shell/qt/status_panes.h"
+#include "shell/qt/tool_list_window.h"
 #include "window_world.h"
 
 namespace vestan {
@@ -215,6 +219,58 @@ TEST(Panes, FollowTheRunAndStopAndEscapeItInJapanese) {
   WindowProgram p;
   RestartInJapanese(p);
   RunStopAndEscape(p, "japanese");
+}
+
+// In English the window shows no Japanese: every pane, the status bar
+// (its display marks aside), the title and the tool list window, after a
+// measuring click that found nothing.
+TEST(Panes, EveryTextTheWindowShowsIsEnglishInEnglishMode) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  std::vector<std::pair<std::string, QString>> shown;
+  std::string message;
+  std::vector<std::function<bool()>> steps = SelectExample(p);
+  steps.insert(steps.end(), {
+      [&] {
+        EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseMeasure, 0), 1);
+        testing::SendMouse(view, QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton,
+                           Qt::LeftButton);
+        testing::SendMouse(view, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::LeftButton,
+                           Qt::NoButton);
+        window.ActionOf(CommandId::kToolListWindow)->trigger();
+        return true;
+      },
+      [&] {
+        window.Mirror();
+        if (window.ToolList() == nullptr || !window.ToolList()->isVisible()) return false;
+        for (const PaneKey& key : PaneBoard::Keys()) {
+          shown.emplace_back("pane " + std::to_string(static_cast<int>(key.Kind)) + "/" +
+                                 std::to_string(key.Index),
+                             PaneOf(p, key).PaintedText());
+        }
+        for (int32_t i = 0; i < static_cast<int32_t>(kStatusBarParts); ++i) {
+          QString text = window.StatusPart(i)->text();
+          text.remove(QString::fromUtf8("◎")).remove(QString::fromUtf8("○"));
+          shown.emplace_back("status part " + std::to_string(i), text);
+        }
+        shown.emplace_back("title", window.windowTitle());
+        shown.emplace_back("tool list title", window.ToolList()->windowTitle());
+        for (const QAbstractButton* button : window.ToolList()->findChildren<QAbstractButton*>())
+          shown.emplace_back("tool list button", button->text());
+        message = Painted(p, {kMeasureMessage, 1});
+        p.SavePicture("panes-english-measure-missed");
+        return true;
+      },
+  });
+  EXPECT_EQ(p.Run(steps), 0);
+  ASSERT_FALSE(shown.empty());
+  for (const auto& [where, text] : shown) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    EXPECT_TRUE(ascii) << where << " reads \"" << text.toStdString() << "\"";
+  }
+  EXPECT_EQ(message, "Cannot measure there");
 }
 
 }  // namespace

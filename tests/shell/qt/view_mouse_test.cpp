@@ -231,7 +231,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
         EXPECT_EQ(p.App->Measured.Count, 2);
         EXPECT_EQ(cell(kResult, 3), FormatUnitNumber(unit, distance));
         EXPECT_GT(distance, 15.0);
-        EXPECT_EQ(cell(kMeasureMessage, 1), "計測OK");
+        EXPECT_EQ(cell(kMeasureMessage, 1), "Measured OK") << "in English, as the window is";
         p.SavePicture("view-measured");
         // Off the workpiece nothing is measured, and the cell says so.
         SendMouse(view, QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
@@ -241,7 +241,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
       },
       [&] { return missed(); },
       [&] {
-        EXPECT_EQ(cell(kMeasureMessage, 1), "そこは計測不能です");
+        EXPECT_EQ(cell(kMeasureMessage, 1), "Cannot measure there");
         p.SavePicture("view-measure-missed");
         // A right click at the view's top-left corner opens the basis-point
         // note (G54 of the shipped controller is not the machine's origin).
