@@ -357,6 +357,12 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   return b;
 }
 
+void StatusPanes::Painted() {
+  if (painted_ || s_.CommandLine.batchMode.load() != 0) return;
+  painted_ = true;
+  if (s_.Defs.Settings.SoundOn != 0) s_.Shell.PlaySound("toolchg.wav", SoundWait::kUntilPlayed);
+}
+
 PaneAction StatusPanes::Press(PaneKey key) {
   Release();
   pressed_ = key;

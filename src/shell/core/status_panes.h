@@ -147,6 +147,11 @@ class StatusPanes {
   // while no run thread works on it and when it or the frame changed.
   PaneBoard Board(const ViewFrame& frame, const MeasuredPointList* measured, int32_t mouseMode);
 
+  // The panes painted: the first paint plays the start sound while sound is
+  // on, and waits for it; later paints play nothing. Unattended the panes
+  // are not drawn, and nothing plays.
+  void Painted();
+
   // A press on a pane: drawn flat until released; the coordinate cycle, the
   // block display, STOP, ESC and the jog are carried out here, a command is
   // returned for the window to post.
@@ -188,6 +193,7 @@ class StatusPanes {
   bool workCoordinates_ = false;
   std::optional<PaneKey> pressed_;
   bool over_ = false;
+  bool painted_ = false;
   int32_t jogAxis_ = 0;
   int32_t jogDirection_ = 0;
   double jogStep_ = 1.0;

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "shell/core/command_dispatcher.h"
 #include "shell/qt/main_window.h"
@@ -29,6 +30,22 @@ QColor Rgb(const std::array<int32_t, 6>& colours, size_t first) {
   return QColor(std::clamp(colours[first], 0, 255), std::clamp(colours[first + 1], 0, 255),
                 std::clamp(colours[first + 2], 0, 255));
 }
+
+// The panel beside the view; says when it is painted.
+class SidePanel : public QWidget {
+ public:
+  SidePanel(QWidget* parent, std::function<void()> painted)
+      : QWidget(parent), painted_(std::move(painted)) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QWidget::paintEvent(event);
+    if (painted_) painted_();
+  }
+
+ private:
+  std::function<void()> painted_;
+};
 
 // The panel's width: two label and value pairs of a coordinate each.
 constexpr int kSideWidth = 340;
@@ -152,7 +169,13 @@ void InfoPanes::BuildSide() {
   side_->setObjectName("infoPanes");
   side_->setFeatures(QDockWidget::NoDockWidgetFeatures);
   side_->setTitleBarWidget(new QWidget(side_));
-  auto* panel = new QWidget(side_);
+  // The start sound of the first paint waits until it has played: it is
+  // played after the paint, never inside it.
+  auto* panel = new SidePanel(side_, [this] {
+    if (firstPaintSeen_) return;
+    firstPaintSeen_ = true;
+    QTimer::singleShot(0, side_, [this] { core_.Painted(); });
+  });
   panel->setFixedWidth(kSideWidth);
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(2, 2, 2, 2);

@@ -79,6 +79,7 @@ class InfoPanes {
   QDockWidget* side_ = nullptr;
   QDockWidget* strip_ = nullptr;
   std::map<PaneKey, PaneWidget*> widgets_;
+  bool firstPaintSeen_ = false;
 };
 
 }  // namespace vestan

@@ -329,6 +329,30 @@ TEST(StatusPanes, EveryPaneIsEnglishInEnglishMode) {
   }
 }
 
+// With sound on the panes' first paint plays the start sound and waits for
+// it; later paints play nothing, nor does a paint with sound off or an
+// unattended run's.
+TEST(StatusPanes, TheFirstPaintPlaysTheStartSound) {
+  struct Case {
+    int32_t SoundOn, Batch;
+    bool Plays;
+  };
+  for (const Case c : {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}}) {
+    PaneFixture f;
+    f.S.Defs.Settings.SoundOn = c.SoundOn;
+    f.S.CommandLine.batchMode.store(c.Batch);
+    for (int paint = 0; paint < 3; ++paint) f.Panes.Painted();
+    std::vector<RecordingHost::Event> sounds;
+    for (const RecordingHost::Event& e : f.Host.Events)
+      if (e.Kind == RecordingHost::Call::kSound) sounds.push_back(e);
+    ASSERT_EQ(sounds.size(), c.Plays ? 1u : 0u) << "sound " << c.SoundOn << " batch " << c.Batch;
+    if (c.Plays) {
+      EXPECT_EQ(sounds[0].Text, "toolchg.wav");
+      EXPECT_EQ(sounds[0].Value, 1) << "played to its end";
+    }
+  }
+}
+
 // The block found blinks on the view's timers: shown, blank (with the
 // sound), shown, twice for a feed line; a rapid's line holds one step
 // longer and blinks once. No sound when sound is off.

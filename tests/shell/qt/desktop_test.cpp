@@ -26,6 +26,7 @@
 #include "platform/sound_bank.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/qt/file_dialogs.h"
+#include "shell/qt/status_panes.h"
 #include "shell/qt/view_popup.h"
 #include "window_world.h"
 
@@ -510,6 +511,33 @@ TEST(Desktop, TheSoundsLoadWhenSwitchedOnAndAMissingOneIsReportedOnce) {
   EXPECT_EQ(host.Sounds().Started(), noAudio == 1 ? 0 : 2);
   // Freed at the end.
   EXPECT_EQ(bank.Loaded, 0);
+}
+
+// Sound on in the settings: the information panes' first paint plays the
+// start sound, "toolchg.wav" (not there: the log says it stays silent).
+TEST(Desktop, TheFirstPaintOfThePanesPlaysTheStartSound) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  const std::string ini = p.Folder / "vestan.ini";
+  std::string settings = testing::ScratchFolder::Read(ini);
+  const size_t at = settings.find("SOUND=OFF");
+  ASSERT_NE(at, std::string::npos);
+  settings.replace(at, 9, "SOUND=ON");
+  p.Folder.Write("vestan.ini", settings);
+  p.App.reset();
+  p.App = std::make_unique<Application>(LaunchArguments{"-I " + ini, false}, p.Platform);
+  StartUp(*p.App, StartUpSteps());
+  const std::string silent = "The sound toolchg.wav was not found: it stays silent.";
+  bool panesShown = false;
+  p.Run({
+      [&] { return p.Window().isVisible() && LogCount(p, silent) == 1; },
+      [&] {
+        panesShown = p.Window().Panes()->Side()->isVisible();
+        return true;
+      },
+  });
+  EXPECT_TRUE(panesShown);
+  EXPECT_EQ(LogCount(p, silent), 1);
 }
 
 // A box says what its caption says when the caption carries the message,
