@@ -1,5 +1,6 @@
 #include "shell/core/window_texts.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -37,6 +38,14 @@ char CheckLetter(int32_t position, int32_t value) {
 }
 
 }  // namespace
+
+std::array<int32_t, 7> StatusPartEdges(int32_t clientWidth, int32_t part1Edge) {
+  const double left = static_cast<double>(clientWidth) - part1Edge;
+  std::array<int32_t, 7> edges{};
+  for (int32_t k = 1; k <= 7; ++k)
+    edges[static_cast<size_t>(k - 1)] = part1Edge + static_cast<int32_t>(std::lround(k * left / 8.0));
+  return edges;
+}
 
 std::string CheckLetters(const std::array<int32_t, 4>& checks) {
   std::string letters;

@@ -18,6 +18,11 @@ struct Session;
 inline constexpr size_t kStatusBarParts = 10;
 using StatusBarTexts = std::array<std::string, kStatusBarParts>;
 
+// Where parts 2 to 8 end, in client pixels: past part 1's edge the width
+// left is shared in eighths (rounded), and part 9 takes the rest up to the
+// right edge.
+std::array<int32_t, 7> StatusPartEdges(int32_t clientWidth, int32_t part1Edge);
+
 // The macro runner's state as the status bar reports it. Broken and
 // completed are reported once, then cleared.
 struct MacroStatus {

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <utility>
@@ -62,6 +63,74 @@ QFont MakeStatusFont(int32_t commandLineHeight) {
   return font;
 }
 
+// A status part whose width the window sets: the bar gives it that width
+// while there is room, and narrows it when the window is narrowed.
+class StatusPartLabel : public QLabel {
+ public:
+  explicit StatusPartLabel(QWidget* parent) : QLabel(parent) {}
+  void SetWidth(int width) {
+    if (width == width_) return;
+    width_ = width;
+    updateGeometry();
+  }
+  QSize sizeHint() const override {
+    QSize size = QLabel::sizeHint();
+    if (width_ >= 0) size.setWidth(width_);
+    return size;
+  }
+  // Its text never widens it: a long one is cut at its edge.
+  QSize minimumSizeHint() const override {
+    QSize size = QLabel::minimumSizeHint();
+    if (width_ >= 0) size.setWidth(std::min(size.width(), width_));
+    return size;
+  }
+
+ private:
+  int width_ = -1;
+};
+
+// Parts 2 to 8 of the status bar take an eighth each of the width past
+// part 1, part 9 the rest: laid out again, once the bar's own layout has
+// placed parts 0 and 1, whenever the bar's size or its parts change.
+class StatusPartLayout : public QObject {
+ public:
+  StatusPartLayout(QStatusBar& bar, const std::array<QLabel*, kStatusBarParts>& parts)
+      : QObject(&bar), bar_(bar), parts_(parts) {
+    bar.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::LayoutRequest || type == QEvent::Show) &&
+        !pending_) {
+      pending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        Apply();
+      });
+    }
+    return false;
+  }
+
+ private:
+  void Apply() {
+    if (QLayout* layout = bar_.layout()) layout->activate();
+    // The bar spans the client area: its x is the client's.
+    const int32_t part1Edge = parts_[1]->geometry().right() + 1;
+    const int32_t gap = std::max(parts_[2]->x() - part1Edge, 0);
+    const std::array<int32_t, 7> edges = StatusPartEdges(bar_.width(), part1Edge);
+    int32_t start = part1Edge;
+    for (size_t k = 2; k <= 8; ++k) {
+      static_cast<StatusPartLabel*>(parts_[k])->SetWidth(std::max(edges[k - 2] - start - gap, 1));
+      start = edges[k - 2];
+    }
+  }
+
+  QStatusBar& bar_;
+  const std::array<QLabel*, kStatusBarParts>& parts_;
+  bool pending_ = false;
+};
+
 }  // namespace
 
 Qt::Alignment StatusTextAlignment(std::string_view text) {
@@ -86,14 +155,18 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
 
   // Ten parts: the first holds the main progress bar, the third the file's.
   QStatusBar* bar = statusBar();
+  // Part 1 holds the progress's percentage; parts 2 to 8 are as wide as the
+  // window makes them, part 9 takes the rest.
   for (size_t i = 0; i < parts_.size(); ++i) {
-    parts_[i] = new QLabel(bar);
+    parts_[i] = new StatusPartLabel(bar);
     parts_[i]->setObjectName(QString("status%1").arg(i));
     parts_[i]->setFrameShape(QFrame::Panel);
     parts_[i]->setFrameShadow(QFrame::Sunken);
-    parts_[i]->setMinimumWidth(i < 2 ? 90 : 40);
-    bar->addWidget(parts_[i], i < 2 ? 0 : 1);
+    parts_[i]->setIndent(2);
+    parts_[i]->setMinimumWidth(i == 0 ? 90 : i == 1 ? 60 : 40);
+    bar->addWidget(parts_[i], i == 9 ? 1 : 0);
   }
+  new StatusPartLayout(*bar, parts_);
   mainProgress_ = new QProgressBar(parts_[0]);
   fileProgress_ = new QProgressBar(parts_[2]);
   for (QProgressBar* progress : {mainProgress_, fileProgress_}) {

@@ -82,6 +82,23 @@ TEST(StatusBar, WorkCoordinateTexts) {
   }
 }
 
+// Parts 2 to 8 end at part 1's edge plus k eighths of the width left,
+// rounded; part 9 has the rest.
+TEST(StatusBar, PartsTakeAnEighthEachPastPartOne) {
+  struct Case {
+    int32_t Width, Part1Edge;
+    std::array<int32_t, 7> Edges;
+  };
+  const Case cases[] = {
+      {1024, 200, {303, 406, 509, 612, 715, 818, 921}},
+      {1000, 100, {213, 325, 438, 550, 663, 775, 888}},  // 112.5 a part: halves round up
+      {807, 0, {101, 202, 303, 404, 504, 605, 706}},
+      {200, 200, {200, 200, 200, 200, 200, 200, 200}},  // no room left
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StatusPartEdges(c.Width, c.Part1Edge), c.Edges) << c.Width << " past " << c.Part1Edge;
+}
+
 TEST(StatusBar, MachiningModeTakesTheFirstThatApplies) {
   struct Case {
     const char* Name;

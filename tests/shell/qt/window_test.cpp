@@ -2,7 +2,7 @@
 // menus and the machine drawn, runs the example from its menu with the
 // progress moving and the view following the run, and ends cleanly when
 // its window is closed during a run; the collision example's run ends
-// with its message.
+// with its message. The status bar's parts share its width.
 #include <xcb/xcb.h>
 
 #include <QAction>
@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "shell/core/command_dispatcher.h"
+#include "shell/core/window_texts.h"
 #include "window_world.h"
 
 namespace vestan {
@@ -63,6 +64,59 @@ TEST(Window, JapaneseMenusWithoutTheMessageFile) {
       },
   });
   EXPECT_EQ(window.menuBar()->actions().front()->text().toStdString(), "NCデータ(&N)");
+}
+
+// The status bar at the default width of 1024 pixels, and narrowed: parts 2
+// to 8 an eighth each of the width past part 1, part 9 the rest; the work
+// coordinate's part reads "Workpiece(G54)" whole.
+TEST(Window, StatusPartsTakeAnEighthEachPastPartOne) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  QStatusBar& bar = *window.statusBar();
+  const auto part = [&](int32_t i) { return window.StatusPart(i); };
+  // Each part's share: from its left to the next part's left, the last to
+  // the bar's right edge.
+  const auto laidOut = [&] {
+    const int32_t part1Edge = part(1)->geometry().right() + 1;
+    const int32_t gap = part(2)->x() - part1Edge;
+    const std::array<int32_t, 7> edges = StatusPartEdges(bar.width(), part1Edge);
+    for (int32_t k = 2; k <= 8; ++k)
+      if (part(k)->geometry().right() + 1 != edges[static_cast<size_t>(k - 2)] ||
+          part(k + 1)->x() != edges[static_cast<size_t>(k - 2)] + gap)
+        return false;
+    return part(9)->geometry().right() > bar.width() - 30;
+  };
+  std::string shownPart5;
+  int32_t textWidth = 0, roomWidth = 0;
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        if (window.width() != 1024) window.resize(1024, window.height());
+        return true;
+      },
+      [&] { return window.width() == 1024 && laidOut(); },
+      [&] {
+        shownPart5 = part(5)->text().toStdString();
+        textWidth = part(5)->fontMetrics().horizontalAdvance(part(5)->text());
+        roomWidth = part(5)->contentsRect().width() - part(5)->indent();
+
+        EXPECT_TRUE(bar.grab().save(
+            QString::fromStdString(testing::ScreenshotPath("status-bar-1024"))));
+        p.SavePicture("status-bar-window-1024");
+        window.resize(960, window.height());
+        return true;
+      },
+      [&] { return window.width() == 960 && laidOut(); },
+      [&] {
+        EXPECT_TRUE(bar.grab().save(
+            QString::fromStdString(testing::ScreenshotPath("status-bar-960"))));
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shownPart5, "Workpiece(G54)");
+  EXPECT_LE(textWidth, roomWidth) << "part 5 shows its text whole";
 }
 
 // The example selected (its stock fitted) and cut from the menu: the
