@@ -195,10 +195,10 @@ TEST(Vestan9, AMacroSelectsVerifiesCutsAndSaves) {
 }
 
 // Undo and the view keys from a macro, with no window: the workpiece after
-// CUT and UNDO is the one before the run, byte for byte (a second UNDO
-// finds no backup left and does not step on to the cut state), and so it
-// is after the restored workpiece is cut again; a view turned by KEY saves
-// another image.
+// CUT and UNDO is the one before the run, byte for byte; a second UNDO
+// comes round the history ring (two slots) to the cut state, a third back
+// to the one before; so it is after the restored workpiece is cut again; a
+// view turned by KEY saves another image.
 TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
   ExampleFolder p;
   p.Folder.Write("job.mac",
@@ -210,6 +210,8 @@ TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
                  "SAVE_WORK undone.dme\n"
                  "UNDO\n"
                  "SAVE_WORK twice.dme\n"
+                 "UNDO\n"
+                 "SAVE_WORK thrice.dme\n"
                  "CUT(REAL)\n"
                  "SAVE_WORK recut.dme\n"
                  "UNDO\n"
@@ -225,7 +227,8 @@ TEST(Vestan9, AMacroUndoesACutAndTurnsTheView) {
   ASSERT_FALSE(before.empty());
   EXPECT_NE(p.Read("cut.dme"), before);
   EXPECT_EQ(p.Read("undone.dme"), before);
-  EXPECT_EQ(p.Read("twice.dme"), before);
+  EXPECT_EQ(p.Read("twice.dme"), p.Read("cut.dme")) << "round the ring to the newest";
+  EXPECT_EQ(p.Read("thrice.dme"), before);
   EXPECT_EQ(p.Read("recut.dme").size(), p.Read("cut.dme").size());
   EXPECT_TRUE(p.Read("undone2.dme") == before);
 
