@@ -646,6 +646,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
   facts.CtrlHeld = (event->modifiers() & Qt::ControlModifier) != 0;
   facts.WorkPresent = context_->S.Work.WorkPresent != 0;
   facts.RunActive = context_->Runs.RunBusy() || context_->Runs.ThreadWorking();
+  // A load module's files are models too.
+  facts.UserModelExtensions = LoadModuleEndings(context_->S.Modules);
   const DropPlan plan = ClassifyDroppedFiles(files, facts, [](std::string& path) {
     return ResolveShortcut(path);
   });
