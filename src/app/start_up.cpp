@@ -73,7 +73,9 @@ void PluginModuleStep(Application& app) {
 void CommandLineStep(Application& app) {
   Session& s = *app.S;
   ParseCommandLine(app.Arguments.CommandLine,
-                   {s.CommandLine, s.Defs.Paths, s.Defs.Settings, s.Defs.Difference}, app.Host);
+                   {s.CommandLine, s.Defs.Paths, s.Defs.Settings, s.Defs.Difference,
+                    LoadModuleEndings(s.Modules)},
+                   app.Host);
   s.Progress.Options.SilentMode = s.CommandLine.silentMode.load();
   s.Progress.Options.BatchMode = s.CommandLine.batchMode.load();
   // A save or job that was asked for and dropped: the rest runs, the exit

@@ -725,6 +725,17 @@ void InitFamily(std::vector<PluginSlot>& slots, std::string_view init, std::stri
   DropIf(slots, drop);
 }
 
+// The load modules' slots in the links, each with an adapter of its own.
+void LinkLoadModules(std::vector<PluginSlot>& load, ModuleLinks& links) {
+  for (size_t i = 0; i < links.Load.size(); ++i) {
+    links.Load[i] = LoadModuleSlot{};
+    if (i >= load.size()) continue;
+    auto adapter = std::make_unique<LoadAdapter>(load[i]);
+    links.Load[i] = {adapter.get(), load[i].Suffix, load[i].DisplayName};
+    load[i].Adapter = std::move(adapter);
+  }
+}
+
 void CallFree(const std::vector<PluginSlot>& slots, std::string_view entry) {
   using Fn = void (*)();
   for (const PluginSlot& slot : slots)
@@ -776,6 +787,8 @@ void LoadPluginModules(PluginTable& table, const std::string& folder, ModuleLink
     for (const PluginSlot& slot : table.Slots(static_cast<PluginFamily>(f)))
       host.Log(PluginFileName(slot.Name) + " loaded" +
                (slot.Prefix.empty() ? "." : " (entries with a leading \"_\")."));
+  // The command line names workpiece files of the load modules' formats.
+  LinkLoadModules(table.Slots(PluginFamily::kLoad), links);
   std::vector<PluginSlot>& sync = table.Slots(PluginFamily::kSync);
   if (!sync.empty()) {
     auto adapter = std::make_unique<SyncAdapter>(sync.front(), host);
@@ -814,16 +827,10 @@ void AddPluginMenuItems(PluginTable& table, ModuleLinks& links, MenuModel& menu,
     links.Simulation[i] = 1;
   }
 
-  // Load modules: the workpiece formats they read.
+  // Load modules: linked again without those INIT let go, with their names.
   std::vector<PluginSlot>& load = table.Slots(PluginFamily::kLoad);
   InitFamily(load, "VSLOADINIT", "VSLOADKIND", englishMode, host);
-  for (size_t i = 0; i < links.Load.size(); ++i) {
-    links.Load[i] = LoadModuleSlot{};
-    if (i >= load.size()) continue;
-    auto adapter = std::make_unique<LoadAdapter>(load[i]);
-    links.Load[i] = {adapter.get(), load[i].Suffix, load[i].DisplayName};
-    load[i].Adapter = std::move(adapter);
-  }
+  LinkLoadModules(load, links);
 
   // Modify modules: an item each in the workpiece menu.
   std::vector<PluginSlot>& mod = table.Slots(PluginFamily::kModify);
