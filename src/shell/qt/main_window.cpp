@@ -121,6 +121,14 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
     shortcut->setContext(Qt::ApplicationShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { RunCommand(CommandId::kVersion); });
   }
+  // The tool list takes the keyboard while the cursor lies inside it.
+  view_->KeyboardWindowAt = [this](const QPoint& global) -> QWidget* {
+    if (toolList_ == nullptr || !toolList_->isVisible()) return nullptr;
+    const QRect frame = toolList_->frameGeometry();
+    const bool inside = global.x() > frame.left() && global.x() < frame.right() &&
+                        global.y() > frame.top() && global.y() < frame.bottom();
+    return inside ? toolList_ : nullptr;
+  };
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowViewPopup(view_->mapToGlobal(at)); });
@@ -477,10 +485,6 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
       RunCommand(id);
     return;
   }
-  if (context_->Dispatcher.EditorKey(key, (event->modifiers() & Qt::ControlModifier) != 0)) {
-    Mirror();
-    return;
-  }
   if (context_->Runs.KeyDown(key, shift)) {
     context_->Services.UpdateTexts();
     Mirror();
@@ -514,6 +518,13 @@ bool MainWindow::CarryOutViewKey(const ViewKeyPress& press) {
   }
   if (answer.Window == WindowKey::kSaveView) SaveViewPng();
   if (answer.Window == WindowKey::kCopyView) CopyViewToClipboard();
+  if (answer.Window == WindowKey::kHelp || answer.Window == WindowKey::kEditor ||
+      answer.Window == WindowKey::kNewInstance) {
+    // An editor key ends the view's turning first.
+    if (answer.Window == WindowKey::kEditor) view_->StopAutoRotation();
+    context_->Dispatcher.EditorKey(press.Key, press.Ctrl);
+    Mirror();
+  }
   // A key that redrew puts the view's cursor at rest.
   if (answer.Redraw) view_->RestoreCursor();
   if (answer.Redraw || answer.Command != CommandId::kNone) Mirror();

@@ -262,6 +262,35 @@ TEST(ToolList, TurnsTheMagazineAndChangesTheToolInTheSpindle) {
   EXPECT_EQ(code, 0);
 }
 
+// The cursor coming into the tool list window gives it the keyboard; moved
+// back over the view, the view takes it again.
+TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  bool listHadIt = false;
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0; },
+      [&] {
+        window.ActionOf(CommandId::kToolListWindow)->trigger();
+        return true;
+      },
+      [&] { return window.ToolList() != nullptr && window.ToolList()->isVisible(); },
+      [&] {
+        QTest::mouseMove(window.ToolList(), window.ToolList()->rect().center());
+        return QApplication::focusWidget() == window.ToolList();
+      },
+      [&] {
+        listHadIt = true;
+        QTest::mouseMove(&view, QPoint(10, 10));
+        return QApplication::focusWidget() == &view;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(listHadIt);
+}
+
 // The example run with the tool list shown: during the run it takes no
 // input and its panel stands; after it, the magazine stands at the run's
 // last tool, the one in the spindle.
