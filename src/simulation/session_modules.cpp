@@ -56,8 +56,8 @@ std::string PickedModuleMoveText(const PluginPathRecord& record) {
 
 namespace {
 
-// The record counter as the run counts it: a record's own line number, else
-// one more than the last.
+// The record's line as the run counts it: its own line number, else one
+// more than the last.
 int64_t NextRecordLine(const PluginPathRecord& record, int64_t counter) {
   return record.LineNumber != 0 ? record.LineNumber : counter + 1;
 }
@@ -93,15 +93,15 @@ std::optional<PluginPathRecord> PeekModuleRecord(Session& session, int64_t line)
   if (module->Has(ReadPluginEntry::kClose)) module->Close();
 
   if (run != nullptr) {
-    // The run's records read again up to its own line: its last record is
+    // The run's records read again, as many as it had: its last record is
     // the one it holds.
     if (module->Has(ReadPluginEntry::kOpen)) module->Open(program);
-    const int64_t at = session.Pass->Nc.Context.Modal.MainLineCounter;
-    for (int64_t counter = 0; counter != at;) {
+    const uint64_t fetched = run->RecordsFetched;
+    run->RecordsFetched = 0;
+    while (run->RecordsFetched < fetched) {
       int32_t delivered = 0;
       FetchPluginPathRecord(*run, delivered);
       if (delivered == 0) break;
-      counter = NextRecordLine(run->Record, counter);
     }
   }
   return found;

@@ -32,8 +32,8 @@ std::string PickedModuleMoveText(const PluginPathRecord& record);
 // module's reading opened and closed around it. While a run reads the
 // program through the module (held at a stop, or lending its records at a
 // redraw), its reading is closed first and afterwards opened again and
-// read up to the line the run stands at, so that the run goes on where it
-// was. None when no record has that line (or no module reads the program).
+// read as far as the run had read, so that the run goes on where it was.
+// None when no record has that line (or no module reads the program).
 std::optional<PluginPathRecord> PeekModuleRecord(Session& session, int64_t line);
 
 // The NC comment module's tool data from the NC program ("VSNCCOMTOOLF"
