@@ -4,6 +4,7 @@
 // turns its magazine with the arrows and the wheel and changes the tool in
 // the spindle at its ready box. Pictures of both are saved.
 #include <QAction>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -270,6 +271,7 @@ TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
   MainWindow& window = p.Window();
   ViewWidget& view = window.View();
   bool listHadIt = false;
+  int moves = 0;
   const int code = p.Run({
       [&] { return window.isVisible() && view.Paints() > 0; },
       [&] {
@@ -278,13 +280,20 @@ TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
       },
       [&] { return window.ToolList() != nullptr && window.ToolList()->isVisible(); },
       [&] {
+        // Each window's own focus: another program's window in the same X
+        // server may take the keyboard from both meanwhile.
         QTest::mouseMove(window.ToolList(), window.ToolList()->rect().center());
-        return QApplication::focusWidget() == window.ToolList();
+        return window.ToolList()->focusWidget() == window.ToolList();
       },
       [&] {
         listHadIt = true;
-        QTest::mouseMove(&view, QPoint(10, 10));
-        return QApplication::focusWidget() == &view;
+        window.menuBar()->setFocus();
+        return true;
+      },
+      [&] {
+        // A move each time it is asked: the same place again moves nothing.
+        QTest::mouseMove(&view, QPoint(10 + moves++ % 8, 10));
+        return window.focusWidget() == &view;
       },
   });
   EXPECT_EQ(code, 0);

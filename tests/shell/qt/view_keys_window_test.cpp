@@ -124,6 +124,7 @@ TEST(ViewKeysWindow, TheViewTakesTheKeyboardWhenTheCursorMovesOverIt) {
   QWidget* viewFocus = nullptr;
   double zoom = 0.0;
   bool menuAfterW = true, menuAfterC = true;
+  int moves = 0;
   const int code = p.Run({
       [&] { return window.isVisible() && view.Paints() > 0; },
       [&] { return Activated(window); },
@@ -136,16 +137,19 @@ TEST(ViewKeysWindow, TheViewTakesTheKeyboardWhenTheCursorMovesOverIt) {
         return QApplication::activePopupWidget() == nullptr;
       },
       [&] {
-        barFocus = QApplication::focusWidget();
-        QTest::mouseMove(&view, QPoint(view.width() / 2, view.height() / 2));
-        return QApplication::focusWidget() == &view;
+        // The window's own focus: another program's window in the same X
+        // server may take the keyboard from the whole window meanwhile.
+        if (barFocus == nullptr) barFocus = window.focusWidget();
+        // A move each time it is asked: the same place again moves nothing.
+        QTest::mouseMove(&view, QPoint(view.width() / 2 + moves++ % 8, view.height() / 2));
+        return window.focusWidget() == &view;
       },
       [&] {
-        viewFocus = QApplication::focusWidget();
+        viewFocus = window.focusWidget();
         zoom = view.View().Camera.Zoom;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W);
+        QTest::keyClick(window.focusWidget(), Qt::Key_W);
         menuAfterW = QApplication::activePopupWidget() != nullptr;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+        QTest::keyClick(window.focusWidget(), Qt::Key_C);
         menuAfterC = QApplication::activePopupWidget() != nullptr;
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         return true;
