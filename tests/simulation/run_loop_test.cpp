@@ -18,6 +18,7 @@
 
 #include "model/cut_statistics.h"
 #include "modelfiles/dme_file.h"
+#include "nc/plugin_path.h"
 #include "platform/file_open.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
@@ -466,6 +467,26 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
   }
   EXPECT_GT(removed[0], 0.0);
   EXPECT_EQ(removed[1], removed[0]);
+
+  // A module may give several records one line number: the run's reading
+  // is put back by the records it had read, not by their lines.
+  LoopRun run;
+  RewindingReadPlugin module;
+  setUp(run, module);
+  module.Program = {record(0, 0, 10, 10, 5), record(7, 1, 10, 10, -5), record(7, 1, 20, 10, -5),
+                    record(0, 1, 40, 10, -5)};
+  run.S.Control.CuttingMode.store(kCuttingReal);
+  StartRunPass(run.S);
+  NcReader& reader = run.S.Pass->Nc.Reader;
+  module.Open(run.S.Defs.Paths.NcProgram);
+  int32_t delivered = 0;
+  for (int i = 0; i < 3; ++i) FetchPluginPathRecord(reader, delivered);
+  ASSERT_EQ(reader.Record.End[0], 20.0);
+  ASSERT_TRUE(PeekModuleRecord(run.S, 7).has_value());
+  EXPECT_EQ(reader.Record.End[0], 20.0) << "the record the run holds";
+  FetchPluginPathRecord(reader, delivered);
+  EXPECT_EQ(reader.Record.End[0], 40.0) << "the run's next record";
+  run.S.Control.CuttingMode.store(kCuttingIdle);
 }
 
 }  // namespace
