@@ -305,6 +305,7 @@ TEST(ViewMouse, TheBlockSearchFindsAReadModulesRecord) {
   const std::string program = p.Folder.Write("pocket.vsp", text);
   int32_t line = 0;
   std::string found;
+  int64_t paints = 0;
   Pause blinked{600};
   const auto answerMessages = [] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
@@ -326,8 +327,14 @@ TEST(ViewMouse, TheBlockSearchFindsAReadModulesRecord) {
       },
       [&] {
         answerMessages();
-        return !RunActive(*p.App) && QApplication::activeModalWidget() == nullptr;
+        if (RunActive(*p.App) || QApplication::activeModalWidget() != nullptr) return false;
+        paints = view.Paints();
+        view.update();
+        return true;
       },
+      // The view placed and painted as it stands after the run: the point
+      // aimed at is where the pick looks.
+      [&] { return view.Paints() > paints; },
       [&] {
         EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseFindBlock, 0), 1);
         // The pocket's floor in its middle (program X55 Y50 Z-3).
