@@ -126,11 +126,23 @@ typedef void (*VsSimInit)(int32_t* result);
 typedef void (*VsSimFree)(void);
 
 /* --- load family: "vsload" ... "vsload3". Counts with VSLOADSUFFIX,
- * VSLOADKIND, VSLOADGETWORKSIZE and VSLOADLOADWORK. Only SUFFIX, INIT, KIND
- * and FREE are called. */
+ * VSLOADKIND, VSLOADGETWORKSIZE and VSLOADLOADWORK. A workpiece file whose
+ * ending the module names (opened from the Work menu, dropped on the
+ * window, or named on the command line) is read through it as a closed
+ * surface of triangles, which the program lays on its grid as it lays an
+ * STL file's: GETWORKSIZE tells how many triangles the file makes, then
+ * LOADWORK fills exactly that many. A result of 0 refuses the file (the
+ * workpiece stays as it was). PARAMETER and STARTPOINT are not called. */
+#define VS_MAX_WORK_FACETS 20000000 /* the most triangles a model may have */
+typedef struct VsFacet {
+  double vertex[3][3]; /* X, Y, Z of each corner, counter-clockwise seen from outside */
+} VsFacet;
 typedef void (*VsLoadSuffix)(char suffix[VS_SUFFIX_BYTES]);
 typedef void (*VsLoadInit)(int32_t* result);
 typedef void (*VsLoadKind)(const VsEnglishMode* english, char name[VS_NAME_BYTES]);
+typedef void (*VsLoadGetWorkSize)(const char* path, int64_t* facetCount, int32_t* result);
+typedef void (*VsLoadLoadWork)(const char* path, VsFacet* facets, int64_t facetCount,
+                               int32_t* result);
 typedef void (*VsLoadFree)(void);
 
 /* --- modify family: "vsmod" ... "vsmod3". Counts with VSMODMENUITEM and

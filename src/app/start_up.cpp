@@ -27,6 +27,7 @@
 #include "shell/core/pane_texts.h"
 #include "simulation/module_links.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 
 namespace vestan {
 
@@ -75,7 +76,9 @@ void PluginModuleStep(Application& app) {
 void CommandLineStep(Application& app) {
   Session& s = *app.S;
   ParseCommandLine(app.Arguments.CommandLine,
-                   {s.CommandLine, s.Defs.Paths, s.Defs.Settings, s.Defs.Difference}, app.Host);
+                   {s.CommandLine, s.Defs.Paths, s.Defs.Settings, s.Defs.Difference,
+                    LoadModuleEndings(s.Modules)},
+                   app.Host);
   s.Progress.Options.SilentMode = s.CommandLine.silentMode.load();
   s.Progress.Options.BatchMode = s.CommandLine.batchMode.load();
   // A save or job that was asked for and dropped: the rest runs, the exit
@@ -423,8 +426,14 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   if (picked != 0 && mode == MouseModeOfCommand(CommandId::kMouseFindBlock) &&
       app.Shell.NcSelected != 0 && FrameKindNow(app) != SceneFrameKind::kRunBusy) {
     app.Queue.Timers().Kill(kBlockBlinkTimer);
-    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell, s.Shell,
-                    ReadModuleOf(s.Modules, s.Modules.ActiveRead) == nullptr);
+    std::function<std::string(int64_t)> moduleBlock;
+    if (ReadModuleOf(s.Modules, s.Modules.ActiveRead) != nullptr) {
+      moduleBlock = [&s](int64_t line) {
+        const std::optional<PluginPathRecord> record = PeekModuleRecord(s, line);
+        return record ? PickedModuleMoveText(*record) : std::string();
+      };
+    }
+    FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell, s.Shell, moduleBlock);
     if (app.Shell.NcPick.State == static_cast<int32_t>(NcInfoState::kPicked))
       StartBlockBlink(app.Shell, s.Shell, app.Queue.Timers(), view.Pick.Attribute,
                       s.Defs.Settings.SoundOn != 0);

@@ -1,5 +1,6 @@
 #include "automation/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -210,6 +211,7 @@ class CommandLineParser {
         paths_(targets.Paths),
         settings_(targets.AppSettings),
         difference_(targets.Difference),
+        moduleEndings_(targets.ModuleModelEndings),
         log_(log) {}
 
   void Parse() {
@@ -520,7 +522,7 @@ class CommandLineParser {
       return;
     }
     if (!HasArgument(at, "-D")) return;
-    ModelFileArgument model = ParseModelFileArgument(s_, at);
+    ModelFileArgument model = ParseModelFileArgument(s_, at, moduleEndings_);
     Notes(model.Problems, "-D");
     if (model.Refused) return;
     if (model.StlAxis != 0) settings_.StlAxis = model.StlAxis;
@@ -788,6 +790,7 @@ class CommandLineParser {
   DefinitionFilePaths& paths_;
   Settings& settings_;
   DifferenceSettings& difference_;
+  const std::vector<std::string>& moduleEndings_;
   Host& log_;
   bool ncTaken_ = false;
 };
@@ -859,7 +862,8 @@ std::string JoinCommandLine(int argc, const char* const argv[]) {
 
 std::string ShownCommandLine(std::string_view commandLine) { return Literal(commandLine); }
 
-ModelFileArgument ParseModelFileArgument(std::string_view text, size_t& cursor) {
+ModelFileArgument ParseModelFileArgument(std::string_view text, size_t& cursor,
+                                         const std::vector<std::string>& moduleEndings) {
   ModelFileArgument model;
   NameAt name = ReadName(text, cursor, ",");
   model.Name = std::move(name.Text);
@@ -873,7 +877,10 @@ ModelFileArgument ParseModelFileArgument(std::string_view text, size_t& cursor) 
     model.Refused = true;
     model.Problems.push_back("no file name");
   }
-  if (!HasModelFileEnding(model.Name)) model.Name += ".DME";
+  const bool moduleFile =
+      std::any_of(moduleEndings.begin(), moduleEndings.end(),
+                  [&](const std::string& ending) { return HasFileEnding(model.Name, ending); });
+  if (!HasModelFileEnding(model.Name) && !moduleFile) model.Name += ".DME";
   RefuseLongName(model.Name, model.Refused, model.Problems);
 
   ModelFileOptions& options = model.Options;

@@ -29,6 +29,9 @@ struct CommandLineTargets {
   // Stock, STL axis, control point, pitches, window placement.
   Settings& AppSettings;
   DifferenceSettings& Difference;
+  // The file endings of the load modules: a workpiece file (-D) with one
+  // is read through its module, not taken for a DME file.
+  std::vector<std::string> ModuleModelEndings = {};
 };
 
 // Reads the command line (the text after the program's name) into the
@@ -63,7 +66,9 @@ std::string ShownCommandLine(std::string_view commandLine);
 
 // A model-file argument: the name with its STL axis and placement options.
 struct ModelFileArgument {
-  std::string Name;     // ".DME" appended unless it has a model file ending
+  // ".DME" appended unless it has a model file ending (or one of the
+  // module endings given)
+  std::string Name;
   int32_t StlAxis = 0;  // +X 1, +Y 2, +Z 3, -X -1, -Y -2, -Z -3; 0 none given
   ModelFileOptions Options;
   bool Refused = false;  // no name, or one too long: nothing is to be taken
@@ -73,7 +78,8 @@ struct ModelFileArgument {
 // Reads a model-file name at cursor (blanks before it skipped; quoted, or
 // up to a ",", blank or the end) with its options ",W" ",M" ",MX<n>" ",MY<n>"
 // ",MZ<n>" and ",S..." and moves the cursor behind them.
-ModelFileArgument ParseModelFileArgument(std::string_view text, size_t& cursor);
+ModelFileArgument ParseModelFileArgument(std::string_view text, size_t& cursor,
+                                         const std::vector<std::string>& moduleEndings = {});
 
 // A save argument: the name, the save kind and the coordinates to save in.
 struct SaveFileArgument {

@@ -434,6 +434,55 @@ class CommentAdapter final : public PluginAdapter, public CommentPlugin {
   Host& host_;
 };
 
+class LoadAdapter final : public PluginAdapter, public LoadModule {
+ public:
+  explicit LoadAdapter(const PluginSlot& slot) : slot_(slot) {}
+
+  std::optional<std::vector<ModuleFacet>> ReadWork(std::string_view path,
+                                                   std::string& why) override {
+    auto size = EntryAs<VsLoadGetWorkSize>(slot_, "VSLOADGETWORKSIZE");
+    auto load = EntryAs<VsLoadLoadWork>(slot_, "VSLOADLOADWORK");
+    if (size == nullptr || load == nullptr) {
+      why = slot_.File + " cannot read models";
+      return std::nullopt;
+    }
+    const std::string name(path);
+    int64_t count = 0;
+    int32_t result = 0;
+    size(name.c_str(), &count, &result);
+    if (result == 0) {
+      why = slot_.File + " refused the file";
+      return std::nullopt;
+    }
+    if (count < 1 || count > VS_MAX_WORK_FACETS) {
+      why = slot_.File + " handed back " + std::to_string(count) + " triangles (1 to " +
+            std::to_string(VS_MAX_WORK_FACETS) + " are taken)";
+      return std::nullopt;
+    }
+    std::vector<VsFacet> facets(static_cast<size_t>(count));
+    result = 0;
+    load(name.c_str(), facets.data(), count, &result);
+    if (result == 0) {
+      why = slot_.File + " refused the file";
+      return std::nullopt;
+    }
+    std::vector<ModuleFacet> taken(facets.size());
+    for (size_t i = 0; i < facets.size(); ++i) {
+      if (!AllFinite(&facets[i].vertex[0][0], 9)) {
+        why = slot_.File + " handed back a corner that is not a number (triangle " +
+              std::to_string(i + 1) + ")";
+        return std::nullopt;
+      }
+      for (size_t v = 0; v < 3; ++v)
+        taken[i][v] = {facets[i].vertex[v][0], facets[i].vertex[v][1], facets[i].vertex[v][2]};
+    }
+    return taken;
+  }
+
+ private:
+  const ModuleEntries slot_;
+};
+
 // The offsets as the sync module sees them: numbers 1-999 from index 0.
 struct SyncOffsets {
   std::array<std::array<float, VS_OFFSET_NUMBERS>, 4> Tables{};
@@ -676,6 +725,17 @@ void InitFamily(std::vector<PluginSlot>& slots, std::string_view init, std::stri
   DropIf(slots, drop);
 }
 
+// The load modules' slots in the links, each with an adapter of its own.
+void LinkLoadModules(std::vector<PluginSlot>& load, ModuleLinks& links) {
+  for (size_t i = 0; i < links.Load.size(); ++i) {
+    links.Load[i] = LoadModuleSlot{};
+    if (i >= load.size()) continue;
+    auto adapter = std::make_unique<LoadAdapter>(load[i]);
+    links.Load[i] = {adapter.get(), load[i].Suffix, load[i].DisplayName};
+    load[i].Adapter = std::move(adapter);
+  }
+}
+
 void CallFree(const std::vector<PluginSlot>& slots, std::string_view entry) {
   using Fn = void (*)();
   for (const PluginSlot& slot : slots)
@@ -727,6 +787,8 @@ void LoadPluginModules(PluginTable& table, const std::string& folder, ModuleLink
     for (const PluginSlot& slot : table.Slots(static_cast<PluginFamily>(f)))
       host.Log(PluginFileName(slot.Name) + " loaded" +
                (slot.Prefix.empty() ? "." : " (entries with a leading \"_\")."));
+  // The command line names workpiece files of the load modules' formats.
+  LinkLoadModules(table.Slots(PluginFamily::kLoad), links);
   std::vector<PluginSlot>& sync = table.Slots(PluginFamily::kSync);
   if (!sync.empty()) {
     auto adapter = std::make_unique<SyncAdapter>(sync.front(), host);
@@ -765,7 +827,10 @@ void AddPluginMenuItems(PluginTable& table, ModuleLinks& links, MenuModel& menu,
     links.Simulation[i] = 1;
   }
 
-  InitFamily(table.Slots(PluginFamily::kLoad), "VSLOADINIT", "VSLOADKIND", englishMode, host);
+  // Load modules: linked again without those INIT let go, with their names.
+  std::vector<PluginSlot>& load = table.Slots(PluginFamily::kLoad);
+  InitFamily(load, "VSLOADINIT", "VSLOADKIND", englishMode, host);
+  LinkLoadModules(load, links);
 
   // Modify modules: an item each in the workpiece menu.
   std::vector<PluginSlot>& mod = table.Slots(PluginFamily::kModify);
@@ -822,6 +887,7 @@ void HandEditorSettings(const PluginTable& table, Settings& settings) {
 void FreePluginModules(PluginTable& table, ModuleLinks& links) {
   links.Read = {};
   links.ActiveRead = -1;
+  links.Load = {};
   links.Comment = nullptr;
   links.CommentOn = 0;
   links.Simulation = {};

@@ -9,6 +9,7 @@
 
 #include "modelfiles/dme_file.h"
 #include "modelfiles/placement_matrix_file.h"
+#include "modelfiles/stl_file.h"
 #include "modelfiles/stl_model_loading.h"
 #include "platform/file_open.h"
 
@@ -128,6 +129,27 @@ int32_t DmeHeaderVariant(std::string_view path, CompressionApiCache& api) {
   char tag[kDmeTagBytes];
   if (!stream.ReadBytes(tag, sizeof tag)) return kDmeVariantNone;
   return DmeVariantOfHeader({tag, sizeof tag});
+}
+
+ModelFileOutcome OpenSurfaceModel(DexelModel& model, std::span<const std::array<Vec3, 3>> facets,
+                                  std::string_view name, ModelLoadSettings& settings,
+                                  const WorkOffsetFrame& frame, CompressionApiCache& api,
+                                  ProgressState* progress) {
+  TemporaryFile surface(".stl");
+  std::string reason;
+  if (surface.Created()) {
+    StlWriterState writer;
+    writer.BinaryMode = kStlWriteBinary;
+    BeginStlFile(writer);
+    uint32_t written = 0;
+    for (const std::array<Vec3, 3>& facet : facets)
+      WriteStlTriangle(writer, written, facet[0], facet[1], facet[2]);
+    if (FinishStlFile(writer, surface.Path(), &reason) == kFileReplaced)
+      return OpenWorkModelFile(model, surface.Path(), settings, frame, api, progress);
+  } else {
+    reason = "no temporary file can be made";
+  }
+  return Outcome(kModelBadGrid, std::string(name), "Data error", "its surface " + reason);
 }
 
 ModelFileOutcome OpenWorkModelFile(DexelModel& model, std::string_view path,

@@ -3,7 +3,9 @@
 // loaders and savers; a failure comes back with the message to show.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,15 @@ int32_t DmeHeaderVariant(std::string_view path, CompressionApiCache& api);
 ModelFileOutcome OpenWorkModelFile(DexelModel& model, std::string_view path,
                                    ModelLoadSettings& settings, const WorkOffsetFrame& frame,
                                    CompressionApiCache& api, ProgressState* progress = nullptr);
+
+// A closed surface of triangles (a load module's model, named name for
+// the messages) opened as an ".STL" file is by OpenWorkModelFile: written
+// into a temporary binary STL file, which is sliced and goes. A surface
+// that cannot be written is refused with "Data error".
+ModelFileOutcome OpenSurfaceModel(DexelModel& model, std::span<const std::array<Vec3, 3>> facets,
+                                  std::string_view name, ModelLoadSettings& settings,
+                                  const WorkOffsetFrame& frame, CompressionApiCache& api,
+                                  ProgressState* progress = nullptr);
 
 // Loads the basic model of the difference check from an STL file onto the
 // workpiece's grid widened by kStlGridMargin cells (LoadStlModelOnGrid,

@@ -100,6 +100,9 @@ struct NcReader {
   // The last path record fetched for the interpreter, and the view's preview.
   PluginPathRecord Record;
   PluginPathRecord Preview;
+  // The records fetched for the interpreter since the plug-in opened the
+  // program: as many read again put the plug-in back where it was.
+  uint64_t RecordsFetched = 0;
   // A plug-in's tool 0 and start point, handed to whoever owns the pass's
   // tool table and start position (the session for a run): none, nothing is
   // kept.

@@ -101,6 +101,7 @@ void OpenPluginNcProgram(NcContext& context, NcPassRecords& records, NcReader& r
   if (plugin == nullptr) return;
   NcModalState& modal = context.Modal;
   if (plugin->Has(ReadPluginEntry::kOpen)) plugin->Open(records.Defs.Paths.NcProgram);
+  reader.RecordsFetched = 0;
   const ToolTable& table = records.Tools;
   if (plugin->Has(ReadPluginEntry::kTool) && table.InRange(0)) {
     PluginToolEntry entry;
@@ -152,7 +153,9 @@ void StorePluginToolEntry(ToolTable& table, const PluginToolEntry& entry) {
 }
 
 int32_t FetchPluginPathRecord(NcReader& reader, int32_t& delivered) {
-  return ReadPathInto(reader, reader.Record, delivered);
+  const int32_t result = ReadPathInto(reader, reader.Record, delivered);
+  if (delivered != 0) ++reader.RecordsFetched;
+  return result;
 }
 
 int32_t PeekPluginPathRecord(NcReader& reader, int32_t& delivered) {

@@ -18,20 +18,50 @@ std::vector<EditorCursorMove> EditorMoveQueue::Take() {
   return taken;
 }
 
+namespace {
+
+// One of the ";"-separated endings of list ends the file name.
+bool EndsWithOneOf(std::string_view fileName, std::string_view list) {
+  while (!list.empty()) {
+    const size_t semicolon = list.find(';');
+    const std::string_view entry = list.substr(0, semicolon);
+    if (!entry.empty() && HasFileEnding(fileName, entry)) return true;
+    if (semicolon == std::string_view::npos) break;
+    list.remove_prefix(semicolon + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t ChooseReadModule(const ModuleLinks& links, std::string_view fileName) {
   for (size_t slot = 0; slot < links.Read.size(); ++slot) {
     const ReadModuleSlot& read = links.Read[slot];
-    if (read.Module == nullptr) continue;
-    std::string_view list = read.Suffix;
+    if (read.Module != nullptr && EndsWithOneOf(fileName, read.Suffix))
+      return static_cast<int32_t>(slot);
+  }
+  return -1;
+}
+
+LoadModule* ChooseLoadModule(const ModuleLinks& links, std::string_view fileName) {
+  for (const LoadModuleSlot& load : links.Load)
+    if (load.Module != nullptr && EndsWithOneOf(fileName, load.Suffix)) return load.Module;
+  return nullptr;
+}
+
+std::vector<std::string> LoadModuleEndings(const ModuleLinks& links) {
+  std::vector<std::string> endings;
+  for (const LoadModuleSlot& load : links.Load) {
+    if (load.Module == nullptr) continue;
+    std::string_view list = load.Suffix;
     while (!list.empty()) {
       const size_t semicolon = list.find(';');
-      const std::string_view entry = list.substr(0, semicolon);
-      if (!entry.empty() && HasFileEnding(fileName, entry)) return static_cast<int32_t>(slot);
+      if (semicolon != 0) endings.emplace_back(list.substr(0, semicolon));
       if (semicolon == std::string_view::npos) break;
       list.remove_prefix(semicolon + 1);
     }
   }
-  return -1;
+  return endings;
 }
 
 ReadModule* ReadModuleOf(const ModuleLinks& links, int32_t slot) {

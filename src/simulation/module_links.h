@@ -17,6 +17,7 @@
 
 #include "definitions/color_settings.h"
 #include "definitions/offset_memory.h"
+#include "foundation/vector_math.h"
 #include "nc/line_reader.h"
 #include "nc/plugin_interfaces.h"
 
@@ -31,6 +32,28 @@ class ReadModule : public ReadPlugin {
  public:
   // None without the entry, or when the module's count was refused.
   virtual std::optional<uint64_t> TotalBlocks(std::string_view programPath) = 0;
+};
+
+// A triangle of a load module's model, its corners counter-clockwise seen
+// from outside.
+using ModuleFacet = std::array<Vec3, 3>;
+
+// A load module: a workpiece file of its format read as a closed surface.
+class LoadModule {
+ public:
+  virtual ~LoadModule() = default;
+  // The model's triangles ("VSLOADGETWORKSIZE", then "VSLOADLOADWORK");
+  // none when the module refused the file or handed back what is refused
+  // (a count out of range, a corner that is not a finite number): why then
+  // says what.
+  virtual std::optional<std::vector<ModuleFacet>> ReadWork(std::string_view path,
+                                                           std::string& why) = 0;
+};
+
+struct LoadModuleSlot {
+  LoadModule* Module = nullptr;  // none: the slot is empty
+  std::string Suffix;            // ".ABC" or ".ABC;.DEF"
+  std::string DisplayName;
 };
 
 enum class SyncEntry : int32_t { kGetName, kGet, kPut };
@@ -79,6 +102,8 @@ struct ModuleLinks {
   // The slot reading the selected NC program (chosen by its file ending at
   // the selection); -1: the program is read as text.
   int32_t ActiveRead = -1;
+  // The workpiece formats of the load modules.
+  std::array<LoadModuleSlot, kModuleSlots> Load;
   CommentPlugin* Comment = nullptr;
   // The NC comment module is switched on (its menu item unticked).
   int32_t CommentOn = 0;
@@ -97,6 +122,12 @@ struct ModuleLinks {
 // The read slot whose file endings (";"-separated, compared without regard
 // to case) end the file name; -1 when none does.
 int32_t ChooseReadModule(const ModuleLinks& links, std::string_view fileName);
+
+// The load module whose file endings end the file name (as
+// ChooseReadModule compares them); none when no module's do.
+LoadModule* ChooseLoadModule(const ModuleLinks& links, std::string_view fileName);
+// Every load module's file endings, one a list entry.
+std::vector<std::string> LoadModuleEndings(const ModuleLinks& links);
 
 // The module of a read slot; none for an empty or unknown slot.
 ReadModule* ReadModuleOf(const ModuleLinks& links, int32_t slot);

@@ -42,6 +42,71 @@ std::string ModuleMoveText(const PluginPathRecord& record, bool ijkModule) {
   return text;
 }
 
+std::string PickedModuleMoveText(const PluginPathRecord& record) {
+  const AxisPosition& end = record.End;
+  const char* motion = record.Type == 0   ? "RAPID   "
+                       : record.Type == 1 ? "LINE    "
+                       : record.Type == 2 ? "ARC(CW) "
+                       : record.Type == 3 ? "ARC(CCW)"
+                                          : "OTHER   ";
+  char text[128];
+  std::snprintf(text, sizeof text, "%s %9.3f,%9.3f,%9.3f", motion, end[0], end[1], end[2]);
+  return text;
+}
+
+namespace {
+
+// The record's line as the run counts it: its own line number, else one
+// more than the last.
+int64_t NextRecordLine(const PluginPathRecord& record, int64_t counter) {
+  return record.LineNumber != 0 ? record.LineNumber : counter + 1;
+}
+
+}  // namespace
+
+std::optional<PluginPathRecord> PeekModuleRecord(Session& session, int64_t line) {
+  ReadModule* module = ReadModuleOf(session.Modules, session.Modules.ActiveRead);
+  if (module == nullptr) return std::nullopt;
+  const std::string& program = session.Defs.Paths.NcProgram;
+  // The run's reading, when one reads through the module now.
+  NcReader* run = nullptr;
+  if (session.Control.CuttingMode.load() != kCuttingIdle && session.Pass &&
+      session.Pass->Nc.Reader.Plugin == module)
+    run = &session.Pass->Nc.Reader;
+  if (run != nullptr && module->Has(ReadPluginEntry::kClose)) module->Close();
+
+  LoadedNcProgram none;
+  NcReader peek(none);
+  peek.Plugin = module;
+  if (module->Has(ReadPluginEntry::kOpen)) module->Open(program);
+  std::optional<PluginPathRecord> found;
+  for (int64_t counter = 0;;) {
+    int32_t delivered = 0;
+    PeekPluginPathRecord(peek, delivered);
+    if (delivered == 0) break;
+    counter = NextRecordLine(peek.Preview, counter);
+    if (counter == line) {
+      found = peek.Preview;
+      break;
+    }
+  }
+  if (module->Has(ReadPluginEntry::kClose)) module->Close();
+
+  if (run != nullptr) {
+    // The run's records read again, as many as it had: its last record is
+    // the one it holds.
+    if (module->Has(ReadPluginEntry::kOpen)) module->Open(program);
+    const uint64_t fetched = run->RecordsFetched;
+    run->RecordsFetched = 0;
+    while (run->RecordsFetched < fetched) {
+      int32_t delivered = 0;
+      FetchPluginPathRecord(*run, delivered);
+      if (delivered == 0) break;
+    }
+  }
+  return found;
+}
+
 bool TakeModuleToolData(Session& session) {
   CommentPlugin* module = session.Modules.Comment;
   if (module == nullptr || !FetchPluginToolData(*module, session.Defs.Paths.NcProgram,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "nc/line_reader.h"
@@ -21,6 +22,19 @@ NcProgramSource ProgramSourceOf(Session& session);
 // The NC information pane's text for a module's record: its motion, end
 // point and feed (with the tool axis for a module with "VSREADPATHIJK").
 std::string ModuleMoveText(const PluginPathRecord& record, bool ijkModule);
+
+// The same for a picked point's record: its motion and end point.
+std::string PickedModuleMoveText(const PluginPathRecord& record);
+
+// The block search of a program a read module reads: the record of that
+// line (a record's own line number, else its count from the program's
+// start) peeked from the start into the view's preview record, the
+// module's reading opened and closed around it. While a run reads the
+// program through the module (held at a stop, or lending its records at a
+// redraw), its reading is closed first and afterwards opened again and
+// read as far as the run had read, so that the run goes on where it was.
+// None when no record has that line (or no module reads the program).
+std::optional<PluginPathRecord> PeekModuleRecord(Session& session, int64_t line);
 
 // The NC comment module's tool data from the NC program ("VSNCCOMTOOLF"
 // and the other file entries) made the current tool (tool 0). False when

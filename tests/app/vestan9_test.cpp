@@ -997,5 +997,23 @@ TEST(Vestan9, ADmeFileIsReadInTheCoordinatesItsHeaderOrTheCommandLineGives) {
   EXPECT_EQ(p.Read("wc.stl"), p.Read("wW.stl"));
 }
 
+// A load module placed beside the program: a workpiece file of its format
+// named with -D is read through it and saved as the box it describes.
+TEST(Vestan9, ALoadModuleBesideTheProgramReadsItsWorkpieceFormat) {
+  ExampleFolder p;
+  std::filesystem::copy_file(std::string(VESTAN_TEST_MODULES) + "/load_plain.so",
+                             p.Folder / "vsload.so");
+  p.Folder.Write("block.tlw", "-40 -30 80 40 30 110\n");
+  ASSERT_EQ(p.Run("-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma.mtl -D block.tlw -X6 -O cut.dme"),
+            0)
+      << p.Read("vestan.log");
+  DexelModel saved;
+  ASSERT_EQ(LoadDmeFile(saved, p.Folder / "cut.dme", 0, WorkOffsetFrame{}), kModelOk);
+  EXPECT_NEAR(ZVolume(saved), 80.0 * 60.0 * 30.0, 1e-6 * 80.0 * 60.0 * 30.0);
+  const Vec3 low = saved.MinCorner(), high = saved.MaxCorner();
+  EXPECT_EQ(low, (Vec3{-40, -30, 80}));
+  EXPECT_EQ(high, (Vec3{40, 30, 110}));
+}
+
 }  // namespace
 }  // namespace vestan

@@ -356,6 +356,12 @@ TEST_F(CommandLine, ModelFileArguments) {
     EXPECT_EQ(cursor, c.End) << c.Text;
     EXPECT_FALSE(model.Refused) << c.Text;
   }
+  // A load module's ending is the file's own; any other gets ".DME".
+  for (const auto& [text, name] : {std::pair{"block.TLW", "block.TLW"},
+                                   std::pair{"block.tlx", "block.tlx.DME"}}) {
+    size_t cursor = 0;
+    EXPECT_EQ(ParseModelFileArgument(text, cursor, {".tlw"}).Name, name);
+  }
 }
 
 // "S" alone takes the factors the controller enables, once it is read.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,24 @@ TEST(PluginModules, EveryFamilyLoadsWithItsMenuItemsAndIsFreed) {
   EXPECT_TRUE(comment->Enabled);
   EXPECT_EQ(f.Table.Slots(PluginFamily::kLoad)[0].Suffix, ".tlw");
   EXPECT_EQ(f.Table.Slots(PluginFamily::kLoad)[0].DisplayName, "Test work");
+  // The load module reads its files as surfaces: twelve triangles a box,
+  // within the box; a file it refuses gives none and says so.
+  LoadModule* load = f.Links.Load[0].Module;
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(ChooseLoadModule(f.Links, "/w/block.TLW"), load);
+  EXPECT_EQ(ChooseLoadModule(f.Links, "/w/block.stl"), nullptr);
+  EXPECT_EQ(LoadModuleEndings(f.Links), std::vector<std::string>{".tlw"});
+  std::string why;
+  const std::optional<std::vector<ModuleFacet>> surface =
+      load->ReadWork(f.Folder.Write("b.tlw", "0 0 0 1 2 3\n"), why);
+  ASSERT_TRUE(surface.has_value()) << why;
+  EXPECT_EQ(surface->size(), 12u);
+  for (const ModuleFacet& facet : *surface)
+    for (const Vec3& corner : facet)
+      EXPECT_TRUE((corner[0] == 0 || corner[0] == 1) && (corner[1] == 0 || corner[1] == 2) &&
+                  (corner[2] == 0 || corner[2] == 3));
+  EXPECT_FALSE(load->ReadWork(f.Folder.Write("none.tlw", "\n"), why).has_value());
+  EXPECT_EQ(why, "vsload.so refused the file");
   EXPECT_EQ(f.Table.Slots(PluginFamily::kSave)[0].DisplayName, "Test save");
 
   // The NC comment module's tool from a line and from the program file.
@@ -255,7 +274,10 @@ TEST(PluginModules, EveryFamilyLoadsWithItsMenuItemsAndIsFreed) {
   EXPECT_EQ(f.Links.Comment, nullptr);
   EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kSimulation)[0]), "INIT;MENUITEM;FREE;");
   EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kModify)[0]), "MENUITEM;FREE;");
-  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kLoad)[0]), "SUFFIX;KIND;FREE;");
+  EXPECT_EQ(f.Links.Load[0].Module, nullptr);
+  // The model read above, the refused file asked its size alone.
+  EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kLoad)[0]),
+            "SUFFIX;KIND;GETWORKSIZE;LOADWORK;GETWORKSIZE;FREE;");
   EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kSave)[0]), "SUFFIX;INIT;KIND;FREE;");
   EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kNcComment)[0]), "INIT;TOOL;TOOLF;FREE;");
   EXPECT_EQ(CallsOf(f.Table.Slots(PluginFamily::kSync)[0]),

@@ -44,8 +44,56 @@ EXPORT void VSLOADKIND(const VsEnglishMode* english, char name[VS_NAME_BYTES]) {
   called("KIND");
   name_of(english, name, "Test work", "テスト形状");
 }
-EXPORT void VSLOADGETWORKSIZE(void) { called("GETWORKSIZE"); }
-EXPORT void VSLOADLOADWORK(void) { called("LOADWORK"); }
+/* A ".tlw" file: one box a line, "x0 y0 z0 x1 y1 z1" (its two corners),
+ * at most 16; twelve triangles a box. A file without a box is refused. */
+#define MAX_BOXES 16
+static int read_boxes(const char* path, double boxes[MAX_BOXES][6]) {
+  char text[256];
+  int count = 0;
+  FILE* file = fopen(path, "r");
+  if (file == NULL) return 0;
+  while (count < MAX_BOXES && fgets(text, sizeof text, file) != NULL) {
+    double* b = boxes[count];
+    if (sscanf(text, "%lf %lf %lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) == 6)
+      ++count;
+  }
+  fclose(file);
+  return count;
+}
+/* The faces by their corners (bit 0 the X side, 1 Y, 2 Z), counter-clockwise
+ * seen from outside. */
+static const int box_faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                    {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+static void corner(const double* b, int at, double* out) {
+  out[0] = b[(at & 1) ? 3 : 0];
+  out[1] = b[(at & 2) ? 4 : 1];
+  out[2] = b[(at & 4) ? 5 : 2];
+}
+EXPORT void VSLOADGETWORKSIZE(const char* path, int64_t* count, int32_t* result) {
+  double boxes[MAX_BOXES][6];
+  called("GETWORKSIZE");
+  *count = 12 * read_boxes(path, boxes);
+  *result = *count > 0;
+}
+EXPORT void VSLOADLOADWORK(const char* path, VsFacet* facets, int64_t count, int32_t* result) {
+  double boxes[MAX_BOXES][6];
+  const int n = read_boxes(path, boxes);
+  called("LOADWORK");
+  *result = 0;
+  if (count != 12 * n) return;
+  for (int b = 0; b < n; ++b)
+    for (int f = 0; f < 6; ++f) {
+      const int* q = box_faces[f];
+      VsFacet* t = &facets[12 * b + 2 * f];
+      corner(boxes[b], q[0], t[0].vertex[0]);
+      corner(boxes[b], q[1], t[0].vertex[1]);
+      corner(boxes[b], q[2], t[0].vertex[2]);
+      corner(boxes[b], q[0], t[1].vertex[0]);
+      corner(boxes[b], q[2], t[1].vertex[1]);
+      corner(boxes[b], q[3], t[1].vertex[2]);
+    }
+  *result = 1;
+}
 EXPORT void VSLOADFREE(void) { called("FREE"); }
 #endif
 

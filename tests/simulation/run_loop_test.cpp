@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "model/cut_statistics.h"
 #include "modelfiles/dme_file.h"
+#include "nc/plugin_path.h"
 #include "platform/file_open.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
@@ -372,6 +374,119 @@ TEST(RunLoop, AReadModulesProgramIsReadThroughItAndClosed) {
   EXPECT_EQ(module.Calls.back(), "VSREADCLOSE");
   EXPECT_EQ(std::count(module.Calls.begin(), module.Calls.end(), "VSREADPATH"), 4);
   EXPECT_EQ(s.ReadBlock.Read().Text, "LINE:   40.000,   10.000,   -5.000 , FEED=  500.000");
+}
+
+// A read module that starts its program again at each opening, as a
+// module reading a file does.
+class RewindingReadPlugin : public RecordingReadPlugin {
+ public:
+  std::deque<PluginPathRecord> Program;
+  void Open(std::string_view programPath) override {
+    RecordingReadPlugin::Open(programPath);
+    Path = Program;
+  }
+};
+
+// The view's block search of a program a read module reads: the record of
+// the picked line is peeked from the program's start, by the record's own
+// line number or else its count. A run held at a stop has its reading
+// closed for the search, opened again and read up to the line it holds:
+// it then goes on cutting what it would have cut without the search.
+TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
+  const auto record = [](int32_t line, int32_t type, double x, double y, double z) {
+    PluginPathRecord r;
+    r.LineNumber = line;
+    r.Type = type;
+    r.End = {x, y, z, 0, 0};
+    r.Feed = 500.0;
+    return r;
+  };
+  // Records without numbers count on from the one before.
+  const std::deque<PluginPathRecord> program = {record(0, 0, 10, 10, 5), record(7, 1, 10, 10, -5),
+                                                record(0, 1, 40, 10, -5), record(0, 0, 40, 10, 5)};
+  const auto setUp = [&](LoopRun& run, RewindingReadPlugin& module) {
+    module.Entries = {ReadPluginEntry::kOpen, ReadPluginEntry::kPath, ReadPluginEntry::kClose};
+    module.Program = program;
+    run.S.Modules.Read[0] = {&module, ".ABC", "A", {}};
+    run.S.Modules.ActiveRead = 0;
+    run.S.Defs.Paths.NcProgram = run.Run.Folder.Write("p.abc", "");
+  };
+
+  // No run: the reading opened, peeked up to the line and closed.
+  struct Case {
+    int64_t Line;
+    const char* Text;  // empty: none found
+    size_t Paths;
+  };
+  for (const Case& c : {Case{1, "RAPID       10.000,   10.000,    5.000", 1},
+                        Case{8, "LINE        40.000,   10.000,   -5.000", 3},
+                        Case{5, "", 5}}) {
+    LoopRun run;
+    RewindingReadPlugin module;
+    setUp(run, module);
+    const std::optional<PluginPathRecord> found = PeekModuleRecord(run.S, c.Line);
+    EXPECT_EQ(found ? PickedModuleMoveText(*found) : std::string(), c.Text) << c.Line;
+    std::vector<std::string> calls{"VSREADOPEN " + run.S.Defs.Paths.NcProgram};
+    calls.insert(calls.end(), c.Paths, "VSREADPATH");
+    calls.push_back("VSREADCLOSE");
+    EXPECT_EQ(module.Calls, calls) << c.Line;
+  }
+
+  // The same run without and with a search while a stop request holds it
+  // at its first record.
+  double removed[2] = {0.0, 0.0};
+  for (const bool search : {false, true}) {
+    LoopRun run;
+    RewindingReadPlugin module;
+    setUp(run, module);
+    std::optional<PluginPathRecord> found;
+    std::vector<std::string> during;
+    run.Run.Host.OnSleep = [&](int32_t ms) {
+      if (ms != kPausedWaitMs || run.S.Control.Paused.load() == 0) return;
+      EXPECT_EQ(run.S.Nc.Modal.MainLineCounter, 1u);
+      run.S.Control.StopRequest.store(0);
+      if (search) {
+        const size_t before = module.Calls.size();
+        found = PeekModuleRecord(run.S, 8);
+        during.assign(module.Calls.begin() + static_cast<std::ptrdiff_t>(before),
+                      module.Calls.end());
+      }
+      run.S.Control.Paused.store(0);
+    };
+    run.S.Control.CuttingMode.store(kCuttingReal);
+    run.S.Control.StopRequest.store(1);
+    EXPECT_EQ(run.RunIt(), 0);
+    removed[search ? 1 : 0] = run.Removed();
+    if (!search) continue;
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(PickedModuleMoveText(*found), "LINE        40.000,   10.000,   -5.000");
+    const std::string open = "VSREADOPEN " + run.S.Defs.Paths.NcProgram;
+    EXPECT_EQ(during, (std::vector<std::string>{"VSREADCLOSE", open, "VSREADPATH", "VSREADPATH",
+                                                "VSREADPATH", "VSREADCLOSE", open,
+                                                "VSREADPATH"}));
+  }
+  EXPECT_GT(removed[0], 0.0);
+  EXPECT_EQ(removed[1], removed[0]);
+
+  // A module may give several records one line number: the run's reading
+  // is put back by the records it had read, not by their lines.
+  LoopRun run;
+  RewindingReadPlugin module;
+  setUp(run, module);
+  module.Program = {record(0, 0, 10, 10, 5), record(7, 1, 10, 10, -5), record(7, 1, 20, 10, -5),
+                    record(0, 1, 40, 10, -5)};
+  run.S.Control.CuttingMode.store(kCuttingReal);
+  StartRunPass(run.S);
+  NcReader& reader = run.S.Pass->Nc.Reader;
+  module.Open(run.S.Defs.Paths.NcProgram);
+  int32_t delivered = 0;
+  for (int i = 0; i < 3; ++i) FetchPluginPathRecord(reader, delivered);
+  ASSERT_EQ(reader.Record.End[0], 20.0);
+  ASSERT_TRUE(PeekModuleRecord(run.S, 7).has_value());
+  EXPECT_EQ(reader.Record.End[0], 20.0) << "the record the run holds";
+  FetchPluginPathRecord(reader, delivered);
+  EXPECT_EQ(reader.Record.End[0], 40.0) << "the run's next record";
+  run.S.Control.CuttingMode.store(kCuttingIdle);
 }
 
 }  // namespace

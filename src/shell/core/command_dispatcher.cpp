@@ -491,6 +491,9 @@ bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
                        CanOpenForReading(here) ? here : paths.ProgramFolder + "verify_form.def");
   } else if (virtualKey == vk::F(3) && plain) {
     OpenDefinitionFile(editor.CtlEditor, paths.Controller);
+  } else if (virtualKey == vk::F(3)) {
+    // The macro named last, in the editor; not while it runs.
+    if (shell_.Macro.Running == 0) OpenDefinitionFile(editor.ExecProgram, paths.MacroFile);
   } else if (virtualKey == vk::F(4)) {
     OpenDefinitionFile(editor.MtlEditor, paths.Machine);
   } else if (virtualKey == 'X') {

@@ -58,7 +58,8 @@ class CommandDispatcher {
   // The view's editor keys (virtual-key codes): E the NC program in the
   // editor; F1 the help; F2 the tool (and arbor) table, F3 the controller,
   // F4 the machine definition, each in its editor program; with Ctrl, F1 the
-  // settings file and F2 the verify template; X another copy of the
+  // settings file, F2 the verify template and F3 the macro file named last
+  // (in "EXEC_PROGRAM", unless a macro runs); X another copy of the
   // program. False for any other key.
   bool EditorKey(int32_t virtualKey, bool ctrl);
 

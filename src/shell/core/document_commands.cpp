@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "foundation/path_text.h"
@@ -23,6 +24,7 @@
 #include "platform/profile_file.h"
 #include "shell/core/window_texts.h"
 #include "simulation/interference_messages.h"
+#include "simulation/module_links.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
 #include "simulation/verify_report.h"
@@ -592,7 +594,10 @@ int64_t LoadWorkpiece(DocumentContext& c) {
   if (path.empty()) return kCommandNotDone;
 
   ModelLoadSettings load = ModelLoadSettingsFrom(s.Defs.Settings, s.Defs.Settings.Pitch.WorkPitch);
-  const bool stl = HasFileEnding(path, ".STL");
+  // A file of a load module's format is the module's surface, laid on the
+  // grid as an STL file's is.
+  LoadModule* module = ChooseLoadModule(s.Modules, path);
+  const bool stl = module != nullptr || HasFileEnding(path, ".STL");
   ModelFileOptions given;
   if (!fromDialog && s.CommandLine.workLoadRequested.load() != 0)
     given = CommandLineModelOptions(c, path, stl, load);
@@ -602,7 +607,7 @@ int64_t LoadWorkpiece(DocumentContext& c) {
   const bool shifted = s.Frame.FrameOffset != 0 || s.Frame.FrameRotated != 0;
   int32_t readDialog = 0;
   if (stl) {
-    if (settings.StlSelect != 0) readDialog = 282;
+    if (settings.StlSelect != 0 && module == nullptr) readDialog = 282;
   } else if (HasFileEnding(path, ".DMF") || HasFileEnding(path, ".DMFZ")) {
     if (settings.DmfSelect != 0 && shifted) readDialog = 288;
   } else if (shifted) {
@@ -628,8 +633,16 @@ int64_t LoadWorkpiece(DocumentContext& c) {
   s.Progress.Label = Say(c, "Reading WORK", "WORK読み込み中");
   DexelModel loaded;
   loaded.SlotCount = HistorySlots(s.Defs.Settings);
-  const ModelFileOutcome outcome =
-      OpenWorkModelFile(loaded, path, load, s.Frame, c.Compression, &s.Progress);
+  ModelFileOutcome outcome;
+  if (module != nullptr) {
+    std::string why;
+    const std::optional<std::vector<ModuleFacet>> surface = module->ReadWork(path, why);
+    outcome = surface ? OpenSurfaceModel(loaded, *surface, path, load, s.Frame, c.Compression,
+                                         &s.Progress)
+                      : ModelFileOutcome{kModelBadGrid, path, "Data error", why};
+  } else {
+    outcome = OpenWorkModelFile(loaded, path, load, s.Frame, c.Compression, &s.Progress);
+  }
   if (outcome.Result != kModelOk || !loaded.Allocated()) {
     FreeDexelModel(loaded);
     if (!outcome.Reason.empty()) s.Shell.Log(path + ": not loaded, " + outcome.Reason + ".");

@@ -173,7 +173,11 @@ FileDialogModel OpenFileDialog(OpenFileKind kind, const FileDialogFacts& facts,
   model.Title = InLanguage(facts.EnglishMode, texts.EnglishTitle, texts.JapaneseTitle);
   model.Filters = FiltersOf(texts, facts.EnglishMode);
   model.Folder = facts.Folder;
-  if (kind == OpenFileKind::kWork) model.Selected = Clamp(memory.WorkOpenFilter, model.Filters);
+  if (kind == OpenFileKind::kWork) {
+    // A load module's format after the files the program reads itself.
+    BuildUserFileFilter(facts.LoadModules, kNcFilterBudget, model.Filters);
+    model.Selected = Clamp(memory.WorkOpenFilter, model.Filters);
+  }
   if (kind == OpenFileKind::kBasicModel) {
     model.Selected = Clamp(memory.BasicModelOpenFilter, model.Filters);
     if (facts.NameGiven) model.FileName = facts.Path;
@@ -306,6 +310,10 @@ FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const Session
     for (const ReadModuleSlot& slot : s.Modules.Read)
       facts.ReadModules.push_back({slot.Module != nullptr, slot.DisplayName, slot.Suffix});
     return NcFileDialog(facts, memory);
+  }
+  if (kind == FileDialogKind::kWork) {
+    for (const LoadModuleSlot& slot : s.Modules.Load)
+      facts.LoadModules.push_back({slot.Module != nullptr, slot.DisplayName, slot.Suffix});
   }
   return OpenFileDialog(OpenKindOf(kind), facts, memory);
 }

@@ -109,6 +109,8 @@ struct FileDialogFacts {
   // The NC file pattern ("Target_NCfile") and the read modules.
   std::string NcPattern = "*.NC";
   std::vector<ReadModuleFormat> ReadModules;
+  // The load modules' workpiece formats (the workpiece's open dialog).
+  std::vector<ReadModuleFormat> LoadModules;
 };
 
 // The dialogs of SelectOpenFile, SelectSaveFile and SelectNcFile.

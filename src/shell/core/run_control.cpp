@@ -412,6 +412,13 @@ void CuttingRunControl::FollowInEditor() {
   }
 }
 
+void CuttingRunControl::EditorToTop() {
+  if (shell_.Editor.Follow == 0) return;
+  // The run's last moves first: the top is where the editor rests.
+  FollowInEditor();
+  StepEditorCursor(shell_.Editor, s_.Shell, 1, 1);
+}
+
 bool CuttingRunControl::ServeRedraw() {
   RunControl& control = s_.Control;
   if (!RunTimerRunning() || control.RedrawRequest.load() == 0) return false;
@@ -584,6 +591,7 @@ void CuttingRunControl::NormalEnd() {
   s_.Shell.RequestRedraw();
   CloseLengthReport();
   s_.Control.CuttingMode.store(kCuttingIdle);
+  EditorToTop();
   CloseRunReports();
   EndFileProgress(s_.Progress);
   CloseMovie();
@@ -623,6 +631,7 @@ void CuttingRunControl::FinishCutting() {
   if (s_.Defs.Settings.SoundOn != 0) s_.Shell.StopSound();
   shell_.Run.Escape = PaneLook::kFlat;
   if (s_.Pass) s_.Pass->Nc.Close();
+  EditorToTop();
 
   control.LinePendingAtStop.store(0);
   if (shell_.Run.DisplaySuspended == 0) {

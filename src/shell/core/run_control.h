@@ -133,6 +133,9 @@ class CuttingRunControl : public RunCommandPort {
   void RunTimerTick();
   // The editor moved along with the lines the run read.
   void FollowInEditor();
+  // The editor that follows the run back at the program's top (a run's
+  // end, aborted or not).
+  void EditorToTop();
   // The thread's redraw handshake answered (the frame drawn, the request
   // cleared), from the timer's poll or at once when the thread asks; false
   // when none was pending.

@@ -414,7 +414,7 @@ ViewKeyAnswer ViewKeyDown(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPre
 }
 
 void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell, Host& host,
-                     bool readText) {
+                     const std::function<std::string(int64_t line)>& moduleBlock) {
   auto& pick = shell.NcPick;
   pick.Line = attribute;
   pick.Text.clear();
@@ -428,8 +428,7 @@ void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& 
     return;
   }
   const int64_t wanted = attribute < 0 ? -static_cast<int64_t>(attribute) : attribute;
-  std::string line;
-  if (readText) line = ReadNcLine(program, wanted);
+  std::string line = moduleBlock ? moduleBlock(wanted) : ReadNcLine(program, wanted);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   constexpr size_t kShownBlock = 255;
   if (line.size() > kShownBlock) line.resize(kShownBlock);

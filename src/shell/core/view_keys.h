@@ -118,10 +118,10 @@ inline constexpr int32_t kNoBlockAttribute = -99999999;
 // the run's), at most 255 characters. The NC data panes' state (3 not cut,
 // 4 a dash for a face of no block, 6 the line found) goes to pick. A line
 // found is shown in the editor too while the editor follows the program.
-// A program a read module reads (readText false) is no text file: its
-// line is shown by number alone.
+// A program a read module reads is no text file: moduleBlock gives the
+// text of its record of that line (empty when there is none).
 void FindPickedBlock(const std::string& program, int32_t attribute, ShellState& shell, Host& host,
-                     bool readText = true);
+                     const std::function<std::string(int64_t line)>& moduleBlock = {});
 
 // Ctrl+P's file: the view's pixels (rows bottom first, RGB) into "tmp.png"
 // of folder, else the first of "tmp1.png" to "tmp9.png" that can be

@@ -194,6 +194,14 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
     shortcut->setContext(Qt::ApplicationShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { RunCommand(CommandId::kVersion); });
   }
+  // The tool list takes the keyboard while the cursor lies inside it.
+  view_->KeyboardWindowAt = [this](const QPoint& global) -> QWidget* {
+    if (toolList_ == nullptr || !toolList_->isVisible()) return nullptr;
+    const QRect frame = toolList_->frameGeometry();
+    const bool inside = global.x() > frame.left() && global.x() < frame.right() &&
+                        global.y() > frame.top() && global.y() < frame.bottom();
+    return inside ? toolList_ : nullptr;
+  };
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowViewPopup(view_->mapToGlobal(at)); });
@@ -550,10 +558,6 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
       RunCommand(id);
     return;
   }
-  if (context_->Dispatcher.EditorKey(key, (event->modifiers() & Qt::ControlModifier) != 0)) {
-    Mirror();
-    return;
-  }
   if (context_->Runs.KeyDown(key, shift)) {
     context_->Services.UpdateTexts();
     Mirror();
@@ -587,6 +591,13 @@ bool MainWindow::CarryOutViewKey(const ViewKeyPress& press) {
   }
   if (answer.Window == WindowKey::kSaveView) SaveViewPng();
   if (answer.Window == WindowKey::kCopyView) CopyViewToClipboard();
+  if (answer.Window == WindowKey::kHelp || answer.Window == WindowKey::kEditor ||
+      answer.Window == WindowKey::kNewInstance) {
+    // An editor key ends the view's turning first.
+    if (answer.Window == WindowKey::kEditor) view_->StopAutoRotation();
+    context_->Dispatcher.EditorKey(press.Key, press.Ctrl);
+    Mirror();
+  }
   // A key that redrew puts the view's cursor at rest.
   if (answer.Redraw) view_->RestoreCursor();
   if (answer.Redraw || answer.Command != CommandId::kNone) Mirror();
@@ -719,6 +730,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
   facts.CtrlHeld = (event->modifiers() & Qt::ControlModifier) != 0;
   facts.WorkPresent = context_->S.Work.WorkPresent != 0;
   facts.RunActive = context_->Runs.RunBusy() || context_->Runs.ThreadWorking();
+  // A load module's files are models too.
+  facts.UserModelExtensions = LoadModuleEndings(context_->S.Modules);
   const DropPlan plan = ClassifyDroppedFiles(files, facts, [](std::string& path) {
     return ResolveShortcut(path);
   });

@@ -34,6 +34,7 @@ ToolListWidget::ToolListWidget(ShellContext& context, QWidget* owner)
   setObjectName("toolList");
   setWindowTitle(QtText(ToolListTitle(context.S.App.EnglishMode)));
   setMouseTracking(false);
+  setFocusPolicy(Qt::ClickFocus);
   normalFont_ = QApplication::font();
   normalFont_.setPixelSize(kPanelFontPixels);
   setFont(normalFont_);
@@ -165,6 +166,11 @@ bool ToolListWidget::event(QEvent* event) {
   if (event->type() == QEvent::NonClientAreaMouseButtonDblClick) {
     ToggleEnlarged();
     return true;
+  }
+  // The cursor coming in gives the window the keyboard.
+  if (event->type() == QEvent::Enter) {
+    if (!isActiveWindow()) activateWindow();
+    setFocus(Qt::MouseFocusReason);
   }
   return QWidget::event(event);
 }

@@ -1,5 +1,6 @@
 #include "shell/qt/view_widget.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -71,6 +72,8 @@ class FixedPipelineScope {
 ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
     : QOpenGLWidget(parent), view_(table) {
   setFocusPolicy(Qt::StrongFocus);
+  // Moves without a button take the keyboard for the view.
+  setMouseTracking(true);
   setMinimumSize(64, 48);
 }
 
@@ -296,7 +299,11 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
   if (context_ != nullptr && ZoomBoxMove(PixelOf(*this, event->position())))
     return event->accept();
-  if (context_ == nullptr || !dragging_) return QOpenGLWidget::mouseMoveEvent(event);
+  if (context_ != nullptr && !dragging_) {
+    TakeKeyboard(event->globalPosition().toPoint());
+    return QOpenGLWidget::mouseMoveEvent(event);
+  }
+  if (context_ == nullptr) return QOpenGLWidget::mouseMoveEvent(event);
   if ((event->buttons() & Qt::LeftButton) == 0) {
     dragging_ = false;
     if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 0;
@@ -306,6 +313,24 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
          (event->buttons() & Qt::RightButton) != 0);
   ShowCursor(CursorOfMouseMode(dragMode_));
   event->accept();
+}
+
+void ViewWidget::TakeKeyboard(const QPoint& global) {
+  // A wheel burst keeps the keyboard where it is.
+  if (context_->Queue.Timers().IsSet(kWheelTimer)) return;
+  QWidget* over = KeyboardWindowAt ? KeyboardWindowAt(global) : nullptr;
+  if (over != nullptr) {
+    if (!over->isActiveWindow()) over->activateWindow();
+    over->setFocus(Qt::MouseFocusReason);
+    return;
+  }
+  // Away from another of the program's windows (the tool list) and from
+  // the menu bar: after a menu closed with Escape its letters would
+  // otherwise take the view's keys. Another program's window keeps the
+  // keyboard.
+  QWidget* active = QApplication::activeWindow();
+  if (active != nullptr && active != window()) window()->activateWindow();
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {

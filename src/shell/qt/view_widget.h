@@ -11,6 +11,7 @@
 #include "display/view_surface.h"
 #include "shell/core/view_mouse.h"
 
+#include <functional>
 #include <memory>
 
 namespace vestan {
@@ -46,6 +47,12 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   void CtrlDown();
   // A run works (its thread runs), or it stopped or ended.
   void SetRunBusy(bool busy);
+  // The flick's turning stopped (an editor key, a press).
+  void StopAutoRotation() { EndFlick(); }
+  // Where the keyboard goes when the cursor moves over the view with no
+  // drag, zoom box or wheel burst under way: a window of the program lying
+  // over the cursor (the tool list), else the view. None: the view.
+  std::function<QWidget*(const QPoint& global)> KeyboardWindowAt;
 
   SceneView& View() override { return view_; }
   bool Begin(std::string* error = nullptr) override;
@@ -100,6 +107,8 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   bool ZoomBoxPress(ClientPoint at);
   bool ZoomBoxMove(ClientPoint at);
   bool ZoomBoxRelease(ClientPoint at);
+  // A move over the view: the keyboard to the view (or the window over it).
+  void TakeKeyboard(const QPoint& global);
   int32_t drawing_ = 0;
   // The window's own state put aside between Begin and End.
   std::unique_ptr<FixedPipelineScope> scope_;

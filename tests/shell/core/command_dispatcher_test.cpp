@@ -929,8 +929,9 @@ TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
 }
 
 // The view's editor keys open the definition files in their editor
-// programs, E the NC program, X another copy of the program; Ctrl+F1 says
-// first that an edited settings file takes effect at the next start.
+// programs, E the NC program, X another copy of the program, Ctrl+F3 the
+// macro file; Ctrl+F1 says first that an edited settings file takes effect
+// at the next start.
 TEST(Modules, TheEditorKeysOpenTheFilesInTheirPrograms) {
   World w;
   Session& s = w.S();
@@ -973,6 +974,21 @@ TEST(Modules, TheEditorKeysOpenTheFilesInTheirPrograms) {
   ASSERT_FALSE(w.Host.Messages.empty());
   EXPECT_EQ(w.Host.Messages.back().Caption, "Editing INI-FILE");
   EXPECT_FALSE(w.D->EditorKey('Q', false));
+  // Ctrl+F3: the macro named last in "EXEC_PROGRAM", unless a macro runs
+  // or none was named.
+  struct MacroCase {
+    const char* File;
+    int32_t Running;
+    std::vector<std::string> Started;
+  };
+  for (const MacroCase& c : {MacroCase{"/d/job.mac", 0, {"notepad /d/job.mac"}},
+                             MacroCase{"/d/job.mac", 1, {}}, MacroCase{"", 0, {}}}) {
+    w.Host.Events.clear();
+    paths.MacroFile = c.File;
+    w.Shell.Macro.Running = c.Running;
+    EXPECT_TRUE(w.D->EditorKey(vk::F(3), true));
+    EXPECT_EQ(w.Host.Texts(RecordingHost::Call::kStartProgram), c.Started) << c.File << c.Running;
+  }
 }
 
 }  // namespace

@@ -90,6 +90,12 @@ TEST(FileDialogRules, EachKindHasItsTitleAndFilters) {
   english.EnglishMode = 1;
   const FileDialogModel work = OpenFileDialog(OpenFileKind::kWork, english, {});
   EXPECT_EQ(work.Filters[3].Patterns, (std::vector<std::string>{"*.DME", "*.DMF", "*.STL"}));
+  // The load modules' formats follow the workpiece files the program reads.
+  english.LoadModules = {{true, "Test work", ".tlw"}, {false, "Unloaded", ".x"}};
+  const FileDialogModel withModule = OpenFileDialog(OpenFileKind::kWork, english, {});
+  ASSERT_EQ(withModule.Filters.size(), 5u);
+  EXPECT_EQ(withModule.Filters[4].Name, "Test work");
+  EXPECT_EQ(withModule.Filters[4].Patterns, std::vector<std::string>{"*.tlw"});
 }
 
 TEST(FileDialogRules, TheBasicModelAsksForItsCoordinatesOnlyInAShiftedFrame) {

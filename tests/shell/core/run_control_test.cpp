@@ -610,6 +610,42 @@ TEST(RunControl, AbortInUnattendedRunModeFailsTheExitCode) {
   EXPECT_EQ(f.Shell.Run.Escape, PaneLook::kFlat);
 }
 
+// The editor module's top entry, as a module gives it: the lines it was
+// sent to.
+std::vector<int32_t> editorTops;
+extern "C" void RecordEditorTop(int32_t, int32_t line) { editorTops.push_back(line); }
+extern "C" void NoEditorWindow(const char*, int32_t*) {}
+
+// A run that ends, aborted or not, puts an editor that follows the run back
+// at the program's top; one that does not follow is left alone.
+TEST(RunControl, TheEndOfARunPutsTheFollowingEditorAtTheTop) {
+  struct Case {
+    const char* Name;
+    bool Abort;
+    int32_t Follow;
+  };
+  for (const Case& c : {Case{"ended", false, 1}, Case{"aborted", true, 1},
+                        Case{"not following", false, 0}}) {
+    RunFixture f;
+    f.Shell.Editor.Follow = c.Follow;
+    f.Shell.Editor.Plugin.FindWindow = reinterpret_cast<void*>(&NoEditorWindow);
+    f.Shell.Editor.Plugin.Top = reinterpret_cast<void*>(&RecordEditorTop);
+    editorTops.clear();
+    f.Program("slot.nc", kSlot);
+    if (c.Abort) {
+      f.S.RunView.Window = 1;
+      f.Hold.store(true);
+    }
+    f.Run.RunCommand(kCuttingReal);
+    if (c.Abort) f.Run.KeyDown(vk::kEscape, false);
+    f.Hold.store(false);
+    ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); })) << c.Name;
+    EXPECT_EQ(f.Shell.Run.Escape == PaneLook::kFlat, c.Abort) << c.Name;
+    EXPECT_EQ(editorTops, c.Follow != 0 ? std::vector<int32_t>{1} : std::vector<int32_t>{})
+        << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace vestan
 

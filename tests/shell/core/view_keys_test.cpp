@@ -393,12 +393,18 @@ TEST(ViewKeys, TheBlockThatCutAPickedPoint) {
     EXPECT_EQ(shell.NcPick.Text, c.Text) << c.Attribute;
     EXPECT_EQ(shell.NcPick.Line, c.Attribute);
   }
-  // A program a read module reads shows its line by number alone.
+  // A program a read module reads takes its block from the module's record
+  // of that line, never from the file.
   ShellState module;
   RecordingHost moduleHost;
-  FindPickedBlock(program, 3, module, moduleHost, false);
+  int64_t asked = 0;
+  FindPickedBlock(program, -3, module, moduleHost, [&](int64_t line) {
+    asked = line;
+    return std::string("LINE         1.000,    2.000,    3.000");
+  });
+  EXPECT_EQ(asked, 3);
   EXPECT_EQ(module.NcPick.State, static_cast<int32_t>(NcInfoState::kPicked));
-  EXPECT_EQ(module.NcPick.Text, "");
+  EXPECT_EQ(module.NcPick.Text, "LINE         1.000,    2.000,    3.000");
   // An editor that follows the program is moved to the line found; one
   // that does not is left alone.
   for (const int32_t follow : {1, 0}) {

@@ -187,6 +187,60 @@ TEST(Desktop, ADroppedProgramAndADroppedMacro) {
   EXPECT_EQ(LogCount(p, "Macro check.mac complete."), 1);
 }
 
+// A load module beside the program: a file of its format dropped on the
+// window is the workpiece, read through the module and laid on the grid
+// (not taken for an NC program); a file the module refuses leaves the
+// workpiece as it was.
+TEST(Desktop, ADroppedFileOfALoadModulesFormatIsTheWorkpiece) {
+  VESTAN_NEED_DISPLAY();
+  // The modules outlive the program that calls them.
+  PluginTable modules;
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  testing::LoadModuleBeside(p, modules, "load_plain", "vsload");
+  const std::string box = p.Folder.Write("block.TLW", "-40 -30 80 40 30 110\n");
+  const std::string empty = p.Folder.Write("empty.tlw", "no box here\n");
+  Vec3 low{}, high{};
+  std::string refusal;
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        Drop(window, {box});
+        return true;
+      },
+      [&] { return s.Work.WorkPresent != 0; },
+      [&] {
+        low = s.Work.Workpiece().MinCorner();
+        high = s.Work.Workpiece().MaxCorner();
+        window.View().update();
+        return true;
+      },
+      [&] {
+        p.SavePicture("drop-load-module-work");
+        testing::OnceModal<QMessageBox>([&](QMessageBox* box) {
+          refusal = box->windowTitle().toStdString();
+          box->accept();
+        });
+        Drop(window, {empty});
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  const Vec3 wantLow{-40, -30, 80}, wantHigh{40, 30, 110};
+  for (size_t a = 0; a < 3; ++a) {
+    EXPECT_NEAR(low[a], wantLow[a], 1e-3) << a;
+    EXPECT_NEAR(high[a], wantHigh[a], 1e-3) << a;
+  }
+  // The refused file left the workpiece as it was.
+  EXPECT_GT(s.Work.WorkPresent, 0);
+  EXPECT_EQ(s.Work.Workpiece().MinCorner(), low);
+  EXPECT_EQ(s.Work.Workpiece().MaxCorner(), high);
+  EXPECT_EQ(p.App->Shell.NcSelected, 0);
+  EXPECT_EQ(LogCount(p, "vsload.so refused the file"), 1);
+  EXPECT_EQ(refusal, "Data error");
+}
+
 // Where the window stood is written at its end and taken at the next
 // start; the command line's rectangle wins over the settings, and -N and
 // -F shape the window.

@@ -4,6 +4,7 @@
 // turns its magazine with the arrows and the wheel and changes the tool in
 // the spindle at its ready box. Pictures of both are saved.
 #include <QAction>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -260,6 +261,43 @@ TEST(ToolList, TurnsTheMagazineAndChangesTheToolInTheSpindle) {
       },
   });
   EXPECT_EQ(code, 0);
+}
+
+// The cursor coming into the tool list window gives it the keyboard; moved
+// back over the view, the view takes it again.
+TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  bool listHadIt = false;
+  int moves = 0;
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0; },
+      [&] {
+        window.ActionOf(CommandId::kToolListWindow)->trigger();
+        return true;
+      },
+      [&] { return window.ToolList() != nullptr && window.ToolList()->isVisible(); },
+      [&] {
+        // Each window's own focus: another program's window in the same X
+        // server may take the keyboard from both meanwhile.
+        QTest::mouseMove(window.ToolList(), window.ToolList()->rect().center());
+        return window.ToolList()->focusWidget() == window.ToolList();
+      },
+      [&] {
+        listHadIt = true;
+        window.menuBar()->setFocus();
+        return true;
+      },
+      [&] {
+        // A move each time it is asked: the same place again moves nothing.
+        QTest::mouseMove(&view, QPoint(10 + moves++ % 8, 10));
+        return window.focusWidget() == &view;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(listHadIt);
 }
 
 // The example run with the tool list shown: during the run it takes no

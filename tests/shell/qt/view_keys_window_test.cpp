@@ -5,9 +5,12 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QTest>
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/run_display.h"
 #include "display/view_interaction.h"
@@ -166,6 +169,97 @@ TEST(ViewKeysWindow, EscStopsThePieceSeparation) {
   });
   x.Key(esc, false);
   EXPECT_EQ(code, 0);
+}
+
+// The window must be the active one for keys to reach its focus; other
+// tests' windows in the same X server may take it: asked for again at
+// each look.
+bool Activated(QWidget& window) {
+  if (window.isActiveWindow()) return true;
+  window.activateWindow();
+  return false;
+}
+
+// The view takes the keyboard as the cursor moves over it: after a menu
+// opened with Alt+W closes with Escape, the menu bar holds the keyboard and
+// W would open the Work menu again; once the cursor has moved over the
+// view, W zooms the view and C is the view's undo, and no menu opens. The
+// tool list window takes the keyboard as the cursor comes into it.
+TEST(ViewKeysWindow, TheViewTakesTheKeyboardWhenTheCursorMovesOverIt) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  QWidget* barFocus = nullptr;
+  QWidget* viewFocus = nullptr;
+  double zoom = 0.0;
+  bool menuAfterW = true, menuAfterC = true;
+  int moves = 0;
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0; },
+      [&] { return Activated(window); },
+      [&] {
+        QTest::keyClick(&window, Qt::Key_W, Qt::AltModifier);
+        return QApplication::activePopupWidget() != nullptr;
+      },
+      [&] {
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        return QApplication::activePopupWidget() == nullptr;
+      },
+      [&] {
+        // The window's own focus: another program's window in the same X
+        // server may take the keyboard from the whole window meanwhile.
+        if (barFocus == nullptr) barFocus = window.focusWidget();
+        // A move each time it is asked: the same place again moves nothing.
+        QTest::mouseMove(&view, QPoint(view.width() / 2 + moves++ % 8, view.height() / 2));
+        return window.focusWidget() == &view;
+      },
+      [&] {
+        viewFocus = window.focusWidget();
+        zoom = view.View().Camera.Zoom;
+        QTest::keyClick(window.focusWidget(), Qt::Key_W);
+        menuAfterW = QApplication::activePopupWidget() != nullptr;
+        QTest::keyClick(window.focusWidget(), Qt::Key_C);
+        menuAfterC = QApplication::activePopupWidget() != nullptr;
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(barFocus, window.menuBar()) << "the menu bar held the keyboard after Escape";
+  EXPECT_EQ(viewFocus, &view);
+  EXPECT_FALSE(menuAfterW);
+  EXPECT_FALSE(menuAfterC);
+  EXPECT_NEAR(view.View().Camera.Zoom, zoom * p.App->S->Defs.Settings.ExpandRate, 1e-9 * zoom);
+}
+
+// Ctrl+F3 opens the macro named last in the editor program ("EXEC_PROGRAM"),
+// as the view's other editor keys open their files.
+TEST(ViewKeysWindow, CtrlF3OpensTheMacroFileInTheEditor) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  const std::string opened = p.Folder / "opened.txt";
+  const std::string editor =
+      p.Folder.Write("editor.sh", "#!/bin/sh\necho \"$@\" > '" + opened + "'\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  const std::string macro = p.Folder.Write("job.mac", "VERIFY\n");
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        s.Defs.Settings.Editor.ExecProgram = editor;
+        s.Defs.Paths.MacroFile = macro;
+        SendKey(window, Qt::Key_F3, Qt::ControlModifier);
+        return true;
+      },
+      [&] {
+        return std::filesystem::exists(opened) &&
+               testing::ScratchFolder::Read(opened).ends_with("\n");
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testing::ScratchFolder::Read(opened), macro + "\n");
 }
 
 // The shipped 5-axis machine with a lathe table for its C table: during a

@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "app/run_display.h"
 #include "display/work_extents.h"
@@ -269,6 +271,96 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
       },
   });
   EXPECT_EQ(code, 0);
+}
+
+// A program a read module reads, cut and then searched in the view: a
+// click on the floor of the slot finds the record that cut it through the
+// module, and the NC panes show its move (the record's line in red, the
+// move's kind and end point).
+TEST(ViewMouse, TheBlockSearchFindsAReadModulesRecord) {
+  VESTAN_NEED_DISPLAY();
+  // The modules outlive the program that calls them.
+  PluginTable modules;
+  WindowProgram p("-D(-50,-50,80,50,50,110)");
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  Session& s = *p.App->S;
+  testing::LoadModuleBeside(p, modules, "read_plain", "vsread");
+  // A pocket 3 deep in the middle of the stock (G54 at its top corner),
+  // cut line by line back and forth; the move each line of the file makes.
+  std::vector<std::array<double, 2>> path = {{30, 30}};
+  for (int k = 0; k <= 20; ++k) {
+    const double y = 30 + 2 * k;
+    path.push_back({k % 2 == 0 ? 80.0 : 30.0, y});
+    if (k < 20) path.push_back({k % 2 == 0 ? 80.0 : 30.0, y + 2});
+  }
+  std::string text = "0 30 30 50\n";
+  std::map<int32_t, std::string> moves;
+  char move[96];
+  for (size_t i = 0; i < path.size(); ++i) {
+    text += "1 " + std::to_string(path[i][0]) + " " + std::to_string(path[i][1]) + " -3 1000\n";
+    std::snprintf(move, sizeof move, "LINE     %9.3f,%9.3f,%9.3f", path[i][0], path[i][1], -3.0);
+    moves[static_cast<int32_t>(i) + 2] = move;
+  }
+  const std::string program = p.Folder.Write("pocket.vsp", text);
+  int32_t line = 0;
+  std::string found;
+  int64_t paints = 0;
+  Pause blinked{600};
+  const auto answerMessages = [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  };
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0 && s.Work.WorkPresent != 0; },
+      [&] {
+        s.Defs.Paths.NcProgram = program;
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcProgram)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        if (s.Modules.ActiveRead != 0 || !window.ActionOf(CommandId::kCutShowResult)->isEnabled())
+          return false;
+        window.ActionOf(CommandId::kCutShowResult)->trigger();
+        return true;
+      },
+      [&] {
+        answerMessages();
+        if (RunActive(*p.App) || QApplication::activeModalWidget() != nullptr) return false;
+        paints = view.Paints();
+        view.update();
+        return true;
+      },
+      // The view placed and painted as it stands after the run: the point
+      // aimed at is where the pick looks.
+      [&] { return view.Paints() > paints; },
+      [&] {
+        EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseFindBlock, 0), 1);
+        // The pocket's floor in its middle (program X55 Y50 Z-3).
+        const ViewCamera& camera = view.View().Camera;
+        const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, camera);
+        const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
+                                            MachineToDisplayCoordinates(display, {5, 0, 107}));
+        const double ratio = view.devicePixelRatioF();
+        const QPoint at(static_cast<int>(std::lround(w.X / ratio)),
+                        static_cast<int>(std::lround(w.Y / ratio)));
+        SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        line = p.App->Shell.NcPick.Line;
+        found = p.App->Shell.NcPick.Text;
+        return true;
+      },
+      [&] { return blinked(); },
+      [&] {
+        p.SavePicture("view-block-search-module");
+        EXPECT_EQ(window.Panes()->Widget({kNcText, 0})->Shown().Text, found);
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(line, 2) << "a line of the pocket's floor";
+  EXPECT_EQ(found, moves.count(line) != 0 ? moves.at(line) : std::string("?"));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/start_up.h"
+#include "automation/plugin_modules.h"
 #include "shell/core/command_ids.h"
 #include "dialogs/qt/dialog_platform.h"
 #include "shell/qt/main_window.h"
@@ -137,6 +138,19 @@ struct WindowProgram {
     EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(name))));
   }
 };
+
+// A test module (tests/modules, built as `built`) placed beside the
+// program under the loader's name and loaded into its links as at start-up,
+// into modules, which must outlive the program.
+inline void LoadModuleBeside(WindowProgram& p, PluginTable& modules, const std::string& built,
+                             const std::string& name) {
+  std::filesystem::copy_file(std::string(VESTAN_TEST_MODULES) + "/" + built + ".so",
+                             p.Folder / PluginFileName(name));
+  Session& s = *p.App->S;
+  LoadPluginModules(modules, p.Folder.Path() + "/", s.Modules, p.App->Host);
+  MenuModel menu = MainMenu();
+  AddPluginMenuItems(modules, s.Modules, menu, 1, p.App->Host);
+}
 
 // Closes the message boxes and dialogs a step opened.
 inline void AnswerModals() {
