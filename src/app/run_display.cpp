@@ -181,6 +181,7 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
   SizeView(view, s.Defs.Settings);
   CreateColourMaterials(s.Defs.Colors, ReadModulePathColours(s.Modules), view.Materials);
   view.Progress = &s.Progress;
+  view.Work.RebuildAll = app.Arguments.RebuildLists ? 1 : 0;
   // The workpiece's lists read the model.
   if (kind != SceneFrameKind::kRunBusy) s.Control.Records.Check("drawing the workpiece");
   const std::shared_ptr<const ViewFrame> frame = ShownFrame(app);

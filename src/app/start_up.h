@@ -39,6 +39,9 @@ struct LaunchArguments {
   std::string CommandLine;
   // Write the final title and status texts to stderr (VESTAN_TRACE=1).
   bool Trace = false;
+  // Draw every workpiece list anew at every frame (VESTAN_REBUILD_LISTS=1):
+  // the block-by-block update checked against a whole rebuild.
+  bool RebuildLists = false;
 };
 
 struct Application;

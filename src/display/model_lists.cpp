@@ -695,6 +695,7 @@ int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDispl
   // again.
   MakePendingLists(gl, lists);
   if (style.WorkDisplay == 0) return 0;
+  if (lists.RebuildAll != 0) lists.Layout = 0;
   AttachModelLists(gl, model, lists);
   if (!lists.Covers(model)) return 0;
   if (lists.StyleDrawn != styleSerial) {

@@ -187,6 +187,9 @@ struct WorkpieceDisplayLists {
   // called, the same calls as made at once.
   int32_t MakeLater = 0;
   std::vector<BlockListCalls> Pending;
+  // Set while every build starts afresh: all lists deleted, every block
+  // drawn again (a check of the block-by-block update).
+  int32_t RebuildAll = 0;
 
   // The fresh id of block b: the model's own range, one id per block.
   uint32_t FreshId(int32_t block) const {
