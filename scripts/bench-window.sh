@@ -6,7 +6,10 @@
 # batch run: the window minimised), the menu's "cut and show result" and
 # real cutting, each from a macro that selects the program, cuts and saves
 # the model. Every run's saved model must be the headless run's, byte for
-# byte, so that a run that cut less cannot pass for a fast one.
+# byte, so that a run that cut less cannot pass for a fast one. Beside the
+# whole jobs, the runs' own time (from the run command to the run's end,
+# VESTAN_TRACE=1) in both faces and, in the window, the view's updates a
+# second of run.
 #   scripts/bench-window.sh [build folder] [runs, default 5]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,9 +41,10 @@ run_once() {
   local start end
   start=$(date +%s.%N)
   if [ "$face" = window ]; then
-    "$program" "-P(0.2,0.2)" "$stock" "$@" >"$name.out" 2>&1
+    VESTAN_TRACE=1 "$program" "-P(0.2,0.2)" "$stock" "$@" >"$name.out" 2>&1
   else
-    env -u DISPLAY -u WAYLAND_DISPLAY "$program" "-P(0.2,0.2)" "$stock" "$@" >"$name.out" 2>&1
+    env -u DISPLAY -u WAYLAND_DISPLAY VESTAN_TRACE=1 "$program" "-P(0.2,0.2)" "$stock" "$@" \
+      >"$name.out" 2>&1
   fi
   end=$(date +%s.%N)
   if ! grep -q "exit code 0" "$name.out"; then
@@ -49,6 +53,8 @@ run_once() {
     exit 1
   fi
   mv cut.stl "$name-$face.stl"
+  # The runs' own seconds and the view's updates: "runs: 1.234 s, view updates 12".
+  sed -n 's/^runs: \([0-9.]*\) s, view updates \([0-9]*\)$/\1 \2/p' "$name.out" >"$name-$face.runs"
   echo "$end - $start" | bc
 }
 
@@ -57,22 +63,30 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 bench() {
   local name=$1
   shift
-  local headless=() window=()
+  local headless=() window=() runH=() runW=() rates=()
   run_once "$name" headless "$@" >/dev/null  # warm-up
   for _ in $(seq "$runs"); do
     headless+=("$(run_once "$name" headless "$@")")
+    runH+=("$(cut -d' ' -f1 "$name-headless.runs")")
     window+=("$(run_once "$name" window "$@")")
+    runW+=("$(cut -d' ' -f1 "$name-window.runs")")
+    rates+=("$(awk '{ printf "%.1f", ($1 > 0) ? $2 / $1 : 0 }' "$name-window.runs")")
     cmp -s "$name-headless.stl" "$name-window.stl" ||
       { echo "$name: the window's model differs from the headless one" >&2; exit 1; }
   done
-  local h w
+  local h w rh rw u
   h=$(printf '%s\n' "${headless[@]}" | median)
   w=$(printf '%s\n' "${window[@]}" | median)
+  rh=$(printf '%s\n' "${runH[@]}" | median)
+  rw=$(printf '%s\n' "${runW[@]}" | median)
+  u=$(printf '%s\n' "${rates[@]}" | median)
   printf '%-22s headless %6.2f s   window %6.2f s   window/headless %.2f\n' "$name" "$h" "$w" \
     "$(echo "$w / $h" | bc -l)"
+  printf '%-22s the run: headless %6.2f s   window %6.2f s   window/headless %.2f   view updates %s/s\n' \
+    "" "$rh" "$rw" "$(echo "$rw / $rh" | bc -l)" "$u"
 }
 
 bench main-job example.nc -X6 -O cut.stl,b
 bench cut-and-show-result result.mac
 bench real-cutting real.mac
-echo "machine: $(nproc) cores; $(uname -m); Mesa software OpenGL under Xvfb"
+echo "machine: $(nproc) cores; $(uname -m); load $(cut -d' ' -f1-3 /proc/loadavg); Mesa software OpenGL under Xvfb"

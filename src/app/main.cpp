@@ -70,6 +70,8 @@ int main(int argc, char* argv[]) {
   }
   const char* trace = std::getenv("VESTAN_TRACE");
   arguments.Trace = trace != nullptr && std::string_view(trace) == "1";
+  const char* rebuild = std::getenv("VESTAN_REBUILD_LISTS");
+  arguments.RebuildLists = rebuild != nullptr && std::string_view(rebuild) == "1";
   // The module outlives the platform it made.
   vestan::SharedModule module;
   std::unique_ptr<vestan::ShellPlatform> platform;

@@ -100,7 +100,7 @@ void DrawRunFrame(Application& app, bool shown) {
   }
   if (!shown || app.Shell.Run.DisplaySuspended != 0) return;
   if (ViewSurface* window = app.Platform.WindowView(); window != nullptr && window->Showing()) {
-    app.WindowFrameAskedAt = SteadyNanoseconds();
+    const int64_t asked = SteadyNanoseconds();
     // The run waits here only while the model is read: the workpiece's
     // calls are kept and made in the context at the window's paint, while
     // the run goes on.
@@ -111,7 +111,11 @@ void DrawRunFrame(Application& app, bool shown) {
     });
     work.MakeLater = 0;
     // Until the window has painted this frame the run need not wait for
-    // it (a movie's frames are waited for all the same).
+    // it (a movie's frames are waited for all the same), nor for three
+    // times as long as this handshake held it: the window's handshakes
+    // take at most a quarter of the run's time, its paints none.
+    const int64_t now = SteadyNanoseconds();
+    app.S->RunView.WindowRestsUntil.store(now + 3 * std::max<int64_t>(0, now - asked));
     app.S->RunView.WindowBehind.store(1);
     window->RequestPaint();
   }
@@ -181,6 +185,7 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
   SizeView(view, s.Defs.Settings);
   CreateColourMaterials(s.Defs.Colors, ReadModulePathColours(s.Modules), view.Materials);
   view.Progress = &s.Progress;
+  view.Work.RebuildAll = app.Arguments.RebuildLists ? 1 : 0;
   // The workpiece's lists read the model.
   if (kind != SceneFrameKind::kRunBusy) s.Control.Records.Check("drawing the workpiece");
   const std::shared_ptr<const ViewFrame> frame = ShownFrame(app);

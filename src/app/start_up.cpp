@@ -208,6 +208,8 @@ void MainWindowStep(Application& app) {
 
 void WriteTrace(const Application& app) {
   std::fprintf(stderr, "title: %s\n", EscapeControlCharacters(app.Shell.Title).c_str());
+  std::fprintf(stderr, "runs: %.3f s, view updates %lld\n", app.Runs.RunSeconds,
+               static_cast<long long>(app.RunViewPaints));
   for (size_t i = 0; i < app.Shell.Status.size(); ++i) {
     std::fprintf(stderr, "status %zu: %s\n", i,
                  EscapeControlCharacters(app.Shell.Status[i]).c_str());
@@ -348,14 +350,10 @@ void ApplicationServices::PaintView(ViewSurface& surface) {
   WithScene(app_, surface.View(), FrameKindNow(app_), [&](const SceneInputs& in, PathDrawing& nc) {
     DrawScene(surface.Gl(), surface.View(), in, &nc);
   });
-  // The window has caught up with the run. It rests for three times what
-  // the frame cost it (its lists and its paint), then its next frame is
-  // waited for: a slow view takes at most a quarter of the run's time.
-  RunViewHooks& run = app_.S->RunView;
-  if (run.WindowBehind.exchange(0) != 0) {
-    const int64_t now = SteadyNanoseconds();
-    run.WindowRestsUntil.store(now + 3 * std::max<int64_t>(0, now - app_.WindowFrameAskedAt));
-  }
+  if (RunActive(app_)) ++app_.RunViewPaints;
+  // The window has caught up with the run: its next frame may be waited
+  // for once the rest its last handshake set is over.
+  app_.S->RunView.WindowBehind.store(0);
 }
 
 void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }

@@ -39,6 +39,9 @@ struct LaunchArguments {
   std::string CommandLine;
   // Write the final title and status texts to stderr (VESTAN_TRACE=1).
   bool Trace = false;
+  // Draw every workpiece list anew at every frame (VESTAN_REBUILD_LISTS=1):
+  // the block-by-block update checked against a whole rebuild.
+  bool RebuildLists = false;
 };
 
 struct Application;
@@ -117,9 +120,8 @@ struct Application {
   // handshake brings the offscreen lists up to date and sets ImageLists.
   int32_t ImageWaiting = 0;
   int32_t ImageLists = 0;
-  // When the window was last given a run's frame (steady clock, ns): its
-  // paint's cost, from there, sets how long the window rests after it.
-  int64_t WindowFrameAskedAt = 0;
+  // The window's paints while a run was active, for the trace.
+  int64_t RunViewPaints = 0;
 
   ApplicationServices Services{*this};
   // What the window is opened over; made when the host runs.

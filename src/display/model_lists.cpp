@@ -56,6 +56,10 @@ class ListEmitter final : public SurfaceSink {
   // Ends the list: the triangles drawn, or kBlockEmpty when the range held
   // no material.
   int32_t Finish(bool material) {
+    if (!b_.Flat.Empty())
+      b_.Flat.Emit([this](const std::array<Vec3, 4>& corners, const Vec3& normal, uint8_t flag) {
+        Rectangle(corners, normal, flag);
+      });
     Flush();
     if (listOpen_) gl_.EndList();
     if (!material) return kBlockEmpty;
@@ -63,6 +67,9 @@ class ListEmitter final : public SurfaceSink {
   }
 
   void Polygon(std::span<const SurfacePoint> loop) override {
+    // A flat square joins its neighbours at the end; the outline view shows
+    // every cell.
+    if (mode_ == kMeshSolid && b_.Flat.Take(loop)) return;
     const size_t n = loop.size();
     std::vector<Vec3>& view = b_.LoopPoints;
     view.resize(n);
@@ -688,6 +695,7 @@ int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDispl
   // again.
   MakePendingLists(gl, lists);
   if (style.WorkDisplay == 0) return 0;
+  if (lists.RebuildAll != 0) lists.Layout = 0;
   AttachModelLists(gl, model, lists);
   if (!lists.Covers(model)) return 0;
   if (lists.StyleDrawn != styleSerial) {

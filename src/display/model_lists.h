@@ -2,7 +2,8 @@
 // the dexel model and history slot, rebuilt only for the blocks a cut has
 // changed; the ring of list ids that lets an undone slot show its old lists;
 // each block's surface as the triangles of its cells (coloured by the tags
-// of their points) and the grid's flat outer faces merged into rectangles;
+// of their points), its flat cell faces and the grid's flat outer faces
+// merged into rectangles;
 // and the point views of the mesh modes.
 #pragma once
 
@@ -13,6 +14,7 @@
 
 #include "definitions/color_settings.h"
 #include "display/colour_materials.h"
+#include "display/flat_faces.h"
 #include "display/gl_calls.h"
 #include "model/dexel_model.h"
 #include "modelfiles/surface_cells.h"
@@ -52,6 +54,7 @@ inline constexpr int32_t kBlockEmpty = -1;
 struct ListEmitScratch {
   std::vector<Vec3> LoopPoints;
   std::vector<float> RunPoints, RunNormals;
+  FlatFaceMerger Flat;
 };
 
 // What one thread finds and draws a block's surface with: the scan's
@@ -184,6 +187,9 @@ struct WorkpieceDisplayLists {
   // called, the same calls as made at once.
   int32_t MakeLater = 0;
   std::vector<BlockListCalls> Pending;
+  // Set while every build starts afresh: all lists deleted, every block
+  // drawn again (a check of the block-by-block update).
+  int32_t RebuildAll = 0;
 
   // The fresh id of block b: the model's own range, one id per block.
   uint32_t FreshId(int32_t block) const {

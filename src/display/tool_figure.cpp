@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/tool_texts.h"
+#include "foundation/vector_math.h"
 #include "model/tool_profile.h"
 #include "simulation/session.h"
 
@@ -20,7 +21,6 @@ constexpr const PenSpec& kLightGreyPen = kStandardPens[1];
 constexpr const PenSpec& kGreyPen = kStandardPens[2];
 constexpr const PenSpec& kDottedPen = kStandardPens[3];
 constexpr Colour kGreyBrush = MakeColour(128, 128, 128);
-constexpr double kPi = std::numbers::pi;
 
 // A point of the outline: radius from the axis and height above the tip.
 struct ProfilePoint {

@@ -101,12 +101,20 @@ void RaiseAlarm(StepWork& w, int32_t code, const std::string& why) {
   w.S.Shell.Log("Line " + std::to_string(CurrentLineNumber(w.Nc)) + ": " + why);
 }
 
+// A window alone (no movie records, no image is asked for) that is still
+// painting its last frame or resting after its handshake: a step's frame
+// is published without its handshake, so no one reads the model
+// between two steps.
+bool WindowAtRest(const StepWork& w) {
+  return w.View.EveryFrame.load() == 0 && w.Control.RedrawOnce.load() == 0 &&
+         (w.View.WindowBehind.load() != 0 ||
+          SteadyNanoseconds() < w.View.WindowRestsUntil.load());
+}
+
 // The redraw handshake: the frame published, the records lent to the main
 // thread until it has drawn; false when the run was aborted meanwhile.
 bool Redraw(StepWork& w) {
-  const bool windowBusy =
-      w.View.WindowBehind.load() != 0 || SteadyNanoseconds() < w.View.WindowRestsUntil.load();
-  if (windowBusy && w.View.EveryFrame.load() == 0 && w.Control.RedrawOnce.load() == 0) {
+  if (WindowAtRest(w)) {
     PublishRunFrame(w.S);
     return w.Control.Abort.load() == 0;
   }
@@ -115,9 +123,9 @@ bool Redraw(StepWork& w) {
 }
 
 // A frame between moves (skip cutting, the interference handshake): for a
-// window alone it is given once the run has gone on for nine times as long
+// window alone it is given once the run has gone on for three times as long
 // as the last such frame held it, so that a slow view costs the run at most
-// a tenth of its time; meanwhile the frame is published without a wait.
+// a quarter of its time; meanwhile the frame is published without a wait.
 bool PacedRedraw(StepWork& w) {
   using Clock = std::chrono::steady_clock;
   if (w.View.EveryFrame.load() == 0 && w.Control.RedrawOnce.load() == 0 &&
@@ -128,7 +136,7 @@ bool PacedRedraw(StepWork& w) {
   const Clock::time_point start = Clock::now();
   const bool goOn = Redraw(w);
   const Clock::time_point end = Clock::now();
-  w.St.NextPacedFrame = end + 9 * (end - start);
+  w.St.NextPacedFrame = end + 3 * (end - start);
   return goOn;
 }
 
@@ -278,13 +286,14 @@ bool CutStep(StepWork& w, double pitch) {
 
 // Whether the steps of a move may be cut together: nothing that shows the
 // model between two steps, or stops the run on what a step removed, is
-// armed (no window showing the steps, no rapid-removal or spindle alarm, no
-// turning, no layout tools), and the seam can. The structure checks and
-// the holder's reach of the material are tried step by step before the cut
-// (StepRaisesNothing); the cutting-load limits end a move only after its
-// last step.
+// armed (no window showing the steps unless it is at rest, no rapid-removal
+// or spindle alarm, no turning, no layout tools), and the seam can. The
+// structure checks and the holder's reach of the material are tried step
+// by step before the cut (StepRaisesNothing); the cutting-load limits end a
+// move only after its last step.
 bool StepsCutTogether(StepWork& w, bool armed) {
-  if (w.Window() || w.Control.RedrawOnce.load() != 0 || armed || w.Checks.SpindleCheck != 0)
+  if ((w.Window() && !WindowAtRest(w)) || w.Control.RedrawOnce.load() != 0 || armed ||
+      w.Checks.SpindleCheck != 0)
     return false;
   if (TurningSetUp(w) || LayoutToolInUse(w)) return false;
   return w.Pass.Cutter->CutsPosesTogether(w.PoseMode());
@@ -790,6 +799,9 @@ MoveEnd InterpolateMove(Session& session) {
       st.End = MoveEnd::kOverStroke;
       return false;
     }
+    // A window that has come to rest again leaves the steps until its next
+    // frame to be cut together.
+    if (!together && w.Window() && WindowAtRest(w)) together = StepsCutTogether(w, armed);
     if (!together) return cutStep(i);
     if (StepRaisesNothing(w, checks)) {
       GatheredStep& g = batch.Steps.emplace_back();
@@ -807,12 +819,15 @@ MoveEnd InterpolateMove(Session& session) {
       g.CycleRapid = w.CycleRapid();
       g.CheckLoad = checkLoad;
       g.StepLength = stepLength;
-      // A watcher come meanwhile (the window shown again, a movie begun, an
-      // image asked for) and an abort are served at this step, as the steps
-      // one at a time serve them; a watcher keeps the rest of the move to
-      // single steps.
-      const bool watched = w.Window();
-      if (watched) together = false;
+      // A watcher come meanwhile (the window shown again or due for its
+      // next frame, a movie begun, an image asked for) and an abort are
+      // served at this step, as the steps one at a time serve them; a
+      // watcher keeps the next steps single until a window rests again.
+      const bool watched = w.Window() && !WindowAtRest(w);
+      if (watched)
+        together = false;
+      else if (w.Window())
+        StepRedraw(w, i, n);  // published without its handshake; an abort is seen below
       if (batch.Steps.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
           w.Control.Abort.load() == 0)
         return true;

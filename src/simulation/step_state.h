@@ -41,7 +41,7 @@ struct MoveStepState {
   int64_t LastSkipRedrawLine = 0;
   // The earliest time of the next frame a window is given between moves
   // (the skip-cutting and interference handshakes): such frames take at
-  // most a tenth of the run's time.
+  // most a quarter of the run's time.
   std::chrono::steady_clock::time_point NextPacedFrame{};
 
   // What the last move found.
@@ -69,9 +69,10 @@ struct RunViewHooks {
   // slower than the run never holds the run up (it shows the latest frame
   // when it catches up). A frame asked for once (an image) still waits.
   std::atomic<int32_t> WindowBehind{0};
-  // After a paint the window rests (steady clock, nanoseconds since its
-  // epoch): until then frames are published without their handshake too,
-  // so that painting takes at most a quarter of the run's time.
+  // After a handshake the window rests (steady clock, nanoseconds since its
+  // epoch) for three times as long as the handshake held the run: until
+  // then frames are published without their handshake too, so that the
+  // window's handshakes take at most a quarter of the run's time.
   std::atomic<int64_t> WindowRestsUntil{0};
   // Set by the main thread while a movie records: every frame is waited for.
   std::atomic<int32_t> EveryFrame{0};

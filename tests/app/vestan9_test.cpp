@@ -895,6 +895,34 @@ TEST(Vestan9, AMovieIsRecordedUnattended) {
   }
 }
 
+// A movie's frames update only the blocks each step changed: frame for
+// frame they are the frames of lists drawn anew at every frame
+// (VESTAN_REBUILD_LISTS=1), through a facing, a pocket and a drilled hole.
+TEST(Vestan9, AMoviesFramesAreTheFramesOfAWholeRebuild) {
+  const std::string program =
+      "%\nG90 G54 G00 X-8. Y-3. Z10. S8000 M03\nG01 Z-0.5 F1500\nX108.\nY5.\nX-8.\nY13.\n"
+      "X108.\nG00 Z10.\nX30. Y30.\nG01 Z-5.\nX70.\nY60.\nX30.\nY30.\nG00 Z10.\n"
+      "X50. Y80.\nG01 Z-12.\nG00 Z10.\nM30\n%\n";
+  std::vector<std::string> movies[2];
+  for (const int rebuild : {0, 1}) {
+    ExampleFolder p;
+    p.Setting("[Video]\n", "[Video]\nTIMING=BLOCK\n");
+    p.Folder.Write("face.nc", program);
+    ASSERT_EQ(p.Run(kMainJob + "\"-P(0.5,0.5)\" \"-(0,0,200,150)\" face.nc -X4",
+                    rebuild != 0 ? "VESTAN_REBUILD_LISTS=1" : ""),
+              0)
+        << p.Read("vestan.log");
+    const testing::AviRead read = testing::ReadAvi(p.Folder / "VESTAN.AVI");
+    ASSERT_TRUE(read.Ok) << read.Error << p.Read("vestan.log");
+    movies[rebuild] = read.Frames;
+  }
+  ASSERT_EQ(movies[0].size(), movies[1].size());
+  ASSERT_GE(movies[0].size(), 15u);
+  EXPECT_TRUE(movies[0].front() != movies[0].back()) << "the cut shows";
+  for (size_t f = 0; f < movies[0].size(); ++f)
+    EXPECT_TRUE(movies[0][f] == movies[1][f]) << "frame " << f;
+}
+
 // The log folder of the settings is made when it is missing; without the
 // message file the log is Japanese (cp932 with the fullwidth colon).
 TEST(Vestan9, TheLogGoesToItsFolderInItsLanguage) {

@@ -622,7 +622,7 @@ TEST(MoveSteps, PitchOfZeroAndEndlessMovesEndTheRunWithAnAlarm) {
 // resting after its paint, is not waited for (the frame is published all
 // the same); while a movie records every frame is. Between moves (here the
 // interference handshake of a run shown as a result) a handshake that held
-// the run is not asked again until the run has gone on for nine times as
+// the run is not asked again until the run has gone on for three times as
 // long, unless a movie records.
 TEST(MoveSteps, AWindowBehindIsNotWaitedForAndFramesBetweenMovesArePaced) {
   struct Case {
@@ -660,7 +660,7 @@ TEST(MoveSteps, AWindowBehindIsNotWaitedForAndFramesBetweenMovesArePaced) {
     int handshakes = 0;
     run.Run.Host.OnSleep = [&](int32_t) {
       // The first frame holds the run for 100 ms: the next ones within the
-      // following 0.9 s are not asked for.
+      // following 0.3 s are not asked for.
       if (handshakes++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       run.S.Control.RedrawRequest.store(0);
     };
@@ -685,6 +685,17 @@ class GatheringCutting : public RecordingCutting {
   }
 };
 
+// A real-cutting run whose every step a watcher would see, cut through
+// cutter, with nothing that keeps its steps apart.
+void ShowEveryStep(StepRun& run, GatheringCutting& cutter) {
+  run.Cutter = &cutter;
+  run.S.Defs.Tools.Layout = ToolLayout{};
+  run.S.Defs.Checks.Interference = 0;
+  run.S.Defs.Checks.SpindleCheck = 0;
+  run.S.Defs.Settings.SkipView = 1;
+  run.S.Control.CuttingMode.store(kCuttingReal);
+}
+
 // The steps of a move nobody watches are cut together; a window shown again
 // (or a movie begun) in the middle of the move is served from the step it
 // is seen at, one step at a time, as if no step had been gathered: here the
@@ -693,12 +704,7 @@ class GatheringCutting : public RecordingCutting {
 TEST(MoveSteps, AWindowShownInTheMiddleOfAGatheredMoveIsServedFromThatStep) {
   StepRun run(0.01);
   GatheringCutting cutter;
-  run.Cutter = &cutter;
-  run.S.Defs.Tools.Layout = ToolLayout{};
-  run.S.Defs.Checks.Interference = 0;
-  run.S.Defs.Checks.SpindleCheck = 0;
-  run.S.Defs.Settings.SkipView = 1;
-  run.S.Control.CuttingMode.store(kCuttingReal);
+  ShowEveryStep(run, cutter);
   cutter.OnCut = [&] { run.S.RunView.Window = 1; };
   std::vector<int> at;
   run.Run.Host.OnSleep = [&](int32_t) {
@@ -711,6 +717,34 @@ TEST(MoveSteps, AWindowShownInTheMiddleOfAGatheredMoveIsServedFromThatStep) {
   std::vector<int> expected;
   for (int step = 1024; step <= 1500; ++step) expected.push_back(step);
   EXPECT_EQ(at, expected);
+}
+
+// A window still painting its last frame takes no handshake, so the steps
+// it would see one by one are cut together meanwhile (here 1024 at a time):
+// it is waited for at the first step seen after it has painted, and not
+// again until it has painted the frame it was then given.
+TEST(MoveSteps, AWindowAtRestLeavesTheStepsUntilItsNextFrameToBeCutTogether) {
+  StepRun run(0.01);
+  GatheringCutting cutter;
+  ShowEveryStep(run, cutter);
+  run.S.RunView.Window = 1;
+  run.S.RunView.WindowBehind = 1;
+  size_t cuts = 0;
+  // The window paints while the first batch and again while the second is
+  // cut.
+  cutter.OnCut = [&] {
+    if (++cuts == 300 || cuts == 1100) run.S.RunView.WindowBehind = 0;
+  };
+  std::vector<int> at;
+  run.Run.Host.OnSleep = [&](int32_t) {
+    at.push_back(static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n')));
+    run.S.RunView.WindowBehind = 1;
+    run.S.Control.RedrawRequest.store(0);
+  };
+  run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X15. F500\n");
+  ASSERT_EQ(run.Ends.back(), MoveEnd::kNone);
+  ASSERT_EQ(cutter.Calls.size(), 1500u);
+  EXPECT_EQ(at, (std::vector<int>{1024, 1500}));
 }
 
 // The kernel, noting how many poses each call hands it together.

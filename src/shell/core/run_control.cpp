@@ -522,6 +522,7 @@ void CuttingRunControl::CloseMovie() {
 }
 
 void CuttingRunControl::ThreadEnded() {
+  RunSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
   KillTimer(kRunTimerId);
   thread_.Join();
   EndBusyCursor(kBusyCursorTimerId);

@@ -191,6 +191,10 @@ class CuttingRunControl : public RunCommandPort {
   // passed and logged, as in an unattended run.
   bool Unwatched = false;
 
+  // The wall time of the runs' threads so far, from each run's start to
+  // the end its timer saw, seconds.
+  double RunSeconds = 0.0;
+
   // Kills the run's timers (at shut-down, before the thread is joined).
   void KillTimers();
 

@@ -99,6 +99,9 @@ class ListBuilder {
   int32_t Build(const CellRange& range) {
     for (int face = 0; face < kCellFaces; ++face) DrawGridBoundaryFaces(face, range);
     ScanCells(range);
+    b_.Flat.Emit([this](const std::array<Vec3, 4>& corners, const Vec3& normal, uint8_t flag) {
+      Rectangle(corners, normal, flag);
+    });
     Flush();
     if (listOpen_) gl_.EndList();
     if (!material_) return kBlockEmpty;
@@ -171,6 +174,7 @@ class ListBuilder {
   }
 
   void Polygon(std::span<const SurfacePoint> loop) {
+    if (mode_ == kMeshSolid && b_.Flat.Take(loop)) return;
     const size_t n = loop.size();
     std::vector<Vec3>& view = b_.LoopPoints;
     view.resize(n);

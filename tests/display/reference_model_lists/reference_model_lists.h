@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/flat_faces.h"
 #include "display/gl_calls.h"
 #include "display/model_lists.h"
 #include "model/dexel_model.h"
@@ -26,6 +27,7 @@ struct ListBuffers {
   std::vector<std::vector<int32_t>> ZEvents;
   std::vector<Vec3> LoopPoints;
   std::vector<float> RunPoints, RunNormals;
+  FlatFaceMerger Flat;
 };
 
 // BuildModelDisplayLists as it was: the list listId of the cells of range.
