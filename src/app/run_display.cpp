@@ -201,6 +201,10 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
                                       frame->ActiveWorkOffset);
     in.TiltedPlaneAxes = &planeAxes;
   }
+  // The work offsets' frames in the axes list.
+  const WorkAxesFrames workAxes = WorkAxesFramesOf(*frame, s.Defs.Kinematics, s.Defs.Controller);
+  if (workAxes.First) in.FirstWorkFrame = &*workAxes.First;
+  if (workAxes.Current) in.CurrentWorkFrame = &*workAxes.Current;
   SessionPathDrawing path(s);
   draw(in, path);
 }

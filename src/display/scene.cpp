@@ -288,7 +288,12 @@ void BuildOverlayList(GlCalls& gl, const ViewState& view, const ViewCamera& came
 }
 
 void BuildCoordinateAxesList(GlCalls& gl, const SceneInputs& s, SceneView& view) {
-  view.Fixed.ClearRebuild(kListCoordinateAxes);
+  // A frame the run published may be older than the offsets now: the list
+  // counts as built from it only.
+  if (s.Frame.Serial != 0)
+    view.Fixed.SetBuilt(kListCoordinateAxes, s.Frame.AxesSerial);
+  else
+    view.Fixed.ClearRebuild(kListCoordinateAxes);
   if (gl.IsList(kListCoordinateAxes)) gl.DeleteList(kListCoordinateAxes);
   gl.NewList(kListCoordinateAxes);
   const double scale = s.View.DisplayScale;
