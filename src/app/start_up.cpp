@@ -353,6 +353,11 @@ void ApplicationServices::PaintView(ViewSurface& surface) {
   }
 }
 
+void ApplicationServices::BuildViewLists(ViewSurface& surface) {
+  WithScene(app_, surface.View(), FrameKindNow(app_),
+            [&](const SceneInputs& in, PathDrawing&) { BuildListsOnSurface(surface, in); });
+}
+
 void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }
 
 void ApplicationServices::Activated() { CheckDefinitionsOnActivation(app_); }

@@ -391,6 +391,7 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDra
   // run's handshake lets another thread read: in any other frame of a run
   // the lists stay as they are.
   view.BlocksDrawn = 0;
+  view.Work.Left = 0;
   if (work && s.Kind != SceneFrameKind::kRunBusy)
     view.BlocksDrawn =
         BuildWorkpieceLists(gl, model, view.Work, style, table.Serial(kWorkpieceStyle));

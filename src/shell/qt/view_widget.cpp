@@ -68,10 +68,24 @@ class FixedPipelineScope {
   GLint activeTexture_ = GL_TEXTURE0;
 };
 
+namespace {
+
+// The workpiece cells one slice of the window's list build takes (at
+// least one block): some tens of milliseconds of work, after which the
+// window serves its events before the next slice.
+constexpr int64_t kListSliceCells = 4'000'000;
+// Long work that lets events through is asked again after this.
+constexpr int kListSliceRetryMs = 50;
+
+}  // namespace
+
 ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
     : QOpenGLWidget(parent), view_(table) {
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(64, 48);
+  listSlices_.setSingleShot(true);
+  listSlices_.setInterval(0);
+  connect(&listSlices_, &QTimer::timeout, this, [this] { BuildListSlice(); });
 }
 
 ViewWidget::~ViewWidget() {
@@ -86,6 +100,7 @@ void ViewWidget::SetContext(ShellContext* context) {
   if (context == nullptr) {
     EndFlick();
     EndRotaryAnimation();
+    listSlices_.stop();
   }
   context_ = context;
   dragging_ = false;
@@ -396,8 +411,38 @@ void ViewWidget::paintGL() {
   // A run that has ended draws its table at rest again.
   UpdateRotaryAnimation();
   ++drawing_;
+  view_.Work.SliceCells = kListSliceCells;
   services_->PaintView(*this);
+  view_.Work.SliceCells = 0;
   --drawing_;
+  MoreListsLater();
+}
+
+void ViewWidget::MoreListsLater() {
+  if (view_.Work.Left == 0) return;
+  if (!listSlices_.isActive()) listSlices_.start(0);
+  // The busy cursor stays up while slices are left.
+  if (context_ != nullptr && context_->S.Progress.Pump.SetBusyCursor)
+    context_->S.Progress.Pump.SetBusyCursor();
+}
+
+void ViewWidget::BuildListSlice() {
+  if (services_ == nullptr || context_ == nullptr || view_.Work.Left == 0) return;
+  // Not inside a drawing (it holds the context) nor inside long work that
+  // lets the events through: after them.
+  if (drawing_ > 0 || (longWork_ && longWork_()) || !isValid()) {
+    listSlices_.start(kListSliceRetryMs);
+    return;
+  }
+  view_.Work.SliceCells = kListSliceCells;
+  services_->BuildViewLists(*this);
+  view_.Work.SliceCells = 0;
+  if (view_.Work.Left != 0) {
+    MoreListsLater();
+    return;
+  }
+  // All built: the whole workpiece shows.
+  update();
 }
 
 void SetWindowOpenGlFormat() {

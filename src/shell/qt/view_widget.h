@@ -6,11 +6,13 @@
 #pragma once
 
 #include <QOpenGLWidget>
+#include <QTimer>
 
 #include "display/view_camera.h"
 #include "display/view_surface.h"
 #include "shell/core/view_mouse.h"
 
+#include <functional>
 #include <memory>
 
 namespace vestan {
@@ -53,6 +55,13 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   void End() override;
   void RequestPaint() override { update(); }
   bool Showing() const override;
+
+  // Long work on the main thread that lets the window's events through now
+  // (its lists must not be built then: the work may be changing the model).
+  void SetLongWorkTest(std::function<bool()> test) { longWork_ = std::move(test); }
+  // A large workpiece's lists are built a slice at a time, between the
+  // window's events, with the busy cursor: true while slices are left.
+  bool BuildingLists() const { return view_.Work.Left != 0; }
 
   // Frames painted so far.
   int64_t Paints() const { return paints_; }
@@ -101,6 +110,12 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   bool ZoomBoxMove(ClientPoint at);
   bool ZoomBoxRelease(ClientPoint at);
   int32_t drawing_ = 0;
+  // The next slice of a long list build, once the window's events are
+  // served.
+  QTimer listSlices_;
+  std::function<bool()> longWork_;
+  void MoreListsLater();
+  void BuildListSlice();
   // The window's own state put aside between Begin and End.
   std::unique_ptr<FixedPipelineScope> scope_;
 };
