@@ -376,6 +376,8 @@ void ViewWidget::End() {
   doneCurrent();
 }
 
+int64_t ViewWidget::ListSliceCells() const { return kListSliceCells; }
+
 bool ViewWidget::Showing() const {
   const QWidget* top = window();
   return isVisible() && top != nullptr && !top->isMinimized();

@@ -118,5 +118,53 @@ TEST(ViewListsWindow, ClosedWhileTheListsAreBuiltEndsCleanly) {
   EXPECT_TRUE(closed);
 }
 
+// A run started as the whole workpiece is to be drawn again: each of its
+// redraws builds a slice of the lists, the rest waits for the next, and
+// the window takes the escape key in between: the run is aborted.
+TEST(ViewListsWindow, ARunDrawsALargeChangeOverItsRedrawsAndEscapeAbortsIt) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  Application& app = *p.App;
+  Session& s = *app.S;
+  s.Defs.Settings.Pitch.WorkPitchSetting = 0.25;
+  EscapeWatch escape(window, view);
+  int slicesLeft = 0;
+  const std::function<void(bool)> draw = app.Runs.OnNewFrame;
+  app.Runs.OnNewFrame = [&](bool shown) {
+    draw(shown);
+    if (view.View().Work.Left == 0 || slicesLeft++ > 0) return;
+    QCoreApplication::postEvent(&window,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  };
+  std::vector<std::function<bool()>> steps = testing::SelectExample(p);
+  steps.push_back([&] { return !view.BuildingLists(); });
+  steps.push_back([&] {
+    // New colours: every block is drawn again, by the run's redraws.
+    s.Display.RequestRebuild(kWorkpieceStyle);
+    window.ActionOf(CommandId::kRealCutting)->trigger();
+    return true;
+  });
+  steps.push_back([&] {
+    testing::AnswerModals();
+    return !RunActive(app);
+  });
+  steps.push_back([&] {
+    testing::AnswerModals();
+    return !view.BuildingLists() && QApplication::overrideCursor() == nullptr;
+  });
+  steps.push_back([&] {
+    p.SavePicture("large-workpiece-after-abort");
+    return true;
+  });
+  EXPECT_EQ(p.Run(steps), 0);
+  EXPECT_GT(slicesLeft, 0) << "a redraw left blocks for the next";
+  EXPECT_EQ(escape.Presses, 1);
+  EXPECT_EQ(app.Shell.Run.Escape, PaneLook::kFlat) << "the run was aborted";
+  EXPECT_FALSE(WorkpieceListsStale(s.Work.Workpiece(), view.View().Work,
+                                   s.Display.Serial(kWorkpieceStyle)));
+}
+
 }  // namespace
 }  // namespace vestan
