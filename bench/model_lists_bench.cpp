@@ -184,6 +184,35 @@ void BM_BuildCutBlocks(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
 
+// One slice of a whole build as the window makes it between its events:
+// the lists of the first blocks up to the window's slice of cells.
+void BM_BuildWindowListSlice(benchmark::State& state) {
+  CutWorkpiece& w = Workpiece();
+  if (!w.Error.empty()) {
+    state.SkipWithError(w.Error.c_str());
+    return;
+  }
+  DexelModel& m = w.Model();
+  w.Offscreen.Context.MakeCurrent();
+  WorkpieceDisplayLists& lists = w.Lists();
+  int64_t drawn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MarkAllBlocksChanged(m);
+    lists.ResumeBlock = 0;
+    lists.SliceCells = kWindowListSliceCells;
+    state.ResumeTiming();
+    drawn += w.Build();
+    if (lists.Left == 0) {
+      state.SkipWithError("one slice built the whole model");
+      return;
+    }
+  }
+  lists.SliceCells = 0;
+  state.counters["lists/slice"] =
+      static_cast<double>(drawn) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+
 // A frame drawn from the built lists and read back; the middle of the view
 // shows the workpiece.
 void BM_DrawAndReadFrame(benchmark::State& state) {
@@ -230,6 +259,7 @@ void BM_SaveViewImage(benchmark::State& state) {
 
 BENCHMARK(BM_BuildAllWorkpieceLists)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BuildCutBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildWindowListSlice)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawAndReadFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveViewImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -42,6 +42,11 @@ inline constexpr int32_t kMeshOutline = 1;
 inline constexpr int32_t kMeshPointsX = 2;
 inline constexpr int32_t kMeshPointsAll = 5;
 
+// The cells a window's build of the workpiece's lists takes at a time
+// (WorkpieceDisplayLists::SliceCells): some tens of milliseconds of work,
+// after which the window serves its events before the next slice.
+inline constexpr int64_t kWindowListSliceCells = 8'000'000;
+
 // Block counts: -1 the block holds no material (it is never rebuilt, since
 // material is only removed), 0 nothing drawn, above 0 triangles in its list.
 inline constexpr int32_t kBlockEmpty = -1;

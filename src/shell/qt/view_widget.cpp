@@ -70,10 +70,7 @@ class FixedPipelineScope {
 
 namespace {
 
-// The workpiece cells one slice of the window's list build takes (at
-// least one block): some tens of milliseconds of work, after which the
-// window serves its events before the next slice.
-constexpr int64_t kListSliceCells = 4'000'000;
+constexpr int64_t kListSliceCells = kWindowListSliceCells;
 // Long work that lets events through is asked again after this.
 constexpr int kListSliceRetryMs = 50;
 

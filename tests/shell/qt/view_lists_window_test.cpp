@@ -41,8 +41,8 @@ TEST(ViewListsWindow, ALargeWorkpieceIsBuiltBetweenTheWindowsEvents) {
   MainWindow& window = p.Window();
   ViewWidget& view = window.View();
   Session& s = *p.App->S;
-  // The example's stock at a fine pitch: some millions of cells.
-  s.Defs.Settings.Pitch.WorkPitchSetting = 0.25;
+  // The example's stock at a fine pitch: tens of millions of cells.
+  s.Defs.Settings.Pitch.WorkPitchSetting = 0.15;
   EscapeWatch escape(window, view);
   // Looks at the window every time its loop comes round.
   int servedWhileBuilding = 0, busyCursorWhileBuilding = 0;
@@ -83,7 +83,8 @@ TEST(ViewListsWindow, ALargeWorkpieceIsBuiltBetweenTheWindowsEvents) {
   EXPECT_EQ(p.Run(steps), 0);
   watch.stop();
   const DexelModel& model = s.Work.Workpiece();
-  EXPECT_GT(int64_t{model.CountX - 1} * (model.CountY - 1) * (model.CountZ - 1), 8'000'000);
+  EXPECT_GT(int64_t{model.CountX - 1} * (model.CountY - 1) * (model.CountZ - 1),
+            3 * kWindowListSliceCells);
   EXPECT_GT(servedWhileBuilding, 0) << "the window served its events while the lists were built";
   EXPECT_GT(busyCursorWhileBuilding, 0);
   EXPECT_EQ(escape.Presses, 1);
@@ -99,7 +100,7 @@ TEST(ViewListsWindow, ClosedWhileTheListsAreBuiltEndsCleanly) {
   WindowProgram p;
   MainWindow& window = p.Window();
   ViewWidget& view = window.View();
-  p.App->S->Defs.Settings.Pitch.WorkPitchSetting = 0.25;
+  p.App->S->Defs.Settings.Pitch.WorkPitchSetting = 0.15;
   bool closed = false;
   QTimer watch;
   watch.setInterval(0);
@@ -128,7 +129,7 @@ TEST(ViewListsWindow, ARunDrawsALargeChangeOverItsRedrawsAndEscapeAbortsIt) {
   ViewWidget& view = window.View();
   Application& app = *p.App;
   Session& s = *app.S;
-  s.Defs.Settings.Pitch.WorkPitchSetting = 0.25;
+  s.Defs.Settings.Pitch.WorkPitchSetting = 0.15;
   EscapeWatch escape(window, view);
   int slicesLeft = 0;
   const std::function<void(bool)> draw = app.Runs.OnNewFrame;
