@@ -128,6 +128,17 @@ bool SurfaceHoldsTheMaterial(CutWorkpiece& w, std::string& why) {
   return !counter.Facets.empty() && std::fabs(volume - material) < area * m.Pitch;
 }
 
+// The workpiece's context made current; false, the benchmark skipped, when
+// the workpiece could not be made.
+bool ReadyToBuild(benchmark::State& state, CutWorkpiece& w) {
+  if (!w.Error.empty()) {
+    state.SkipWithError(w.Error.c_str());
+    return false;
+  }
+  w.Offscreen.Context.MakeCurrent();
+  return true;
+}
+
 void BM_BuildAllWorkpieceLists(benchmark::State& state) {
   CutWorkpiece& w = Workpiece();
   std::string why;
@@ -154,12 +165,8 @@ void BM_BuildAllWorkpieceLists(benchmark::State& state) {
 // those are built again, as on each frame of a run.
 void BM_BuildCutBlocks(benchmark::State& state) {
   CutWorkpiece& w = Workpiece();
-  if (!w.Error.empty()) {
-    state.SkipWithError(w.Error.c_str());
-    return;
-  }
+  if (!ReadyToBuild(state, w)) return;
   DexelModel& m = w.Model();
-  w.Offscreen.Context.MakeCurrent();
   w.Build();
   const std::span<uint64_t> changes = m.CurrentBlockChanges();
   const size_t base = static_cast<size_t>(m.CurrentSlot) * kBlockListsPerSlot;
@@ -188,12 +195,8 @@ void BM_BuildCutBlocks(benchmark::State& state) {
 // the lists of the first blocks up to the window's slice of cells.
 void BM_BuildWindowListSlice(benchmark::State& state) {
   CutWorkpiece& w = Workpiece();
-  if (!w.Error.empty()) {
-    state.SkipWithError(w.Error.c_str());
-    return;
-  }
+  if (!ReadyToBuild(state, w)) return;
   DexelModel& m = w.Model();
-  w.Offscreen.Context.MakeCurrent();
   WorkpieceDisplayLists& lists = w.Lists();
   int64_t drawn = 0;
   for (auto _ : state) {
