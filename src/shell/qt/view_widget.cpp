@@ -426,7 +426,8 @@ void ViewWidget::MoreListsLater() {
 }
 
 void ViewWidget::BuildListSlice() {
-  if (services_ == nullptr || context_ == nullptr || view_.Work.Left == 0) return;
+  // A minimised window builds again when it is restored and painted.
+  if (services_ == nullptr || context_ == nullptr || view_.Work.Left == 0 || !Showing()) return;
   // Not inside a drawing (it holds the context) nor inside long work that
   // lets the events through: after them.
   if (drawing_ > 0 || (longWork_ && longWork_()) || !isValid()) {
