@@ -70,7 +70,6 @@ class FixedPipelineScope {
 
 namespace {
 
-constexpr int64_t kListSliceCells = kWindowListSliceCells;
 // Long work that lets events through is asked again after this.
 constexpr int kListSliceRetryMs = 50;
 
@@ -373,7 +372,7 @@ void ViewWidget::End() {
   doneCurrent();
 }
 
-int64_t ViewWidget::ListSliceCells() const { return kListSliceCells; }
+int64_t ViewWidget::ListSliceCells() const { return kWindowListSliceCells; }
 
 bool ViewWidget::Showing() const {
   const QWidget* top = window();
@@ -410,7 +409,7 @@ void ViewWidget::paintGL() {
   // A run that has ended draws its table at rest again.
   UpdateRotaryAnimation();
   ++drawing_;
-  view_.Work.SliceCells = kListSliceCells;
+  view_.Work.SliceCells = ListSliceCells();
   services_->PaintView(*this);
   view_.Work.SliceCells = 0;
   --drawing_;
@@ -434,7 +433,7 @@ void ViewWidget::BuildListSlice() {
     listSlices_.start(kListSliceRetryMs);
     return;
   }
-  view_.Work.SliceCells = kListSliceCells;
+  view_.Work.SliceCells = ListSliceCells();
   services_->BuildViewLists(*this);
   view_.Work.SliceCells = 0;
   if (view_.Work.Left != 0) {
