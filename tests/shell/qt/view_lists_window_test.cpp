@@ -141,15 +141,18 @@ TEST(ViewListsWindow, ARunDrawsALargeChangeOverItsRedrawsAndEscapeAbortsIt) {
   };
   std::vector<std::function<bool()>> steps = testing::SelectExample(p);
   steps.push_back([&] { return !view.BuildingLists(); });
+  uint64_t framesAtStart = 0;
   steps.push_back([&] {
     // New colours: every block is drawn again, by the run's redraws.
     s.Display.RequestRebuild(kWorkpieceStyle);
+    framesAtStart = s.Frames.Published.Count();
     window.ActionOf(CommandId::kRealCutting)->trigger();
     return true;
   });
   steps.push_back([&] {
+    // The run has started (it published a frame) and ended.
     testing::AnswerModals();
-    return !RunActive(app);
+    return s.Frames.Published.Count() > framesAtStart && !RunActive(app);
   });
   steps.push_back([&] {
     testing::AnswerModals();

@@ -65,14 +65,17 @@ TEST(WorkFramesWindow, TheSelectedWorkOffsetsFrameStandsAtItsOrigin) {
   };
   std::vector<std::function<bool()>> steps = testing::SelectExample(p);
   for (auto& step : look(g54Before, g55Before, "work-frame-g54")) steps.push_back(step);
+  uint64_t framesAtStart = 0;
   steps.push_back([&] {
     s.Defs.Paths.NcProgram = p.Folder.Write("g55.nc", "%\nG90 G55 G00 X0. Y0. Z50.\nM30\n%\n");
+    framesAtStart = s.Frames.Published.Count();
     window.ActionOf(CommandId::kRealCutting)->trigger();
     return true;
   });
   steps.push_back([&] {
+    // The run has started (it published a frame) and ended.
     testing::AnswerModals();
-    return !RunActive(*p.App);
+    return s.Frames.Published.Count() > framesAtStart && !RunActive(*p.App);
   });
   for (auto& step : look(g54After, g55After, "work-frame-g55")) steps.push_back(step);
   EXPECT_EQ(p.Run(steps), 0);
