@@ -128,6 +128,17 @@ bool SurfaceHoldsTheMaterial(CutWorkpiece& w, std::string& why) {
   return !counter.Facets.empty() && std::fabs(volume - material) < area * m.Pitch;
 }
 
+// The workpiece's context made current; false, the benchmark skipped, when
+// the workpiece could not be made.
+bool ReadyToBuild(benchmark::State& state, CutWorkpiece& w) {
+  if (!w.Error.empty()) {
+    state.SkipWithError(w.Error.c_str());
+    return false;
+  }
+  w.Offscreen.Context.MakeCurrent();
+  return true;
+}
+
 void BM_BuildAllWorkpieceLists(benchmark::State& state) {
   CutWorkpiece& w = Workpiece();
   std::string why;
@@ -154,12 +165,8 @@ void BM_BuildAllWorkpieceLists(benchmark::State& state) {
 // those are built again, as on each frame of a run.
 void BM_BuildCutBlocks(benchmark::State& state) {
   CutWorkpiece& w = Workpiece();
-  if (!w.Error.empty()) {
-    state.SkipWithError(w.Error.c_str());
-    return;
-  }
+  if (!ReadyToBuild(state, w)) return;
   DexelModel& m = w.Model();
-  w.Offscreen.Context.MakeCurrent();
   w.Build();
   const std::span<uint64_t> changes = m.CurrentBlockChanges();
   const size_t base = static_cast<size_t>(m.CurrentSlot) * kBlockListsPerSlot;
@@ -182,6 +189,31 @@ void BM_BuildCutBlocks(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(lists), benchmark::Counter::kIsRate);
   state.counters["triangles/s"] =
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+}
+
+// One slice of a whole build as the window makes it between its events:
+// the lists of the first blocks up to the window's slice of cells.
+void BM_BuildWindowListSlice(benchmark::State& state) {
+  CutWorkpiece& w = Workpiece();
+  if (!ReadyToBuild(state, w)) return;
+  DexelModel& m = w.Model();
+  WorkpieceDisplayLists& lists = w.Lists();
+  int64_t drawn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MarkAllBlocksChanged(m);
+    lists.ResumeBlock = 0;
+    lists.SliceCells = kWindowListSliceCells;
+    state.ResumeTiming();
+    drawn += w.Build();
+    if (lists.Left == 0) {
+      state.SkipWithError("one slice built the whole model");
+      return;
+    }
+  }
+  lists.SliceCells = 0;
+  state.counters["lists/slice"] =
+      static_cast<double>(drawn) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 
 // A frame drawn from the built lists and read back; the middle of the view
@@ -230,6 +262,7 @@ void BM_SaveViewImage(benchmark::State& state) {
 
 BENCHMARK(BM_BuildAllWorkpieceLists)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BuildCutBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildWindowListSlice)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawAndReadFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveViewImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

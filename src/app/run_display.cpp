@@ -106,9 +106,13 @@ void DrawRunFrame(Application& app, bool shown) {
     // the run goes on.
     WorkpieceDisplayLists& work = window->View().Work;
     work.MakeLater = 1;
+    // A slice, as the window builds: a large change is drawn over the next
+    // handshakes, and neither the run nor the window waits for all of it.
+    work.SliceCells = window->ListSliceCells();
     WithScene(app, window->View(), kind, [&](const SceneInputs& in, PathDrawing&) {
       BuildListsOnSurface(*window, in);
     });
+    work.SliceCells = 0;
     work.MakeLater = 0;
     // Until the window has painted this frame the run need not wait for
     // it (a movie's frames are waited for all the same), nor for three
@@ -206,6 +210,10 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
                                       frame->ActiveWorkOffset);
     in.TiltedPlaneAxes = &planeAxes;
   }
+  // The work offsets' frames in the axes list.
+  const WorkAxesFrames workAxes = WorkAxesFramesOf(*frame, s.Defs.Kinematics, s.Defs.Controller);
+  if (workAxes.First) in.FirstWorkFrame = &*workAxes.First;
+  if (workAxes.Current) in.CurrentWorkFrame = &*workAxes.Current;
   SessionPathDrawing path(s);
   draw(in, path);
 }

@@ -356,6 +356,11 @@ void ApplicationServices::PaintView(ViewSurface& surface) {
   app_.S->RunView.WindowBehind.store(0);
 }
 
+void ApplicationServices::BuildViewLists(ViewSurface& surface) {
+  WithScene(app_, surface.View(), FrameKindNow(app_),
+            [&](const SceneInputs& in, PathDrawing&) { BuildListsOnSurface(surface, in); });
+}
+
 void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }
 
 void ApplicationServices::Activated() { CheckDefinitionsOnActivation(app_); }

@@ -51,6 +51,7 @@ class ApplicationServices : public ShellServices {
  public:
   explicit ApplicationServices(Application& app) : app_(app) {}
   void PaintView(ViewSurface& surface) override;
+  void BuildViewLists(ViewSurface& surface) override;
   void UpdateTexts() override;
   void Activated() override;
   void CloseRequested() override;

@@ -1,5 +1,7 @@
 #include "display/coordinate_frames.h"
 
+#include <algorithm>
+
 #include "machine/work_offset_frame.h"
 
 namespace vestan {
@@ -41,13 +43,19 @@ CoordinateFrame BuildTiltedPlaneFrame(const WorkpiecePlacement& placement,
   return out;
 }
 
-void UpdateWorkCoordinateFrame(const OffsetMemory& offsets, const MachineKinematics& kinematics,
-                               const ControllerDefinition& controller, CoordinateFrame& frame,
-                               DisplayListTable& display) {
-  static const WorkOffsetValues kNone{};
-  const WorkOffsetValues& first = offsets.WorkOffsets.empty() ? kNone : offsets.WorkOffsets[0];
-  frame = BuildCoordinateFrame(first, kinematics, controller, kFirstWorkFrameScale);
-  display.RequestRebuild(kListCoordinateAxes);
+WorkAxesFrames WorkAxesFramesOf(const ViewFrame& frame, const MachineKinematics& kinematics,
+                                const ControllerDefinition& controller) {
+  const auto set = [](const WorkOffsetValues& v) {
+    return std::any_of(v.begin(), v.end(), [](double x) { return x != 0.0; });
+  };
+  WorkAxesFrames out;
+  if (set(frame.FirstWorkOffset))
+    out.First = BuildCoordinateFrame(frame.FirstWorkOffset, kinematics, controller,
+                                     kFirstWorkFrameScale);
+  if (frame.Modal.SelectedWorkOffset > 0 && set(frame.ActiveWorkOffset))
+    out.Current = BuildCoordinateFrame(frame.ActiveWorkOffset, kinematics, controller,
+                                       kCurrentWorkFrameScale);
+  return out;
 }
 
 }  // namespace vestan

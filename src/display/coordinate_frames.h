@@ -4,14 +4,15 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "definitions/controller_definition.h"
-#include "definitions/display_list_table.h"
 #include "definitions/machine_definition.h"
 #include "definitions/offset_memory.h"
 #include "definitions/work_offset_frame.h"
 #include "foundation/vector_math.h"
 #include "machine/position_conversion.h"
+#include "simulation/view_frame.h"
 
 namespace vestan {
 
@@ -50,11 +51,15 @@ CoordinateFrame BuildTiltedPlaneFrame(const WorkpiecePlacement& placement,
                                       const TiltedPlaneFrame& plane,
                                       const WorkOffsetValues& workOffset);
 
-// Recomputes the frame of the first work offset entry (the external offset)
-// and asks for the axes list to be rebuilt. The frame of the composed offset
-// is kept by UpdateWorkOffsetFrame (machine/work_offset_frame.h).
-void UpdateWorkCoordinateFrame(const OffsetMemory& offsets, const MachineKinematics& kinematics,
-                               const ControllerDefinition& controller, CoordinateFrame& frame,
-                               DisplayListTable& display);
+// The work frames the axes list shows for a frame: the first work offset
+// entry's (the external offset) while it is set, and the composed work
+// offset's while a work offset above 0 is selected and the composed offset
+// is set; none otherwise.
+struct WorkAxesFrames {
+  std::optional<CoordinateFrame> First;
+  std::optional<CoordinateFrame> Current;
+};
+WorkAxesFrames WorkAxesFramesOf(const ViewFrame& frame, const MachineKinematics& kinematics,
+                                const ControllerDefinition& controller);
 
 }  // namespace vestan

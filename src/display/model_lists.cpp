@@ -566,7 +566,16 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
     uint32_t Id;
   };
   std::vector<Build> builds;
-  for (int32_t b = 0; b < model.BlockCount; ++b) {
+  // A slice goes on from where the last one stopped.
+  const bool sliced = lists.SliceCells > 0;
+  const int32_t start =
+      sliced && lists.ResumeBlock > 0 && lists.ResumeBlock < model.BlockCount ? lists.ResumeBlock
+                                                                              : 0;
+  lists.Left = 0;
+  lists.ResumeBlock = 0;
+  int64_t sliceCells = 0;
+  for (int32_t i = 0; i < model.BlockCount; ++i) {
+    const int32_t b = (start + i) % model.BlockCount;
     const uint64_t serial = serials[static_cast<size_t>(b)];
     const size_t here = slotBase + static_cast<size_t>(b);
     if (lists.Drawn[here] == serial) continue;
@@ -584,6 +593,17 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
       lists.Counts[here] = lists.Counts[cell(twin, b)];
       lists.Drawn[here] = serial;
       continue;
+    }
+    if (sliced) {
+      const CellRange range = BlockCellRange(model, b);
+      int64_t cells = 1;
+      for (int a = 0; a < 3; ++a) cells *= range.High[a] - range.Low[a] + 1;
+      if (!builds.empty() && sliceCells + cells > lists.SliceCells) {
+        lists.Left = 1;
+        lists.ResumeBlock = b;
+        break;
+      }
+      sliceCells += cells;
     }
     // Never an id that another slot still shows; the model's names hold
     // kSlotsWithOwnLists ids a block, so with more slots than that the name
@@ -691,6 +711,7 @@ void MakePendingLists(GlCalls& gl, WorkpieceDisplayLists& lists) {
 
 int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                             const WorkpieceStyle& style, uint64_t styleSerial) {
+  lists.Left = 0;
   // What an earlier build left is made before any list is deleted or drawn
   // again.
   MakePendingLists(gl, lists);

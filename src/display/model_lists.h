@@ -44,6 +44,11 @@ inline constexpr int32_t kMeshOutline = 1;
 inline constexpr int32_t kMeshPointsX = 2;
 inline constexpr int32_t kMeshPointsAll = 5;
 
+// The cells a window's build of the workpiece's lists takes at a time
+// (WorkpieceDisplayLists::SliceCells): some tens of milliseconds of work,
+// after which the window serves its events before the next slice.
+inline constexpr int64_t kWindowListSliceCells = 8'000'000;
+
 // Block counts: -1 the block holds no material (it is never rebuilt, since
 // material is only removed), 0 nothing drawn, above 0 triangles in its list.
 inline constexpr int32_t kBlockEmpty = -1;
@@ -190,6 +195,14 @@ struct WorkpieceDisplayLists {
   // Set while every build starts afresh: all lists deleted, every block
   // drawn again (a check of the block-by-block update).
   int32_t RebuildAll = 0;
+  // Cells a build draws at the most (at least one block) before it leaves
+  // the other stale blocks to the next build; 0 no limit. The window builds
+  // a large workpiece a slice at a time and serves its events in between.
+  int64_t SliceCells = 0;
+  // Set when the last build left blocks to draw; the next slice starts at
+  // ResumeBlock, so that every stale block has its turn.
+  int32_t Left = 0;
+  int32_t ResumeBlock = 0;
 
   // The fresh id of block b: the model's own range, one id per block.
   uint32_t FreshId(int32_t block) const {
@@ -253,7 +266,8 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
 // blocks' surfaces are found and their calls made on lists.Threads threads,
 // a batch ahead of this one, which makes them in the GL context block after
 // block, as one thread would; with lists.MakeLater all at once, kept for
-// MakePendingLists. Returns the blocks drawn.
+// MakePendingLists. With lists.SliceCells only a slice of the stale blocks
+// is drawn and lists.Left set while others wait. Returns the blocks drawn.
 int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
                                  WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
                                  int32_t mode);

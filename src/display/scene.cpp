@@ -288,7 +288,12 @@ void BuildOverlayList(GlCalls& gl, const ViewState& view, const ViewCamera& came
 }
 
 void BuildCoordinateAxesList(GlCalls& gl, const SceneInputs& s, SceneView& view) {
-  view.Fixed.ClearRebuild(kListCoordinateAxes);
+  // A frame the run published may be older than the offsets now: the list
+  // counts as built from it only.
+  if (s.Frame.Serial != 0)
+    view.Fixed.SetBuilt(kListCoordinateAxes, s.Frame.AxesSerial);
+  else
+    view.Fixed.ClearRebuild(kListCoordinateAxes);
   if (gl.IsList(kListCoordinateAxes)) gl.DeleteList(kListCoordinateAxes);
   gl.NewList(kListCoordinateAxes);
   const double scale = s.View.DisplayScale;
@@ -386,6 +391,7 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDra
   // run's handshake lets another thread read: in any other frame of a run
   // the lists stay as they are.
   view.BlocksDrawn = 0;
+  view.Work.Left = 0;
   if (work && s.Kind != SceneFrameKind::kRunBusy)
     view.BlocksDrawn =
         BuildWorkpieceLists(gl, model, view.Work, style, table.Serial(kWorkpieceStyle));

@@ -72,8 +72,12 @@ std::shared_ptr<ViewFrame> NewFrame(Session& s) {
   frame->CurrentLine = CurrentLineNumber(s.Nc);
   frame->Modal = ModalStatesOf(s);
   frame->Offsets = ToolOffsetsOf(s);
+  // The serial first: a change made while the frame is taken shows later.
+  frame->AxesSerial = s.Display.Serial(kListCoordinateAxes);
   frame->PlaneFrame = s.Nc.Modal.TiltedPlane.Frame;
   frame->ActiveWorkOffset = s.Memory.Offsets.ActiveWorkOffset;
+  if (!s.Memory.Offsets.WorkOffsets.empty())
+    frame->FirstWorkOffset = s.Memory.Offsets.WorkOffsets[0];
   return frame;
 }
 

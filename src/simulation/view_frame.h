@@ -100,6 +100,11 @@ struct ViewFrame {
   // work offset its points are given in.
   TiltedPlaneFrame PlaneFrame;
   WorkOffsetValues ActiveWorkOffset{};
+  // The first work offset entry (the external offset), and the serial of
+  // the coordinate axes list when the frame was taken: axes drawn from a
+  // frame count as built up to it, so that a later change still shows.
+  WorkOffsetValues FirstWorkOffset{};
+  uint64_t AxesSerial = 0;
   // In a handshake's frame: the workpiece's blocks (current slot) whose
   // change serial moved on since the run's previous handshake, which the
   // views bring up to date in it; empty in other frames.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -215,6 +216,39 @@ TEST(RunDisplay, AnUndoAfterARunShowsThePreRunWorkpiece) {
     PopModelHistory(model);
     EXPECT_TRUE(program.Image("undone again") == before) << drawnBefore;
   }
+}
+
+// The axes show the selected work offset's frame: G54 at the stock's corner
+// as the shipped offsets set it, then G55 where the program selects it,
+// in the run's frames and after the run.
+TEST(RunDisplay, TheAxesFollowTheSelectedWorkOffset) {
+  CuttingProgram program;
+  Application& app = *program.App;
+  Session& s = *app.S;
+  const auto currentFrame = [&] {
+    std::optional<Vec3> origin;
+    WithScene(app, MainView(app), FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+      EXPECT_EQ(in.FirstWorkFrame, nullptr) << "the external offset is zero";
+      if (in.CurrentWorkFrame != nullptr) origin = in.CurrentWorkFrame->Origin;
+    });
+    return origin;
+  };
+  const Vec3 g54{-50, -50, 110}, g55{100, -50, 110};
+  EXPECT_EQ(currentFrame(), g54);
+  s.Defs.Paths.NcProgram = program.Folder.Write(
+      "g55.nc", "%\nG90 G54 G00 X0. Y0. Z50.\nX10.\nX20.\nG55 X0. Y0.\nX10.\nX20.\nM30\n%\n");
+  std::vector<Vec3> seen;
+  const std::function<void(bool)> draw = app.Runs.OnNewFrame;
+  app.Runs.OnNewFrame = [&](bool shown) {
+    if (const std::optional<Vec3> origin = currentFrame();
+        origin && (seen.empty() || seen.back() != *origin))
+      seen.push_back(*origin);
+    draw(shown);
+  };
+  program.Run(kCuttingReal);
+  EXPECT_EQ(seen, (std::vector<Vec3>{g54, g55}));
+  ASSERT_EQ(s.Memory.Offsets.SelectedWorkOffset, 2);
+  EXPECT_EQ(currentFrame(), g55);
 }
 
 }  // namespace

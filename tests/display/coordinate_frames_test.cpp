@@ -1,4 +1,5 @@
-// The tilted working plane's frame in the coordinate axes list.
+// The work frames in the coordinate axes list: the tilted working plane's,
+// the external offset's and the selected work offset's.
 #include "display/coordinate_frames.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,83 @@ TEST(TiltedPlaneFrame, IsDrawnInTheAxesListWhereThePlaneLies) {
   // In the light colours.
   EXPECT_EQ(outlines[3].Colour, (GlColour{1.0f, 0.5f, 0.5f, 1.0f}));
   EXPECT_EQ(outlines[4].Colour, (GlColour{0.5f, 1.0f, 0.5f, 1.0f}));
+}
+
+// Which work frames the axes list shows: the external offset's while it is
+// set, the composed work offset's while one is selected and it is set.
+TEST(WorkAxesFrames, ShowTheExternalOffsetAndTheSelectedWorkOffsetWhileSet) {
+  struct Case {
+    const char* name;
+    WorkOffsetValues first;
+    int32_t selected;
+    WorkOffsetValues active;
+    bool showsFirst, showsCurrent;
+  };
+  const Case cases[] = {
+      {"G54 at the stock corner", {}, 1, {-50, -50, 110, 0, 0}, false, true},
+      {"no work offset selected", {5, 0, 0, 0, 0}, 0, {5, 0, 0, 0, 0}, true, false},
+      {"all zero", {}, 2, {}, false, false},
+      {"only a rotary value", {}, 1, {0, 0, 0, 0, 30}, false, true},
+      {"both", {1, 2, 3, 0, 0}, 6, {101, -48, 113, 0, 0}, true, true},
+  };
+  const MachineKinematics threeAxes;
+  for (const Case& c : cases) {
+    ViewFrame shown;
+    shown.FirstWorkOffset = c.first;
+    shown.Modal.SelectedWorkOffset = c.selected;
+    shown.ActiveWorkOffset = c.active;
+    const WorkAxesFrames frames = WorkAxesFramesOf(shown, threeAxes, ControllerDefinition{});
+    EXPECT_EQ(frames.First.has_value(), c.showsFirst) << c.name;
+    EXPECT_EQ(frames.Current.has_value(), c.showsCurrent) << c.name;
+    if (frames.First) {
+      EXPECT_EQ(frames.First->Origin, (Vec3{c.first[0], c.first[1], c.first[2]})) << c.name;
+      EXPECT_EQ(frames.First->ScaledAxes[2], (Vec3{0, 0, kFirstWorkFrameScale})) << c.name;
+    }
+    if (frames.Current) {
+      EXPECT_EQ(frames.Current->Origin, (Vec3{c.active[0], c.active[1], c.active[2]})) << c.name;
+      EXPECT_EQ(frames.Current->ScaledAxes[0], (Vec3{kCurrentWorkFrameScale, 0, 0})) << c.name;
+    }
+  }
+}
+
+// The selected work offset's frame is drawn in full colours at its origin;
+// a frame the run published before the offsets changed leaves the list to
+// be built again from a later one.
+TEST(WorkAxesFrames, TheCurrentFrameIsDrawnAndFollowsTheOffsets) {
+  testing::SceneWorld world;
+  SceneInputs in = world.Make();
+  world.Frame.Modal.SelectedWorkOffset = 1;
+  world.Frame.ActiveWorkOffset = {-50, -50, 110, 0, 0};
+  const WorkAxesFrames frames =
+      WorkAxesFramesOf(world.Frame, world.Defs.Kinematics, world.Defs.Controller);
+  ASSERT_TRUE(frames.Current.has_value());
+  in.CurrentWorkFrame = &*frames.Current;
+  testing::GlRecorder gl;
+  BuildCoordinateAxesList(gl, in, world.Scene);
+  const auto& outlines = gl.Lists[kListCoordinateAxes].Outlines;
+  ASSERT_EQ(outlines.size(), 6u) << "the machine origin's three axes, then the work frame's";
+  const Vec3 origin{-50.0 / 500, -50.0 / 500, 110.0 / 500};
+  const GlColour colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  for (size_t k = 0; k < 3; ++k) {
+    const auto& axis = outlines[3 + k];
+    ASSERT_EQ(axis.P.size(), 2u);
+    EXPECT_EQ(axis.P[0], origin);
+    Vec3 tip = origin;
+    tip[k] += kCurrentWorkFrameScale;
+    EXPECT_EQ(axis.P[1], tip) << "axis " << k;
+    EXPECT_EQ(axis.Colour, colours[k]) << "axis " << k;
+  }
+  EXPECT_FALSE(world.Scene.Fixed.NeedsRebuild(kListCoordinateAxes)) << "a frame made now";
+
+  // A published frame taken before a G55 raised the list's serial.
+  world.Flags.RequestRebuild(kListCoordinateAxes);
+  world.Frame.Serial = 7;
+  world.Frame.AxesSerial = world.Flags.Serial(kListCoordinateAxes) - 1;
+  BuildCoordinateAxesList(gl, in, world.Scene);
+  EXPECT_TRUE(world.Scene.Fixed.NeedsRebuild(kListCoordinateAxes));
+  world.Frame.AxesSerial = world.Flags.Serial(kListCoordinateAxes);
+  BuildCoordinateAxesList(gl, in, world.Scene);
+  EXPECT_FALSE(world.Scene.Fixed.NeedsRebuild(kListCoordinateAxes));
 }
 
 }  // namespace

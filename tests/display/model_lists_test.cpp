@@ -250,6 +250,28 @@ TEST_F(BlockListsTest, ABlockFoundEmptyIsDrawnAgainWhenItsSlotIsRefilled) {
   EXPECT_GT(Count(1), 0);
 }
 
+// A build a slice at a time: each goes on where the last stopped, so that
+// a block cut again and again never keeps the others from their turn.
+TEST_F(BlockListsTest, SlicesTakeTheStaleBlocksInTurn) {
+  Make(1);
+  lists.SliceCells = 1;
+  Build();
+  EXPECT_EQ(gl.Made, (std::vector<uint32_t>{35}));
+  EXPECT_EQ(lists.Left, 1);
+  EXPECT_TRUE(Stale());
+  Mark(0);
+  Build();
+  EXPECT_EQ(gl.Made, (std::vector<uint32_t>{35, 36}));
+  EXPECT_EQ(lists.Left, 1);
+  Build();
+  EXPECT_EQ(gl.Made, (std::vector<uint32_t>{35, 36, 35}));
+  EXPECT_EQ(lists.Left, 0);
+  EXPECT_FALSE(Stale());
+  // Nothing stale: nothing left.
+  Build();
+  EXPECT_EQ(lists.Left, 0);
+}
+
 // More history slots than the model's names hold ids for: a slot takes its
 // place's name back, and the slot that showed it draws the block again.
 TEST_F(BlockListsTest, MoreSlotsThanNamesStayWithinTheModelsNames) {
@@ -538,24 +560,44 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
       for (int32_t b = 0; b < model.BlockCount; ++b)
         reference::BuildModelDisplayLists(reference, model, buffers, style, mode,
                                           BlockCellRange(model, b), names.FreshId(b));
-      for (const int32_t threads : {1, 3, 0}) {
-        // Made at once, or kept and made before the lists are called.
-        for (const int32_t later : {0, 1}) {
+      // The cells of three of the first blocks: the slices of a window
+      // that serves its events between them.
+      const CellRange first = BlockCellRange(model, 0);
+      const int64_t threeBlocks = 3 * int64_t{first.High[0] - first.Low[0] + 1} *
+                                  (first.High[1] - first.Low[1] + 1) *
+                                  (first.High[2] - first.Low[2] + 1);
+      for (const int32_t threads : {1, 3, 0})
+        // Made at once, or kept and made before the lists are called; all
+        // blocks in one build, or (on the default threads) one block a
+        // build or a few.
+        for (const int32_t later : {0, 1})
+          for (const int64_t slice : threads == 0 ? std::vector<int64_t>{0, 1, threeBlocks}
+                                                  : std::vector<int64_t>{0}) {
           WorkpieceDisplayLists lists;
           lists.ListBase = 1;
           lists.Threads = threads;
           lists.MakeLater = later;
+          lists.SliceCells = slice;
           GlRecorder gl;
-          EXPECT_EQ(BuildWorkpieceLists(gl, model, lists, style, 1), model.BlockCount);
-          EXPECT_EQ(gl.Made.empty(), later != 0);
+          int32_t drawn = 0, builds = 0;
+          do {
+            const int32_t now = BuildWorkpieceLists(gl, model, lists, style, 1);
+            EXPECT_GT(now, 0) << "a slice draws a block at the least";
+            if (slice == 1) EXPECT_EQ(now, 1);
+            drawn += now;
+            ++builds;
+          } while (lists.Left != 0 && builds <= model.BlockCount);
+          EXPECT_EQ(drawn, model.BlockCount);
+          EXPECT_EQ(builds > 1, slice != 0 && (slice == 1 || model.BlockCount > 3));
+          // Kept calls are made before the next slice's.
+          EXPECT_EQ(gl.Made.empty(), later != 0 && builds == 1);
           CallWorkpieceLists(gl, model, lists, mode);
           EXPECT_TRUE(lists.Pending.empty());
           EXPECT_TRUE(gl.Errors.empty());
           EXPECT_TRUE(Recorded(gl) == Recorded(reference))
               << "trial " << trial << ", mode " << mode << ", threads " << threads << ", later "
-              << later;
+              << later << ", slice " << slice;
         }
-      }
     }
   }
 }

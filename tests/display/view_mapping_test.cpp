@@ -130,14 +130,13 @@ TEST(ModelToWorkCoordinates, TakesAMachinePointBackIntoTheWorkFrame) {
 TEST(CoordinateFrames, TheFirstEntryIsTurnedWithTheTablesAndScaled) {
   MachineWorld world(
       "ROTARY TYPE=TABLE\nROTARY AXIS1=X\nROTARY AXIS2=Z\nTABLE POSITION=0,0,-100\n");
-  OffsetMemory offsets;
-  offsets.WorkOffsets[0] = {10, 0, 0, 0, 90};
-  offsets.WorkOffsets[1] = {500, 500, 500, 0, 0};  // the selected entry plays no part
-  DisplayListTable display;
-  const testing::ListWatch watch(display);
-  CoordinateFrame frame;
-  UpdateWorkCoordinateFrame(offsets, world.Kinematics(), world.Controller(), frame, display);
-  EXPECT_TRUE(watch.Changed(kListCoordinateAxes));
+  ViewFrame shown;
+  shown.FirstWorkOffset = {10, 0, 0, 0, 90};
+  shown.Modal.SelectedWorkOffset = 1;
+  shown.ActiveWorkOffset = {510, 500, 500, 0, 90};  // the selected entry plays no part
+  const WorkAxesFrames frames = WorkAxesFramesOf(shown, world.Kinematics(), world.Controller());
+  ASSERT_TRUE(frames.First.has_value());
+  const CoordinateFrame& frame = *frames.First;
   // C 90 about Z through the table: X goes to Y, (10, 0, 0) to (0, 10, 0).
   ExpectNear(frame.Origin, {0, 10, 0}, "origin", 1e-12);
   ExpectNear(frame.Axes[0], {0, 1, 0}, "X", 1e-12);

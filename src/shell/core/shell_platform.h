@@ -32,6 +32,9 @@ class ShellServices {
  public:
   virtual ~ShellServices() = default;
   virtual void PaintView(ViewSurface& surface) = 0;
+  // The lists of the frame shown now brought up to date with no paint: the
+  // window's next slice of a long build, between its events.
+  virtual void BuildViewLists(ViewSurface&) {}
   // The title and the status bar's texts into the shell state.
   virtual void UpdateTexts() = 0;
   // The window's activation: the definition file check, now or after the run.

@@ -24,6 +24,8 @@ class BusyCursor {
   // The window's own cursor back, the timer killed.
   void End();
   bool Showing() const { return showing_; }
+  // Long work holds it now (and lets the window's events through).
+  bool Held() const { return holds_ > 0; }
   // Called once the wait cursor has gone: the view shows its own again.
   std::function<void()> Ended;
 

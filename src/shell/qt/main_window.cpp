@@ -262,6 +262,7 @@ void MainWindow::Open(ShellContext& context) {
   // Long work on the main thread shows the busy cursor.
   s.Progress.Pump.SetBusyCursor = [this] { busy_.Show(); };
   busy_.Ended = [this] { view_->RestoreCursor(); };
+  view_->SetLongWorkTest([this] { return busy_.Held(); });
   // A run shows the view's busy cursor while its thread works.
   context.Runs.ShowBusyCursor = [this] { view_->SetRunBusy(true); };
   context.Runs.RestoreCursor = [this] {

@@ -69,12 +69,22 @@ class FixedPipelineScope {
   GLint activeTexture_ = GL_TEXTURE0;
 };
 
+namespace {
+
+// Long work that lets events through is asked again after this.
+constexpr int kListSliceRetryMs = 50;
+
+}  // namespace
+
 ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
     : QOpenGLWidget(parent), view_(table) {
   setFocusPolicy(Qt::StrongFocus);
   // Moves without a button take the keyboard for the view.
   setMouseTracking(true);
   setMinimumSize(64, 48);
+  listSlices_.setSingleShot(true);
+  listSlices_.setInterval(0);
+  connect(&listSlices_, &QTimer::timeout, this, [this] { BuildListSlice(); });
 }
 
 ViewWidget::~ViewWidget() {
@@ -89,6 +99,7 @@ void ViewWidget::SetContext(ShellContext* context) {
   if (context == nullptr) {
     EndFlick();
     EndRotaryAnimation();
+    listSlices_.stop();
   }
   context_ = context;
   dragging_ = false;
@@ -386,6 +397,8 @@ void ViewWidget::End() {
   doneCurrent();
 }
 
+int64_t ViewWidget::ListSliceCells() const { return kWindowListSliceCells; }
+
 bool ViewWidget::Showing() const {
   const QWidget* top = window();
   return isVisible() && top != nullptr && !top->isMinimized();
@@ -421,8 +434,39 @@ void ViewWidget::paintGL() {
   // A run that has ended draws its table at rest again.
   UpdateRotaryAnimation();
   ++drawing_;
+  view_.Work.SliceCells = ListSliceCells();
   services_->PaintView(*this);
+  view_.Work.SliceCells = 0;
   --drawing_;
+  MoreListsLater();
+}
+
+void ViewWidget::MoreListsLater() {
+  if (view_.Work.Left == 0) return;
+  if (!listSlices_.isActive()) listSlices_.start(0);
+  // The busy cursor stays up while slices are left.
+  if (context_ != nullptr && context_->S.Progress.Pump.SetBusyCursor)
+    context_->S.Progress.Pump.SetBusyCursor();
+}
+
+void ViewWidget::BuildListSlice() {
+  // A minimised window builds again when it is restored and painted.
+  if (services_ == nullptr || context_ == nullptr || view_.Work.Left == 0 || !Showing()) return;
+  // Not inside a drawing (it holds the context) nor inside long work that
+  // lets the events through: after them.
+  if (drawing_ > 0 || (longWork_ && longWork_()) || !isValid()) {
+    listSlices_.start(kListSliceRetryMs);
+    return;
+  }
+  view_.Work.SliceCells = ListSliceCells();
+  services_->BuildViewLists(*this);
+  view_.Work.SliceCells = 0;
+  if (view_.Work.Left != 0) {
+    MoreListsLater();
+    return;
+  }
+  // All built: the whole workpiece shows.
+  update();
 }
 
 void SetWindowOpenGlFormat() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QOpenGLWidget>
+#include <QTimer>
 
 #include "display/view_camera.h"
 #include "display/view_surface.h"
@@ -60,6 +61,14 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   void End() override;
   void RequestPaint() override { update(); }
   bool Showing() const override;
+  int64_t ListSliceCells() const override;
+
+  // Long work on the main thread that lets the window's events through now
+  // (its lists must not be built then: the work may be changing the model).
+  void SetLongWorkTest(std::function<bool()> test) { longWork_ = std::move(test); }
+  // A large workpiece's lists are built a slice at a time, between the
+  // window's events, with the busy cursor: true while slices are left.
+  bool BuildingLists() const { return view_.Work.Left != 0; }
 
   // Frames painted so far.
   int64_t Paints() const { return paints_; }
@@ -110,6 +119,12 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   // A move over the view: the keyboard to the view (or the window over it).
   void TakeKeyboard(const QPoint& global);
   int32_t drawing_ = 0;
+  // The next slice of a long list build, once the window's events are
+  // served.
+  QTimer listSlices_;
+  std::function<bool()> longWork_;
+  void MoreListsLater();
+  void BuildListSlice();
   // The window's own state put aside between Begin and End.
   std::unique_ptr<FixedPipelineScope> scope_;
 };
