@@ -62,6 +62,10 @@ struct ProgramStart {
   std::string WorkingFolder;
 };
 
+// The desktop's opener: it opens a file or an address with the application
+// the desktop has for it.
+inline constexpr std::string_view kDesktopOpener = "xdg-open";
+
 class ShellPort {
  public:
   virtual ~ShellPort() = default;

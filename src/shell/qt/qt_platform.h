@@ -104,6 +104,9 @@ class QtHost : public Host {
   // Runs change on the main thread: at once there, else posted.
   void OnMainThread(std::function<void()> change);
   bool Unattended() const;
+  // The desktop's opener ended with a failure: logged and said in a box
+  // that does not hold the program.
+  void DesktopOpenFailed(const std::string& target, int32_t code);
 
   MainThreadQueue& queue_;
   MainWindow* window_ = nullptr;
@@ -114,6 +117,8 @@ class QtHost : public Host {
   const int32_t* englishMode_ = nullptr;
   QtSoundPlayer sounds_;
   X11Desktop desktop_;
+  // The desktop's openers still running: they go with the host.
+  QObject openers_;
 };
 
 // The dialogs with a person at the window: the file dialogs (the shell's
