@@ -70,7 +70,9 @@ class ShellPort {
  public:
   virtual ~ShellPort() = default;
   // Opens a file (a report, a help page) with the desktop's application for
-  // it. False when nothing could open it. Returns without waiting for the
+  // it. False when nothing could open it (the file is not there, or no
+  // opener is); a failure, also one the opener reports later, is logged and
+  // said to the person at the window. Returns without waiting for the
   // application.
   virtual bool OpenWithDesktop(std::string_view path) = 0;
   // Starts a program (an editor, another copy of this program) and returns

@@ -250,10 +250,11 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       result = Exit ? kCommandDone : kCommandNotDone;
       break;
     case kHelp:
-      result = OpenWithDesktopOrSay(s_.Defs.Paths.HelpFile, true);
+      // The desktop says it when it cannot open them.
+      result = s_.Shell.OpenWithDesktop(s_.Defs.Paths.HelpFile) ? kCommandDone : kCommandNotDone;
       break;
     case kHomePage:
-      result = OpenWithDesktopOrSay(std::string(kProductHomePage), false);
+      result = s_.Shell.OpenWithDesktop(kProductHomePage) ? kCommandDone : kCommandNotDone;
       break;
     default:
       if (IsOneOf(id, kDialogCommands)) {
@@ -472,16 +473,6 @@ int64_t CommandDispatcher::OpenNcInEditor() {
 bool CommandDispatcher::OpenDefinitionFile(const std::string& program, const std::string& file) {
   if (file.empty()) return false;
   return OpenFileInProgram(s_.Shell, program, file, s_.App.EnglishMode, StandIns);
-}
-
-int64_t CommandDispatcher::OpenWithDesktopOrSay(const std::string& target, bool help) {
-  if (s_.Shell.OpenWithDesktop(target)) return kCommandDone;
-  const bool en = s_.App.EnglishMode != 0;
-  DocumentContext context = Context();
-  TellUser(context, target,
-           help ? (en ? "The help could not be opened." : "ヘルプを開けませんでした。")
-                : (en ? "The home page could not be opened." : "ホームページを開けませんでした。"));
-  return kCommandNotDone;
 }
 
 bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {

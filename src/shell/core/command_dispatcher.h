@@ -128,9 +128,6 @@ class CommandDispatcher {
   DialogPort& dialogs_;
   int64_t SwitchCommentModule();
   int64_t OpenNcInEditor();
-  // Opens the help file or the home page with the desktop; a failure is
-  // said (to the log under automation).
-  int64_t OpenWithDesktopOrSay(const std::string& target, bool help);
   bool OpenDefinitionFile(const std::string& program, const std::string& file);
 
   RunCommandPort* run_ = nullptr;

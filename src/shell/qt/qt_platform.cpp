@@ -228,24 +228,24 @@ void QtHost::StopSound() {
 
 bool QtHost::OpenWithDesktop(std::string_view path) {
   const std::string target(path);
+  const std::string opener(kDesktopOpener);
   // A file that is not there is said here: the opener would say it only in
   // its exit status.
   if (target.find("://") == std::string::npos && !CanOpenForReading(target)) {
-    Log("Could not be opened, there is no such file: " + target);
+    DesktopOpenFailed(target, "there is no such file");
     return false;
   }
   bool started = false;
-  const auto open = [this, &target, &started] {
-    const QString opener = QStandardPaths::findExecutable(QtText(kDesktopOpener));
-    if (opener.isEmpty()) {
-      Log("Could not be opened: " + target + " (the desktop's opener " +
-          std::string(kDesktopOpener) + " is not on this system)");
+  const auto open = [this, &target, &opener, &started] {
+    const QString program = QStandardPaths::findExecutable(QtText(opener));
+    if (program.isEmpty()) {
+      DesktopOpenFailed(target, "the desktop's opener, " + opener + ", is not on this system");
       return;
     }
     // Started without a shell, the path one argument; the opener's own
     // complaints go to the program's error output.
     auto* process = new QProcess(&openers_);
-    process->setProgram(opener);
+    process->setProgram(program);
     // A file by its full path: the application it opens in starts elsewhere.
     const bool address = target.find("://") != std::string::npos;
     process->setArguments(
@@ -253,16 +253,15 @@ bool QtHost::OpenWithDesktop(std::string_view path) {
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(process, &QProcess::finished, process,
-                     [this, process, target](int code, QProcess::ExitStatus status) {
+                     [this, process, target, opener](int code, QProcess::ExitStatus status) {
                        process->deleteLater();
                        if (status == QProcess::NormalExit && code == 0) return;
-                       DesktopOpenFailed(target, code);
+                       DesktopOpenFailed(target, opener + " ended with " + std::to_string(code));
                      });
     process->start();
     started = process->waitForStarted(5000);
     if (!started) {
-      Log("Could not be opened: " + target + " (" + std::string(kDesktopOpener) +
-          " did not start)");
+      DesktopOpenFailed(target, opener + " did not start");
       process->deleteLater();
     }
   };
@@ -273,20 +272,23 @@ bool QtHost::OpenWithDesktop(std::string_view path) {
   return started;
 }
 
-void QtHost::DesktopOpenFailed(const std::string& target, int32_t code) {
-  Log("Could not be opened: " + target + " (" + std::string(kDesktopOpener) + " ended with " +
-      std::to_string(code) + ")");
-  if (Unattended() || window_ == nullptr) return;
-  // Said without holding the program: the opener ended while it went on.
-  const bool english = englishMode_ == nullptr || *englishMode_ != 0;
-  auto* box = new QMessageBox(
-      QMessageBox::Warning, QtText(kProductCaption),
-      QtText(english ? "The desktop could not open it." : "デスクトップで開けませんでした。"),
-      QMessageBox::Ok, window_);
-  box->setInformativeText(QtText(target));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
+void QtHost::DesktopOpenFailed(const std::string& target, const std::string& reason) {
+  Log("Could not be opened: " + target + " (" + reason + ")");
+  if (Unattended()) return;
+  // Said without holding the program (the opener may end while it goes on).
+  OnMainThread([this, target, reason] {
+    if (window_ == nullptr) return;
+    const bool english = englishMode_ == nullptr || *englishMode_ != 0;
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QtText(kProductCaption),
+        QtText(english ? "The desktop could not open it." : "デスクトップで開けませんでした。"),
+        QMessageBox::Ok, window_);
+    box->setObjectName(kDesktopFailureBoxName);
+    box->setInformativeText(QtText(target + "\n(" + reason + ")"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  });
 }
 
 bool QtHost::StartProgram(const ProgramStart& start) {

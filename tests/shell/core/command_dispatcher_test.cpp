@@ -550,25 +550,19 @@ TEST(WorkpieceCommands, TheViceFileReplacesTheMachinesVice) {
   EXPECT_EQ(s.Meshes.Vices[0].BoxMin, shippedMin);
 }
 
-// Help and the home page go to the desktop; where it cannot open them the
-// user is told, under automation the log.
-TEST(OtherCommands, AHelpOrHomePageThatCannotBeOpenedIsSaid) {
+// Help (the menu item and F1) and the home page go to the desktop, which
+// says when it cannot open them; the command is then not done.
+TEST(OtherCommands, HelpAndTheHomePageGoToTheDesktop) {
   World w;
   w.S().Defs.Paths.HelpFile = w.Folder / "HELP/index.htm";
+  EXPECT_EQ(w.D->Execute(kHelp, 0), 1);
+  EXPECT_TRUE(w.D->EditorKey(vk::F(1), false));
+  EXPECT_EQ(w.D->Execute(kHomePage, 0), 1);
+  EXPECT_EQ(w.Host.Texts(RecordingHost::Call::kOpen),
+            (std::vector<std::string>{w.Folder / "HELP/index.htm", w.Folder / "HELP/index.htm",
+                                      std::string(kProductHomePage)}));
   w.Host.OpenSucceeds = false;
   EXPECT_EQ(w.D->Execute(kHelp, 0), 0);
-  EXPECT_TRUE(w.Logged(w.Folder / "HELP/index.htm - The help could not be opened."));
-  EXPECT_TRUE(w.Host.Messages.empty());
-  w.D->Automation.store(0);
-  EXPECT_TRUE(w.D->EditorKey(vk::F(1), false));
-  EXPECT_EQ(w.D->Execute(kHomePage, 0), 0);
-  ASSERT_EQ(w.Host.Messages.size(), 2u);
-  EXPECT_EQ(w.Host.Messages[0].Caption, "The help could not be opened.");
-  EXPECT_EQ(w.Host.Messages[1].Caption, "The home page could not be opened.");
-  EXPECT_EQ(w.Host.Messages[1].Text, std::string(kProductHomePage));
-  w.Host.OpenSucceeds = true;
-  EXPECT_EQ(w.D->Execute(kHelp, 0), 1);
-  EXPECT_EQ(w.Host.Texts(RecordingHost::Call::kOpen).back(), w.Folder / "HELP/index.htm");
 }
 
 TEST(WorkFiles, AFileThatCannotBeReadKeepsTheOldWorkpiece) {

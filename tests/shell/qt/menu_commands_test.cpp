@@ -17,6 +17,8 @@
 #include <fstream>
 
 #include "platform/file_open.h"
+#include "shell/core/desktop_rules.h"
+#include "shell/qt/qt_platform.h"
 #include "support/stl_meshes.h"
 #include "window_world.h"
 
@@ -228,7 +230,8 @@ TEST(MenuCommands, MenuStatesFollowTheWorkpieceAndTheRun) {
 
 // F1 and Help > Help hand the shipped help page to the desktop's opener
 // (here a stand-in on PATH that notes its arguments), with no shell; with
-// no opener on PATH the user is told in a box.
+// no opener on PATH, or one that fails, the user is told in a box that does
+// not hold the program.
 TEST(MenuCommands, HelpOpensWithTheDesktopsOpener) {
   VESTAN_NEED_DISPLAY();
   WindowProgram p;
@@ -241,7 +244,19 @@ TEST(MenuCommands, HelpOpensWithTheDesktopsOpener) {
   std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
   const char* path = std::getenv("PATH");
   const std::string oldPath = path != nullptr ? path : "";
-  std::string box;
+  std::vector<std::string> boxes;
+  const auto failureBoxes = [&boxes] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (box == nullptr || box->objectName() != kDesktopFailureBoxName || !box->isVisible())
+        continue;
+      boxes.push_back(box->informativeText().toStdString());
+      if (boxes.size() == 1)
+        EXPECT_TRUE(box->grab().save(QString::fromStdString(ScreenshotPath("help-not-opened"))));
+      box->close();
+    }
+    return boxes.size();
+  };
   const int code = p.Run({
       [&] { return window.isVisible(); },
       [&] {
@@ -253,14 +268,20 @@ TEST(MenuCommands, HelpOpensWithTheDesktopsOpener) {
       [&] { return CanOpenForReading(noted) && testing::ScratchFolder::Read(noted).size() > 40; },
       [&] {
         ::setenv("PATH", "/nowhere", 1);
-        OnceModal<QMessageBox>([&](QMessageBox* m) {
-          box = m->text().toStdString();
-          m->accept();
-        });
         window.ActionOf(CommandId::kHelp)->trigger();
         ::setenv("PATH", oldPath.c_str(), 1);
         return true;
       },
+      [&] { return failureBoxes() == 1; },
+      [&] {
+        // An opener that fails says so when it ends.
+        p.Folder.Write("bin/xdg-open", "#!/bin/sh\nexit 4\n");
+        ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+        window.ActionOf(CommandId::kHomePage)->trigger();
+        ::setenv("PATH", oldPath.c_str(), 1);
+        return true;
+      },
+      [&] { return failureBoxes() == 2; },
   });
   ::setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(code, 0);
@@ -270,7 +291,9 @@ TEST(MenuCommands, HelpOpensWithTheDesktopsOpener) {
   EXPECT_EQ(testing::ScratchFolder::Read(noted), "1\n" + absolute + "\n1\n" + absolute + "\n");
   EXPECT_NE(testing::ScratchFolder::Read(absolute).find("<h2>Running vestan9</h2>"),
             std::string::npos);
-  EXPECT_EQ(box, "The help could not be opened.");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("xdg-open, is not on this system"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[1], std::string(kProductHomePage) + "\n(xdg-open ended with 4)");
 }
 
 }  // namespace
