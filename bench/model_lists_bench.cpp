@@ -16,7 +16,7 @@
 #include "bench_support.h"
 #include "null_gl.h"
 #include "display/frame_readback.h"
-#include "display/view_image.h"
+#include "display/view_surface.h"
 #include "model/stock.h"
 #include "support/change_watch.h"
 #include "support/mesh_check.h"
@@ -48,7 +48,9 @@ struct CutWorkpiece {
   ViewState View;
   ColorSettings Colours;
   DisplayListTable Table;
-  OffscreenView Offscreen{Table};
+  // The offscreen context as the program draws its images in it.
+  OffscreenSurface Surface{Table};
+  OffscreenView& Offscreen = Surface.Offscreen();
   WorkpieceStyle Style{Offscreen.View.Materials, Colours.Live};
   // The blocks the last pose changed.
   std::vector<int32_t> PoseBlocks;
@@ -250,7 +252,7 @@ void BM_SaveViewImage(benchmark::State& state) {
   bench::BenchFolder folder;
   std::string error;
   for (auto _ : state) {
-    if (SaveViewImage(w.Offscreen, w.Inputs(), folder.path + "view.png", nullptr, &error) !=
+    if (SaveSurfaceImage(w.Surface, w.Inputs(), folder.path + "view.png", nullptr, &error) !=
         kFileReplaced) {
       state.SkipWithError(error.c_str());
       return;

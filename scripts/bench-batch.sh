@@ -113,7 +113,7 @@ generate_clearing() {
 case_folder() {
   local dir="$work/$1"
   mkdir -p "$dir"
-  cp "$here"/data/* "$dir"/
+  cp -r "$here"/data/* "$dir"/
   printf 'MAGAZINE 8 BALL 2,8 "BALL END MILL R1"\nLENGTH 40\nPEN 2\n' >>"$dir/atc.ttl"
   echo "$dir"
 }

@@ -27,7 +27,7 @@ fi
 
 work=$(mktemp -d /tmp/vestan-bench-window-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cp "$here"/data/* "$work/"
+cp -r "$here"/data/* "$work/"
 cd "$work"
 printf 'SELECT_NCDATA example.nc\nCUT(RESULT)\nSAVE_WORK cut.stl,b\nEXIT\n' >result.mac
 printf 'SELECT_NCDATA example.nc\nCUT(REAL)\nSAVE_WORK cut.stl,b\nEXIT\n' >real.mac

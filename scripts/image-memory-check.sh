@@ -11,7 +11,7 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$root"/data/* "$work/"
+cp -r "$root"/data/* "$work/"
 printf 'SELECT_NCDATA example.nc\nCUT(REAL)\nSAVE_IMAGE view.png\nEXIT\n' >"$work/cutimg.mac"
 cd "$work"
 # Headless, so the image comes from the offscreen context.

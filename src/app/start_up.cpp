@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/automation_link.h"
-#include "app/headless_platform.h"
 #include "app/run_display.h"
 #include "automation/command_line.h"
 #include "automation/macro_runner.h"
@@ -609,11 +608,6 @@ int32_t RunVestan9(LaunchArguments arguments, ShellPlatform& platform) {
   StartUp(app, StartUpSteps());
   const int32_t code = RunHost(app);
   return app.Signalled.load() != 0 ? 128 + app.Signalled.load() : code;
-}
-
-int32_t RunVestan9(LaunchArguments arguments) {
-  HeadlessPlatform platform;
-  return RunVestan9(std::move(arguments), platform);
 }
 
 }  // namespace vestan

@@ -234,7 +234,5 @@ void ShutDownApplication(Application& app);
 // SIGTERM and SIGINT ending it in that order (EndOnSignal). Returns the
 // exit code.
 int32_t RunVestan9(LaunchArguments arguments, ShellPlatform& platform);
-// The same with no window.
-int32_t RunVestan9(LaunchArguments arguments);
 
 }  // namespace vestan

@@ -19,17 +19,17 @@ struct Texts {
   std::string_view Japanese;
 };
 
-constexpr Texts kToolTableChanged{"Because the TTL-file has been update, it reads.",
+constexpr Texts kToolTableChanged{"Because the TTL-file has been updated, it is read again.",
                                   "工具設定ファイルが更新されているので読み込みます。"};
 constexpr Texts kToolTableMissing{"The TTL-file is not found.",
                                   "工具設定ファイルが見つかりません。"};
-constexpr Texts kArborTableChanged{"Because the ATL-file has been update, it reads.",
+constexpr Texts kArborTableChanged{"Because the ATL-file has been updated, it is read again.",
                                    "アーバー定義ファイルが更新されているので読み込みます。"};
-constexpr Texts kControllerChanged{"Because the CTL-file has been update, it reads.",
+constexpr Texts kControllerChanged{"Because the CTL-file has been updated, it is read again.",
                                    "コントローラー定義ファイルが更新されているので読み込みます。"};
 constexpr Texts kControllerMissing{"The CTL-file is not found.",
                                    "コントローラー定義ファイルが見つかりません。"};
-constexpr Texts kMachineChanged{"Because the MTL-file has been update, it reads.",
+constexpr Texts kMachineChanged{"Because the MTL-file has been updated, it is read again.",
                                 "機械定義ファイルが更新されているので読み込みます。"};
 constexpr Texts kMachineMissing{"The MTL-file is not found.", "機械定義ファイルが見つかりません。"};
 

@@ -599,6 +599,8 @@ void MachineReader::ApplyKey(const MachineKeyTarget& key, size_t keyEnd) {
       if (const auto offset = Checked<3>(keyEnd)) parts.BasicOffset = *offset;
       return;
     case MachineKeyKind::kViceModelOffset:
+      // A vice the user chose stands in place of the machine's vices.
+      if (parts.ViceKept != 0) return;
       if (parts.ViceOffsets.size() >= kMaxListedModels) {
         Note("the machine holds " + std::to_string(kMaxListedModels) +
              " vice offsets; further VICE MODEL OFFSET lines are ignored");
@@ -618,6 +620,7 @@ void MachineReader::ApplyKey(const MachineKeyTarget& key, size_t keyEnd) {
     case MachineKeyKind::kBasicModel:
     case MachineKeyKind::kViceModel: {
       const bool basic = key.Kind == MachineKeyKind::kBasicModel;
+      if (!basic && parts.ViceKept != 0) return;
       std::vector<std::string>& names = basic ? parts.BasicNames : parts.ViceNames;
       if (names.size() >= kMaxListedModels) {
         Note("the machine holds " + std::to_string(kMaxListedModels) +
@@ -780,7 +783,6 @@ void ClearMachineModel(MachinePartModels& parts, int32_t all) {
     parts.ViceOffsets.clear();
   }
   parts.BasicOffset = {};
-  for (Vec3& offset : parts.ViceOffsets) offset = {};
   for (size_t t = 0; t < parts.Tables.size(); ++t) {
     parts.Tables[t].Name.clear();
     if (t == kTable1 || t == kTable2) parts.Tables[t].Offset = {};

@@ -64,8 +64,9 @@ int32_t CheckFileReadable(std::string_view fileName, Host& host, int32_t english
 
 // Empties the basic model list and every part name and zeroes the offsets
 // (the TABLE, TABLE(X), TABLE(Y) and TABLE(Z) offsets stay until a reader
-// sets them). The vice list goes with all 1, or when no vice chosen by the
-// user is kept; all 1 also forgets that choice.
+// sets them). The vice list and its offsets go with all 1, or when no vice
+// chosen by the user is kept; all 1 also forgets that choice. A kept vice
+// keeps its offset, and the reader passes over the file's vice lines.
 void ClearMachineModel(MachinePartModels& parts, int32_t all);
 
 // 1 when any part model is named (a vice or base file counted), else 0.

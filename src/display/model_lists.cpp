@@ -500,16 +500,6 @@ void AttachModelLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayList
   lists.PointDrawn.clear();
 }
 
-bool WorkpieceListsStale(const DexelModel& model, const WorkpieceDisplayLists& lists,
-                         uint64_t style) {
-  if (!lists.Covers(model) || lists.StyleDrawn != style) return true;
-  const std::span<const uint64_t> serials = model.CurrentBlockChanges();
-  const size_t slotBase = static_cast<size_t>(model.CurrentSlot) * kBlockListsPerSlot;
-  for (size_t b = 0; b < serials.size(); ++b)
-    if (lists.Drawn[slotBase + b] != serials[b] && lists.Counts[slotBase + b] >= 0) return true;
-  return false;
-}
-
 void PrepareModelRenderBuffers(const DexelModel& model, ModelRenderBuffers& buffers) {
   // Sized only: a build clears the face cells of each block it draws before
   // it merges them, and a cell reads only those of its own block.

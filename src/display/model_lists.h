@@ -241,11 +241,6 @@ CellRange BlockCellRange(const DexelModel& model, int32_t block);
 // the fresh ones, nothing drawn. Nothing when the lists stand for it already.
 void AttachModelLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists);
 
-// True when the next frame must rebuild lists: another layout or style, or a
-// block of the current slot whose serial moved on since it was drawn.
-bool WorkpieceListsStale(const DexelModel& model, const WorkpieceDisplayLists& lists,
-                         uint64_t style);
-
 // Sizes the buffers for a build of the model's lists.
 void PrepareModelRenderBuffers(const DexelModel& model, ModelRenderBuffers& buffers);
 

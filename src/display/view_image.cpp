@@ -1,10 +1,5 @@
 #include "display/view_image.h"
 
-#include <vector>
-
-#include "display/frame_readback.h"
-#include "display/png_image.h"
-
 namespace vestan {
 
 bool PrepareOffscreenView(OffscreenView& view, int32_t width, int32_t height, std::string* error) {
@@ -30,31 +25,6 @@ bool PrepareOffscreenView(OffscreenView& view, int32_t width, int32_t height, st
     return false;
   }
   return true;
-}
-
-int32_t DrawOffscreenView(OffscreenView& view, const SceneInputs& in, PathDrawing* path,
-                          std::string* error) {
-  const ViewCamera& camera = view.View.Camera;
-  const FrameGeometry frame = MakeFrameGeometry(camera.Width, camera.Height);
-  if (frame.ImageBytes == 0) {
-    if (error != nullptr) *error = "the view has no size to draw";
-    return kImageNotDrawn;
-  }
-  if (!PrepareOffscreenView(view, frame.Width, frame.Height, error)) return kImageNotDrawn;
-  DrawScene(view.Gl, view.View, in, path);
-  return kFileReplaced;
-}
-
-int32_t SaveViewImage(OffscreenView& view, const SceneInputs& in, std::string_view imageName,
-                      PathDrawing* path, std::string* error, std::string* written) {
-  const int32_t drawn = DrawOffscreenView(view, in, path, error);
-  if (drawn != kFileReplaced) return drawn;
-  const FrameGeometry frame = MakeFrameGeometry(view.View.Camera.Width, view.View.Camera.Height);
-  std::vector<uint8_t> pixels;
-  ReadFrameBuffer(view.Gl, frame, GlPixelFormat::kRgb, pixels);
-  const std::string file = PngImageName(imageName);
-  if (written != nullptr) *written = file;
-  return WritePngImage(file, pixels, frame.RowBytes, frame.Width, frame.Height, error);
 }
 
 }  // namespace vestan

@@ -1,6 +1,5 @@
-// Images of the view with no window: the offscreen context the program draws
-// in when it has no display, and saving the view as a PNG image (the save
-// image command, which the macro keyword SAVE_IMAGE sends).
+// The offscreen context the program draws its images and movies in, with or
+// without a display (saving them goes through its surface, view_surface.h).
 #pragma once
 
 #include <cstdint>
@@ -31,19 +30,5 @@ struct OffscreenView {
 // later one only resizes. False with the reason in error.
 bool PrepareOffscreenView(OffscreenView& view, int32_t width, int32_t height,
                           std::string* error = nullptr);
-
-// Draws the whole scene offscreen at the camera's size: kFileReplaced, or
-// kImageNotDrawn with the reason in error. The frame stays in the context
-// for a read-back.
-int32_t DrawOffscreenView(OffscreenView& view, const SceneInputs& in, PathDrawing* path = nullptr,
-                          std::string* error = nullptr);
-
-// Saves the view: draws the whole scene offscreen at the camera's size, reads
-// the frame back and writes it as a PNG image named by
-// PngImageName(imageName) (into written, when given). Returns kFileReplaced,
-// kImageNotDrawn or a result of WritePngImage, with the reason in error.
-int32_t SaveViewImage(OffscreenView& view, const SceneInputs& in, std::string_view imageName,
-                      PathDrawing* path = nullptr, std::string* error = nullptr,
-                      std::string* written = nullptr);
 
 }  // namespace vestan

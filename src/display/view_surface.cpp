@@ -17,14 +17,6 @@ bool OffscreenSurface::Begin(std::string* error) {
   return PrepareOffscreenView(view_, frame.Width, frame.Height, error);
 }
 
-int32_t DrawOnSurface(ViewSurface& surface, const SceneInputs& in, PathDrawing* path,
-                      std::string* error) {
-  if (!surface.Begin(error)) return kImageNotDrawn;
-  DrawScene(surface.Gl(), surface.View(), in, path);
-  surface.End();
-  return kFileReplaced;
-}
-
 bool BuildListsOnSurface(ViewSurface& surface, const SceneInputs& in, std::string* error) {
   if (!surface.Begin(error)) return false;
   BuildSceneLists(surface.Gl(), surface.View(), in);

@@ -47,11 +47,6 @@ class OffscreenSurface : public ViewSurface {
   OffscreenView view_;
 };
 
-// Draws one frame on the surface: Begin, the scene, End. kFileReplaced, or
-// kImageNotDrawn with the reason.
-int32_t DrawOnSurface(ViewSurface& surface, const SceneInputs& in, PathDrawing* path = nullptr,
-                      std::string* error = nullptr);
-
 // Only the lists the frame needs are brought up to date (the run's
 // handshake, for a window that paints later from them): Begin, the lists,
 // End. False when the surface has no context.

@@ -25,13 +25,6 @@ Matrix4 MultiplyMatrix4(const Matrix4& a, const Matrix4& b) {
   return out;
 }
 
-Vec4 TransformVec4(const Matrix4& m, const Vec4& v) {
-  Vec4 out{};
-  for (size_t r = 0; r < 4; ++r)
-    out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
-  return out;
-}
-
 void TranslateMatrix4(Matrix4& m, const Vec3& by) {
   Matrix4 t = IdentityMatrix4();
   for (size_t r = 0; r < 3; ++r) At(t, r, 3) = by[r];

@@ -20,7 +20,6 @@ using Vec4 = std::array<double, 4>;
 Matrix4 IdentityMatrix4();
 // a * b: b acts first, as glMultMatrix(b) on a current matrix a.
 Matrix4 MultiplyMatrix4(const Matrix4& a, const Matrix4& b);
-Vec4 TransformVec4(const Matrix4& m, const Vec4& v);
 // m * translation, m * scaling, m * rotation: as glTranslated, glScaled and
 // glRotated about a coordinate axis (0 X, 1 Y, 2 Z) by the angle of (cos,
 // sin) do to the current matrix m.

@@ -62,11 +62,17 @@ struct ProgramStart {
   std::string WorkingFolder;
 };
 
+// The desktop's opener: it opens a file or an address with the application
+// the desktop has for it.
+inline constexpr std::string_view kDesktopOpener = "xdg-open";
+
 class ShellPort {
  public:
   virtual ~ShellPort() = default;
   // Opens a file (a report, a help page) with the desktop's application for
-  // it. False when nothing could open it. Returns without waiting for the
+  // it. False when nothing could open it (the file is not there, or no
+  // opener is); a failure, also one the opener reports later, is logged and
+  // said to the person at the window. Returns without waiting for the
   // application.
   virtual bool OpenWithDesktop(std::string_view path) = 0;
   // Starts a program (an editor, another copy of this program) and returns

@@ -216,8 +216,6 @@ void EndFileProgress(ProgressState& state) {
   if (state.FileProgressShown) EndProgress(state);
 }
 
-void RestoreStatusText(ProgressState& state) { SetStatus(state, 1, state.ProgressText); }
-
 void BeginSubProgress(ProgressState& state, std::string_view file, int32_t inMemoryLines) {
   const uint64_t total = inMemoryLines > 0 ? static_cast<uint64_t>(inMemoryLines) : FileBytes(file);
   state.FileTotal = total == 0 ? 1 : total;

@@ -139,8 +139,6 @@ void UpdateProgress(ProgressState& state, int32_t force);
 void UpdateFileProgress(ProgressState& state, int32_t force);
 void EndProgress(ProgressState& state);
 void EndFileProgress(ProgressState& state);
-// Puts the percentage back into the status bar.
-void RestoreStatusText(ProgressState& state);
 
 // The second bar. inMemoryLines: the line count of the called subprogram when
 // its text is held in memory, else 0 (the file's size counts).

@@ -87,11 +87,6 @@ OsVersion GetOsName() {
   return version;
 }
 
-std::string GetOsUpdateSuffix(int32_t& level) {
-  level = 0;
-  return {};
-}
-
 MemoryStatusKb GetMemoryStatusKb() {
   MemoryStatusKb memory;
   if (const std::optional<std::string> info = ReadSystemFile("/proc/meminfo")) {

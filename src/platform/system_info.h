@@ -36,9 +36,6 @@ int32_t GetOsVersionNumbers(int32_t wide, int32_t& build);
 // The stored version code, build and name: the distribution's name from
 // /etc/os-release, then the kernel's name and release from uname.
 OsVersion GetOsName();
-// The update suffix of old systems ("_XP", "_2K", "_S2"): none exist here, so
-// always empty with level 0.
-std::string GetOsUpdateSuffix(int32_t& level);
 
 // Memory in KB. The page file is taken as physical memory plus swap (what
 // can be committed); virtual memory is the process's address space.

@@ -100,8 +100,6 @@ constexpr std::array<ModifierSides, 3> kModifiers = {{
 
 std::string_view VirtualKeyName(int32_t code) { return InRange(code) ? Keys()[code].Name : ""; }
 
-char VirtualKeyCharacter(int32_t code) { return InRange(code) ? Keys()[code].Character : 0; }
-
 int32_t VirtualKeyForCharacter(char c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   // The main block's keys come before the numpad's in the table's order,

@@ -69,10 +69,6 @@ inline constexpr int32_t kVirtualKeyCount = 256;
 // The key's name for logs and messages ("ESCAPE", "F5", "A"); empty for a
 // code the table does not know.
 std::string_view VirtualKeyName(int32_t code);
-// The character the key types without Shift on the Japanese layout ("A" for
-// the A key, "@" for kOemAt, "1" for the numpad 1, 27 for Esc); 0 for keys
-// that type nothing and for unknown codes.
-char VirtualKeyCharacter(int32_t code);
 // The key that types the character without Shift (either case for letters);
 // 0 when no key does.
 int32_t VirtualKeyForCharacter(char c);

@@ -26,7 +26,8 @@ struct ShippedApplication {
   testing::ScratchFolder folder;
   bool copied = [this] {
     for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
-      std::filesystem::copy(entry.path(), folder / entry.path().filename().string());
+      std::filesystem::copy(entry.path(), folder / entry.path().filename().string(),
+                            std::filesystem::copy_options::recursive);
     return true;
   }();
   testing::CurrentFolder here{folder.Path()};

@@ -13,7 +13,7 @@ trap 'rm -rf "$prefix" "$work"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in lib/vestan9/vestan9 lib/vestan9/libvestan9_qt.so lib/vestan9/vestan9.mes lib/vestan9/verify_form.def \
             lib/vestan9/vestan.ini lib/vestan9/atc.ttl lib/vestan9/hanuc.ctl lib/vestan9/oguma.mtl \
-            lib/vestan9/oguma_vice.stl share/vestan9/examples/example.nc; do
+            lib/vestan9/oguma_vice.stl lib/vestan9/HELP/index.htm share/vestan9/examples/example.nc; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 [ -x "$prefix/bin/vestan9" ] || { echo "no bin/vestan9" >&2; exit 1; }

@@ -21,7 +21,8 @@ struct Folder {
   testing::ScratchFolder Dir;
   Folder() {
     for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
-      std::filesystem::copy_file(entry.path(), Dir / entry.path().filename().string());
+      std::filesystem::copy(entry.path(), Dir / entry.path().filename().string(),
+                            std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(VESTAN9_EXECUTABLE, Dir / "vestan9");
     std::string settings = Read("vestan.ini");
     const std::string boxTop = "NEW CONTROL POINT=BOX-TOP";

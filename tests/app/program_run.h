@@ -80,7 +80,8 @@ inline pid_t StartInFolder(const Program& p, const std::vector<std::string>& arg
 struct ExampleFolder : Program {
   ExampleFolder() {
     for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
-      std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
+      std::filesystem::copy(entry.path(), Folder / entry.path().filename().string(),
+                            std::filesystem::copy_options::recursive);
   }
   // Replaces a settings line of the shipped vestan.ini.
   void Setting(const std::string& from, const std::string& to) {

@@ -252,7 +252,8 @@ TEST(Vestan9, AMacrosEditorKeysStartTheEditors) {
   ASSERT_EQ(p.Run("keys.mac"), 0) << p.Read("vestan.log");
   const std::string log = p.Read("vestan.log");
   EXPECT_EQ(log.find("has no effect without a window"), std::string::npos) << log;
-  EXPECT_NE(log.find("Not started (no desktop): notepad"), std::string::npos) << log;
+  // The settings' "notepad", or what stands in for it on this system.
+  EXPECT_NE(log.find("Not started (no desktop): "), std::string::npos) << log;
   EXPECT_NE(log.find("atc.ttl"), std::string::npos) << log;
   EXPECT_NE(log.find("oguma.mtl"), std::string::npos) << log;
   // Another copy with the settings' options ("EXEC_OPTION").

@@ -357,9 +357,11 @@ TEST_F(MachineDefinitionTest, ViceChosenByTheUserIsKeptByAReloadWithFlagZero) {
   ReadText(
       "VICE MODEL=v.stl\nVICE MODEL OFFSET=1,2,3\nHEAD MODEL=h.stl\nTABLE MODEL OFFSET=4,4,4\n");
   h_.Parts.ViceKept = 1;
-  ReadText("NAME=RELOAD\n", 0);
+  // The file's own vice lines do not come back beside the chosen vice, which
+  // keeps its place.
+  ReadText("NAME=RELOAD\nVICE MODEL=v.stl\nVICE MODEL OFFSET=7,7,7\n", 0);
   EXPECT_EQ(h_.Parts.ViceNames.size(), 1u);
-  EXPECT_EQ(h_.Parts.ViceOffsets, (std::vector<Vec3>{Vec3{}}));  // zeroed, kept
+  EXPECT_EQ(h_.Parts.ViceOffsets, (std::vector<Vec3>{Vec3{1, 2, 3}}));
   EXPECT_EQ(h_.Parts.Heads[kHeadMain].Name, "");
   EXPECT_EQ(h_.Parts.Tables[kTableMain].Offset, (Vec3{4, 4, 4}));  // until a reader sets it
   ReadText("NAME=RELOAD\n", 1);

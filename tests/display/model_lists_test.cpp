@@ -16,6 +16,7 @@
 #include "display/reference_model_lists/reference_model_lists.h"
 #include "gl_test_support.h"
 #include "gl_recorder.h"
+#include "view_probes.h"
 #include "model/model_history.h"
 #include "model/stock.h"
 #include "modelfiles/model_triangulation.h"

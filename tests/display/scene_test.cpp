@@ -14,6 +14,7 @@
 #include "gl_recorder.h"
 #include "gl_test_support.h"
 #include "scene_world.h"
+#include "view_probes.h"
 #include "support/change_watch.h"
 #include "support/scratch_folder.h"
 #include "model/block_marking.h"

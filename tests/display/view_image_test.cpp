@@ -2,7 +2,7 @@
 // shipped settings, controller, machine definitions and tool table, a cut
 // workpiece saved as DME and opened again, the whole scene drawn offscreen
 // and written, and the image read back with libpng.
-#include "display/view_image.h"
+#include "display/view_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ std::string ShippedFile(const std::string& name) {
   return testing::ScratchFolder::Read(std::string(VESTAN_DATA_DIR) + "/" + name);
 }
 
-TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
+TEST(SaveSurfaceImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
   testing::SettingsWorld settings;
   settings.Read(ShippedFile("vestan.ini"));
   testing::MachineHarness h;
@@ -105,11 +105,11 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
   // The workpiece alone first.
   defs.Settings.MachineDisplay = defs.Settings.ToolDisplay = 0;
   defs.Settings.BasicAxis = 0;
-  OffscreenView offscreen(w.Flags);
+  OffscreenSurface offscreen(w.Flags);
   std::string error, written;
-  offscreen.View.Camera = w.Camera;
-  offscreen.View.Materials = w.Materials;
-  const int32_t saved = SaveViewImage(offscreen, w.Make(), folder / "view", nullptr, &error, &written);
+  offscreen.View().Camera = w.Camera;
+  offscreen.View().Materials = w.Materials;
+  const int32_t saved = SaveSurfaceImage(offscreen, w.Make(), folder / "view", nullptr, &error, &written);
   if (saved == kImageNotDrawn && std::getenv("VESTAN_ALLOW_NO_GL") != nullptr)
     GTEST_SKIP() << error;
   ASSERT_EQ(saved, kFileReplaced) << error;
@@ -145,9 +145,9 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
   w.Flags.RequestRebuild(kListOverlay);
   camera.Zoom = 1.5 * view.DisplayScale / camera.HalfHeight;
   camera.Centre[1] -= 50 / view.DisplayScale;
-  offscreen.View.Camera = w.Camera;
-  offscreen.View.Materials = w.Materials;
-  ASSERT_EQ(SaveViewImage(offscreen, w.Make(), folder / "top.png", nullptr, &error, &written),
+  offscreen.View().Camera = w.Camera;
+  offscreen.View().Materials = w.Materials;
+  ASSERT_EQ(SaveSurfaceImage(offscreen, w.Make(), folder / "top.png", nullptr, &error, &written),
             kFileReplaced)
       << error;
   EXPECT_EQ(written, folder / "top.png");
@@ -179,9 +179,9 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
   defs.Settings = settings.settings;
   ASSERT_GE(defs.Settings.MachineDisplay, 1);
   ASSERT_GE(defs.Settings.ToolDisplay, 1);
-  offscreen.View.Camera = w.Camera;
-  offscreen.View.Materials = w.Materials;
-  ASSERT_EQ(SaveViewImage(offscreen, w.Make(), folder / "whole.png", nullptr, &error, &written),
+  offscreen.View().Camera = w.Camera;
+  offscreen.View().Materials = w.Materials;
+  ASSERT_EQ(SaveSurfaceImage(offscreen, w.Make(), folder / "whole.png", nullptr, &error, &written),
             kFileReplaced)
       << error;
   png = testing::ReadPng(written);
@@ -191,22 +191,22 @@ TEST(SaveViewImage, ThePocketedWorkpieceOnTheShippedMachineAsAPng) {
 
   // A folder that does not exist: an error, and no image.
   error.clear();
-  offscreen.View.Camera = w.Camera;
-  offscreen.View.Materials = w.Materials;
-  EXPECT_LT(SaveViewImage(offscreen, w.Make(), folder / "missing/view.png", nullptr, &error), 0);
+  offscreen.View().Camera = w.Camera;
+  offscreen.View().Materials = w.Materials;
+  EXPECT_LT(SaveSurfaceImage(offscreen, w.Make(), folder / "missing/view.png", nullptr, &error), 0);
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
-TEST(SaveViewImage, AViewWithoutSizeDrawsNothing) {
+TEST(SaveSurfaceImage, AViewWithoutSizeDrawsNothing) {
   testing::SceneWorld w(0, 0);
-  OffscreenView offscreen(w.Flags);
+  OffscreenSurface offscreen(w.Flags);
   std::string error;
-  offscreen.View.Camera = w.Camera;
-  offscreen.View.Materials = w.Materials;
-  EXPECT_EQ(SaveViewImage(offscreen, w.Make(), "x.png", nullptr, &error), kImageNotDrawn);
+  offscreen.View().Camera = w.Camera;
+  offscreen.View().Materials = w.Materials;
+  EXPECT_EQ(SaveSurfaceImage(offscreen, w.Make(), "x.png", nullptr, &error), kImageNotDrawn);
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(offscreen.Context.IsOpen());
+  EXPECT_FALSE(offscreen.Offscreen().Context.IsOpen());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "display/machine_orientation.h"
 #include "display/view_mapping.h"
+#include "view_probes.h"
 #include "view_world.h"
 
 namespace vestan {

@@ -30,9 +30,6 @@ TEST(SystemInfo, ThisSystemIsALaterClientWithItsOwnName) {
   EXPECT_EQ(os.Code, 280);
   EXPECT_NE(os.Name.find("Linux"), std::string::npos) << os.Name;
   EXPECT_TRUE(os.ServicePack.empty());
-  int32_t level = -1;
-  EXPECT_EQ(GetOsUpdateSuffix(level), "");
-  EXPECT_EQ(level, 0);
   // Present (the newer dialogs) but not enabled: no border offsets to make up.
   EXPECT_EQ(QueryDwmComposition(os.Code).Present, 1);
   EXPECT_EQ(QueryDwmComposition(os.Code).Enabled, 0);

@@ -35,7 +35,9 @@ TEST(VirtualKeys, NamesAndCharactersOfTheKeysTheProgramUses) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VirtualKeyName(c.Code), c.Name) << c.Code;
-    EXPECT_EQ(VirtualKeyCharacter(c.Code), c.Character) << c.Code;
+    // The key a macro's KEY finds by the character it types.
+    const bool numpad = c.Code >= vk::kNumpad0 && c.Code <= vk::kDivide;
+    if (c.Character != 0 && !numpad) EXPECT_EQ(VirtualKeyForCharacter(c.Character), c.Code) << c.Code;
   }
 }
 

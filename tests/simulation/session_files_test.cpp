@@ -189,7 +189,7 @@ TEST_F(ChangeCheck, AnotherCurrentFolderStopsTheCheck) {
   Defs().Paths.CurrentFolder.pop_back();  // compared without the separator
   Check();
   EXPECT_EQ(Messages(),
-            (std::vector<std::string>{"Because the CTL-file has been update, it reads."}));
+            (std::vector<std::string>{"Because the CTL-file has been updated, it is read again."}));
 }
 
 // A changed controller is read with the machine and the tool table after
@@ -202,7 +202,7 @@ TEST_F(ChangeCheck, ControllerAndMachineAreReadAgainWithWhatDependsOnThem) {
   Touch("hanuc.ctl");
   Check();
   EXPECT_EQ(Messages(),
-            (std::vector<std::string>{"Because the CTL-file has been update, it reads."}));
+            (std::vector<std::string>{"Because the CTL-file has been updated, it is read again."}));
   EXPECT_EQ(Defs().Controller.LengthDivisor, 10000);
   EXPECT_EQ(Defs().Machine.Name, "SECOND");
   EXPECT_EQ(S.Tool.Tool.Kind, kToolBall);
@@ -215,7 +215,7 @@ TEST_F(ChangeCheck, ControllerAndMachineAreReadAgainWithWhatDependsOnThem) {
   Rewrite("hanuc.ctl", "NAME(MAX20)=TWO\nUNIT=1/100\n");
   Touch("oguma.mtl");
   Check();
-  EXPECT_EQ(Messages().back(), "Because the MTL-file has been update, it reads.");
+  EXPECT_EQ(Messages().back(), "Because the MTL-file has been updated, it is read again.");
   EXPECT_EQ(Defs().Machine.Name, "THIRD");
   EXPECT_EQ(Defs().Controller.LengthDivisor, 100);
   EXPECT_EQ(Host.Texts(Call::kSound), (std::vector<std::string>{"workset.wav", "workset.wav"}));
@@ -269,7 +269,7 @@ TEST_F(ChangeCheck, AWatchedFileThatIsGoneCountsAsChanged) {
   fs::remove(Folder / "oguma.mtl");
   Check();
   EXPECT_EQ(Messages(),
-            (std::vector<std::string>{"Because the MTL-file has been update, it reads."}));
+            (std::vector<std::string>{"Because the MTL-file has been updated, it is read again."}));
   EXPECT_EQ(Defs().MachineFile.State, kFileMissing);
   Check();
   EXPECT_EQ(Messages().back(), "The MTL-file is not found.");

@@ -28,7 +28,7 @@ using enum CommandId;
 constexpr CommandId kDialogCommands[] = {
     kColourSettings, kExpandRate, kDiscoloration,
     kRadiusOffsets, kLengthOffsets, kOptionalBlockSkip, kWorkCoordinates,
-    kCuttingInterferenceCheck, kDisplayControl, kLoadVice, kWorkState, kMovieSettings,
+    kCuttingInterferenceCheck, kDisplayControl, kWorkState, kMovieSettings,
     kMachineInterferenceCheck, kVersion, kResizeWork, kToolParameter, kPitch, kControlPoint,
     kInitialCondition};
 
@@ -207,6 +207,9 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
     case kBasicModel:
       result = LoadBasicModel(context);
       break;
+    case kLoadVice:
+      result = LoadViceModel(context);
+      break;
     case kNonStop:
     case kStopAtM00:
     case kStopAtM01:
@@ -247,6 +250,7 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       result = Exit ? kCommandDone : kCommandNotDone;
       break;
     case kHelp:
+      // The desktop says it when it cannot open them.
       result = s_.Shell.OpenWithDesktop(s_.Defs.Paths.HelpFile) ? kCommandDone : kCommandNotDone;
       break;
     case kHomePage:
@@ -446,9 +450,17 @@ int64_t CommandDispatcher::OpenNcInEditor() {
     return kCommandNotDone;
   }
   EditorLink& editor = shell_.Editor;
-  if (!OpenInEditor(editor, s_.Defs.Settings.Editor, s_.Shell, s_.Defs.Paths.NcProgram,
-                    shell_.Run.ShownLine))
+  const EditorSettings settings = WithEditorStandIn(s_.Defs.Settings.Editor, StandIns);
+  if (settings.ExecProgram != s_.Defs.Settings.Editor.ExecProgram)
+    s_.Shell.Log(s_.Defs.Settings.Editor.ExecProgram +
+                 " is not on this system: the NC program opens in " + settings.ExecProgram + ".");
+  if (!OpenInEditor(editor, settings, s_.Shell, s_.Defs.Paths.NcProgram, shell_.Run.ShownLine)) {
+    DocumentContext context = Context();
+    TellUser(context, settings.ExecProgram + " " + s_.Defs.Paths.NcProgram,
+             s_.App.EnglishMode != 0 ? "The editor could not be started."
+                                     : "エディターを起動できませんでした。");
     return kCommandNotDone;
+  }
   // The run moves the editor along where the editor module can follow it.
   const EditorPluginEntries& entries = editor.Plugin;
   const bool follows = editor.Follow != 0 && (entries.Jump != nullptr || entries.Jump2 != nullptr ||
@@ -460,7 +472,7 @@ int64_t CommandDispatcher::OpenNcInEditor() {
 
 bool CommandDispatcher::OpenDefinitionFile(const std::string& program, const std::string& file) {
   if (file.empty()) return false;
-  return OpenFileInProgram(s_.Shell, program, file);
+  return OpenFileInProgram(s_.Shell, program, file, s_.App.EnglishMode, StandIns);
 }
 
 bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
@@ -472,7 +484,7 @@ bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
   if (virtualKey == 'E') {
     Execute(kOpenInEditor, 0);
   } else if (virtualKey == vk::F(1) && plain) {
-    if (!s_.Shell.OpenWithDesktop(paths.HelpFile)) s_.Shell.Log(paths.HelpFile + ": the help could not be opened.");
+    Execute(kHelp, 0);
   } else if (virtualKey == vk::F(1)) {
     HostMessage message;
     message.Caption = en ? "Editing INI-FILE" : "初期設定ファイルの編集";

@@ -16,6 +16,7 @@
 #include "shell/core/command_ports.h"
 #include "shell/core/dialog_port.h"
 #include "shell/core/document_commands.h"
+#include "shell/core/editor_link.h"
 #include "shell/core/main_window_rules.h"
 #include "shell/core/shell_state.h"
 #include "simulation/session.h"
@@ -96,6 +97,10 @@ class CommandDispatcher {
   // selection then serves the verify report sent right after it, or after
   // the run sent right after it.
   bool KeepsChecks = false;
+
+  // Where a Windows editor the settings name, which is not here, finds its
+  // stand-in.
+  EditorStandIns StandIns = EditorStandIns::OfThisSystem();
 
   CommandToggles Toggles;
   // Whether the model files' compression can be used, asked once.

@@ -42,7 +42,16 @@ struct PeelPenSelection {
 inline constexpr int32_t kPeelEveryPen = 16;
 
 // The kinds of file the file dialogs offer.
-enum class FileDialogKind { kNcProgram, kToolTable, kController, kMachine, kWork, kStl, kImage };
+enum class FileDialogKind {
+  kNcProgram,
+  kToolTable,
+  kController,
+  kMachine,
+  kWork,
+  kStl,
+  kImage,
+  kVice,
+};
 
 class DialogPort {
  public:

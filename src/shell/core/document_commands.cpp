@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "foundation/path_text.h"
+#include "definitions/machine_definition_file.h"
 #include "machine/model_placement.h"
+#include "machine/part_models.h"
 #include "display/work_extents.h"
 #include "machine/work_offset_frame.h"
 #include "model/difference_painting.h"
@@ -49,6 +51,18 @@ void TellUser(DocumentContext& c, const std::string& text, const std::string& ca
   message.Text = text;
   message.Topmost = true;
   c.S.Shell.ShowMessage(message);
+}
+
+void NoteFacetsComing(ShellState& shell, int32_t englishMode) {
+  shell.ViewNote = englishMode != 0 ? "Generating Facets" : "描画データ作成中";
+  shell.ReadyAfterPaint = 1;
+}
+
+bool NoteViewPainted(ShellState& shell) {
+  if (shell.ReadyAfterPaint == 0) return false;
+  shell.ReadyAfterPaint = 0;
+  shell.ViewNote = "Ready";
+  return true;
 }
 
 namespace {
@@ -670,6 +684,7 @@ int64_t LoadWorkpiece(DocumentContext& c) {
   TakeNewWorkpiece(c);
   s.Work.Extent = {s.Work.Workpiece().MinCorner(), s.Work.Workpiece().MaxCorner()};
   s.Shell.Log(Say(c, "Read End", "WORK読み込み完了") + ": " + path);
+  NoteFacetsComing(c.Shell, s.App.EnglishMode);
   return kCommandDone;
 }
 
@@ -840,6 +855,30 @@ int64_t LoadBasicModel(DocumentContext& c) {
   return kCommandDone;
 }
 
+int64_t LoadViceModel(DocumentContext& c) {
+  Session& s = c.S;
+  MachinePartModels& parts = s.Defs.Parts;
+  std::string name = parts.ViceNames.empty() ? std::string() : parts.ViceNames.front();
+  const bool chosen = ChooseFile(c, FileDialogKind::kVice, false, name);
+  c.Shell.PathPreset = 0;
+  if (!chosen || name.empty()) return kCommandNotDone;
+  // An unreadable file is said as the machine definition's part files are.
+  if (CheckFileReadable(name, s.Shell, s.App.EnglishMode) == 0) return kCommandNotDone;
+  parts.ViceNames = {name};
+  // The first vice offset places it.
+  if (parts.ViceOffsets.size() > 1) parts.ViceOffsets.resize(1);
+  parts.ViceKept = 1;
+  FreeStructureMeshes(s.Meshes);
+  LoadStructureMeshes(parts, s.Meshes);
+  s.Display.RequestRebuild(kListVice);
+  s.Shell.Log("Vice model: " + name + " (" + std::to_string(s.Meshes.Vices[0].FacetCount()) +
+              " facets)");
+  s.Shell.RequestShellUpdate(ShellUpdate::kInfoPane);
+  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  s.Shell.RequestRedraw();
+  return kCommandDone;
+}
+
 int64_t PaintDifference(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
   Session& s = c.S;
@@ -859,6 +898,7 @@ int64_t PaintDifference(DocumentContext& c) {
   s.Shell.SetStatusText(0, "");
   if (result != kModelOk) return kCommandNotDone;
   c.Shell.DifferencePaintMode = 1;
+  NoteFacetsComing(c.Shell, s.App.EnglishMode);
   MarkWholeGridChanged(model);
   s.Shell.RequestRedraw();
   return kCommandDone;

@@ -50,6 +50,12 @@ void TellUser(DocumentContext& context, const std::string& text, const std::stri
 // whether it came.
 ModelFileOutcome LoadBasicWorkFile(Session& s, const std::string& name);
 
+// The view's next paint draws a new workpiece: status part 0 says its
+// lists are being made until NoteViewPainted, then "Ready".
+void NoteFacetsComing(ShellState& shell, int32_t englishMode);
+// After a paint of the view: true when the note changed to "Ready".
+bool NoteViewPainted(ShellState& shell);
+
 // Command results the automation relies on.
 inline constexpr int64_t kCommandDone = 1;
 inline constexpr int64_t kCommandNotDone = 0;  // cancelled, refused or failed
@@ -153,5 +159,12 @@ int64_t OffsetWorkpiece(DocumentContext& context);
 // removing its inside, after an undo backup.
 int64_t XyzCutWorkpiece(DocumentContext& context);
 int64_t LoadBasicModel(DocumentContext& context);
+
+// Takes a vice STL file in place of the machine's vices (kLoadVice): the
+// one vice from then on, at the first vice offset, kept over later reads of
+// the machine definition until a machine is loaded anew. Its mesh is loaded
+// for the structure checks and its list drawn again. The vices stay as they
+// were when the file cannot be read.
+int64_t LoadViceModel(DocumentContext& context);
 
 }  // namespace vestan

@@ -1,6 +1,9 @@
 #include "shell/core/editor_link.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +12,7 @@
 #include <system_error>
 
 #include "foundation/text_fields.h"
+#include "platform/child_process.h"
 #include "platform/file_open.h"
 #include "vestan9_module.h"
 
@@ -373,12 +377,84 @@ void CloseEditor(EditorLink& link, Host& host) {
   link.Window = 0;
 }
 
-bool OpenFileInProgram(Host& host, const std::string& program, const std::string& file) {
+EditorStandIns EditorStandIns::OfThisSystem() {
+  EditorStandIns standIns;
+  standIns.Variable = [](std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? std::string(value) : std::string();
+  };
+  standIns.Here = [](std::string_view program) {
+    if (program.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path found = OnSearchPath(std::string(program));
+    if (found.string().find('/') == std::string::npos) return false;
+    return std::filesystem::is_regular_file(found, ec) && ::access(found.c_str(), X_OK) == 0;
+  };
+  return standIns;
+}
+
+bool IsWindowsProgram(std::string_view program) {
+  if (program.find('\\') != std::string_view::npos) return true;
+  if (program.size() >= 2 && program[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(program[0])))
+    return true;
+  if (EndsWithNoCase(program, ".exe")) return true;
+  const std::string_view name = FileNameOf(program);
+  for (std::string_view editor : {"notepad", "hidemaru", "maruo", "terapad", "k2editor", "miw"})
+    if (SameNameNoCase(name, editor)) return true;
+  return false;
+}
+
+EditorChoice ChooseEditorProgram(std::string_view program, const EditorStandIns& standIns) {
+  EditorChoice choice;
+  choice.Program = std::string(program);
+  if (!IsWindowsProgram(program) || standIns.Here(program)) return choice;
+  for (std::string_view variable : {"VISUAL", "EDITOR"}) {
+    std::vector<std::string> words = SplitCommandArguments(standIns.Variable(variable));
+    if (words.empty() || !standIns.Here(words.front())) continue;
+    choice.Program = words.front();
+    choice.Arguments.assign(words.begin() + 1, words.end());
+    choice.StandsIn = true;
+    return choice;
+  }
+  if (standIns.Here(kDesktopOpener)) {
+    choice.Program = std::string(kDesktopOpener);
+    choice.StandsIn = true;
+  }
+  return choice;
+}
+
+EditorSettings WithEditorStandIn(const EditorSettings& settings, const EditorStandIns& standIns) {
+  const EditorChoice choice = ChooseEditorProgram(settings.ExecProgram, standIns);
+  if (!choice.StandsIn) return settings;
+  EditorSettings standIn = settings;
+  standIn.ExecProgram = choice.Program;
+  // The pattern's words are split at blanks outside its quotes.
+  standIn.ExecOption.clear();
+  for (const std::string& argument : choice.Arguments)
+    standIn.ExecOption +=
+        (argument.find(' ') != std::string::npos ? "\"" + argument + "\"" : argument) + " ";
+  standIn.ExecOption += "%1";
+  return standIn;
+}
+
+bool OpenFileInProgram(Host& host, const std::string& program, const std::string& file,
+                       int32_t englishMode, const EditorStandIns& standIns) {
+  const EditorChoice choice = ChooseEditorProgram(program, standIns);
+  if (choice.StandsIn)
+    host.Log(program + " is not on this system: " + file + " opens in " + choice.Program + ".");
   ProgramStart start;
-  start.Program = program;
-  start.Arguments = {file};
+  start.Program = choice.Program;
+  start.Arguments = choice.Arguments;
+  start.Arguments.push_back(file);
   if (host.StartProgram(start)) return true;
-  host.Log(program + ": it could not be started to open " + file + ".");
+  host.Log(choice.Program + ": it could not be started to open " + file + ".");
+  HostMessage message;
+  message.Caption =
+      englishMode != 0 ? "The editor could not be started." : "エディターを起動できませんでした。";
+  message.Text = choice.Program + " " + file;
+  message.Topmost = true;
+  host.ShowMessage(message);
   return false;
 }
 

@@ -147,9 +147,48 @@ void StepEditorCursor(EditorLink& link, Host& host, int32_t line, int64_t linesR
 // Asks the editor to close.
 void CloseEditor(EditorLink& link, Host& host);
 
+// Where a stand-in for a Windows editor comes from: the user's variables
+// (empty when unset) and whether a program is here (a file as named, or a
+// name without a folder found on PATH).
+struct EditorStandIns {
+  std::function<std::string(std::string_view name)> Variable;
+  std::function<bool(std::string_view program)> Here;
+  // This system's: the process's environment and its PATH.
+  static EditorStandIns OfThisSystem();
+};
+
+// A program of Windows: a name ending in ".exe", with a "\" or a drive
+// letter, or an editor known from there (Notepad, Hidemaru, Maruo, TeraPad,
+// K2Editor, WZ Editor's MIW).
+bool IsWindowsProgram(std::string_view program);
+
+// The program a file is opened in for the settings' program, and the
+// arguments that go before the file's.
+struct EditorChoice {
+  std::string Program;
+  std::vector<std::string> Arguments;
+  // Not the settings' program, which is a Windows program not here.
+  bool StandsIn = false;
+};
+// The settings' program itself unless it is a Windows program that is not
+// here; then the user's editor ($VISUAL, else $EDITOR, each split into its
+// program and arguments, when its program is here), else the desktop's
+// opener "xdg-open" when it is here. None of them here: the settings'
+// program as it is.
+EditorChoice ChooseEditorProgram(std::string_view program, const EditorStandIns& standIns);
+
+// The editor settings with the NC program's editor replaced by its stand-in
+// (the pattern then gives the path alone, after the stand-in's arguments);
+// as they are when the settings' editor needs none.
+EditorSettings WithEditorStandIn(const EditorSettings& settings, const EditorStandIns& standIns);
+
 // Opens a definition file in a program (the tool table's, the
-// controller's, ...): the file is its one argument, whole, blanks and all
-// (the list needs no quotes, which would become part of the name).
-bool OpenFileInProgram(Host& host, const std::string& program, const std::string& file);
+// controller's, ...), or in its stand-in (ChooseEditorProgram): the file is
+// its one argument, whole, blanks and all (the list needs no quotes, which
+// would become part of the name). A program that cannot be started is
+// logged and said in a message box (English or Japanese).
+bool OpenFileInProgram(Host& host, const std::string& program, const std::string& file,
+                       int32_t englishMode = 0,
+                       const EditorStandIns& standIns = EditorStandIns::OfThisSystem());
 
 }  // namespace vestan

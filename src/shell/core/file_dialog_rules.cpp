@@ -129,6 +129,7 @@ auto FolderSetting(FileDialogKind kind, bool save, Paths& paths) -> decltype(&pa
     case FileDialogKind::kStl:
       return &paths.WorkModelFolder;
     case FileDialogKind::kImage:
+    case FileDialogKind::kVice:
       return nullptr;  // no folder setting of its own
   }
   return nullptr;
@@ -144,6 +145,8 @@ OpenFileKind OpenKindOf(FileDialogKind kind) {
       return OpenFileKind::kMachine;
     case FileDialogKind::kStl:
       return OpenFileKind::kBasicModel;
+    case FileDialogKind::kVice:
+      return OpenFileKind::kVice;
     case FileDialogKind::kNcProgram:
       return OpenFileKind::kNcOutput;
     case FileDialogKind::kWork:
@@ -326,6 +329,15 @@ void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel&
     *folder = GetFolderOfPath(choice.Path);
   const size_t filter = Clamp(choice.Filter, model.Filters);
   if (save) {
+    // A name typed without an ending takes the chosen type's, which then
+    // decides the form as the ending does.
+    const std::string name = FileNamePart(path);
+    if (!name.empty() && name.find('.') == std::string::npos && filter < model.Filters.size() &&
+        !model.Filters[filter].Patterns.empty()) {
+      const std::string& pattern = model.Filters[filter].Patterns.front();
+      if (pattern.starts_with("*.") && pattern.find_first_of("*?", 1) == std::string::npos)
+        path += pattern.substr(1);
+    }
     const SaveFileKind saveKind = SaveKindOf(kind);
     memory.SaveFilter[static_cast<size_t>(saveKind) - 1] = filter;
     // The workpiece's filters are its save kinds, in their order.

@@ -164,7 +164,8 @@ FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const Session
 // What a chosen file writes back: path takes it, the kind's folder setting
 // its folder, memory the filter; the workpiece save's filter is the save
 // kind (DME, STL text, STL binary, STL byte-swapped), the check box the
-// coordinate setting of the save or of the basic model.
+// coordinate setting of the save or of the basic model. A name saved
+// without an ending takes the chosen type's ("*.STL": ".STL").
 void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel& model,
                           const FileDialogChoice& choice, Session& session,
                           FileDialogMemory& memory, std::string& path);

@@ -76,9 +76,8 @@ void SetRunMenus(MenuModel& menu, bool enabled) {
   };
   for (size_t p : {0, 1, 2}) set(0, p);
   if (menu.Bar.size() > 1) {
-    for (size_t p = 0; p < menu.Bar[1].Items.size(); ++p) {
-      if (p != 5) set(1, p);
-    }
+    // The work state too: the run reads the workpiece's state.
+    for (size_t p = 0; p < menu.Bar[1].Items.size(); ++p) set(1, p);
   }
   for (size_t p : {0, 1, 2, 6, 7}) set(2, p);
   if (menu.Bar.size() > 3) {
@@ -273,7 +272,8 @@ void EnableRunMenuItems(MenuModel& menu, bool enabled, bool basicModelNamed) {
                        kPaintAll, kPeelPaint, kPeelPen, kBasicModel}) {
     SetEnabled(menu, id, enabled);
   }
-  if (basicModelNamed) SetEnabled(menu, kDifferencePaint, enabled);
+  // Difference painting needs a basic model besides.
+  SetEnabled(menu, kDifferencePaint, enabled && basicModelNamed);
 }
 
 void EnableNcMenuItems(MenuModel& menu, bool enabled) {

@@ -97,7 +97,7 @@ void LocalizeMenus(MenuModel& menu, MessageFile& file, int32_t englishMode,
                    LocalizedLabels& labels);
 
 // The items that need a workpiece, enabled or greyed; difference painting
-// only when a basic model is named.
+// enabled only when a basic model is named too.
 void EnableRunMenuItems(MenuModel& menu, bool enabled, bool basicModelNamed);
 
 // The items that need a selected NC program (the data check, the editor,

@@ -93,7 +93,7 @@ void UpdateShellTexts(const Session& s, ShellState& shell, const FrameModalState
   if (std::optional<std::string> text = UpdateWindowTitle(title)) shell.Title = *text;
   // The undo backup's text stays no longer than the run it was taken for.
   if (ProgressPartsIdle(s)) {
-    shell.Status[0].clear();
+    shell.Status[0] = shell.ViewNote;
     shell.Status[1].clear();
   }
   if (modal == nullptr) return;
@@ -202,6 +202,8 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   shell_.Run.Escape = PaneLook::kRaised;
   shell_.Run.StopBlinkOn = 0;
   DisableMenusWhileRunning(shell_.Menu);
+  shell_.ViewNote.clear();
+  shell_.ReadyAfterPaint = 0;
   BeginFileProgress(s_.Progress, s_.Defs.Paths.NcProgram, "切削", "Cut", ProgramSourceOf(s_));
   shownProgress_ = s_.Progress;
   runStart_ = lastProgressLine_ = std::chrono::steady_clock::now();
@@ -597,6 +599,8 @@ void CuttingRunControl::NormalEnd() {
   EndFileProgress(s_.Progress);
   CloseMovie();
   EnableMenusAfterRun(shell_.Menu);
+  // What needs a workpiece or a basic model follows what the run left.
+  EnableRunMenuItems(shell_.Menu, s_.Work.WorkPresent != 0, !s_.Defs.Paths.BasicModel.empty());
   UpdateTexts();
   if (OnEnded) OnEnded();
 }
@@ -647,6 +651,8 @@ void CuttingRunControl::FinishCutting() {
   EndFileProgress(s_.Progress);
   CloseMovie();
   EnableMenusAfterRun(shell_.Menu);
+  // What needs a workpiece or a basic model follows what the run left.
+  EnableRunMenuItems(shell_.Menu, s_.Work.WorkPresent != 0, !s_.Defs.Paths.BasicModel.empty());
   UpdateTexts();
   control.Abort.store(0);
   finishing_.store(0);

@@ -73,6 +73,11 @@ struct ShellState {
   MacroStatus Macro;
   std::string Title;
   StatusBarTexts Status;
+  // What status part 0 says while no run or progress speaks there: that the
+  // view's lists of a new workpiece are being made, then that they are
+  // ready. ReadyAfterPaint: the view's next paint makes it "Ready".
+  std::string ViewNote;
+  int32_t ReadyAfterPaint = 0;
   int32_t DifferencePaintMode = 0;
   // What the NC data panes show of the block found at a picked point, while
   // no run shows its own (state 0: nothing found, the program shown).

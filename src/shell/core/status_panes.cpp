@@ -427,7 +427,8 @@ void StatusPanes::StartJog(int32_t axis, int32_t direction) {
   jogAxis_ = axis;
   jogDirection_ = direction;
   jogStep_ = 1.0;
-  queue_.Timers().Set(JogKey(), kJogTimerMs, [this] { JogTick(); });
+  jogHeld_ = false;
+  queue_.Timers().Set(JogKey(), kJogHoldMs, [this] { JogTick(); });
   JogBy(1.0);
 }
 
@@ -438,6 +439,11 @@ void StatusPanes::JogTick() {
   if (runs_.RunBusy()) {
     EndJog();
     return;
+  }
+  if (!jogHeld_) {
+    // Held past a click: it repeats from now on.
+    jogHeld_ = true;
+    queue_.Timers().Set(JogKey(), kJogTimerMs, [this] { JogTick(); });
   }
   if (jogStep_ < kJogStepLimit) jogStep_ *= kJogStepGrowth;
   JogBy(std::floor(jogStep_));

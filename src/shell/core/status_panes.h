@@ -22,9 +22,11 @@
 namespace vestan {
 
 // The jog's timer on the main window: 1 ms, its step growing by half each
-// tick while below kJogStepLimit.
+// tick while below kJogStepLimit. It starts repeating only once the button
+// has been held kJogHoldMs: a click steps once.
 inline constexpr int32_t kJogTimerId = 1;
 inline constexpr int32_t kJogTimerMs = 1;
+inline constexpr int32_t kJogHoldMs = 400;
 inline constexpr double kJogStepGrowth = 1.5;
 inline constexpr double kJogStepLimit = 1000.0;
 
@@ -197,6 +199,7 @@ class StatusPanes {
   int32_t jogAxis_ = 0;
   int32_t jogDirection_ = 0;
   double jogStep_ = 1.0;
+  bool jogHeld_ = false;
 
   // The work offset's frame as last seen with no run thread working (the
   // interpreter moves it during a run).

@@ -16,6 +16,16 @@ QString QtNameFilter(const FileFilter& filter) {
   return QtText(filter.Name) + " (" + patterns.join(' ') + ")";
 }
 
+size_t FilterIndexOf(const FileDialogModel& model, const QStringList& filters,
+                     const QString& selected) {
+  if (const qsizetype full = filters.indexOf(selected); full >= 0) return static_cast<size_t>(full);
+  // With the details hidden the dialog names its filter as it shows it:
+  // the name alone.
+  for (size_t i = 0; i < model.Filters.size(); ++i)
+    if (QtText(model.Filters[i].Name) == selected) return i;
+  return model.Selected;
+}
+
 bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogChoice& choice) {
   QFileDialog dialog(parent);
   dialog.setObjectName(kFileDialogObjectName);
@@ -70,8 +80,7 @@ bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogCho
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.front().isEmpty()) return false;
   choice.Path = files.front().toStdString();
-  const qsizetype filter = filters.indexOf(dialog.selectedNameFilter());
-  choice.Filter = filter >= 0 ? static_cast<size_t>(filter) : model.Selected;
+  choice.Filter = FilterIndexOf(model, filters, dialog.selectedNameFilter());
   choice.CoordinateTicked = box != nullptr && box->isChecked();
   choice.ReverseTicked = reverse != nullptr && reverse->isChecked();
   choice.RotateTicked = rotate != nullptr && rotate->isChecked();

@@ -25,6 +25,12 @@ inline constexpr char kRotateBoxObjectName[] = "rotateOption";
 // for Qt alone (the dialog hides them).
 QString QtNameFilter(const FileFilter& filter);
 
+// The filter of the model the dialog reports as chosen (selected), by its
+// whole text among filters (the model's, as QtNameFilter made them) or by
+// its name as the dialog shows it; the model's first choice when neither.
+size_t FilterIndexOf(const FileDialogModel& model, const QStringList& filters,
+                     const QString& selected);
+
 // Shows the dialog modally over parent; false when it was cancelled (the
 // choice then stays as it was).
 bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogChoice& choice);

@@ -30,6 +30,7 @@
 #include "display/view_interaction.h"
 #include "platform/shortcut_file.h"
 #include "shell/core/command_dispatcher.h"
+#include "shell/core/document_commands.h"
 #include "shell/core/main_window_rules.h"
 #include "shell/core/run_control.h"
 #include "shell/core/view_mouse.h"
@@ -202,6 +203,13 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
                         global.y() > frame.top() && global.y() < frame.bottom();
     return inside ? toolList_ : nullptr;
   };
+  // A new workpiece's lists are made in the view's paints (a large one a
+  // slice at a time): once all are painted, the status bar says they are ready.
+  connect(view_, &QOpenGLWidget::frameSwapped, this, [this] {
+    if (context_ == nullptr || view_->BuildingLists() || !NoteViewPainted(context_->Shell)) return;
+    context_->Services.UpdateTexts();
+    Mirror();
+  });
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowViewPopup(view_->mapToGlobal(at)); });
@@ -487,6 +495,16 @@ void MainWindow::SetStatusPart(int32_t part, std::string_view text) {
   const QString shown = QtText(StatusTextBody(text)).replace('\t', ' ');
   if (label->text() != shown) label->setText(shown);
   label->setAlignment(StatusTextAlignment(text));
+  // A progress bar over the part (0 and 2) covers its label: the bar says
+  // the text itself.
+  QProgressBar* bar = part == 0 ? mainProgress_ : part == 2 ? fileProgress_ : nullptr;
+  if (bar == nullptr) return;
+  // Its format turns "%p", "%v" and "%m" into numbers: a zero-width space
+  // after each "%" keeps the text as it is.
+  QString format = shown;
+  format.replace(QStringLiteral("%"), QStringLiteral("%\u200B"));
+  if (bar->format() != format) bar->setFormat(format);
+  if (bar->isTextVisible() == shown.isEmpty()) bar->setTextVisible(!shown.isEmpty());
 }
 
 void MainWindow::SetTitle(std::string_view title) {

@@ -1,13 +1,15 @@
 #include "shell/qt/qt_platform.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
+#include "platform/file_open.h"
 #include "platform/log_file.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/qt/file_dialogs.h"
@@ -225,17 +227,68 @@ void QtHost::StopSound() {
 }
 
 bool QtHost::OpenWithDesktop(std::string_view path) {
-  // A web address as it is; a file by its path.
-  const QString text = QtText(path);
-  const QUrl url = text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text);
-  bool opened = false;
-  const auto open = [&] { opened = QDesktopServices::openUrl(url); };
+  const std::string target(path);
+  const std::string opener(kDesktopOpener);
+  // A file that is not there is said here: the opener would say it only in
+  // its exit status.
+  if (target.find("://") == std::string::npos && !CanOpenForReading(target)) {
+    DesktopOpenFailed(target, "there is no such file");
+    return false;
+  }
+  bool started = false;
+  const auto open = [this, &target, &opener, &started] {
+    const QString program = QStandardPaths::findExecutable(QtText(opener));
+    if (program.isEmpty()) {
+      DesktopOpenFailed(target, "the desktop's opener, " + opener + ", is not on this system");
+      return;
+    }
+    // Started without a shell, the path one argument; the opener's own
+    // complaints go to the program's error output.
+    auto* process = new QProcess(&openers_);
+    process->setProgram(program);
+    // A file by its full path: the application it opens in starts elsewhere.
+    const bool address = target.find("://") != std::string::npos;
+    process->setArguments(
+        {address ? QtText(target) : QtText(std::filesystem::absolute(target).string())});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::finished, process,
+                     [this, process, target, opener](int code, QProcess::ExitStatus status) {
+                       process->deleteLater();
+                       if (status == QProcess::NormalExit && code == 0) return;
+                       DesktopOpenFailed(target, opener + " ended with " + std::to_string(code));
+                     });
+    process->start();
+    started = process->waitForStarted(5000);
+    if (!started) {
+      DesktopOpenFailed(target, opener + " did not start");
+      process->deleteLater();
+    }
+  };
   if (queue_.IsMainThread())
     open();
   else if (!queue_.Send(open))
     return false;
-  if (!opened) Log("Could not be opened: " + std::string(path));
-  return opened;
+  return started;
+}
+
+void QtHost::DesktopOpenFailed(const std::string& target, const std::string& reason) {
+  Log("Could not be opened: " + target + " (" + reason + ")");
+  if (Unattended()) return;
+  // Said without holding the program (the opener may end while it goes on).
+  OnMainThread([this, target, reason] {
+    if (window_ == nullptr) return;
+    const bool english = englishMode_ == nullptr || *englishMode_ != 0;
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QtText(kProductCaption),
+        QtText(english ? "The desktop could not open it." : "デスクトップで開けませんでした。"),
+        QMessageBox::Ok, window_);
+    box->setObjectName(kDesktopFailureBoxName);
+    box->setInformativeText(QtText(target + "\n(" + reason + ")"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  });
 }
 
 bool QtHost::StartProgram(const ProgramStart& start) {

@@ -57,6 +57,9 @@ class QtEventLoop : public EventLoop {
 // while the batch worker or the macro runner send commands (or in batch
 // mode), a message box is logged and takes its unattended answer, as with
 // no window.
+// The box that says the desktop could not open a file, by its object name.
+inline constexpr char kDesktopFailureBoxName[] = "desktopOpenFailure";
+
 class QtHost : public Host {
  public:
   explicit QtHost(MainThreadQueue& queue);
@@ -104,6 +107,9 @@ class QtHost : public Host {
   // Runs change on the main thread: at once there, else posted.
   void OnMainThread(std::function<void()> change);
   bool Unattended() const;
+  // A file or address the desktop could not open: logged and, with a person
+  // at the window, said in a box that does not hold the program.
+  void DesktopOpenFailed(const std::string& target, const std::string& reason);
 
   MainThreadQueue& queue_;
   MainWindow* window_ = nullptr;
@@ -114,6 +120,8 @@ class QtHost : public Host {
   const int32_t* englishMode_ = nullptr;
   QtSoundPlayer sounds_;
   X11Desktop desktop_;
+  // The desktop's openers still running: they go with the host.
+  QObject openers_;
 };
 
 // The dialogs with a person at the window: the file dialogs (the shell's

@@ -19,7 +19,9 @@
 #include "modelfiles/dme_file.h"
 #include "platform/profile_file.h"
 #include "platform/virtual_keys.h"
+#include "shell/core/desktop_rules.h"
 #include "shell/core/file_dialog_rules.h"
+#include "shell/core/run_control.h"
 #include "simulation/session_files.h"
 #include "simulation/session_runs.h"
 #include "simulation/session_tools.h"
@@ -88,6 +90,15 @@ class StockDialogs final : public HeadlessDialogs {
     Opened.push_back(dialog);
     return ReadAnswer;
   }
+  // A file dialog takes FileChoice (empty: cancelled).
+  bool SelectFile(FileDialogKind kind, bool, std::string& path) override {
+    FileKinds.push_back(kind);
+    if (FileChoice.empty()) return false;
+    path = FileChoice;
+    return true;
+  }
+  std::vector<FileDialogKind> FileKinds;
+  std::string FileChoice;
   // The commands' numbers and the dialogs' own.
   std::vector<int32_t> Opened;
   bool OpenAnswer = false;
@@ -120,8 +131,12 @@ struct World {
     Dialogs = std::make_unique<StockDialogs>(s.CommandLine);
     D = std::make_unique<CommandDispatcher>(s, Shell, *Dialogs);
     D->Automation.store(1);
+    // Nothing here stands in for the Windows editors the settings name.
+    D->StandIns = {[](std::string_view) { return std::string(); },
+                   [](std::string_view) { return false; }};
     // As the main window starts: nothing selected yet.
     EnableNcMenuItems(Shell.Menu, false);
+    EnableRunMenuItems(Shell.Menu, false, false);
   }
   Session& S() { return *Owned; }
   DexelModel& Work() { return S().Work.Workpiece(); }
@@ -455,6 +470,99 @@ TEST(WorkpieceCommands, DifferencePaintingMarksWhatStandsOutOfTheBasicModel) {
   const size_t at = static_cast<size_t>(column) * static_cast<size_t>(z.Stride);
   EXPECT_EQ(z.Flags[at] & kFlagMark, 0);
   EXPECT_EQ(z.Flags[at + 1] & kFlagMark, kFlagMark);
+}
+
+// Difference painting is greyed until a workpiece and a basic model are
+// there, and again once a new workpiece drops the basic model. A load says
+// in status part 0 that the view's lists are being made, then, once the
+// view has painted, that they are ready.
+TEST(WorkpieceCommands, PaintDifferenceWaitsForABasicModelAndTheStatusSaysReady) {
+  World w;
+  const auto painting = [&w] { return FindCommand(w.Shell.Menu, kDifferencePaint)->Enabled; };
+  EXPECT_FALSE(painting());
+  const std::string part = w.BoxStlAtPitch(1.0);
+  ASSERT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, part), 1);
+  EXPECT_TRUE(FindCommand(w.Shell.Menu, kSaveWork)->Enabled);
+  EXPECT_FALSE(painting());
+  UpdateShellTexts(w.S(), w.Shell, nullptr);
+  EXPECT_EQ(w.Shell.Status[0], "Generating Facets");
+  EXPECT_TRUE(NoteViewPainted(w.Shell));
+  EXPECT_FALSE(NoteViewPainted(w.Shell));
+  UpdateShellTexts(w.S(), w.Shell, nullptr);
+  EXPECT_EQ(w.Shell.Status[0], "Ready");
+
+  ASSERT_EQ(w.WithFile(kBasicModel, w.S().Defs.Paths.BasicModel, part), 1);
+  EXPECT_TRUE(painting());
+  // A new workpiece forgets the basic model.
+  ASSERT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, part), 1);
+  EXPECT_FALSE(painting());
+  EXPECT_TRUE(w.S().Defs.Paths.BasicModel.empty());
+}
+
+// The vice file chosen in its dialog replaces the machine's vices: its mesh
+// is what the structure checks test, its list is drawn again, and it stays
+// over a new controller (which reads the machine again) until a machine is
+// loaded. A cancelled dialog or an unreadable file changes nothing.
+TEST(WorkpieceCommands, TheViceFileReplacesTheMachinesVice) {
+  World w;
+  w.D->Automation.store(0);
+  Session& s = w.S();
+  const MachinePartModels shipped = s.Defs.Parts;
+  ASSERT_EQ(shipped.ViceNames.size(), 1u);
+  const Vec3 shippedMin = s.Meshes.Vices[0].BoxMin;
+  ASSERT_GT(s.Meshes.Vices[0].FacetCount(), 0);
+  ASSERT_NE(shippedMin, (Vec3{-60, -40, 0}));
+
+  EXPECT_EQ(w.D->Execute(kLoadVice, 0), 0);  // cancelled
+  ASSERT_EQ(w.Dialogs->FileKinds, std::vector<FileDialogKind>{FileDialogKind::kVice});
+  EXPECT_EQ(s.Defs.Parts, shipped);
+
+  w.Dialogs->FileChoice = w.Folder / "nothere.stl";
+  EXPECT_EQ(w.D->Execute(kLoadVice, 0), 0);
+  ASSERT_EQ(w.Host.Messages.size(), 1u);
+  EXPECT_EQ(w.Host.Messages[0].Text, w.Folder / "nothere.stl");
+  EXPECT_EQ(s.Defs.Parts, shipped);
+  EXPECT_EQ(s.Meshes.Vices[0].BoxMin, shippedMin);
+
+  const std::string vice = w.Folder.Write(
+      "block vice.stl", testing::AsciiStl(testing::BoxMesh({-60, -40, 0}, {60, 40, 70})));
+  w.Dialogs->FileChoice = vice;
+  const uint64_t listSerial = s.Display.Serial(kListVice);
+  ASSERT_EQ(w.D->Execute(kLoadVice, 0), 1);
+  EXPECT_EQ(s.Defs.Parts.ViceNames, std::vector<std::string>{vice});
+  EXPECT_EQ(s.Defs.Parts.ViceKept, 1);
+  EXPECT_EQ(s.Meshes.Vices[0].FacetCount(), 12);
+  EXPECT_EQ(s.Meshes.Vices[0].BoxMin, (Vec3{-60, -40, 0}));
+  EXPECT_EQ(s.Meshes.Vices[0].BoxMax, (Vec3{60, 40, 70}));
+  EXPECT_GT(s.Display.Serial(kListVice), listSerial);
+  EXPECT_EQ(w.Shell.PathPreset, 0);
+
+  // A controller read again reads the machine again: the chosen vice stays,
+  // alone.
+  ASSERT_EQ(w.WithFile(kLoadController, s.Defs.Paths.Controller, s.Defs.Paths.Controller), 1);
+  EXPECT_EQ(s.Defs.Parts.ViceNames, std::vector<std::string>{vice});
+  EXPECT_EQ(s.Meshes.Vices[0].FacetCount(), 12);
+  EXPECT_EQ(s.Meshes.Vices[1].FacetCount(), 0);
+  // A machine loaded brings its own vice back.
+  ASSERT_EQ(w.WithFile(kLoadMachine, s.Defs.Paths.Machine, s.Defs.Paths.Machine), 1);
+  EXPECT_EQ(s.Defs.Parts.ViceNames, shipped.ViceNames);
+  EXPECT_EQ(s.Defs.Parts.ViceKept, 0);
+  EXPECT_EQ(s.Meshes.Vices[0].BoxMin, shippedMin);
+}
+
+// Help (the menu item and F1) and the home page go to the desktop, which
+// says when it cannot open them; the command is then not done.
+TEST(OtherCommands, HelpAndTheHomePageGoToTheDesktop) {
+  World w;
+  w.S().Defs.Paths.HelpFile = w.Folder / "HELP/index.htm";
+  EXPECT_EQ(w.D->Execute(kHelp, 0), 1);
+  EXPECT_TRUE(w.D->EditorKey(vk::F(1), false));
+  EXPECT_EQ(w.D->Execute(kHomePage, 0), 1);
+  EXPECT_EQ(w.Host.Texts(RecordingHost::Call::kOpen),
+            (std::vector<std::string>{w.Folder / "HELP/index.htm", w.Folder / "HELP/index.htm",
+                                      std::string(kProductHomePage)}));
+  w.Host.OpenSucceeds = false;
+  EXPECT_EQ(w.D->Execute(kHelp, 0), 0);
 }
 
 TEST(WorkFiles, AFileThatCannotBeReadKeepsTheOldWorkpiece) {

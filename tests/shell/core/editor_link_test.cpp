@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -152,9 +153,71 @@ TEST(EditorLink, WindowMessageEditorsAreNotDrivenAndThatIsSaidOnce) {
   RecordingHost failing;
   failing.StartSucceeds = false;
   EXPECT_FALSE(OpenInEditor(link, settings, failing, "/w/p.nc", 1));
-  EXPECT_FALSE(OpenFileInProgram(failing, "vi", "/d/a b.ttl"));
-  EXPECT_TRUE(OpenFileInProgram(host, "K2Editor", "/d/a b.ttl"));
+  const EditorStandIns none{[](std::string_view) { return std::string(); },
+                            [](std::string_view) { return false; }};
+  EXPECT_FALSE(OpenFileInProgram(failing, "vi", "/d/a b.ttl", 1, none));
+  // Said in a box too, not only in the log.
+  ASSERT_EQ(failing.Messages.size(), 1u);
+  EXPECT_EQ(failing.Messages[0].Caption, "The editor could not be started.");
+  EXPECT_EQ(failing.Messages[0].Text, "vi /d/a b.ttl");
+  EXPECT_TRUE(OpenFileInProgram(host, "K2Editor", "/d/a b.ttl", 1, none));
   EXPECT_EQ(host.Texts(RecordingHost::Call::kStartProgram).back(), "K2Editor /d/a b.ttl");
+}
+
+// A Windows editor the settings name that is not here (the shipped
+// "notepad") gives way to the user's $VISUAL, else $EDITOR, else the
+// desktop's opener; a program that is here, or one of this system, stays.
+TEST(EditorLink, AWindowsEditorThatIsNotHereHasAStandIn) {
+  struct Case {
+    std::string Program, Visual, Editor;
+    std::vector<std::string> Here;
+    std::string Started;  // with the file "/w/a b.nc"
+  };
+  const Case cases[] = {
+      {"notepad", "", "", {"xdg-open"}, "xdg-open /w/a b.nc"},
+      {"notepad", "", "nano", {"nano", "xdg-open"}, "nano /w/a b.nc"},
+      {"C:\\Tools\\TeraPad.exe", "code -w", "nano", {"code", "nano"}, "code -w /w/a b.nc"},
+      // A variable whose program is not here is passed over.
+      {"hidemaru", "gvim", "kate", {"kate"}, "kate /w/a b.nc"},
+      // Nothing stands in: the settings' program, whose start then fails.
+      {"notepad.exe", "", "", {}, "notepad.exe /w/a b.nc"},
+      // Found here, or not a Windows program at all: as it is.
+      {"notepad", "nano", "", {"notepad", "nano"}, "notepad /w/a b.nc"},
+      {"myeditor", "nano", "", {"nano"}, "myeditor /w/a b.nc"},
+  };
+  for (const Case& c : cases) {
+    const EditorStandIns standIns{
+        [&c](std::string_view name) { return name == "VISUAL" ? c.Visual : c.Editor; },
+        [&c](std::string_view program) {
+          return std::find(c.Here.begin(), c.Here.end(), program) != c.Here.end();
+        }};
+    RecordingHost host;
+    OpenFileInProgram(host, c.Program, "/w/a b.nc", 1, standIns);
+    EXPECT_EQ(host.Texts(RecordingHost::Call::kStartProgram), std::vector<std::string>{c.Started})
+        << c.Program;
+    // The NC program's editor: the stand-in's arguments, then the path
+    // alone as one argument (the line pattern is the Windows editor's).
+    EditorSettings settings;
+    settings.ExecProgram = c.Program;
+    settings.ExecOption = "/j%2 %1";
+    RecordingHost editorHost;
+    EditorLink link;
+    const EditorSettings chosen = WithEditorStandIn(settings, standIns);
+    if (chosen.ExecProgram == c.Program) continue;
+    ASSERT_TRUE(OpenInEditor(link, chosen, editorHost, "/w/a b.nc", 7));
+    EXPECT_EQ(editorHost.Texts(RecordingHost::Call::kStartProgram),
+              std::vector<std::string>{c.Started})
+        << c.Program;
+    EXPECT_EQ(link.Kind, kEditorOther) << c.Program;
+  }
+  EXPECT_TRUE(IsWindowsProgram("K2Editor.EXE"));
+  EXPECT_TRUE(IsWindowsProgram("d:notepad"));
+  EXPECT_FALSE(IsWindowsProgram("/usr/bin/gedit"));
+  // This system's look-up finds a program on PATH and not a folder.
+  const EditorStandIns here = EditorStandIns::OfThisSystem();
+  EXPECT_TRUE(here.Here("sh"));
+  EXPECT_FALSE(here.Here("/"));
+  EXPECT_FALSE(here.Here("no-such-program-here"));
 }
 
 // The titles TeraPad's and K2Editor's windows are looked for by, in order.

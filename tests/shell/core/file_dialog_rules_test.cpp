@@ -210,6 +210,22 @@ TEST(FileDialogRules, AChoiceWritesBackWhatItsKindKeeps) {
   EXPECT_EQ(model.Folder, "/new");
   EXPECT_TRUE(model.CoordinateTicked);
 
+  // A name typed without its ending takes the chosen type's.
+  struct Typed {
+    size_t Filter;
+    std::string Name, Path;
+    int32_t Kind;
+  };
+  for (const Typed& t : {Typed{2, "/new/cut", "/new/cut.STL", kSaveStlBinary},
+                         Typed{0, "/new/cut", "/new/cut.DME", kSaveDme},
+                         Typed{1, "/new/cut.part", "/new/cut.part", kSaveStlText},
+                         Typed{2, "/new.d/cut.stl", "/new.d/cut.stl", kSaveStlBinary}}) {
+    TakeFileDialogChoice(FileDialogKind::kWork, true, model, {t.Name, t.Filter, true}, s, memory,
+                         path);
+    EXPECT_EQ(path, t.Path);
+    EXPECT_EQ(s.CommandLine.saveKind.load(), t.Kind) << t.Name;
+  }
+
   model = DescribeFileDialog(FileDialogKind::kWork, false, s, memory, path);
   TakeFileDialogChoice(FileDialogKind::kWork, false, model, {"/in/a.dmf", 1, false}, s, memory,
                        path);

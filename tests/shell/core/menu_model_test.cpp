@@ -177,15 +177,15 @@ TEST(LocalizeMenus, ToolParameterLabelsKeepTheirSlotsInBothLanguages) {
 TEST(MenuStates, ARunGreysItsMenusAndGivesThemBack) {
   MenuModel menu = MainMenu();
   DisableMenusWhileRunning(menu);
-  for (CommandId id :
-       {kSelectNcProgram, kSelectNcAndFitStock, kVerifyReport, kRealCutting, kSkipCutting,
-        kCutShowResult, kPathDisplay, kPathWithoutRotary, kOriginBoxStock, kLoadWork, kPaintAll,
-        kLoadToolTable, kLoadMachine, kPitch, kColourSettings, kMovieSettings}) {
+  for (CommandId id : {kSelectNcProgram, kSelectNcAndFitStock, kVerifyReport, kRealCutting,
+                       kSkipCutting, kCutShowResult, kPathDisplay, kPathWithoutRotary,
+                       kOriginBoxStock, kLoadWork, kPaintAll, kLoadToolTable, kLoadMachine, kPitch,
+                       kColourSettings, kMovieSettings, kWorkState, kLoadVice}) {
     EXPECT_FALSE(FindCommand(menu, id)->Enabled) << CommandNumber(id);
   }
-  // Position 5 of the work menu, the stop options, the view and the exit stay.
-  for (CommandId id : {kWorkState, kNonStop, kStopAtPosition, kPathPoints, kCoordinateAxes,
-                       kPerspective, kExit, kVersion}) {
+  // The stop options, the view and the exit stay.
+  for (CommandId id :
+       {kNonStop, kStopAtPosition, kPathPoints, kCoordinateAxes, kPerspective, kExit, kVersion}) {
     EXPECT_TRUE(FindCommand(menu, id)->Enabled) << CommandNumber(id);
   }
   EnableMenusAfterRun(menu);
@@ -194,11 +194,16 @@ TEST(MenuStates, ARunGreysItsMenusAndGivesThemBack) {
     EXPECT_TRUE(FindCommand(menu, id)->Enabled) << CommandNumber(id);
   }
 
-  EnableRunMenuItems(menu, false, false);
-  EXPECT_FALSE(FindCommand(menu, kSaveWork)->Enabled);
-  EXPECT_TRUE(FindCommand(menu, kDifferencePaint)->Enabled);  // no basic model: left alone
-  EnableRunMenuItems(menu, false, true);
-  EXPECT_FALSE(FindCommand(menu, kDifferencePaint)->Enabled);
+  // Difference painting needs a workpiece and a basic model.
+  struct Case {
+    bool Work, Basic, Painting;
+  };
+  for (const Case& c : {Case{false, false, false}, Case{true, false, false},
+                        Case{false, true, false}, Case{true, true, true}}) {
+    EnableRunMenuItems(menu, c.Work, c.Basic);
+    EXPECT_EQ(FindCommand(menu, kSaveWork)->Enabled, c.Work);
+    EXPECT_EQ(FindCommand(menu, kDifferencePaint)->Enabled, c.Painting) << c.Work << c.Basic;
+  }
 }
 
 TEST(MenuStates, ChecksFollowTheState) {

@@ -154,8 +154,12 @@ TEST(StatusPanes, JogStepsOneUnitAndGrowsWhileHeld) {
   EXPECT_EQ(f.S.Nc.Modal.MotionMode, kMotionRapid);
   EXPECT_TRUE(f.Panes.Jogging());
   EXPECT_EQ(f.Board().Positions[0].Text, "\t\t    0.001");
-  // Each tick: the step times 1.5, its whole part in units: 1, 2, 3, 5, 7.
-  f.Tick(5);
+  // No more steps until the button has been held longer than a click.
+  f.Tick(kJogHoldMs - 1);
+  EXPECT_DOUBLE_EQ(f.X(), x0 + 0.001);
+  // Held: each tick the step times 1.5, its whole part in units: 1, 2, 3, 5, 7.
+  f.Tick(1);
+  f.Tick(4);
   EXPECT_NEAR(f.X(), x0 + 0.001 * (1 + 1 + 2 + 3 + 5 + 7), 1e-9);
   // Off the half, the held button steps no more; back on it, it goes on.
   f.Panes.HoldOver(false);
@@ -169,10 +173,17 @@ TEST(StatusPanes, JogStepsOneUnitAndGrowsWhileHeld) {
   f.Tick(5);
   EXPECT_NEAR(f.X(), x0 + 0.030, 1e-9);
 
+  // A click on a half: one unit, however long the button took to rise.
+  f.Panes.Press({kJogPlus, 0});
+  f.Tick(150);
+  f.Panes.Release();
+  f.Tick(kJogHoldMs);
+  EXPECT_NEAR(f.X(), x0 + 0.031, 1e-9);
+
   // The step stops growing at 1000 units.
   f.Panes.Press({kJogMinus, 1});
   const double y0 = f.S.Nc.Position.ProgramPosition[1];
-  f.Tick(40);
+  f.Tick(kJogHoldMs + 40);
   const double before = f.S.Nc.Position.ProgramPosition[1];
   f.Tick(1);
   const double last = before - f.S.Nc.Position.ProgramPosition[1];
@@ -195,7 +206,7 @@ TEST(StatusPanes, JogIsRefusedDuringARun) {
   f.S.Control.CuttingMode.store(kCuttingIdle);
   f.Panes.Press({kJogPlus, 0});
   f.S.Control.CuttingMode.store(kCuttingReal);
-  f.Tick(3);
+  f.Tick(kJogHoldMs);
   EXPECT_FALSE(f.Panes.Jogging());
   EXPECT_DOUBLE_EQ(f.X(), x0 + 0.001);
   f.S.Control.CuttingMode.store(kCuttingIdle);

@@ -28,7 +28,8 @@ TEST(EditorWindow, TheEditorComesForwardInsteadOfStartingAgain) {
   std::filesystem::copy_file(VESTAN9_EXECUTABLE, folder / "vestan9");
   std::filesystem::copy_file(VESTAN9_WINDOW_MODULE, folder / "libvestan9_qt.so");
   for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
-    std::filesystem::copy_file(entry.path(), folder / entry.path().filename().string());
+    std::filesystem::copy(entry.path(), folder / entry.path().filename().string(),
+                          std::filesystem::copy_options::recursive);
   const std::string starts = folder / "starts.txt";
   const std::string editor =
       folder.Write("terapad", "#!/bin/sh\necho \"$*\" >> '" + starts + "'\n");

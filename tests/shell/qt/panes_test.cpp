@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -110,7 +111,10 @@ TEST(Panes, JogClickMovesOneUnitAndAHeldJogRepeats) {
       [&] { return window.isVisible(); },
       [&] {
         x0 = s.Nc.Position.ProgramPosition[0];
-        Click(p, {kJogPlus, 0});
+        // A click as a person makes it: the button is down a moment.
+        QTest::mousePress(&PaneOf(p, {kJogPlus, 0}), Qt::LeftButton);
+        QTest::qWait(150);
+        QTest::mouseRelease(&PaneOf(p, {kJogPlus, 0}), Qt::LeftButton);
         afterClick = s.Nc.Position.ProgramPosition[0];
         window.Mirror();
         shown = Painted(p, {kPosition, 0});
@@ -145,7 +149,8 @@ void RunStopAndEscape(WindowProgram& p, const std::string& language) {
   MainWindow& window = p.Window();
   Session& s = *p.App->S;
   std::set<std::string> xValues;
-  std::string ncLabel, backupText, partZero = "unseen", coordinateMode;
+  std::string ncLabel, backupText, partZero = "unseen", coordinateMode, barText;
+  bool barShown = false;
   Pane stopAfter;
   bool heldBlink = false;
   uint64_t framesAtStart = 0;
@@ -168,6 +173,10 @@ void RunStopAndEscape(WindowProgram& p, const std::string& language) {
         xValues.insert(Painted(p, {kPosition, 0}));
         if (xValues.size() < 4 || s.Frames.Published.Count() < framesAtStart + 30) return false;
         ncLabel = Painted(p, {kNcLabel});
+        // The progress bar over part 0 says the part's text, which it covers.
+        QProgressBar* bar = window.Progress(ProgressBar::kMain);
+        barShown = bar->isVisible();
+        barText = bar->text().toStdString();
         p.SavePicture("panes-mid-run-" + language);
         Click(p, {kStop});
         return true;
@@ -203,6 +212,8 @@ void RunStopAndEscape(WindowProgram& p, const std::string& language) {
   EXPECT_TRUE(heldBlink) << "held at a block";
   EXPECT_EQ(p.App->Shell.Run.Escape, PaneLook::kFlat) << "ended by ESC";
   EXPECT_NE(backupText.find("C-Key=UNDO"), std::string::npos) << backupText;
+  EXPECT_TRUE(barShown);
+  EXPECT_EQ(barText, backupText);
   EXPECT_EQ(partZero, "");
   EXPECT_EQ(stopAfter, (Pane{"\tSTOP", PaneLook::kSunken})) << "no run";
   EXPECT_EQ(coordinateMode, language == "english" ? "Control Point" : "制御点座標値");

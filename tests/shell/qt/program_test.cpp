@@ -21,7 +21,8 @@ struct ProgramFolder {
     std::filesystem::copy_file(VESTAN9_EXECUTABLE, Folder / "vestan9");
     std::filesystem::copy_file(VESTAN9_WINDOW_MODULE, Folder / "libvestan9_qt.so");
     for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
-      std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
+      std::filesystem::copy(entry.path(), Folder / entry.path().filename().string(),
+                            std::filesystem::copy_options::recursive);
   }
   // Runs the program with the display of the test (or none); the exit code.
   int Run(const std::string& arguments, bool display) {

@@ -6,6 +6,7 @@
 
 #include "app/run_display.h"
 #include "display/model_lists.h"
+#include "display/view_probes.h"
 #include "window_world.h"
 
 namespace vestan {

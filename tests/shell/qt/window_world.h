@@ -58,7 +58,8 @@ struct WindowProgram {
   ScratchFolder Folder;
   bool Copied = [this] {
     for (const auto& entry : std::filesystem::directory_iterator(VESTAN_DATA_DIR))
-      std::filesystem::copy_file(entry.path(), Folder / entry.path().filename().string());
+      std::filesystem::copy(entry.path(), Folder / entry.path().filename().string(),
+                            std::filesystem::copy_options::recursive);
     return true;
   }();
   CurrentFolder Here{Folder.Path()};
