@@ -477,7 +477,7 @@ ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
   WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     ViewKeyWorld world{s, view, s.Meshes.Vices, display, RunActive(app),
-                       s.CommandLine.batchMode.load() != 0, AbortKeyPoll(app)};
+                       s.CommandLine.batchMode.load() != 0, AbortKeyPoll(app), &app.Shell};
     answer = ViewKeyDown(world, app.ViewKeys, press);
   });
   if (answer.Command != CommandId::kNone) app.Dispatcher->Execute(answer.Command, 0);

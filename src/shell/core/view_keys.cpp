@@ -304,6 +304,10 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
   EndProgress(s.Progress);
   if (result < 1) {
     SetStatus0(s, "");
+    if (w.Notes != nullptr) {
+      w.Notes->ViewNote.clear();
+      w.Notes->ReadyAfterPaint = 0;
+    }
     if (result == kWholeModel) {
       HostMessage message;
       message.Caption = std::string(InLanguage(english, "Invalid", "無効"));
@@ -320,6 +324,7 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
     if (s.Defs.Settings.UndoDepth > 1) PushModelHistory(model);
     RebuildSeparatedPiece(model, keep ? kKeepBody : kRemoveBody, tables);
     SetStatus0(s, InLanguage(english, "Generating Facets", "描画データ作成中"));
+    if (w.Notes != nullptr) NoteFacetsComing(*w.Notes, english);
     s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   }
   FreeSeparationBuffers(tables);

@@ -63,6 +63,10 @@ struct ViewKeyWorld {
   // Whether the abort key ("ESCAPE KEY") is down with the window in front:
   // the piece separation's search stops. Empty: never.
   std::function<bool()> AbortKeyDown{};
+  // The window's standing status note: a separated piece is "Generating
+  // Facets" until painted, then "Ready"; a stopped search leaves none.
+  // Null: no window.
+  ShellState* Notes = nullptr;
 };
 
 // Keys only a window carries out.

@@ -155,7 +155,7 @@ TEST(ViewKeysWindow, EscStopsThePieceSeparation) {
         EXPECT_FALSE(columnAt(20).empty()) << "the search was stopped: the box stays";
         EXPECT_FALSE(columnAt(80).empty());
         EXPECT_EQ(model.CurrentSlot, 0) << "no backup";
-        EXPECT_TRUE(window.StatusPart(0)->text().isEmpty()) << "the search text is gone";
+        EXPECT_TRUE(window.StatusPart(0)->text().isEmpty()) << "the search text is gone: " << window.StatusPart(0)->text().toStdString();
         x.Key(esc, false);
         return true;
       },
