@@ -18,7 +18,7 @@ height=${size#*x}
 
 work=$(mktemp -d /tmp/vestan-bench-movie-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cp "$here"/data/* "$work/"
+cp -r "$here"/data/* "$work/"
 cd "$work"
 sed 's/^\[Video\]/[Video]\nTIMING=BLOCK/' vestan.ini >movie.ini
 
