@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -864,12 +865,23 @@ int64_t LoadViceModel(DocumentContext& c) {
   if (!chosen || name.empty()) return kCommandNotDone;
   // An unreadable file is said as the machine definition's part files are.
   if (CheckFileReadable(name, s.Shell, s.App.EnglishMode) == 0) return kCommandNotDone;
-  parts.ViceNames = {name};
+  // Read aside first: a file that gives no facets (not an STL, empty, cut
+  // short) leaves the vices the machine had.
+  MachinePartModels chosenParts;
+  chosenParts.ViceNames = {name};
   // The first vice offset places it.
+  if (!parts.ViceOffsets.empty()) chosenParts.ViceOffsets = {parts.ViceOffsets.front()};
+  auto read = std::make_unique<MachinePartMeshes>();
+  LoadStructureMeshes(chosenParts, *read);
+  if (read->Vices[0].FacetCount() == 0) {
+    TellUser(c, name, "Data error");
+    return kCommandNotDone;
+  }
+  parts.ViceNames = chosenParts.ViceNames;
   if (parts.ViceOffsets.size() > 1) parts.ViceOffsets.resize(1);
   parts.ViceKept = 1;
   FreeStructureMeshes(s.Meshes);
-  LoadStructureMeshes(parts, s.Meshes);
+  s.Meshes.Vices[0] = std::move(read->Vices[0]);
   s.Display.RequestRebuild(kListVice);
   s.Shell.Log("Vice model: " + name + " (" + std::to_string(s.Meshes.Vices[0].FacetCount()) +
               " facets)");

@@ -502,7 +502,8 @@ TEST(WorkpieceCommands, PaintDifferenceWaitsForABasicModelAndTheStatusSaysReady)
 // The vice file chosen in its dialog replaces the machine's vices: its mesh
 // is what the structure checks test, its list is drawn again, and it stays
 // over a new controller (which reads the machine again) until a machine is
-// loaded. A cancelled dialog or an unreadable file changes nothing.
+// loaded. A cancelled dialog, an unreadable file or one without facets
+// changes nothing.
 TEST(WorkpieceCommands, TheViceFileReplacesTheMachinesVice) {
   World w;
   w.D->Automation.store(0);
@@ -523,6 +524,17 @@ TEST(WorkpieceCommands, TheViceFileReplacesTheMachinesVice) {
   EXPECT_EQ(w.Host.Messages[0].Text, w.Folder / "nothere.stl");
   EXPECT_EQ(s.Defs.Parts, shipped);
   EXPECT_EQ(s.Meshes.Vices[0].BoxMin, shippedMin);
+
+  // A readable file that holds no facets (not an STL, or empty) is refused:
+  // the machine keeps its vice for the checks.
+  for (const char* text : {"not a model\n", ""}) {
+    w.Dialogs->FileChoice = w.Folder.Write("notes.stl", text);
+    EXPECT_EQ(w.D->Execute(kLoadVice, 0), 0) << text;
+    EXPECT_EQ(w.Host.Messages.back().Caption, "Data error");
+    EXPECT_EQ(s.Defs.Parts, shipped);
+    EXPECT_EQ(s.Meshes.Vices[0].BoxMin, shippedMin);
+    EXPECT_GT(s.Meshes.Vices[0].FacetCount(), 0);
+  }
 
   const std::string vice = w.Folder.Write(
       "block vice.stl", testing::AsciiStl(testing::BoxMesh({-60, -40, 0}, {60, 40, 70})));
