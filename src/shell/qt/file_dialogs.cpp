@@ -41,6 +41,21 @@ bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogCho
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(static_cast<qsizetype>(model.Selected)));
   }
+  if (model.Save) {
+    // A name typed without an ending takes the chosen type's in the dialog
+    // itself, so that its overwrite question sees the name that is written.
+    const auto suffixOf = [&model, filters](const QString& selected) {
+      const size_t i = FilterIndexOf(model, filters, selected);
+      if (i >= model.Filters.size() || model.Filters[i].Patterns.empty()) return QString();
+      const std::string& pattern = model.Filters[i].Patterns.front();
+      if (!pattern.starts_with("*.") || pattern.find_first_of("*?", 1) != std::string::npos)
+        return QString();
+      return QtText(pattern.substr(2));
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& f) { dialog.setDefaultSuffix(suffixOf(f)); });
+  }
   if (!model.Folder.empty()) dialog.setDirectory(QtText(model.Folder));
   if (!model.FileName.empty()) dialog.selectFile(QtText(model.FileName));
   if (!model.AcceptText.empty()) dialog.setLabelText(QFileDialog::Accept, QtText(model.AcceptText));

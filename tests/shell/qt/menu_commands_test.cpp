@@ -72,14 +72,21 @@ TEST(MenuCommands, TheSaveDialogsTypeDecidesTheStlForm) {
       {"STL Format/Binary/Intel(*.STL)", "bare", "bare.STL", true},
   };
   std::vector<std::function<bool()>> steps = SelectExample(p);
+  // The dialog adds the ending itself, so that its overwrite question sees
+  // the name that is written.
+  std::vector<QString> suffixes;
   for (const Case& c : cases) {
     steps.push_back([&] {
-      OnceModal<QFileDialog>([&](QFileDialog* d) { ChooseTypeAndName(d, c.Type, c.Name); });
+      OnceModal<QFileDialog>([&](QFileDialog* d) {
+        ChooseTypeAndName(d, c.Type, c.Name);
+        suffixes.push_back(d->defaultSuffix());
+      });
       window.ActionOf(CommandId::kSaveWork)->trigger();
       return true;
     });
   }
   EXPECT_EQ(p.Run(steps), 0);
+  EXPECT_EQ(suffixes, std::vector<QString>(std::size(cases), "STL"));
   for (const Case& c : cases) {
     const std::string bytes = testing::ScratchFolder::Read(p.Folder / c.File);
     ASSERT_GT(bytes.size(), 84u) << c.File;
