@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "foundation/text_encoding.h"
@@ -459,14 +460,27 @@ class LoadAdapter final : public PluginAdapter, public LoadModule {
             std::to_string(VS_MAX_WORK_FACETS) + " are taken)";
       return std::nullopt;
     }
-    std::vector<VsFacet> facets(static_cast<size_t>(count));
+    // A count the memory cannot hold is refused, not the program's end.
+    std::vector<VsFacet> facets;
+    std::vector<ModuleFacet> taken;
+    try {
+      facets.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory for " + std::to_string(count) + " triangles of " + slot_.File;
+      return std::nullopt;
+    }
     result = 0;
     load(name.c_str(), facets.data(), count, &result);
     if (result == 0) {
       why = slot_.File + " refused the file";
       return std::nullopt;
     }
-    std::vector<ModuleFacet> taken(facets.size());
+    try {
+      taken.resize(facets.size());
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory for " + std::to_string(count) + " triangles of " + slot_.File;
+      return std::nullopt;
+    }
     for (size_t i = 0; i < facets.size(); ++i) {
       if (!AllFinite(&facets[i].vertex[0][0], 9)) {
         why = slot_.File + " handed back a corner that is not a number (triangle " +

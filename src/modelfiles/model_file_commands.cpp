@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -138,14 +139,20 @@ ModelFileOutcome OpenSurfaceModel(DexelModel& model, std::span<const std::array<
   TemporaryFile surface(".stl");
   std::string reason;
   if (surface.Created()) {
-    StlWriterState writer;
-    writer.BinaryMode = kStlWriteBinary;
-    BeginStlFile(writer);
-    uint32_t written = 0;
-    for (const std::array<Vec3, 3>& facet : facets)
-      WriteStlTriangle(writer, written, facet[0], facet[1], facet[2]);
-    if (FinishStlFile(writer, surface.Path(), &reason) == kFileReplaced)
-      return OpenWorkModelFile(model, surface.Path(), settings, frame, api, progress);
+    bool saved = false;
+    // The writer's bytes are let go before the model is read from them.
+    try {
+      StlWriterState writer;
+      writer.BinaryMode = kStlWriteBinary;
+      BeginStlFile(writer);
+      uint32_t written = 0;
+      for (const std::array<Vec3, 3>& facet : facets)
+        WriteStlTriangle(writer, written, facet[0], facet[1], facet[2]);
+      saved = FinishStlFile(writer, surface.Path(), &reason) == kFileReplaced;
+    } catch (const std::bad_alloc&) {
+      reason = "needs more memory than there is";
+    }
+    if (saved) return OpenWorkModelFile(model, surface.Path(), settings, frame, api, progress);
   } else {
     reason = "no temporary file can be made";
   }
