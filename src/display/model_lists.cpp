@@ -706,7 +706,11 @@ int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDispl
   // again.
   MakePendingLists(gl, lists);
   if (style.WorkDisplay == 0) return 0;
-  if (lists.RebuildAll != 0) lists.Layout = 0;
+  if (lists.RebuildAll != 0) {
+    // Whole every time: a slice would throw away the one before it.
+    lists.Layout = 0;
+    lists.SliceCells = 0;
+  }
   AttachModelLists(gl, model, lists);
   if (!lists.Covers(model)) return 0;
   if (lists.StyleDrawn != styleSerial) {

@@ -248,6 +248,12 @@ bool QtHost::OpenWithDesktop(std::string_view path) {
     process->setProgram(program);
     // A file by its full path: the application it opens in starts elsewhere.
     const bool address = target.find("://") != std::string::npos;
+    // An address from the settings never reaches the opener as an option.
+    if (address && target.starts_with('-')) {
+      DesktopOpenFailed(target, "not an address");
+      process->deleteLater();
+      return;
+    }
     process->setArguments(
         {address ? QtText(target) : QtText(std::filesystem::absolute(target).string())});
     process->setStandardOutputFile(QProcess::nullDevice());

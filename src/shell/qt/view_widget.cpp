@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -338,9 +339,13 @@ void ViewWidget::TakeKeyboard(const QPoint& global) {
   // Away from another of the program's windows (the tool list) and from
   // the menu bar: after a menu closed with Escape its letters would
   // otherwise take the view's keys. Another program's window keeps the
-  // keyboard.
+  // keyboard, and so does a box or dialog of ours (a message the user is
+  // to answer).
   QWidget* active = QApplication::activeWindow();
-  if (active != nullptr && active != window()) window()->activateWindow();
+  if (active != nullptr && active != window()) {
+    if (qobject_cast<QDialog*>(active) != nullptr) return;
+    window()->activateWindow();
+  }
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
 }
 
