@@ -376,15 +376,21 @@ int32_t DecideStepStatus(StepWork& w, bool rapid, bool removed, bool armed, bool
 }
 
 // The redraw of step i of n at the SKIP VIEW interval.
+// Whether step i of n is one the window is shown (real cutting or steps
+// shown, every SkipView-th step and the last).
+bool StepShown(const StepWork& w, int64_t i, int64_t n) {
+  if (!w.Window()) return false;
+  const bool shown = w.Control.CuttingMode.load() == kCuttingReal ||
+                     w.Control.ShowSteps.load() != 0;
+  if (!shown) return false;
+  const int64_t every = std::max<int64_t>(1, w.Defs.Settings.SkipView);
+  return every == 1 || i == n || i % every == 0;
+}
+
 bool StepRedraw(StepWork& w, int64_t i, int64_t n) {
   // A frame asked for once (an image of the view) is drawn, watched or not.
   if (w.Control.RedrawOnce.load() != 0) return Redraw(w);
-  if (!w.Window()) return true;
-  const bool shown = w.Control.CuttingMode.load() == kCuttingReal ||
-                     w.Control.ShowSteps.load() != 0;
-  if (!shown) return true;
-  const int64_t every = std::max<int64_t>(1, w.Defs.Settings.SkipView);
-  if (every != 1 && i != n && i % every != 0) return true;
+  if (!StepShown(w, i, n)) return true;
   return Redraw(w);
 }
 
@@ -823,11 +829,17 @@ MoveEnd InterpolateMove(Session& session) {
       // next frame, a movie begun, an image asked for) and an abort are
       // served at this step, as the steps one at a time serve them; a
       // watcher keeps the next steps single until a window rests again.
-      const bool watched = w.Window() && !WindowAtRest(w);
-      if (watched)
-        together = false;
-      else if (w.Window())
-        StepRedraw(w, i, n);  // published without its handshake; an abort is seen below
+      bool watched = w.Window() && !WindowAtRest(w);
+      if (!watched && StepShown(w, i, n)) {
+        // Published without its handshake (an abort is seen below). A
+        // window no longer at rest is served only once the gathered steps
+        // are cut: its frame must not show the tool ahead of the cut.
+        if (WindowAtRest(w))
+          PublishRunFrame(w.S);
+        else
+          watched = true;
+      }
+      if (watched) together = false;
       if (batch.Steps.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
           w.Control.Abort.load() == 0)
         return true;
