@@ -257,9 +257,12 @@ double SolveOvalJoin(double ovalRadius, double ovalHeight, double cornerRadius, 
     roots[1] = two[1];
     count = a == 0.0 ? 1 : 2;
   }
+  // A join lies on the tool's side of its axis: with a corner wider than
+  // the tool's radius (w < 0) a root below 0 is no join, and the ellipse
+  // above it would be taken at a radius it does not reach.
   for (int i = 0; i < count; ++i) {
     const double x = roots[i].re;
-    if (x > w && x < diameter / 2.0) return x;
+    if (x > w && x >= 0.0 && x < diameter / 2.0) return x;
   }
   return 0.0;
 }

@@ -177,6 +177,27 @@ TEST(SolveOvalJoin, RootsAndFailures) {
   EXPECT_EQ(SolveOvalJoin(-4, 4, 1.5, 10), 0.0);
 }
 
+// A corner far wider than the tool (a table's typing slip) puts the arc
+// centre far across the axis: no root below 0 is taken as the join, and
+// the outline stays finite.
+TEST_F(ToolChangeTest, AnOvalWithACornerWiderThanTheToolHasAFiniteOutline) {
+  ToolRecord& oval = Table.Records[1];
+  oval = {};
+  oval.Defined = 1;
+  oval.Kind = kToolOval;
+  oval.Diameter = 10;
+  oval.TipHeight = 4;
+  oval.CornerCentreRadius = 6;
+  oval.CornerRadius = 6.67e13f;
+  oval.CuttingLength = 40;
+  Set(1);
+  ASSERT_GT(Profile.PointCount, 0);
+  for (int32_t i = 0; i < Profile.PointCount; ++i) {
+    EXPECT_TRUE(std::isfinite(Profile.Radius[i]) && std::isfinite(Profile.Height[i])) << i;
+    EXPECT_GE(Profile.Radius[i], 0.0) << i;
+  }
+}
+
 TEST_F(ToolChangeTest, OvalNarrowerThanTheToolAndOvalOfTheToolsWidth) {
   ToolRecord& oval = Table.Records[1];
   oval = {};
