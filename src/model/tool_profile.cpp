@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/geometry.h"
 #include "foundation/single_precision.h"
@@ -275,7 +276,13 @@ void FinishProfile(const MachineKinematics& machine, ToolProfile& profile,
     MakeBoxCorners(profile.ArborBoxMin, profile.ArborBoxMax, profile.ArborCorners);
 
   display.RequestRebuild(kSlideAndHeadLists);
-  profile.ProfileHeight = count > 0 ? RoundToSingle(profile.Height[count - 1]) : 0.0f;
+  // Held as a float would hold it; a height beyond a float's range (a tool
+  // typed thousands of kilometres long) stays the double it is rather than
+  // an infinity the reference length would carry.
+  const double top = count > 0 ? profile.Height[count - 1] : 0.0;
+  profile.ProfileHeight =
+      std::fabs(top) <= static_cast<double>(std::numeric_limits<float>::max()) ? RoundToSingle(top)
+                                                                                : top;
   position.ReferenceLength = machine.ToolHolderOffset + profile.ProfileHeight;
 }
 

@@ -196,6 +196,15 @@ TEST_F(ToolChangeTest, AnOvalWithACornerWiderThanTheToolHasAFiniteOutline) {
     EXPECT_TRUE(std::isfinite(Profile.Radius[i]) && std::isfinite(Profile.Height[i])) << i;
     EXPECT_GE(Profile.Radius[i], 0.0) << i;
   }
+  // A diameter near a float's largest: the outline's top lies beyond what a
+  // float holds, and the profile's height stays a number all the same.
+  oval.Diameter = 3.33e38f;
+  oval.TipHeight = 30;
+  oval.CornerCentreRadius = 1;
+  oval.CornerRadius = 25;
+  Set(1);
+  EXPECT_TRUE(std::isfinite(Profile.ProfileHeight));
+  EXPECT_TRUE(std::isfinite(Position.ReferenceLength));
 }
 
 TEST_F(ToolChangeTest, OvalNarrowerThanTheToolAndOvalOfTheToolsWidth) {
