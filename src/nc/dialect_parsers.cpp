@@ -261,10 +261,12 @@ int32_t ParseCycle800(size_t& position, std::string_view line, Cycle800Record& r
       cursor = static_cast<int32_t>(close + 1);
     }
   }
-  int32_t word = ParseIntegerAfterComma(cursor, line);
+  // The digits of the word's size: wide enough that the lowest integer
+  // has one too.
+  int64_t word = ParseIntegerAfterComma(cursor, line);
   if (word < 0) word = -word;
   for (size_t i = record.SwivelDigits.size(); i-- > 0;) {
-    record.SwivelDigits[i] = word % 10;
+    record.SwivelDigits[i] = static_cast<int32_t>(word % 10);
     word /= 10;
   }
   record.Mode = ParseIntegerAfterComma(cursor, line);

@@ -159,6 +159,11 @@ TEST(Cycle800, ArgumentLists) {
   EXPECT_EQ(record.Direction, -1);
   EXPECT_EQ(record.LastInteger, 100);
 
+  // The lowest integer as the swivel word: its digits, as of its size.
+  position = 0;
+  EXPECT_EQ(ParseCycle800(position, "1,\"\",-2147483648,57,0,0,0,0,0,0,0,0,0,1,0)\n", record), 1);
+  EXPECT_EQ(record.SwivelDigits, (std::array<int32_t, 6>{4, 8, 3, 6, 4, 8}));
+
   position = 0;
   EXPECT_EQ(ParseCycle800(position, ",\"\",100000,0)\n", record), 0);
   EXPECT_EQ(record.RetractMode, 0);
