@@ -1,7 +1,7 @@
 // Helpers shared by the benchmarks: a scratch folder for their files, and
 // every record a tool change and a pose cut need (the tests' tool records
-// and the run's, out of one session), with one tool in slot 1, and the
-// material a model holds.
+// and the run's cutting state), with one tool in slot 1, and the material a
+// model holds.
 #pragma once
 
 #include <stdlib.h>
@@ -15,9 +15,11 @@
 #include "model/current_tool.h"
 #include "model/cut_grid_context.h"
 #include "model/dexel_model.h"
+#include "model/run_state.h"
 #include "model/tool_pose_cutting.h"
 #include "model/tool_profile.h"
 #include "model/tool_records.h"
+#include "model/work_document.h"
 
 namespace vestan::bench {
 
@@ -36,10 +38,10 @@ struct BenchFolder {
 
 // Everything a tool change and a pose cut need, with one tool in slot 1.
 struct KernelWorld : testing::ToolRecords {
-  ToolLengthChecks& Lengths = S.Lengths;
-  RunState& Run = S.Run;
-  WorkDocument& Document = S.Work;
-  CutContext Cut{CutRecordsOf(S)};
+  ToolLengthChecks Lengths;
+  RunState Run;
+  WorkDocument Document;
+  CutContext Cut{CutRecords{Current, Lengths, Checks, Run, Document, &Mesh, &Position}};
 
   // The tool: a cutter kind (kToolFlat, kToolBall ...), its diameter and
   // corner radius.

@@ -22,6 +22,7 @@
 #include "simulation/nc_data_check.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_files.h"
+#include "simulation/session_tools.h"
 
 namespace vestan {
 namespace {

@@ -10,7 +10,6 @@
 #include "definitions/definitions.h"
 #include "fuzz_support.h"
 #include "nc/nc_pass_world.h"
-#include "simulation/session_files.h"
 
 namespace vestan::fuzz {
 
@@ -22,7 +21,7 @@ using testing::NcWorld;
 // Reads the controller definition text (written as fileName) into the world.
 inline bool ReadNcController(NcWorld& world, std::string_view fileName, std::string_view text) {
   world.Defs.Paths.Controller = WriteScratchFile(fileName, text);
-  return ReadControllerInto(world.S).State == kFileRead;
+  return world.ReadController().State == kFileRead;
 }
 
 }  // namespace vestan::fuzz

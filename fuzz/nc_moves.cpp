@@ -25,7 +25,6 @@
 #include "nc/nc_modal_operations.h"
 #include "nc/position_update.h"
 #include "nc_fuzz_world.h"
-#include "simulation/session.h"
 
 using namespace vestan;
 
@@ -56,8 +55,9 @@ bool ReadController(World& world, uint8_t choice, std::string_view own) {
 
 void ReadMachine(World& world, std::string_view text) {
   world.Defs.Paths.Machine = fuzz::WriteScratchFile("nc_moves.mtl", text);
-  FUZZ_CHECK(ReadMachineDefinition(world.Defs.Paths.Machine, 1, MachineReadOf(world.S), world.Host)
-                 .State == kFileRead);
+  FUZZ_CHECK(
+      ReadMachineDefinition(world.Defs.Paths.Machine, 1, world.MachineRead(), world.Host).State ==
+      kFileRead);
 }
 
 // No number has more than 12 digits or an exponent: every value stays far

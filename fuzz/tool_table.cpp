@@ -13,7 +13,7 @@
 
 #include "definitions/tool_table_file.h"
 #include "fuzz_support.h"
-#include "model/tool_records.h"
+#include "simulation/session_tool_records.h"
 #include "support/current_folder.h"
 
 using namespace vestan;
@@ -41,7 +41,7 @@ bool AllFinite(const Values& values) {
   return true;
 }
 
-void CheckGeometry(const testing::ToolRecords& w) {
+void CheckGeometry(const testing::SessionToolRecords& w) {
   const CurrentTool& t = w.Current;
   FUZZ_CHECK(AllFinite(std::array<double, 33>{t.Reach,
                                               t.ReachReference,
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteScratchFile("tool.stl", kMesh);
   // Options from the last bytes, the table from the rest.
   FuzzedDataProvider provider(data, size);
-  testing::ToolRecords world(30);
+  testing::SessionToolRecords world(30);
   Settings& settings = world.S.Defs.Settings;
   settings.ToolBasePoint = provider.ConsumeIntegralInRange<int32_t>(kBaseBottom, kBaseArborTop);
   world.S.App.EnglishMode = provider.ConsumeBool() ? 1 : 0;

@@ -7,7 +7,7 @@
 
 #include "display/recording_canvas.h"
 #include "display/tool_magazine.h"
-#include "model/tool_records.h"
+#include "simulation/session_tool_records.h"
 
 namespace vestan {
 namespace {
@@ -39,7 +39,7 @@ enum FigureTool : int32_t {
 const CanvasRect kRect{0, 0, 200, 400};
 constexpr int32_t kX0 = 100, kY0 = 395;
 
-struct FigureWorld : testing::ToolRecords {
+struct FigureWorld : testing::SessionToolRecords {
   FigureWorld() {
     const DefinitionReadResult result = ReadTable(VESTAN_FIXTURES_DIR "/display/tool_figures.ttl");
     EXPECT_TRUE(result.Notes.empty()) << FormatNote(result.Notes.front());

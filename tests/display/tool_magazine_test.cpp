@@ -6,7 +6,7 @@
 
 #include "display/panel_layout.h"
 #include "display/recording_canvas.h"
-#include "model/tool_records.h"
+#include "simulation/session_tool_records.h"
 
 namespace vestan {
 namespace {
@@ -37,8 +37,8 @@ TEST(MagazinePockets, CentreOnTheReadyToolAndWrapRoundTheRing) {
     EXPECT_EQ(MagazinePocketTools(c.Ready, c.Size), c.Expected) << c.Ready << " of " << c.Size;
 }
 
-struct MagazineWorld : testing::ToolRecords {
-  using testing::ToolRecords::ToolRecords;
+struct MagazineWorld : testing::SessionToolRecords {
+  using testing::SessionToolRecords::SessionToolRecords;
   void Read() {
     const DefinitionReadResult result = ReadTable(VESTAN_FIXTURES_DIR "/display/tool_figures.ttl");
     EXPECT_TRUE(result.Notes.empty());

@@ -13,8 +13,7 @@
 #include "machine/position_conversion.h"
 #include "model/cut_world.h"
 #include "model/tool_pose_cutting.h"
-#include "model/tool_world.h"
-#include "modelfiles/imported_tool_stl.h"
+#include "modelfiles/imported_tool_records.h"
 #include "support/current_folder.h"
 
 namespace vestan {
@@ -53,7 +52,7 @@ std::string CylinderStl(double radius, double height, int n) {
 // turned by angles.
 struct MachineCut : testing::CutWorld {
   testing::MachineHarness Machine;
-  testing::ToolWorld Tools;
+  testing::ImportedToolRecords Tools;
 
   MachineCut(const std::string& folder, int32_t tool) {
     EXPECT_EQ(Machine.Read(VESTAN_DATA_DIR "/oguma5x.mtl").State, kFileRead);

@@ -1,26 +1,31 @@
-// The records the structure checks read, out of a session, for the checks'
-// tests and benchmark.
+// The records the structure checks read and the hits they raise, owned
+// here, for the checks' tests and benchmark.
 #pragma once
 
+#include "definitions/controller_definition.h"
+#include "definitions/machine_definition.h"
+#include "definitions/settings.h"
+#include "machine/part_models.h"
 #include "machine/structure_interference.h"
-#include "support/recording_host.h"
-#include "simulation/session.h"
+#include "model/interference_hits.h"
+#include "model/position_state.h"
+#include "model/work_document.h"
 
 namespace vestan::testing {
 
 struct StructureRecords {
-  RecordingHost Host;
-  Session S{Host};
-  MachinePartMeshes& Meshes = S.Meshes;
-  MachineDefinition& Machine = S.Defs.Machine;
-  MachineKinematics& Kinematics = S.Defs.Kinematics;
-  ControllerDefinition& Controller = S.Defs.Controller;
-  InterferenceCheckSettings& Checks = S.Defs.Checks;
-  MachinePositionState& Position = S.Nc.Position;
-  WorkDocument& Work = S.Work;
-  InterferenceHits& Hits = S.Run.Hits;
+  MachinePartMeshes Meshes;
+  MachineDefinition Machine;
+  MachineKinematics Kinematics;
+  ControllerDefinition Controller;
+  InterferenceCheckSettings Checks;
+  MachinePositionState Position;
+  WorkDocument Work;
+  InterferenceHits Hits;
 
-  StructureCheckContext Context() { return StructureChecksOf(S); }
+  StructureCheckContext Context() {
+    return {Meshes, Machine, Kinematics, Controller, Checks, Position, Work, Hits};
+  }
 };
 
 }  // namespace vestan::testing

@@ -472,10 +472,10 @@ TEST_F(ToolChangeTest, TableStartToolBeyondTheTableIsNeverIndexed) {
                     ("vestan_current_tool_" + std::to_string(::getpid()) + ".ttl");
   std::ofstream(file) << "I 99\nMAGAZINE 1 BALL 10,20\n";
   const ListWatch lists(Display);
-  const DefinitionReadResult result = ReadTable(file.string());
+  const ToolTableReadResult result = ReadTable(file.string());
   std::filesystem::remove(file);
   EXPECT_EQ(result.Notes.size(), 1u);
-  EXPECT_EQ(Tools.CurrentToolNumber, 99);
+  EXPECT_EQ(result.StartTool, 99);
   EXPECT_EQ(Current.Tool.Defined, 0);
   EXPECT_TRUE(lists.Changed(kListTool));
 }

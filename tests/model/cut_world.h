@@ -1,5 +1,5 @@
-// The records a cut reads and writes, out of a session, with a box stock to
-// cut, for the cutting kernel tests.
+// The records a cut reads and writes, owned here, with a box stock to cut,
+// for the cutting kernel tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,23 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "definitions/imported_tool_mesh.h"
+#include "definitions/settings.h"
+#include "model/current_tool.h"
 #include "model/cut_grid_context.h"
+#include "model/position_state.h"
+#include "model/run_state.h"
 #include "model/stock.h"
+#include "model/work_document.h"
 #include "support/change_watch.h"
-#include "support/recording_host.h"
-#include "simulation/session.h"
 
 namespace vestan::testing {
 
 struct CutWorld {
-  RecordingHost Host;
-  Session S{Host};
-  CurrentTool& Tool = S.Tool;
-  ToolLengthChecks& Lengths = S.Lengths;
-  InterferenceCheckSettings& Checks = S.Defs.Checks;
-  RunState& Run = S.Run;
-  WorkDocument& Document = S.Work;
-  CutContext Cut{CutRecordsOf(S)};
+  CurrentTool Tool;
+  ToolLengthChecks Lengths;
+  InterferenceCheckSettings Checks;
+  RunState Run;
+  WorkDocument Document;
+  // The shape of a mesh tool and where the machine holds it: empty until a
+  // test fills them.
+  ImportedToolMesh ToolMesh;
+  MachinePositionState ToolPosition;
+  CutContext Cut{CutRecords{Tool, Lengths, Checks, Run, Document, &ToolMesh, &ToolPosition}};
   // The workpiece's blocks changed since the box was made or a test's mark.
   BlockWatch Blocks{Document.Workpiece()};
 

@@ -1,54 +1,65 @@
-// Every record a tool change touches, named out of a session, and a tool
-// table read as the session reads one: for the tool set-up tests and the
-// tool table fuzz target.
+// Every record a tool change touches, owned here, and a tool table read
+// into them with its start tool made current: for the tool set-up tests
+// and the kernel's benchmarks.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "definitions/controller_definition.h"
+#include "definitions/display_list_table.h"
+#include "definitions/imported_tool_mesh.h"
+#include "definitions/machine_definition.h"
+#include "definitions/pitch_settings.h"
+#include "definitions/settings.h"
+#include "definitions/tool_table.h"
 #include "definitions/tool_table_file.h"
 #include "model/current_tool.h"
+#include "model/length_compensation.h"
+#include "model/position_state.h"
 #include "model/tool_profile.h"
-#include "support/recording_host.h"
-#include "simulation/session.h"
-#include "simulation/session_files.h"
-#include "simulation/session_tools.h"
 
 namespace vestan::testing {
 
 struct ToolRecords {
-  RecordingHost Host;
-  Session S{Host};
-  ToolTable& Table = S.Defs.Tools;
-  CurrentTool& Current = S.Tool;
-  ToolProfile& Profile = S.Profile;
-  ImportedToolMesh& Mesh = S.ToolMesh;
-  MachinePositionState& Position = S.Nc.Position;
-  LengthCompensationState& Compensation = S.Nc.Modal.Length;
-  DisplayListTable& Display = S.Display;
-  MachineDefinition& Machine = S.Defs.Machine;
-  MachineKinematics& Kinematics = S.Defs.Kinematics;
-  ControllerDefinition& Controller = S.Defs.Controller;
-  InterferenceCheckSettings& Checks = S.Defs.Checks;
-  PitchSettings& Pitch = S.Defs.Settings.Pitch;
-  NcToolNumbers& Tools = S.Nc.Modal.Tools;
-  ToolChangeRecords Records = ToolChangeOf(S);
+  ToolTable Table;
+  ToolTableFiles Files;
+  CurrentTool Current;
+  ToolProfile Profile;
+  ImportedToolMesh Mesh;
+  MachinePositionState Position;
+  LengthCompensationState Compensation;
+  DisplayListTable Display;
+  MachineDefinition Machine;
+  MachineKinematics Kinematics;
+  ControllerDefinition Controller;
+  InterferenceCheckSettings Checks;
+  PitchSettings Pitch;
+  ToolChangeRecords Records{Table,   Current,    Profile,    Position, Compensation, Display,
+                            Machine, Kinematics, Controller, Checks,   Pitch};
+  // The shape of an IMPORT tool a table names is read through this (model
+  // files lie above the model: the tests above it give the loader); none,
+  // no tool gets a shape.
+  ImportedMeshLoader LoadMesh;
 
   explicit ToolRecords(int32_t maxTool = 20) {
     Table.MaxToolNumber = maxTool;
     AllocToolTables(Table);
   }
+  ToolRecords(const ToolRecords&) = delete;
+  ToolRecords& operator=(const ToolRecords&) = delete;
 
-  // Reads a tool table as the session does: its start tool made current.
+  // Reads a tool table; when it was read its start tool is made current at
+  // the work pitch. (No base point rule: the settings' default.)
   ToolTableReadResult ReadTable(const std::string& fileName) {
-    S.Defs.Paths.ToolTable = fileName;
-    return ReadToolTableInto(S);
+    ToolTableReadResult result = ReadToolTable(fileName, Table, Files, Mesh, {}, LoadMesh);
+    if (result.State == kFileRead) Set(result.StartTool, Pitch.WorkPitch);
+    return result;
   }
 
-  // The tool set-up alone, and the session's whole tool change.
+  // The tool set-up.
   void Set(int32_t tool, double pitch = 0.0) { SetCurrentTool(tool, pitch, Records); }
-  void Change(int32_t tool, double pitch = 0.0) { ApplyToolChange(S, tool, pitch); }
 
   // The outline as (radius, height) pairs.
   std::vector<std::pair<double, double>> Outline() const {

@@ -29,18 +29,22 @@ enum FixtureTool : int32_t {
   kShiftPenTool = 16,
 };
 
-struct ToolWorld : ToolRecords {
-  using ToolRecords::ToolRecords;
+// The records (ToolRecords, or a session's) with the fixture table.
+template <typename Records>
+struct FixtureTools : Records {
+  using Records::Records;
 
-  // Reads the fixture table as the session does (its start tool made
-  // current at the work pitch). Its IMPORT tool's shape is the cube of the
-  // model file fixtures.
+  // Reads the fixture table, its start tool made current at the work
+  // pitch. Its IMPORT tool's shape, where a loader reads it, is the cube of
+  // the model file fixtures.
   void ReadFixtureTable() {
     const CurrentFolder meshes(VESTAN_FIXTURES_DIR "/modelfiles");
-    const DefinitionReadResult result = ReadTable(VESTAN_FIXTURES_DIR "/model/all_kinds.ttl");
+    const DefinitionReadResult result = this->ReadTable(VESTAN_FIXTURES_DIR "/model/all_kinds.ttl");
     ASSERT_TRUE(result.Notes.empty()) << FormatNote(result.Notes.front());
-    ASSERT_EQ(Table.MaxMagazineNumber, 16);
+    ASSERT_EQ(this->Table.MaxMagazineNumber, 16);
   }
 };
+
+using ToolWorld = FixtureTools<ToolRecords>;
 
 }  // namespace vestan::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/tool_world.h"
+#include "modelfiles/imported_tool_records.h"
 #include "modelfiles/imported_tool_stl.h"
 #include "support/current_folder.h"
 
@@ -12,18 +12,9 @@ namespace {
 
 const char* const kCube = VESTAN_FIXTURES_DIR "/modelfiles/cube_ascii.stl";
 
-ToolRecord CubeTool(const std::string& name) {
-  ToolRecord tool;
-  tool.Defined = 1;
-  tool.Kind = kToolImportedMesh;
-  tool.Name = name;
-  tool.ImportOffset = {1, 2, 3};
-  return tool;
-}
-
 TEST(ReloadImportedToolMesh, ReadsTheShapeWithItsOffset) {
   ImportedToolMesh mesh;
-  ReloadImportedToolMesh(CubeTool(kCube), nullptr, mesh);
+  ReloadImportedToolMesh(testing::ImportedStlTool(kCube), nullptr, mesh);
   EXPECT_EQ(mesh.FileName, kCube);
   EXPECT_EQ(mesh.StlKind, kStlAscii);
   EXPECT_EQ(mesh.FacetCount, 12);
@@ -39,48 +30,30 @@ TEST(ReloadImportedToolMesh, ReadsTheShapeWithItsOffset) {
 TEST(ReloadImportedToolMesh, TurnsTheShapeForAnAngleHead) {
   ImportedToolMesh mesh;
   const AngleHeadAngles head{90, 0, 0};  // (y, z) -> (-z, y)
-  ReloadImportedToolMesh(CubeTool(kCube), &head, mesh);
+  ReloadImportedToolMesh(testing::ImportedStlTool(kCube), &head, mesh);
   EXPECT_EQ(mesh.BoxMin, (Vec3{-4, -13, -3}));
   EXPECT_EQ(mesh.BoxMax, (Vec3{6, -3, 7}));
 }
 
 TEST(ReloadImportedToolMesh, UnreadableFileLeavesNoFacets) {
   ImportedToolMesh mesh;
-  ReloadImportedToolMesh(CubeTool(kCube), nullptr, mesh);
-  ReloadImportedToolMesh(CubeTool("/nonexistent/tool.stl"), nullptr, mesh);
+  ReloadImportedToolMesh(testing::ImportedStlTool(kCube), nullptr, mesh);
+  ReloadImportedToolMesh(testing::ImportedStlTool("/nonexistent/tool.stl"), nullptr, mesh);
   EXPECT_EQ(mesh.FileName, "/nonexistent/tool.stl");
   EXPECT_EQ(mesh.StlKind, kStlUnreadable);
   EXPECT_EQ(mesh.FacetCount, 0);
   EXPECT_TRUE(mesh.Triangles.empty());
-  ToolRecord unnamed = CubeTool("");
+  ToolRecord unnamed = testing::ImportedStlTool("");
   unnamed.Name.reset();
   ReloadImportedToolMesh(unnamed, nullptr, mesh);
   EXPECT_EQ(mesh.FacetCount, 0);
-}
-
-// The tool change reloads the shape of an IMPORT tool.
-TEST(ReloadImportedToolMesh, ToolChangeLoadsTheCurrentToolsShape) {
-  testing::ToolWorld world;
-  world.Table.Records[2] = CubeTool(kCube);
-  world.Table.Records[2].NeckDiameter = 6;
-  world.Kinematics.ToolDirectionInUse = 1;
-  world.Kinematics.AngleHeadB = -90;  // (z, x) -> (x, -z)
-  world.Change(2);
-  EXPECT_EQ(world.Mesh.FacetCount, 12);
-  EXPECT_EQ(world.Mesh.BoxMin, (Vec3{-13, -3, -4}));
-  EXPECT_EQ(world.Mesh.BoxMax, (Vec3{-3, 7, 6}));
-  // Another tool leaves the mesh; the next IMPORT tool replaces it.
-  world.Table.Records[3] = CubeTool("/nonexistent/tool.stl");
-  world.Change(3);
-  EXPECT_EQ(world.Mesh.FacetCount, 0);
-  EXPECT_TRUE(world.Mesh.Triangles.empty());
 }
 
 // The tool change on the imported tools of the tool table: outlines from the
 // DXF reader, the STL shape reloaded from the name the table gives.
 TEST(ImportedToolChange, OutlinesAndShapesOfTheImportedToolsTable) {
   const testing::CurrentFolder folder(VESTAN_FIXTURES_DIR "/definitions");
-  testing::ToolWorld world;
+  testing::ImportedToolRecords world;
   ASSERT_EQ(world.ReadTable("imported_tools.ttl").State, kFileRead);
   const ToolProfile& profile = world.Profile;
 

@@ -1111,7 +1111,7 @@ TEST(BlockInterpreter, AToolVectorTakesTheControllersRotaryRanges) {
   for (const Case& c : {Case{"", 45.0}, Case{"ROTARY1 RANGE=-90,0\n", -45.0}}) {
     auto w = MakeNcWorld(Dialect::kDefault, c.Controller);
     w->Defs.Paths.Machine = VESTAN_DATA_DIR "/oguma5x.mtl";
-    ASSERT_EQ(ReadMachineInto(w->S, 1).State, kFileRead);
+    ASSERT_EQ(w->ReadMachine(1).State, kFileRead);
     ResetNcModalState(w->Context, w->Records);
     Interpret(*w, {"G43.5", "G01 I0 J-1. K1. F100"});
     EXPECT_NEAR(Move(*w).End[3], c.A, 1e-9) << c.Controller << " C " << Move(*w).End[4];

@@ -16,7 +16,6 @@
 #include "nc/nc_context.h"
 #include "nc/nc_pass_world.h"
 #include "support/recording_host.h"
-#include "simulation/session_files.h"
 #include "support/scratch_folder.h"
 
 namespace vestan::testing {
@@ -40,17 +39,17 @@ inline std::string_view ProductLine(Dialect dialect) {
 }
 
 // Reads a controller definition of the dialect with the further lines into
-// the world's session, as the session reads one.
+// the world, as a run reads one.
 inline void BuildController(NcWorld& world, Dialect dialect, std::string_view lines = {}) {
   ScratchFolder folder;
   world.Defs.Paths.Controller = folder.Write(
       "test.ctl", "NAME(MAX20)=TEST\n" + std::string(ProductLine(dialect)) + std::string(lines));
-  const DefinitionReadResult result = ReadControllerInto(world.S);
+  const DefinitionReadResult result = world.ReadController();
   ASSERT_EQ(result.State, kFileRead) << world.Defs.Paths.Controller;
   ASSERT_TRUE(result.Notes.empty()) << FormatNote(result.Notes.front());
 }
 
-// NcWorld holds a session of some size: one per test, on the heap, with the
+// NcWorld holds records of some size: one per test, on the heap, with the
 // dialect's controller read.
 inline std::unique_ptr<NcWorld> MakeNcWorld(Dialect dialect = Dialect::kDefault,
                                             std::string_view lines = {}) {

@@ -22,7 +22,7 @@
 #include "platform/file_open.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
-#include "support/recording_plugins.h"
+#include "support/recording_modules.h"
 
 namespace vestan {
 namespace {
@@ -350,7 +350,7 @@ TEST(RunLoop, RadiusOffsetAlarmOfARun) {
 TEST(RunLoop, AReadModulesProgramIsReadThroughItAndClosed) {
   LoopRun run;
   Session& s = run.S;
-  RecordingReadPlugin module;
+  RecordingReadModule module;
   module.Entries = {ReadPluginEntry::kOpen, ReadPluginEntry::kPath, ReadPluginEntry::kClose,
                     ReadPluginEntry::kTotalBlock};
   module.Total = 3;
@@ -378,11 +378,11 @@ TEST(RunLoop, AReadModulesProgramIsReadThroughItAndClosed) {
 
 // A read module that starts its program again at each opening, as a
 // module reading a file does.
-class RewindingReadPlugin : public RecordingReadPlugin {
+class RewindingReadModule : public RecordingReadModule {
  public:
   std::deque<PluginPathRecord> Program;
   void Open(std::string_view programPath) override {
-    RecordingReadPlugin::Open(programPath);
+    RecordingReadModule::Open(programPath);
     Path = Program;
   }
 };
@@ -404,7 +404,7 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
   // Records without numbers count on from the one before.
   const std::deque<PluginPathRecord> program = {record(0, 0, 10, 10, 5), record(7, 1, 10, 10, -5),
                                                 record(0, 1, 40, 10, -5), record(0, 0, 40, 10, 5)};
-  const auto setUp = [&](LoopRun& run, RewindingReadPlugin& module) {
+  const auto setUp = [&](LoopRun& run, RewindingReadModule& module) {
     module.Entries = {ReadPluginEntry::kOpen, ReadPluginEntry::kPath, ReadPluginEntry::kClose};
     module.Program = program;
     run.S.Modules.Read[0] = {&module, ".ABC", "A", {}};
@@ -422,7 +422,7 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
                         Case{8, "LINE        40.000,   10.000,   -5.000", 3},
                         Case{5, "", 5}}) {
     LoopRun run;
-    RewindingReadPlugin module;
+    RewindingReadModule module;
     setUp(run, module);
     const std::optional<PluginPathRecord> found = PeekModuleRecord(run.S, c.Line);
     EXPECT_EQ(found ? PickedModuleMoveText(*found) : std::string(), c.Text) << c.Line;
@@ -437,7 +437,7 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
   double removed[2] = {0.0, 0.0};
   for (const bool search : {false, true}) {
     LoopRun run;
-    RewindingReadPlugin module;
+    RewindingReadModule module;
     setUp(run, module);
     std::optional<PluginPathRecord> found;
     std::vector<std::string> during;
@@ -471,7 +471,7 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
   // A module may give several records one line number: the run's reading
   // is put back by the records it had read, not by their lines.
   LoopRun run;
-  RewindingReadPlugin module;
+  RewindingReadModule module;
   setUp(run, module);
   module.Program = {record(0, 0, 10, 10, 5), record(7, 1, 10, 10, -5), record(7, 1, 20, 10, -5),
                     record(0, 1, 40, 10, -5)};

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "model/tool_world.h"
+#include "modelfiles/imported_tool_records.h"
 #include "nc/plugin_path.h"
+#include "simulation/session_tool_records.h"
 #include "support/recording_plugins.h"
 #include "support/current_folder.h"
 
@@ -16,12 +18,12 @@ using testing::kBallTool;
 using testing::kBullTool;
 using testing::kFlatTool;
 using testing::kImportTool;
-using testing::ToolWorld;
+using SessionToolWorld = testing::FixtureTools<testing::SessionToolRecords>;
 
 // The fixture table's tools over a session: ball 2 (LENGTH 50), bull 3
 // (LENGTH 60), IMPORT 13 (the cube of the model file fixtures, moved by
 // (1, 2, 3)).
-class SessionToolChange : public ::testing::Test, public ToolWorld {
+class SessionToolChange : public ::testing::Test, public SessionToolWorld {
  protected:
   SessionToolChange() {
     ReadFixtureTable();
@@ -88,6 +90,26 @@ TEST_F(SessionToolChange, AnImportedToolsShapeIsReadAgain) {
   EXPECT_EQ(Mesh.BoxMax, (Vec3{6, -3, 7}));
   Change(kFlatTool);  // other kinds leave the shape
   EXPECT_EQ(Mesh.FacetCount, 12);
+}
+
+// The session's tool change reloads the shape of the IMPORT tool it makes
+// current.
+TEST(SessionImportedTool, ToolChangeLoadsTheCurrentToolsShape) {
+  testing::SessionToolRecords world;
+  const char* const cube = VESTAN_FIXTURES_DIR "/modelfiles/cube_ascii.stl";
+  world.Table.Records[2] = testing::ImportedStlTool(cube);
+  world.Table.Records[2].NeckDiameter = 6;
+  world.Kinematics.ToolDirectionInUse = 1;
+  world.Kinematics.AngleHeadB = -90;  // (z, x) -> (x, -z)
+  world.Change(2);
+  EXPECT_EQ(world.Mesh.FacetCount, 12);
+  EXPECT_EQ(world.Mesh.BoxMin, (Vec3{-13, -3, -4}));
+  EXPECT_EQ(world.Mesh.BoxMax, (Vec3{-3, 7, 6}));
+  // Another tool leaves the mesh; the next IMPORT tool replaces it.
+  world.Table.Records[3] = testing::ImportedStlTool("/nonexistent/tool.stl");
+  world.Change(3);
+  EXPECT_EQ(world.Mesh.FacetCount, 0);
+  EXPECT_TRUE(world.Mesh.Triangles.empty());
 }
 
 // A read plug-in's tool is made current by the session's tool change.

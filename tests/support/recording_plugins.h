@@ -4,21 +4,20 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "nc/plugin_interfaces.h"
-#include "simulation/module_links.h"
 
 namespace vestan {
 
-class RecordingReadPlugin : public ReadModule {
+// The read entries over Base: the NC reader's plug-in, or a module that
+// counts a program's records besides (recording_modules.h).
+template <typename Base>
+class RecordingRead : public Base {
  public:
   std::set<ReadPluginEntry> Entries;
-  // What "VSREADTOTALBLOCK" counts.
-  std::optional<uint64_t> Total;
   std::vector<std::string> Calls;  // entry names, "VSREADOPEN path" with its argument
   PluginTool Tool;
   PluginToolLength ToolLength;
@@ -30,10 +29,6 @@ class RecordingReadPlugin : public ReadModule {
   std::string Name = "vsread.so";
 
   bool Has(ReadPluginEntry entry) const override { return Entries.count(entry) != 0; }
-  std::optional<uint64_t> TotalBlocks(std::string_view programPath) override {
-    Calls.push_back("VSREADTOTALBLOCK " + std::string(programPath));
-    return Total;
-  }
   void Open(std::string_view programPath) override {
     Calls.push_back("VSREADOPEN " + std::string(programPath));
   }
@@ -71,6 +66,8 @@ class RecordingReadPlugin : public ReadModule {
     return 1;
   }
 };
+
+using RecordingReadPlugin = RecordingRead<ReadPlugin>;
 
 class RecordingCommentPlugin : public CommentPlugin {
  public:

@@ -29,7 +29,7 @@
 #include "support/change_watch.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
-#include "support/recording_plugins.h"
+#include "support/recording_modules.h"
 #include "support/scratch_folder.h"
 #include "support/stl_meshes.h"
 
@@ -1010,7 +1010,7 @@ TEST(Modules, TheCommentModulesItemSwitchesItsToolsOffAndOn) {
 TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
   World w;
   Session& s = w.S();
-  RecordingReadPlugin first, second;
+  RecordingReadModule first, second;
   s.Modules.Read[0] = {&first, ".ABC", "A", {}};
   s.Modules.Read[2] = {&second, ".XY;.vsp", "B", {}};
   struct Case {
