@@ -773,17 +773,7 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
     return;
   }
   event->accept();
-  ZoomViewStep(view_->View().Camera, steps);
-  // A burst of notches is painted once, when the wheel has rested.
-  lastWheelMs_ = timers_.TimeSource().NowMs();
-  if (!timers_.IsSet(kWheelTimer)) {
-    timers_.Set(kWheelTimer, kWheelTickMs, [this] {
-      if (timers_.TimeSource().NowMs() - lastWheelMs_ <= static_cast<ClockMs>(kWheelIdleMs))
-        return;
-      timers_.Kill(kWheelTimer);
-      view_->update();
-    });
-  }
+  view_->Wheel(steps);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

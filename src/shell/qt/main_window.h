@@ -159,8 +159,6 @@ class MainWindow : public QMainWindow {
   std::map<CommandId, QAction*> actions_;
   ShellContext* context_ = nullptr;
   TimerTable& timers_;
-  // When the wheel last turned: its burst is painted once it rests.
-  ClockMs lastWheelMs_ = 0;
   BusyCursor busy_;
   DeferredRedraw deferred_;
   QMenu* popup_ = nullptr;

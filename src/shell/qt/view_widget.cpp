@@ -91,6 +91,8 @@ ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
 ViewWidget::~ViewWidget() {
   EndFlick();
   EndRotaryAnimation();
+  // A wheel burst's timer calls this view.
+  if (context_ != nullptr) context_->Queue.Timers().Kill(kWheelTimer);
   // The lists go with the context.
   makeCurrent();
   doneCurrent();
@@ -103,20 +105,13 @@ void ViewWidget::SetContext(ShellContext* context) {
     listSlices_.stop();
   }
   context_ = context;
-  dragging_ = false;
-  pressState_ = 0;
+  mouse_.Reset();
   runBusy_ = false;
   RestoreCursor();
 }
 
 uint32_t ViewWidget::Tick() const {
   return static_cast<uint32_t>(context_->Queue.Timers().TimeSource().NowMs());
-}
-
-int32_t ViewWidget::MouseMode() const {
-  // Until a mode is chosen a drag turns the view.
-  const int32_t mode = context_->Dispatcher.Toggles.MouseMode;
-  return mode == 0 ? kDragRotate : mode;
 }
 
 namespace {
@@ -126,7 +121,38 @@ ClientPoint PixelOf(const QWidget& widget, const QPointF& at) {
   return {static_cast<int32_t>(at.x() * ratio), static_cast<int32_t>(at.y() * ratio)};
 }
 
+MouseButton PlainButton(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) return MouseButton::kLeft;
+  if (button == Qt::RightButton) return MouseButton::kRight;
+  return button == Qt::NoButton ? MouseButton::kNone : MouseButton::kOther;
+}
+
 }  // namespace
+
+ViewMouseEvent ViewWidget::PlainEvent(const QMouseEvent& event) const {
+  ViewMouseEvent plain;
+  plain.Button = PlainButton(event.button());
+  plain.LeftHeld = (event.buttons() & Qt::LeftButton) != 0;
+  plain.RightHeld = (event.buttons() & Qt::RightButton) != 0;
+  plain.Ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
+  plain.Shift = (event.modifiers() & Qt::ShiftModifier) != 0;
+  plain.At = PixelOf(*this, event.position());
+  plain.Tick = Tick();
+  return plain;
+}
+
+ViewMouseFacts ViewWidget::MouseFacts() const {
+  const ViewKeyFlags* flags = Flags();
+  ViewMouseFacts facts;
+  facts.MouseMode = context_->Dispatcher.Toggles.MouseMode;
+  facts.MoveOnRightDown = context_->S.Defs.Settings.MoveSwitch != 0;
+  facts.SoundOn = context_->S.Defs.Settings.SoundOn != 0;
+  facts.ZoomBoxArmed = flags != nullptr && flags->ZoomBox != 0;
+  facts.Box = view_.Zoom;
+  facts.Width = view_.Camera.Width;
+  facts.Height = view_.Camera.Height;
+  return facts;
+}
 
 ViewKeyFlags* ViewWidget::Flags() const {
   return context_ != nullptr ? context_->Services.ViewFlags() : nullptr;
@@ -150,56 +176,23 @@ void ViewWidget::ShowCursor(int32_t id) {
 void ViewWidget::RestoreCursor() {
   if (context_ == nullptr) return ShowCursor(kCursorArrow);
   const ViewKeyFlags* flags = Flags();
-  if (dragging_ || (flags != nullptr && flags->ZoomBox != 0)) return;
-  if (context_->Queue.Timers().IsSet(kFlickTimer)) return ShowCursor(kCursorTurnIdle);
-  if (runBusy_) return ShowCursor(kCursorWait);
-  ShowCursor(RestoreViewCursor(context_->Dispatcher.Toggles.MouseMode));
+  const int32_t id = mouse_.CursorAtRest(context_->Dispatcher.Toggles.MouseMode,
+                                         flags != nullptr && flags->ZoomBox != 0,
+                                         context_->Queue.Timers().IsSet(kFlickTimer), runBusy_);
+  if (id != 0) ShowCursor(id);
 }
 
-void ViewWidget::CtrlDown() {
-  if (!dragging_ || dragMode_ != kDragRotate) return;
-  dragMode_ = kDragZoom;
-  ShowCursor(kCursorZoom);
+void ViewWidget::CtrlDown() { CarryOut(mouse_.CtrlDown(), nullptr); }
+
+void ViewWidget::Wheel(int16_t steps) {
+  if (context_ == nullptr) return;
+  TimerTable& timers = context_->Queue.Timers();
+  CarryOut(mouse_.Wheel(steps, timers.TimeSource().NowMs(), timers.IsSet(kWheelTimer)), nullptr);
 }
 
 void ViewWidget::SetRunBusy(bool busy) {
   runBusy_ = busy;
   RestoreCursor();
-}
-
-bool ViewWidget::ZoomBoxPress(ClientPoint at) {
-  ViewKeyFlags* flags = Flags();
-  if (flags == nullptr || flags->ZoomBox == 0) return false;
-  if (view_.Zoom.Active == 0) view_.Zoom = ZoomRectangle{1, at, at};
-  return true;
-}
-
-bool ViewWidget::ZoomBoxMove(ClientPoint at) {
-  ViewKeyFlags* flags = Flags();
-  if (flags == nullptr || flags->ZoomBox == 0 || view_.Zoom.Active == 0) return false;
-  view_.Zoom.To = at;
-  ShowCursor(ZoomBoxCursor(view_.Zoom.From, at));
-  update();
-  return true;
-}
-
-bool ViewWidget::ZoomBoxRelease(ClientPoint at) {
-  ViewKeyFlags* flags = Flags();
-  if (flags == nullptr || flags->ZoomBox == 0 || view_.Zoom.Active == 0) return false;
-  view_.Zoom.To = at;
-  ViewCamera& camera = view_.Camera;
-  const int32_t factor = ZoomBoxFactor(camera.Width, camera.Height, view_.Zoom.From, at);
-  // A box of 4 pixels or less either way zooms nothing; the mode stays on.
-  if (factor == 0) return true;
-  context_->Services.CentreViewAt(
-      {(view_.Zoom.From.X + at.X) / 2, (view_.Zoom.From.Y + at.Y) / 2});
-  camera.Zoom *= factor;
-  camera.RedrawRequested = 1;
-  view_.Zoom = ZoomRectangle{};
-  flags->ZoomBox = 0;
-  RestoreCursor();
-  update();
-  return true;
 }
 
 void ViewWidget::AnglesMoved() {
@@ -208,11 +201,9 @@ void ViewWidget::AnglesMoved() {
   update();
 }
 
-void ViewWidget::DragTo(ClientPoint at, bool ctrl, bool rightDown) {
-  const Settings& settings = context_->S.Defs.Settings;
-  dragMode_ = ChooseDragMode(dragMode_, {ctrl, rightDown, settings.MoveSwitch != 0});
+void ViewWidget::DragTo(int32_t mode, ClientPoint at) {
   const double azimuth = context_->S.View.Azimuth, elevation = context_->S.View.Elevation;
-  DragRotateView(context_->S.View, view_.Camera, drag_, dragMode_,
+  DragRotateView(context_->S.View, view_.Camera, mouse_.Drag(), mode,
                  context_->S.Defs.Machine.MachineOrientation, at, Tick(), view_.Fixed);
   if (azimuth != context_->S.View.Azimuth || elevation != context_->S.View.Elevation)
     AnglesMoved();
@@ -223,7 +214,7 @@ void ViewWidget::DragTo(ClientPoint at, bool ctrl, bool rightDown) {
 void ViewWidget::StartFlick() {
   context_->Queue.Timers().Set(kFlickTimer, kFlickTickMs, [this] {
     if (context_ == nullptr) return;
-    FlickStep(context_->S.View, drag_);
+    FlickStep(context_->S.View, mouse_.Drag());
     AnglesMoved();
   });
   ShowCursor(kCursorTurnIdle);
@@ -260,71 +251,82 @@ void ViewWidget::EndRotaryAnimation() {
   context_->Queue.Timers().Kill(kAnimationTimer);
 }
 
+bool ViewWidget::CarryOut(const ViewMouseAnswer& answer, QMouseEvent* event) {
+  for (const ViewMouseAction& action : answer.Actions) {
+    switch (action.Do) {
+      case ViewMouseDo::kFocus:
+        setFocus(Qt::MouseFocusReason);
+        break;
+      case ViewMouseDo::kTakeKeyboard:
+        if (event != nullptr) TakeKeyboard(event->globalPosition().toPoint());
+        break;
+      case ViewMouseDo::kEndFlick:
+        EndFlick();
+        break;
+      case ViewMouseDo::kStartFlick:
+        StartFlick();
+        break;
+      case ViewMouseDo::kCursor:
+        ShowCursor(action.Value);
+        break;
+      case ViewMouseDo::kRestoreCursor:
+        RestoreCursor();
+        break;
+      case ViewMouseDo::kDragActive:
+        if (ViewKeyFlags* flags = Flags()) flags->DragActive = action.Value;
+        break;
+      case ViewMouseDo::kDragStep:
+        DragTo(action.Value, action.At);
+        break;
+      case ViewMouseDo::kPick:
+        context_->Services.PickOnView(action.At, action.Value != 0);
+        break;
+      case ViewMouseDo::kBoxStart:
+        view_.Zoom = ZoomRectangle{1, action.At, action.At};
+        break;
+      case ViewMouseDo::kBoxTo:
+        view_.Zoom.To = action.At;
+        break;
+      case ViewMouseDo::kZoomToBox:
+        context_->Services.CentreViewAt(action.At);
+        view_.Camera.Zoom *= action.Value;
+        view_.Camera.RedrawRequested = 1;
+        view_.Zoom = ZoomRectangle{};
+        if (ViewKeyFlags* flags = Flags()) flags->ZoomBox = 0;
+        break;
+      case ViewMouseDo::kRepaint:
+        update();
+        break;
+      case ViewMouseDo::kReleaseSound:
+        context_->S.Shell.StopSound();
+        context_->S.Shell.PlaySound("paperoku.wav");
+        break;
+      case ViewMouseDo::kZoomSteps:
+        ZoomViewStep(view_.Camera, static_cast<int16_t>(action.Value));
+        break;
+      case ViewMouseDo::kStartWheelBurst:
+        context_->Queue.Timers().Set(kWheelTimer, kWheelTickMs, [this] {
+          if (context_ == nullptr) return;
+          TimerTable& timers = context_->Queue.Timers();
+          if (!mouse_.WheelRested(timers.TimeSource().NowMs())) return;
+          timers.Kill(kWheelTimer);
+          update();
+        });
+        break;
+    }
+  }
+  if (event != nullptr && answer.Use == ViewMouseUse::kTaken) event->accept();
+  return answer.Use == ViewMouseUse::kPass;
+}
+
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
-  if (context_ == nullptr) return QOpenGLWidget::mousePressEvent(event);
-  const ClientPoint at = PixelOf(*this, event->position());
-  const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-  if (event->button() == Qt::RightButton) {
-    // A held mode 8 or 9 swaps its press state and does nothing else.
-    if (pressState_ != 0) {
-      pressState_ = pressState_ == 1 ? 2 : 1;
-      ShowCursor(PressStateCursor(pressState_));
-      return event->accept();
-    }
-    // During a drag the right button pans (or, with "RBUTTONCLICK", swaps
-    // turning and panning); else the popup follows.
-    if (dragging_) {
-      dragMode_ = context_->S.Defs.Settings.MoveSwitch != 0 ? kDragPan
-                                                           : RightClickDragMode(dragMode_);
-      ShowCursor(CursorOfMouseMode(dragMode_));
-      event->accept();
-    }
-    return;
-  }
-  if (event->button() != Qt::LeftButton) return;
-  setFocus(Qt::MouseFocusReason);
-  if (ZoomBoxPress(at)) return event->accept();
-  EndFlick();
-  const int32_t mode = MouseMode();
-  if (mode >= kDragRotate && mode != MouseModeOfCommand(CommandId::kMouseMode14)) {
-    dragging_ = true;
-    dragMode_ = ChooseDragMode(mode, {ctrl, (event->buttons() & Qt::RightButton) != 0,
-                                      context_->S.Defs.Settings.MoveSwitch != 0});
-    drag_.OriginX = at.X;
-    drag_.OriginY = at.Y;
-    drag_.LastStep = 0;
-    drag_.LastTime = 0;
-    if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 1;
-  } else if (mode == kMouseModeMeasure || mode == MouseModeOfCommand(CommandId::kMouseFindBlock) ||
-             mode == MouseModeOfCommand(CommandId::kMouseSideCleared)) {
-    context_->Services.PickOnView(at, (event->modifiers() & Qt::ShiftModifier) != 0);
-  } else if (mode == MouseModeOfCommand(CommandId::kMouseReleaseSound)) {
-    releaseSound_ = true;
-  }
-  if (mode == MouseModeOfCommand(CommandId::kMouseSideSet)) pressState_ = 1;
-  if (mode == MouseModeOfCommand(CommandId::kMouseSideCleared)) pressState_ = 2;
-  const int32_t pressed = PressCursor(dragging_ ? dragMode_ : mode);
-  if (pressed != 0) ShowCursor(pressed);
-  event->accept();
+  if (context_ == nullptr || CarryOut(mouse_.Press(PlainEvent(*event), MouseFacts()), event))
+    QOpenGLWidget::mousePressEvent(event);
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (context_ != nullptr && ZoomBoxMove(PixelOf(*this, event->position())))
-    return event->accept();
-  if (context_ != nullptr && !dragging_) {
-    TakeKeyboard(event->globalPosition().toPoint());
-    return QOpenGLWidget::mouseMoveEvent(event);
-  }
-  if (context_ == nullptr) return QOpenGLWidget::mouseMoveEvent(event);
-  if ((event->buttons() & Qt::LeftButton) == 0) {
-    dragging_ = false;
-    if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 0;
-    return RestoreCursor();
-  }
-  DragTo(PixelOf(*this, event->position()), (event->modifiers() & Qt::ControlModifier) != 0,
-         (event->buttons() & Qt::RightButton) != 0);
-  ShowCursor(CursorOfMouseMode(dragMode_));
-  event->accept();
+  if (context_ == nullptr || CarryOut(mouse_.Move(PlainEvent(*event), MouseFacts()), event))
+    QOpenGLWidget::mouseMoveEvent(event);
 }
 
 void ViewWidget::TakeKeyboard(const QPoint& global) {
@@ -350,35 +352,14 @@ void ViewWidget::TakeKeyboard(const QPoint& global) {
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (context_ != nullptr && event->button() == Qt::LeftButton &&
-      ZoomBoxRelease(PixelOf(*this, event->position())))
-    return event->accept();
-  if (context_ != nullptr && event->button() == Qt::LeftButton && !dragging_) {
-    // A tool's release: its press state ends, its sound plays.
-    pressState_ = 0;
-    RestoreCursor();
-    if (!releaseSound_) return QOpenGLWidget::mouseReleaseEvent(event);
-    releaseSound_ = false;
-    if (context_->S.Defs.Settings.SoundOn != 0) {
-      context_->S.Shell.StopSound();
-      context_->S.Shell.PlaySound("paperoku.wav");
-    }
-    return event->accept();
-  }
-  if (context_ == nullptr || event->button() != Qt::LeftButton || !dragging_)
-    return QOpenGLWidget::mouseReleaseEvent(event);
-  dragging_ = false;
-  if (ViewKeyFlags* flags = context_->Services.ViewFlags()) flags->DragActive = 0;
-  RestoreCursor();
-  if (dragMode_ == kDragRotate && StartsFlick(drag_, Tick())) StartFlick();
-  dragMode_ = kDragRotate;
-  event->accept();
+  if (context_ == nullptr || CarryOut(mouse_.Release(PlainEvent(*event), MouseFacts()), event))
+    QOpenGLWidget::mouseReleaseEvent(event);
 }
 
 bool ViewWidget::event(QEvent* event) {
   // The right button during a drag pans, and a held mode 8 or 9 swaps its
   // press state: neither opens the popup.
-  if (event->type() == QEvent::ContextMenu && (dragging_ || pressState_ != 0)) {
+  if (event->type() == QEvent::ContextMenu && mouse_.KeepsPopupShut()) {
     event->accept();
     return true;
   }

@@ -11,6 +11,7 @@
 #include "display/view_camera.h"
 #include "display/view_surface.h"
 #include "shell/core/view_mouse.h"
+#include "shell/core/view_mouse_controller.h"
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   void RestoreCursor();
   // Ctrl went down: a turning drag zooms from now on.
   void CtrlDown();
+  // The wheel turned steps zoom steps (not 0) over the window: the zoom
+  // changes now, the view is painted once the burst of notches rests.
+  void Wheel(int16_t steps);
   // A run works (its thread runs), or it stopped or ended.
   void SetRunBusy(bool busy);
   // The flick's turning stopped (an editor key, a press).
@@ -91,19 +95,17 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   ShellServices* services_ = nullptr;
   int64_t paints_ = 0;
   ShellContext* context_ = nullptr;
-  // The drag under way: its mode (turn, zoom, pan) and its steps.
-  ViewDrag drag_;
-  int32_t dragMode_ = 0;
-  bool dragging_ = false;
-  // A press in the release-sound mode: its release plays the sound.
-  bool releaseSound_ = false;
-  // Modes 8 and 9 held down: 1 or 2, swapped by the right button; 0 none.
-  int32_t pressState_ = 0;
+  // What the mouse does to the view, event by event.
+  ViewMouseController mouse_;
   int32_t cursorId_ = kCursorArrow;
   bool runBusy_ = false;
   uint32_t Tick() const;
-  int32_t MouseMode() const;
-  void DragTo(ClientPoint at, bool ctrl, bool rightDown);
+  ViewMouseEvent PlainEvent(const QMouseEvent& event) const;
+  ViewMouseFacts MouseFacts() const;
+  // The mouse's commands, in their order; true when the event is to go on
+  // to the widget's own handling.
+  bool CarryOut(const ViewMouseAnswer& answer, QMouseEvent* event);
+  void DragTo(int32_t mode, ClientPoint at);
   void StartFlick();
   void EndFlick();
   // Timer 7: the turning table spins while a real cutting run turns it.
@@ -112,10 +114,6 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   // The angles changed: the overlay of every view and a repaint.
   void AnglesMoved();
   ViewKeyFlags* Flags() const;
-  // The zoom box's mouse: true when the box mode took the event.
-  bool ZoomBoxPress(ClientPoint at);
-  bool ZoomBoxMove(ClientPoint at);
-  bool ZoomBoxRelease(ClientPoint at);
   // A move over the view: the keyboard to the view (or the window over it).
   void TakeKeyboard(const QPoint& global);
   int32_t drawing_ = 0;

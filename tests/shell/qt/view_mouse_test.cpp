@@ -125,6 +125,8 @@ TEST(ViewMouse, DragTurnsWheelZoomsAndKeysTurn) {
         SendMouse(view, QEvent::MouseMove, corner + QPoint(view.width() / 4, view.height() / 4),
                   Qt::NoButton, Qt::LeftButton);
         EXPECT_EQ(view.View().Zoom.Active, 1);
+        EXPECT_EQ(view.CursorId(), kCursorBoxDownRight) << "the box grows down and right";
+        p.SavePicture("view-zoom-box");
         SendMouse(view, QEvent::MouseButtonRelease,
                   corner + QPoint(view.width() / 4, view.height() / 4), Qt::LeftButton,
                   Qt::NoButton);
