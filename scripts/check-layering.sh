@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Layering check: every folder of src/ includes only itself and the folders
-# below it; a qt/ subfolder may also use its parent, and only qt/ folders may
-# include qt/ headers or Qt's own (<Q...>).
+# below it; a qt/ subfolder may also use its parent, and only qt/ folders and
+# window/ (the window module's entry over shell/qt and dialogs/qt) may
+# include qt/ headers or Qt's own (<Q...>). No one includes window/: the
+# program loads the module by name.
 #   scripts/check-layering.sh [SRC_DIR]   check a tree (default: src/ of this checkout)
 #   scripts/check-layering.sh --self-test check that a wrong include is caught
 # Prints one line per offending include (file:line) and exits 1 when any.
@@ -9,7 +11,7 @@ set -euo pipefail
 
 # Lowest first.
 folders=(foundation platform definitions model modelfiles machine nc simulation display shell
-  dialogs automation app)
+  dialogs window automation app)
 
 check_tree() {
   local src="$1"
@@ -49,13 +51,17 @@ check_tree() {
           printf "%s:%s: %s includes \"%s\" of the higher folder %s\n", shown, line, from, target, to
           bad = 1; next
         }
-        if (target ~ /(^|\/)qt\// && file !~ /(^|\/)qt\//) {
+        if (to == "window" && from != "window") {
+          printf "%s:%s: includes \"%s\" of the window module, which only the program loads\n", shown, line, target
+          bad = 1; next
+        }
+        if (target ~ /(^|\/)qt\// && file !~ /(^|\/)qt\// && from != "window") {
           printf "%s:%s: includes the Qt view \"%s\" from outside a qt/ folder\n", shown, line, target
           bad = 1
         }
       }
       END { exit bad }' || status=1
-  # Qt's headers only in the qt/ folders (shell/qt, dialogs/qt).
+  # Qt's headers only in the qt/ folders (shell/qt, dialogs/qt) and window/.
   (cd "$src" && grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Qt?[A-Z][A-Za-z/]*>' . || true) |
     awk -v label="$label" '
       BEGIN { bad = 0 }
@@ -63,7 +69,7 @@ check_tree() {
         file = $0; sub(/:.*/, "", file); sub(/^\.\//, "", file)
         rest = $0; sub(/^[^:]*:/, "", rest)
         line = rest; sub(/:.*/, "", line)
-        if (file ~ /(^|\/)qt\//) next
+        if (file ~ /(^|\/)qt\// || file ~ /^window\//) next
         printf "%s/%s:%s: includes Qt outside a qt/ folder\n", label, file, line
         bad = 1
       }
@@ -76,10 +82,12 @@ self_test() {
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' RETURN
   mkdir -p "$tmp/src/foundation" "$tmp/src/model" "$tmp/src/shell/core" "$tmp/src/shell/qt" \
-    "$tmp/src/dialogs/qt"
+    "$tmp/src/dialogs/qt" "$tmp/src/window" "$tmp/src/app"
   printf '#include "foundation/a.h"\n#include <vector>\n' >"$tmp/src/model/good.cpp"
   printf '#include "shell/core/state.h"\n#include <QWidget>\n' >"$tmp/src/shell/qt/view.cpp"
   printf '#include "shell/qt/view.h"\n#include <QDialog>\n' >"$tmp/src/dialogs/qt/dialog.cpp"
+  printf '#include "dialogs/qt/dialog.h"\n#include "shell/qt/view.h"\n#include <QApplication>\n' \
+    >"$tmp/src/window/module.cpp"
   printf '#pragma once\n' >"$tmp/src/foundation/a.h"
   if ! check_tree "$tmp/src" >/dev/null; then
     echo "check-layering self-test: a correct tree was refused" >&2
@@ -91,6 +99,9 @@ self_test() {
     'shell/core/bad.cpp|#include "shell/qt/view.h"'
     'model/other.cpp|#include "nowhere/x.h"'
     'dialogs/bad.cpp|#include <QDialog>'
+    'app/bad.cpp|#include "window/module.h"'
+    'dialogs/qt/bad.cpp|#include "window/module.h"'
+    'window/bad.cpp|#include "automation/batch.h"'
   )
   local entry file text output
   for entry in "${cases[@]}"; do
