@@ -1,6 +1,6 @@
-// The cut path drawn from a generated program of 10,000 moves (lines and
-// arcs) with the shipped definitions at move pitch 0.1, into a GL seam that
-// only counts: vertices per second, checked by the vertex count.
+// The cut path traced from a generated program of 10,000 moves (lines and
+// arcs) with the shipped definitions at move pitch 0.1 and drawn into a GL
+// seam that only counts: vertices per second, checked by the vertex count.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "support/recording_host.h"
 #include "shipped_session.h"
 #include "simulation/session_files.h"
+#include "simulation/tool_path_trace.h"
 
 namespace vestan {
 namespace {
@@ -53,7 +54,8 @@ void DrawPath(benchmark::State& state) {
   int64_t vertices = 0, first = -1;
   for (auto _ : state) {
     VertexCounter gl;
-    DrawCutPath(gl, s, materials, {});
+    const PathLook look{s.Defs.Settings, s.Defs.Colors, materials, s.View.DisplayScale};
+    DrawCutPath(gl, TraceToolPath(s, false), look, 0);
     vertices += gl.Vertices;
     if (first < 0) first = gl.Vertices;
     if (gl.Vertices != first) state.SkipWithError("the path differs from one drawing to the next");

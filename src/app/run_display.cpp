@@ -69,7 +69,7 @@ void RecordMovieFrame(Application& app, SceneFrameKind kind) {
   std::string error;
   std::shared_ptr<const ViewFrame> frame;
   int32_t drawn = kImageNotDrawn;
-  WithScene(app, surface.View(), kind, [&](const SceneInputs& in, PathDrawing&) {
+  WithScene(app, surface.View(), kind, [&](const SceneInputs& in) {
     frame = std::shared_ptr<const ViewFrame>(ShownFrame(app));
     drawn = surface.Begin(&error) ? kFileReplaced : kImageNotDrawn;
     if (drawn == kFileReplaced) DrawScene(surface.Gl(), surface.View(), in);
@@ -90,7 +90,7 @@ void DrawRunFrame(Application& app, bool shown) {
   const SceneFrameKind kind = FrameKindNow(app);
   if (app.ImageWaiting != 0) {
     WithOffscreenSurface(app, [&](OffscreenSurface& surface) {
-      WithScene(app, surface.View(), kind, [&](const SceneInputs& in, PathDrawing&) {
+      WithScene(app, surface.View(), kind, [&](const SceneInputs& in) {
         std::string error;
         if (!BuildListsOnSurface(surface, in, &error))
           app.Host.Log("The view could not be drawn for the image: " + error);
@@ -109,7 +109,7 @@ void DrawRunFrame(Application& app, bool shown) {
     // A slice, as the window builds: a large change is drawn over the next
     // handshakes, and neither the run nor the window waits for all of it.
     work.SliceCells = window->ListSliceCells();
-    WithScene(app, window->View(), kind, [&](const SceneInputs& in, PathDrawing&) {
+    WithScene(app, window->View(), kind, [&](const SceneInputs& in) {
       BuildListsOnSurface(*window, in);
     });
     work.SliceCells = 0;
@@ -184,7 +184,7 @@ SceneFrameKind FrameKindNow(Application& app) {
 }
 
 void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
-               const std::function<void(const SceneInputs&, PathDrawing&)>& draw) {
+               const std::function<void(const SceneInputs&)>& draw) {
   Session& s = *app.S;
   SizeView(view, s.Defs.Settings);
   CreateColourMaterials(s.Defs.Colors, ReadModulePathColours(s.Modules), view.Materials);
@@ -214,8 +214,31 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
   const WorkAxesFrames workAxes = WorkAxesFramesOf(*frame, s.Defs.Kinematics, s.Defs.Controller);
   if (workAxes.First) in.FirstWorkFrame = &*workAxes.First;
   if (workAxes.Current) in.CurrentWorkFrame = &*workAxes.Current;
-  SessionPathDrawing path(s);
-  draw(in, path);
+  draw(in);
+}
+
+const ToolPaths& ToolPathsNow(Application& app) {
+  if (FrameKindNow(app) != SceneFrameKind::kIdle) return app.PathTraces.Paths;
+  return UpdateToolPaths(*app.S, app.PathTraces);
+}
+
+const ToolPaths* ToolPathsForPaint(Application& app) {
+  const ToolPathTraces& traces = app.PathTraces;
+  const DisplayListTable& lists = app.S->Display;
+  if (traces.Serials[0] == lists.Serial(kListPath) &&
+      traces.Serials[1] == lists.Serial(kListPath2))
+    return &traces.Paths;
+  if (app.PathTracePosted == 0 && FrameKindNow(app) == SceneFrameKind::kIdle) {
+    app.PathTracePosted = 1;
+    app.Queue.Post([&app] {
+      app.PathTracePosted = 0;
+      // A run begun meanwhile: the next paint with none asks again.
+      if (FrameKindNow(app) != SceneFrameKind::kIdle) return;
+      ToolPathsNow(app);
+      if (ViewSurface* window = app.Platform.WindowView()) window->RequestPaint();
+    });
+  }
+  return nullptr;
 }
 
 int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
@@ -245,11 +268,11 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
   }
   int32_t result = kImageNotDrawn;
   std::string error;
+  const ToolPaths& paths = ToolPathsNow(app);
   WithOffscreenSurface(app, [&](OffscreenSurface& offscreen) {
-    WithScene(app, offscreen.View(), FrameKindNow(app),
-              [&](const SceneInputs& in, PathDrawing& nc) {
-                result = SaveSurfaceImage(offscreen, in, path, &nc, &error);
-              });
+    WithScene(app, offscreen.View(), FrameKindNow(app), [&](const SceneInputs& in) {
+      result = SaveSurfaceImage(offscreen, in, path, &paths, &error);
+    });
   });
   if (result != kFileReplaced) {
     app.Host.Log("The view could not be saved as " + path + ": " + error);

@@ -28,10 +28,20 @@ SceneFrameKind FrameKindNow(Application& app);
 // Calls draw with the scene of the shown frame, of kind, for the view: its
 // materials made from the colours now, its size while it has none the
 // window size the settings give (else 640 x 480), and, when idle, its
-// centre (and zoom) chosen again after a new workpiece or machine. The NC
-// program's path goes with it (drawn only in idle frames).
+// centre (and zoom) chosen again after a new workpiece or machine.
 void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
-               const std::function<void(const SceneInputs&, PathDrawing&)>& draw);
+               const std::function<void(const SceneInputs&)>& draw);
+
+// The NC program's paths for the path lists, traced again first when their
+// lists were asked for anew and no run is active (during a run the lists
+// wait, and the paths stay as they were). Not inside a paint: the tracing
+// shows progress, which lets other events in.
+const ToolPaths& ToolPathsNow(Application& app);
+
+// The paths for a paint: none while one is still to be traced for its
+// list's latest request (the path lists wait), its tracing then posted to
+// run after the paint with no run active, and the window painted again.
+const ToolPaths* ToolPathsForPaint(Application& app);
 
 // Where the view shows the table side with the machine at position: the
 // tables' turn and the table's shift.

@@ -346,8 +346,9 @@ bool StartDroppedMacro(Application& app, const std::string& path) {
 }
 
 void ApplicationServices::PaintView(ViewSurface& surface) {
-  WithScene(app_, surface.View(), FrameKindNow(app_), [&](const SceneInputs& in, PathDrawing& nc) {
-    DrawScene(surface.Gl(), surface.View(), in, &nc);
+  const ToolPaths* paths = ToolPathsForPaint(app_);
+  WithScene(app_, surface.View(), FrameKindNow(app_), [&](const SceneInputs& in) {
+    DrawScene(surface.Gl(), surface.View(), in, paths);
   });
   if (RunActive(app_)) ++app_.RunViewPaints;
   // The window has caught up with the run: its next frame may be waited
@@ -357,7 +358,7 @@ void ApplicationServices::PaintView(ViewSurface& surface) {
 
 void ApplicationServices::BuildViewLists(ViewSurface& surface) {
   WithScene(app_, surface.View(), FrameKindNow(app_),
-            [&](const SceneInputs& in, PathDrawing&) { BuildListsOnSurface(surface, in); });
+            [&](const SceneInputs& in) { BuildListsOnSurface(surface, in); });
 }
 
 void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }
@@ -396,7 +397,7 @@ void ApplicationServices::CentreViewAt(ClientPoint at) {
   Application& app = app_;
   Session& s = *app.S;
   SceneView& view = MainView(app);
-  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
                           s.Defs.Machine.MachineOrientation, display};
@@ -409,7 +410,7 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   SceneView& view = MainView(app);
   const int32_t mode = app.Dispatcher->Toggles.MouseMode;
   int32_t picked = 0;
-  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
                           s.Defs.Machine.MachineOrientation, display};
@@ -474,7 +475,7 @@ ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
   ViewKeyAnswer answer;
   // The scene as the next frame would take it: the view placed after a new
   // workpiece, the table where the shown frame has it.
-  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in, PathDrawing&) {
+  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     ViewKeyWorld world{s, view, s.Meshes.Vices, display, RunActive(app),
                        s.CommandLine.batchMode.load() != 0, AbortKeyPoll(app), &app.Shell};

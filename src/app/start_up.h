@@ -30,6 +30,7 @@
 #include "shell/core/shell_platform.h"
 #include "shell/core/shell_state.h"
 #include "simulation/session.h"
+#include "simulation/tool_path_trace.h"
 
 namespace vestan {
 
@@ -100,6 +101,11 @@ struct Application {
   // The view drawn with no window: images, and a movie without a window.
   // Its context is made when first drawn in.
   OffscreenSurface Offscreen;
+  // The NC program's paths the views' path lists draw, traced with no run
+  // active and never inside a paint (ToolPathsNow, ToolPathsForPaint); 1
+  // while a tracing is posted.
+  ToolPathTraces PathTraces;
+  int32_t PathTracePosted = 0;
 
   // The batch worker's work: the command line's job or its macro; its
   // result is the process's exit code when it failed.

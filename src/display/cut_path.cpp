@@ -1,261 +1,78 @@
 #include "display/cut_path.h"
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
-
-#include "machine/interference_transforms.h"
-#include "machine/position_conversion.h"
-#include "machine/rotary_angles.h"
-#include "model/tool_profile.h"
-#include "nc/block_end.h"
-#include "nc/line_reader.h"
-#include "nc/motion_driver.h"
-#include "nc/nc_pass.h"
-#include "nc/nc_modal_operations.h"
-#include "nc/nurbs.h"
-#include "nc/position_update.h"
-#include "nc/tool_length_offset.h"
-#include "platform/progress.h"
-#include "simulation/move_steps.h"
-#include "simulation/detached_pass.h"
-#include "simulation/run_loop.h"
-#include "simulation/session_modules.h"
 
 namespace vestan {
 
 namespace {
 
-// The records of one drawing: a pass that leaves the session as it was.
-struct PathPass {
-  explicit PathPass(Session& session)
-      : S(session),
-        Own(session),
-        Nc(Own.Nc),
-        Tool(Own.Tool),
-        Changer(session.Changer),
-        Records(Own.Pass.Records) {}
-
-  Session& S;
-  DetachedNcPass Own;
-  NcContext& Nc;
-  const CurrentTool& Tool;
-  // The tool waiting in the changer and the layout shift, as the run would
-  // take them up.
-  ToolChangerState Changer;
-  NcPassRecords& Records;
-  MoveStepState Steps;
-};
-
-// What a drawing emits and how.
-struct PathPen {
-  GlCalls& Gl;
-  const ColourMaterials& Materials;
-  const Settings& Options;
-  const ColorSettings& Colours;  // the pens' path flags
-  const CutPathSwitches& Switches;
-  double Scale = 500.0;
-  CutPathResult Result;
-};
-
-void UpdatePosition(PathPass& p) {
-  UpdateMachinePosition(p.Nc, p.Records, PlacementOf(p.S.Work.Workpiece()));
+Vec3 DisplayPoint(const Vec3& tip, double scale) {
+  return {tip[0] / scale, tip[1] / scale, tip[2] / scale};
 }
 
-Vec3 DisplayPoint(const PathPass& p, const PathPen& pen) {
-  const Vec3& tip = p.Nc.Position.ToolTip;
-  return {tip[0] / pen.Scale, tip[1] / pen.Scale, tip[2] / pen.Scale};
-}
-
-// The line strip of one move: its colour, whether its vertices show, and
-// the construction point at its start.
-class Strip {
- public:
-  Strip(PathPen& pen, const PathPass& p, bool rapid) : pen_(pen) {
-    const Settings& o = pen.Options;
-    const int32_t penIndex = std::clamp(p.Tool.PenNumber, 0, kPenColourCount - 1);
-    const bool penColours = o.TopPathColorMode == 0;
-    shown_ = !(rapid && pen.Switches.HideRapid != 0) &&
-             !(penColours && pen.Colours.Live.PenPathFlag[static_cast<size_t>(penIndex)] == 0);
-    if (!shown_) return;
-    const ColourMaterials& m = pen.Materials;
-    const GlColour colour = pen.Switches.WithoutRotary != 0 ? m.SecondPath
-                            : penColours ? m.Pens[static_cast<size_t>(penIndex)]
-                                         : m.TopPath;
-    const Vec3 start = DisplayPoint(p, pen);
-    if (o.ConstructionPoint != 0) {
-      pen.Gl.Begin(GlPrimitive::kPoints);
-      pen.Gl.Colour(m.Construction);
-      pen.Gl.Vertex(start);
-      pen.Gl.End();
-    }
-    pen.Gl.Begin(GlPrimitive::kLineStrip);
-    pen.Gl.Colour(colour);
-    Add(start);
-  }
-  ~Strip() {
-    if (!shown_) return;
-    pen_.Gl.End();
-    ++pen_.Result.Moves;
-  }
-  Strip(const Strip&) = delete;
-  Strip& operator=(const Strip&) = delete;
-
-  void Add(const Vec3& point) {
-    if (!shown_) return;
-    pen_.Gl.Vertex(point);
-    ++pen_.Result.Vertices;
-  }
-
- private:
-  PathPen& pen_;
-  bool shown_ = false;
-};
-
-// The vertex of a step, where the run would cut.
-void AddStep(PathPass& p, PathPen& pen, Strip& strip) {
-  UpdatePosition(p);
-  strip.Add(DisplayPoint(p, pen));
-}
-
-// One move stepped as the run steps it; false when the path ends here (a
-// move the run would refuse).
-bool DrawMove(PathPass& p, PathPen& pen) {
-  NcContext& nc = p.Nc;
-  const Definitions& defs = p.S.Defs;
-  MoveStepPlan plan = PlanMoveSteps(nc, p.Records, p.Steps);
-  // Rapids left out with IGNORE G00, and moves within the tolerance: the
-  // tool is taken to the end at once, as the run takes it.
-  const bool ignored = defs.Settings.IgnoreG00 != 0 && plan.Rapid;
-  if (ignored || (plan.Length < defs.Controller.Tolerance && !plan.Forced)) {
-    nc.Position.ProgramPosition = plan.End;
-    UpdatePosition(p);
-    p.Steps.MachineStart = nc.Position.MachinePosition;
-    return true;
-  }
-  if (plan.Count < 0) return false;
-  // The second path draws a linear move as one chord.
-  const bool linear = plan.Rapid || nc.Running.MotionMode == kMotionLinear;
-  SetMoveStepCount(plan, nc, p.Records,
-                   pen.Switches.WithoutRotary != 0 && linear ? 1 : plan.Count);
-
-  if (plan.Rapid && pen.Switches.HideRapid == 0) {
-    pen.Gl.Enable(GlCapability::kLineStipple);
+// One move's line strip: its colour, whether it shows, and the construction
+// point at its start.
+void DrawMove(GlCalls& gl, const ToolPath& path, const ToolPathMove& move, const PathLook& look,
+              int32_t hideRapid, double scale, CutPathResult& result) {
+  if (move.Rapid && hideRapid == 0) {
+    gl.Enable(GlCapability::kLineStipple);
   } else {
-    pen.Gl.Disable(GlCapability::kLineStipple);
+    gl.Disable(GlCapability::kLineStipple);
   }
-  {
-    Strip strip(pen, p, plan.Rapid);
-    StepMove(plan, nc, p.Records, [&](int64_t) {
-      AddStep(p, pen, strip);
-      // The next machine-coordinate move starts from the wrapped angles,
-      // as the run's does.
-      WrapShortestRouteRotaries(p.Records, nc.Position.MachinePosition);
-      return true;
-    });
+  const Settings& o = look.Options;
+  const int32_t penIndex = std::clamp(move.Pen, 0, kPenColourCount - 1);
+  const bool penColours = o.TopPathColorMode == 0;
+  const bool shown =
+      !(move.Rapid && hideRapid != 0) &&
+      !(penColours && look.Colours.Live.PenPathFlag[static_cast<size_t>(penIndex)] == 0);
+  if (!shown || move.Count == 0) return;
+  const ColourMaterials& m = look.Materials;
+  const GlColour colour = path.Chords  ? m.SecondPath
+                          : penColours ? m.Pens[static_cast<size_t>(penIndex)]
+                                       : m.TopPath;
+  const Vec3 start = DisplayPoint(path.Tips[move.First], scale);
+  if (o.ConstructionPoint != 0) {
+    gl.Begin(GlPrimitive::kPoints);
+    gl.Colour(m.Construction);
+    gl.Vertex(start);
+    gl.End();
   }
-  KeepMoveEnd(plan, nc.Move);
-  p.Steps.MachineStart = nc.Position.MachinePosition;
-  return true;
-}
-
-// A NURBS curve span by span, as the run steps it; false when the path ends
-// here.
-bool DrawNurbsMove(PathPass& p, PathPen& pen) {
-  NcContext& nc = p.Nc;
-  const double pitch = p.S.Defs.Settings.Pitch.MovePitch;
-  NurbsStepEnd end = NurbsStepEnd::kDone;
-  pen.Gl.Disable(GlCapability::kLineStipple);
-  {
-    Strip strip(pen, p, false);
-    end = StepNurbsCurve(
-        nc, p.Records, p.Steps, pitch,
-        [&](const NurbsStep&) {
-          AddStep(p, pen, strip);
-          return true;
-        },
-        [&](const NurbsStep&) { return p.S.Control.Abort.load() == 0; });
-  }
-  p.Steps.MachineStart = nc.Position.MachinePosition;
-  EndNurbsMotion(nc);
-  return end == NurbsStepEnd::kDone || end == NurbsStepEnd::kStopped;
+  gl.Begin(GlPrimitive::kLineStrip);
+  gl.Colour(colour);
+  gl.Vertex(start);
+  for (size_t i = 1; i < move.Count; ++i)
+    gl.Vertex(DisplayPoint(path.Tips[move.First + i], scale));
+  gl.End();
+  result.Vertices += static_cast<int64_t>(move.Count);
+  ++result.Moves;
 }
 
 }  // namespace
 
-namespace {
-
-// The drawing as a visitor of its pass: each move that remains after the
-// special blocks drawn; the shell's abort ends the drawing after a move.
-struct PathVisitor : NcPassVisitor {
-  PathVisitor(PathPass& pass, PathPen& pen) : P(pass), Pen(pen) {}
-  PathPass& P;
-  PathPen& Pen;
-
-  bool Move(NcMoveRecord& move) {
-    UpdateFileProgress(P.S.Progress, 0);
-    if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps, PlacementOf(P.S.Work.Workpiece()),
-                            P.Changer, nullptr})) {
-      const bool on = move.MotionMode == kMotionNurbs ? DrawNurbsMove(P, Pen) : DrawMove(P, Pen);
-      if (!on) return false;
-    }
-    if (P.S.Control.Abort.load() == 0) return true;
-    Pen.Result.Aborted = true;
-    return false;
-  }
-};
-
-}  // namespace
-
-CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                          const CutPathSwitches& switches) {
-  PathPen pen{gl, materials, session.Defs.Settings, session.Defs.Colors, switches, session.View.DisplayScale, {}};
-  if (!(pen.Scale > 0.0)) pen.Scale = 500.0;
-  auto pass = std::make_unique<PathPass>(session);
-  PathPass& p = *pass;
-  NcContext& nc = p.Nc;
-  const std::string& program = session.Defs.Paths.NcProgram;
-  if (program.empty() && p.Records.ActiveReadPlugin < 0) return pen.Result;
-  // A module reads one program at a time: while a run reads through it, an
-  // opening here would start the run's reading over.
-  if (p.Records.ActiveReadPlugin >= 0 && session.Control.CuttingMode.load() != kCuttingIdle) {
-    session.Shell.Log("The path of " + program +
-                      " is not drawn during a run: its module reads it for the run.");
-    return pen.Result;
-  }
-
-  p.Own.Reset();
-  UpdatePosition(p);
-  p.Steps.MachineStart = nc.Position.MachinePosition;
-  // A program that cannot be read is said so by the open below, as a run
-  // says it.
-  LoadNcProgramText(nc, p.Records, p.Own.Pass.Reader);
-  pen.Result.ProgramTime = LastWriteTime(program);
-  BeginFileProgress(session.Progress, program, "パス表示", "Draw Path", ProgramSourceOf(session));
-  if (session.Defs.Settings.ConstructionPoint != 0) gl.PointSize(kConstructionPointSize);
-  if (p.Own.Pass.OpenLoaded() != kNcProgramNotOpened) {
-    PathVisitor visitor(p, pen);
-    // The tool change as the run makes it, on the drawing's own tool
-    // records: the new tool's length places the tips and its pen colours the
-    // path.
-    const std::function<void(int32_t)> load = [&p](int32_t tool) {
-      p.Own.LoadTool(p.S.Defs, tool);
-    };
-    const std::function<void()> preselected;
-    RunNcPass(p.Own.Pass, visitor, p.Changer, PlacementOf(session.Work.Workpiece()),
-              {load, preselected});
-  }
+CutPathResult DrawCutPath(GlCalls& gl, const ToolPath& path, const PathLook& look,
+                          int32_t hideRapid) {
+  CutPathResult result;
+  result.ProgramTime = path.ProgramTime;
+  result.Aborted = path.Aborted;
+  if (!path.Traced) return result;
+  const double scale = look.Scale > 0.0 ? look.Scale : 500.0;
+  if (look.Options.ConstructionPoint != 0) gl.PointSize(kConstructionPointSize);
+  for (const ToolPathMove& move : path.Moves)
+    DrawMove(gl, path, move, look, hideRapid, scale, result);
   gl.Disable(GlCapability::kLineStipple);
-  p.Own.Pass.Close();
-  EndFileProgress(session.Progress);
-  return pen.Result;
+  return result;
 }
 
-namespace {
-
-CutPathResult BuildList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                        DisplayList list, const GlColour& material, const CutPathSwitches& switches,
-                        FixedListState& flags) {
+CutPathResult BuildPathList(GlCalls& gl, const ToolPaths& paths, const PathLook& look,
+                            bool second, int32_t hideRapid, FixedListState& flags) {
+  const DisplayList list = second ? kListPath2 : kListPath;
+  const ToolPath& path = second ? paths.Chords : paths.Full;
+  const ColourMaterials& materials = look.Materials;
+  const int32_t pen = std::clamp(path.Pen, 0, kPenColourCount - 1);
+  const GlColour& material = second ? materials.SecondPath
+                             : look.Options.TopPathColorMode == 0
+                                 ? materials.Pens[static_cast<size_t>(pen)]
+                                 : materials.TopPath;
   flags.ClearRebuild(list);
   const auto id = static_cast<uint32_t>(list);
   if (gl.IsList(id)) gl.DeleteList(id);
@@ -267,26 +84,9 @@ CutPathResult BuildList(GlCalls& gl, Session& session, const ColourMaterials& ma
   gl.LineStipple(1, kRapidStipple);
   gl.NewList(id);
   gl.Material(material);
-  const CutPathResult result = DrawCutPath(gl, session, materials, switches);
+  const CutPathResult result = DrawCutPath(gl, path, look, hideRapid);
   gl.EndList();
   return result;
-}
-
-}  // namespace
-
-CutPathResult BuildPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                            int32_t hideRapid, FixedListState& flags) {
-  const int32_t pen = std::clamp(session.Tool.PenNumber, 0, kPenColourCount - 1);
-  const GlColour& material = session.Defs.Settings.TopPathColorMode == 0
-                                 ? materials.Pens[static_cast<size_t>(pen)]
-                                 : materials.TopPath;
-  return BuildList(gl, session, materials, kListPath, material, {0, hideRapid}, flags);
-}
-
-CutPathResult BuildSecondPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                                  int32_t hideRapid, FixedListState& flags) {
-  return BuildList(gl, session, materials, kListPath2, materials.SecondPath, {1, hideRapid},
-                   flags);
 }
 
 }  // namespace vestan

@@ -1,19 +1,20 @@
 // The tool-tip path of the NC program drawn into the display list being
-// compiled: the whole program run from its first block through its own
-// interpreter, motion driver and controller memory (never the run's),
-// removing nothing and checking nothing, each move stepped the way the run
-// steps it and its tool tips emitted as line strips; and the two path lists
-// (31 the full path, 32 the path whose linear moves are single chords).
+// compiled from a traced path (nc/tool_path.h): each move a line strip in
+// its colour, rapids dashed or left out, construction points at the moves'
+// starts; and the two path lists (31 the full path, 32 the path whose
+// linear moves are single chords).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "definitions/color_settings.h"
 #include "definitions/definition_file.h"
 #include "definitions/display_list_table.h"
+#include "definitions/settings.h"
 #include "display/colour_materials.h"
 #include "display/gl_calls.h"
-#include "simulation/session.h"
+#include "nc/tool_path.h"
 
 namespace vestan {
 
@@ -21,72 +22,39 @@ namespace vestan {
 inline constexpr uint16_t kRapidStipple = 0xF0F0;
 inline constexpr float kConstructionPointSize = 3.0f;
 
-// How the path display commands asked for the path.
-struct CutPathSwitches {
-  // 1: every linear move (G00, G01) one chord from its start to its end,
-  // in the second path colour; arcs and NURBS curves are still stepped.
-  int32_t WithoutRotary = 0;
-  // 1 (Shift held): rapid moves are left out instead of dashed.
-  int32_t HideRapid = 0;
+// How a path is drawn: the path colour mode and construction points of the
+// settings, the pens' path flags, the materials, and the display scale
+// (program units a model unit).
+struct PathLook {
+  const Settings& Options;
+  const ColorSettings& Colours;
+  const ColourMaterials& Materials;
+  double Scale = 500.0;
 };
 
-// What one drawing found.
+// What one drawing drew.
 struct CutPathResult {
-  // The NC program's last-write time when the drawing began; the shell
+  // The NC program's last-write time when the path was traced; the shell
   // reuses a drawn path only while the file still has it.
   std::optional<FileTime> ProgramTime;
   int64_t Vertices = 0;  // of the line strips
   int64_t Moves = 0;     // moves drawn
-  bool Aborted = false;  // the shell's stop ended it early
+  bool Aborted = false;  // the shell's stop ended the tracing early
 };
 
-// Draws the path of the session's NC program into the list being compiled.
-// The program runs from its first block as a run would start it (from the
-// start position, with the tool now in the spindle) on records of its own:
-// the session's position, NC state, controller memory, current tool and
-// display flags are as they were afterwards. A program that cannot be
-// opened is reported and draws nothing; an interpreter alarm ends the path
-// where the run would end. Progress is shown per move; the run control's
-// abort ends the drawing after the current move (what was emitted stays).
-// Rapid moves switch line stipple on; the dash pattern (kRapidStipple) is
-// the context's, which the list builders below set before compiling.
-// Main thread, and only while no run is active: it reads the program text
-// and the tool table a run reads.
-CutPathResult DrawCutPath(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                          const CutPathSwitches& switches);
+// Draws the path into the list being compiled. With hideRapid (Shift held)
+// rapid moves are left out instead of dashed; under pen colouring a pen
+// whose path flag is off hides its moves. Rapid moves switch line stipple
+// on; the dash pattern (kRapidStipple) is the context's, which the list
+// builders below set before compiling.
+CutPathResult DrawCutPath(GlCalls& gl, const ToolPath& path, const PathLook& look,
+                          int32_t hideRapid);
 
-// List 31: the full path, its material the single path colour (or, with
-// pen colouring, the current pen's), marked built in lists. The context's
-// dash pattern is set first, outside the list.
-CutPathResult BuildPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                            int32_t hideRapid, FixedListState& lists);
-// List 32: the path with linear moves as chords, in the second path colour,
-// marked built.
-CutPathResult BuildSecondPathList(GlCalls& gl, Session& session, const ColourMaterials& materials,
-                                  int32_t hideRapid, FixedListState& lists);
-
-// Where a view's path lists come from, so that the scene needs no writable
-// session: the lists built from an NC program. Main thread, with no run.
-class PathDrawing {
- public:
-  virtual ~PathDrawing() = default;
-  // List 31, or with second list 32.
-  virtual CutPathResult BuildList(GlCalls& gl, const ColourMaterials& materials, bool second,
-                                  int32_t hideRapid, FixedListState& lists) = 0;
-};
-
-// The path of the session's NC program.
-class SessionPathDrawing : public PathDrawing {
- public:
-  explicit SessionPathDrawing(Session& session) : session_(session) {}
-  CutPathResult BuildList(GlCalls& gl, const ColourMaterials& materials, bool second,
-                          int32_t hideRapid, FixedListState& lists) override {
-    return second ? BuildSecondPathList(gl, session_, materials, hideRapid, lists)
-                  : BuildPathList(gl, session_, materials, hideRapid, lists);
-  }
-
- private:
-  Session& session_;
-};
+// List 31 from the full path, its material the single path colour (or,
+// with pen colouring, the pen of the tool the path was traced with), or
+// list 32 from the chords, in the second path colour; marked built in
+// lists. The context's dash pattern is set first, outside the list.
+CutPathResult BuildPathList(GlCalls& gl, const ToolPaths& paths, const PathLook& look,
+                            bool second, int32_t hideRapid, FixedListState& lists);
 
 }  // namespace vestan

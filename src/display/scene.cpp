@@ -370,7 +370,7 @@ void DrawZoomRectangle(GlCalls& gl, const ViewCamera& camera, const ZoomRectangl
   gl.LineWidth(1.0f);
 }
 
-void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDrawing* path) {
+void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, const ToolPaths* paths) {
   const Definitions& defs = s.Defs;
   const Settings& settings = defs.Settings;
   FixedListState& flags = view.Fixed;
@@ -416,16 +416,16 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDra
   for (size_t i = 0; i < kToolDrawingLists.size(); ++i)
     fromTool[i] = frame.Tool != nullptr && flags.NeedsRebuild(kToolDrawingLists[i]);
   if (flags.NeedsRebuild(kListBaseModels)) BuildBaseModelList(gl, machine, flags);
-  // The path lists re-run the program through an interpreter of their own,
-  // which must not read the program text or the tool table while a run
-  // does: during a run they wait.
-  if (path != nullptr && s.Kind == SceneFrameKind::kIdle) {
+  // The paths are traced with no run active, from the program and the tool
+  // table a run reads: during a run their lists wait.
+  if (paths != nullptr && s.Kind == SceneFrameKind::kIdle) {
+    const PathLook look{settings, defs.Colors, materials, s.View.DisplayScale};
     if (flags.NeedsRebuild(kListPath))
       view.PathProgramTime =
-          path->BuildList(gl, materials, false, s.HideRapidPath, flags).ProgramTime;
+          BuildPathList(gl, *paths, look, false, s.HideRapidPath, flags).ProgramTime;
     if (flags.NeedsRebuild(kListPath2))
       view.Path2ProgramTime =
-          path->BuildList(gl, materials, true, s.HideRapidPath, flags).ProgramTime;
+          BuildPathList(gl, *paths, look, true, s.HideRapidPath, flags).ProgramTime;
   }
   if (flags.NeedsRebuild(kListTool)) {
     const ToolListSources sources{defs,           s.View,    materials,         tool.Tool,
@@ -449,7 +449,7 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDra
   if (settings.RotationCentreDisplay != 0) BuildRotationCentreList(gl, view);
 }
 
-void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDrawing* path) {
+void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& s, const ToolPaths* paths) {
   const Definitions& defs = s.Defs;
   const Settings& settings = defs.Settings;
   const MachineKinematics& k = defs.Kinematics;
@@ -473,7 +473,7 @@ void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& s, PathDrawing* 
   gl.UseAlphaBlending();
 
   // 3. Rebuilds, before the frames: a part's file may be read here.
-  BuildSceneLists(gl, view, s, path);
+  BuildSceneLists(gl, view, s, paths);
 
   // 2. Where the slides and tables stand.
   const SceneFrames f = ComputeSceneFrames(s, camera, view.AnimationPhase);

@@ -153,11 +153,12 @@ void DrawZoomRectangle(GlCalls& gl, const ViewCamera& camera, const ZoomRectangl
 // Rebuilds the lists whose data moved on (as DrawScene does), drawing
 // nothing: a window's lists brought up to date inside the run's handshake.
 void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& in,
-                     PathDrawing* path = nullptr);
+                     const ToolPaths* paths = nullptr);
 
 // Rebuilds the lists whose data moved on (the workpiece's and the paths' as
-// the frame's kind allows; the paths from path, when given) and draws one
-// frame into the current context.
-void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& in, PathDrawing* path = nullptr);
+// the frame's kind allows; the path lists from paths, when given) and draws
+// one frame into the current context.
+void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& in,
+               const ToolPaths* paths = nullptr);
 
 }  // namespace vestan

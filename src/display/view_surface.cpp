@@ -25,9 +25,9 @@ bool BuildListsOnSurface(ViewSurface& surface, const SceneInputs& in, std::strin
 }
 
 int32_t SaveSurfaceImage(ViewSurface& surface, const SceneInputs& in, std::string_view name,
-                         PathDrawing* path, std::string* error, std::string* written) {
+                         const ToolPaths* paths, std::string* error, std::string* written) {
   if (!surface.Begin(error)) return kImageNotDrawn;
-  DrawScene(surface.Gl(), surface.View(), in, path);
+  DrawScene(surface.Gl(), surface.View(), in, paths);
   const ViewCamera& camera = surface.View().Camera;
   const FrameGeometry frame = MakeFrameGeometry(camera.Width, camera.Height);
   std::vector<uint8_t> pixels;

@@ -57,7 +57,7 @@ bool BuildListsOnSurface(ViewSurface& surface, const SceneInputs& in,
 // (into written, when given): kFileReplaced, kImageNotDrawn or a result of
 // WritePngImage, with the reason in error.
 int32_t SaveSurfaceImage(ViewSurface& surface, const SceneInputs& in, std::string_view name,
-                         PathDrawing* path = nullptr, std::string* error = nullptr,
+                         const ToolPaths* paths = nullptr, std::string* error = nullptr,
                          std::string* written = nullptr);
 
 }  // namespace vestan

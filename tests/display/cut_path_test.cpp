@@ -1,4 +1,4 @@
-// The cut path drawing through the session's definitions and a program run
+// The cut path traced through the session's definitions and a program run
 // on the drawing's own interpreter: what each list holds (strips, colours,
 // dashes, construction points), the path against the run's own steps, the
 // second path's chords, the session left as it was, and lists 31 and 32 in
@@ -25,12 +25,19 @@
 #include "simulation/move_steps.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_runs.h"
+#include "simulation/tool_path_trace.h"
 #include "support/change_watch.h"
 
 namespace vestan {
 namespace {
 
 using testing::GlRecorder;
+
+// How a test asks for the path: traced with chords, drawn without rapids.
+struct Switches {
+  int32_t WithoutRotary = 0;
+  int32_t HideRapid = 0;
+};
 
 // The shipped definitions (tool 1, G54 at -50, -50, 110, tool lengths that
 // put the tip at the programmed point), the path drawn into list 31.
@@ -48,10 +55,13 @@ struct PathRun {
   void Program(const std::string& text) {
     S.Defs.Paths.NcProgram = Run.Folder.Write("p.nc", "%\n" + text + "M30\n%\n");
   }
-  const GlRecorder::List& Draw(const CutPathSwitches& switches = {}) {
+  // The path traced (with chords for the second path) and drawn.
+  const GlRecorder::List& Draw(const Switches& switches = {}) {
     Gl = GlRecorder{};
     Gl.NewList(kListPath);
-    Result = DrawCutPath(Gl, S, Materials, switches);
+    const ToolPath path = TraceToolPath(S, switches.WithoutRotary != 0);
+    const PathLook look{S.Defs.Settings, S.Defs.Colors, Materials, S.View.DisplayScale};
+    Result = DrawCutPath(Gl, path, look, switches.HideRapid);
     Gl.EndList();
     EXPECT_TRUE(Gl.Errors.empty()) << Gl.Errors.front();
     return Gl.Lists[kListPath];
@@ -409,7 +419,8 @@ struct PathScene : testing::SceneWorld {
     LookAt({-50, -70, 120}, 2.0);
     Path.Program("G90 G54 G00 X-20. Y-20. Z10.\nG01 X20. F500\n");
   }
-  SessionPathDrawing Drawer{Path.S};
+  ToolPathTraces Traces;
+  const ToolPaths* Paths() { return &UpdateToolPaths(Path.S, Traces); }
 };
 
 TEST(CutPath, TheSceneBuildsBothPathListsOnlyInFramesWithNoRun) {
@@ -421,14 +432,14 @@ TEST(CutPath, TheSceneBuildsBothPathListsOnlyInFramesWithNoRun) {
   for (const SceneFrameKind run : {SceneFrameKind::kRunRedraw, SceneFrameKind::kRunBusy}) {
     GlRecorder gl;
     w.Kind = run;
-    DrawScene(gl, w.Scene, w.Make(), &w.Drawer);
+    DrawScene(gl, w.Scene, w.Make(), w.Paths());
     EXPECT_EQ(gl.Lists.count(kListPath), 0u);
     EXPECT_TRUE(w.Scene.Fixed.NeedsRebuild(kListPath));
     EXPECT_TRUE(w.Scene.Fixed.NeedsRebuild(kListPath2));
   }
   GlRecorder gl;
   w.Kind = SceneFrameKind::kIdle;
-  DrawScene(gl, w.Scene, w.Make(), &w.Drawer);
+  DrawScene(gl, w.Scene, w.Make(), w.Paths());
   EXPECT_TRUE(gl.Errors.empty());
   EXPECT_FALSE(w.Scene.Fixed.NeedsRebuild(kListPath));
   EXPECT_FALSE(w.Scene.Fixed.NeedsRebuild(kListPath2));
@@ -452,6 +463,29 @@ TEST(CutPath, TheSceneBuildsBothPathListsOnlyInFramesWithNoRun) {
   EXPECT_EQ(std::count(gl.Called.begin(), gl.Called.end(), kListPath2), 1);
 }
 
+// The paths are traced again only when their lists are asked for anew: a
+// program changed on disk shows once its path is asked for again, and each
+// path follows its own list.
+TEST(CutPath, EachPathIsTracedAgainOnlyWhenItsListIsAskedFor) {
+  PathRun r(1.0);
+  r.Program("G90 G54 G00 X-20. Y-20. Z10.\nG01 X20. F500\n");
+  ToolPathTraces traces;
+  const ToolPaths& paths = UpdateToolPaths(r.S, traces);
+  ASSERT_TRUE(paths.Full.Traced);
+  EXPECT_TRUE(paths.Chords.Chords);
+  const Vec3 fullEnd = paths.Full.Tips.back(), chordEnd = paths.Chords.Tips.back();
+  r.Program("G90 G54 G00 X-20. Y-20. Z10.\nG01 X60. F500\n");
+  UpdateToolPaths(r.S, traces);
+  EXPECT_EQ(paths.Full.Tips.back(), fullEnd) << "nothing asked: the path stays";
+  r.S.Display.RequestRebuild(kListPath);
+  UpdateToolPaths(r.S, traces);
+  EXPECT_NEAR(paths.Full.Tips.back()[0] - fullEnd[0], 40.0, 1e-9);
+  EXPECT_EQ(paths.Chords.Tips.back(), chordEnd);
+  r.S.Display.RequestRebuild(kListPath2);
+  UpdateToolPaths(r.S, traces);
+  EXPECT_EQ(paths.Chords.Tips.back(), paths.Full.Tips.back());
+}
+
 // The whole way: the path drawn into the list of a real context and the
 // frame read back, the feed in the path colour where the program put it.
 TEST(CutPath, ThePathShowsInTheFrameOffscreen) {
@@ -462,7 +496,7 @@ TEST(CutPath, ThePathShowsInTheFrameOffscreen) {
   w.Scene.Work.ListBase = gl.GenLists(kReservedListNames);
   w.Flags.RequestRebuild(kListPath);
   w.Flags.PathDisplay.store(1);
-  DrawScene(gl, w.Scene, w.Make(), &w.Drawer);
+  DrawScene(gl, w.Scene, w.Make(), w.Paths());
   const FrameGeometry frame = MakeFrameGeometry(160, 120);
   std::vector<uint8_t> pixels;
   ASSERT_TRUE(ReadFrameBuffer(gl, frame, GlPixelFormat::kRgb, pixels));
@@ -479,3 +513,4 @@ TEST(CutPath, ThePathShowsInTheFrameOffscreen) {
 
 }  // namespace
 }  // namespace vestan
+

@@ -203,6 +203,35 @@ TEST(Window, RunsTheExampleFromTheMenu) {
   EXPECT_FALSE(p.App->RunThread.Exists());
 }
 
+// The path asked for from the menu shows in the view: traced after the
+// paint that asked for it, outside any paint, then drawn from its list.
+TEST(Window, ThePathFromTheMenuShowsInTheView) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  const DisplayListTable& lists = p.App->S->Display;
+  QImage before, shown;
+  const int code = p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        p.SelectExampleAndFitStock();
+        before = window.View().grabFramebuffer();
+        window.ActionOf(CommandId::kPathDisplay)->trigger();
+        return true;
+      },
+      [&] { return p.App->PathTraces.Serials[0] == lists.Serial(kListPath); },
+      [&] {
+        shown = window.View().grabFramebuffer();
+        p.SavePicture("path-display");
+        return true;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(shown.isNull());
+  EXPECT_FALSE(shown == before) << "the path shows";
+  EXPECT_GT(p.App->PathTraces.Paths.Full.Moves.size(), 100u) << "the example's moves";
+}
+
 // The window closed while the run cuts: the program ends, its threads
 // joined, its settings written.
 TEST(Window, ClosedDuringARunEndsCleanly) {
