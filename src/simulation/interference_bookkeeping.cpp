@@ -69,14 +69,15 @@ bool CountsCuttingKinds(const RunState& run, const WorkDocument& work) {
 
 }  // namespace
 
-RapidCondition RapidConditionOf(const NcContext& nc, const InterferenceCheckSettings& checks) {
-  if (nc.Running.MotionMode <= kMotionRapid) return RapidCondition::kRapidMove;
-  if (nc.Running.Feed >= checks.RapidFeedrate) return RapidCondition::kTooFast;
+RapidCondition RapidConditionOf(const NcMoveRecord& move, const InterferenceCheckSettings& checks) {
+  if (move.MotionMode <= kMotionRapid) return RapidCondition::kRapidMove;
+  if (move.Feed >= checks.RapidFeedrate) return RapidCondition::kTooFast;
   return RapidCondition::kNone;
 }
 
-SpindleCondition SpindleConditionOf(const NcContext& nc, const InterferenceCheckSettings& checks) {
-  const NcMoveModes& modes = nc.Running.Modes;
+SpindleCondition SpindleConditionOf(const NcMoveRecord& move,
+                                    const InterferenceCheckSettings& checks) {
+  const NcMoveModes& modes = move.Modes;
   const int32_t state = modes.SpindleState;
   if (state == 0) return SpindleCondition::kStopped;
   if (checks.SpindleLimitsGiven == 0 || state != 1) return SpindleCondition::kNone;
@@ -85,12 +86,12 @@ SpindleCondition SpindleConditionOf(const NcContext& nc, const InterferenceCheck
   return SpindleCondition::kNone;
 }
 
-int32_t HasReportableInterference(const NcContext& nc, const RunState& run,
+int32_t HasReportableInterference(const NcMoveRecord& move, const RunState& run,
                                   const InterferenceCheckSettings& checks,
                                   const WorkDocument& work) {
   const InterferenceHits& hits = run.Hits;
   if (CountsCuttingKinds(run, work)) {
-    if (checks.Interference == kCheckBreak && RapidConditionOf(nc, checks) != RapidCondition::kNone)
+    if (checks.Interference == kCheckBreak && RapidConditionOf(move, checks) != RapidCondition::kNone)
       return 1;
     if (checks.ArborCheck == kArborCheckBreak &&
         (hits.BodyHitFlag != 0 || hits.AttachmentHitFlag != 0 || hits.ArborHitFlag != 0))
@@ -98,7 +99,7 @@ int32_t HasReportableInterference(const NcContext& nc, const RunState& run,
     if (checks.HeightCheck == kLimitCheckBreak && hits.HeightHitFlag != 0) return 1;
     if (checks.ChipWidthCheck == kLimitCheckBreak && hits.ChipWidthHitFlag != 0) return 1;
     if (checks.SpindleCheck == kCheckBreak &&
-        SpindleConditionOf(nc, checks) != SpindleCondition::kNone)
+        SpindleConditionOf(move, checks) != SpindleCondition::kNone)
       return 1;
   }
   for (size_t pair = 0; pair < kNamedPairCount; ++pair) {
@@ -107,7 +108,7 @@ int32_t HasReportableInterference(const NcContext& nc, const RunState& run,
   return 0;
 }
 
-int32_t CheckStopOnInterference(const NcContext& nc, const RunState& run,
+int32_t CheckStopOnInterference(const NcMoveRecord& move, const RunState& run,
                                 const InterferenceCheckSettings& checks, const WorkDocument& work,
                                 InterferenceStopState& stops) {
   if (checks.MachineCheckStops == 0) return 1;
@@ -132,7 +133,7 @@ int32_t CheckStopOnInterference(const NcContext& nc, const RunState& run,
     if (checks.ChipWidthCheck == kLimitCheckStop && hits.ChipWidthHitFlag != 0)
       enter(kStopOverChip);
     if (checks.SpindleCheck == kCheckStop) {
-      switch (SpindleConditionOf(nc, checks)) {
+      switch (SpindleConditionOf(move, checks)) {
         case SpindleCondition::kStopped:
           enter(kStopSpindle);
           break;
@@ -147,7 +148,7 @@ int32_t CheckStopOnInterference(const NcContext& nc, const RunState& run,
       }
     }
     if (checks.Interference == kCheckStop) {
-      switch (RapidConditionOf(nc, checks)) {
+      switch (RapidConditionOf(move, checks)) {
         case RapidCondition::kRapidMove:
           enter(kStopRapid);
           break;
@@ -163,7 +164,7 @@ int32_t CheckStopOnInterference(const NcContext& nc, const RunState& run,
     if (checks.Pairs[pair] == kCheckStop && hits.Pairs[pair] != 0)
       enter(StopKindOfPair(static_cast<InterferencePair>(pair)));
   }
-  if (HasReportableInterference(nc, run, checks, work) != 0) return 1;
+  if (HasReportableInterference(move, run, checks, work) != 0) return 1;
   return registered ? 0 : 1;
 }
 

@@ -66,19 +66,21 @@ inline constexpr int32_t kLimitCheckStop = 3;
 // The step's rapid-feed condition (with contact): the move being run is a
 // G00 move, else its feed is at or above the rapid feed limit.
 enum class RapidCondition { kNone, kRapidMove, kTooFast };
-RapidCondition RapidConditionOf(const NcContext& nc, const InterferenceCheckSettings& checks);
+RapidCondition RapidConditionOf(const NcMoveRecord& move, const InterferenceCheckSettings& checks);
 
 // The step's spindle condition (with contact), as the move being run has the
 // spindle: stopped, or with a range given and the spindle turning forward
 // (M03), below or above it. Never raised while the spindle turns backwards
 // (M04).
 enum class SpindleCondition { kNone, kStopped, kBelowRange, kAboveRange };
-SpindleCondition SpindleConditionOf(const NcContext& nc, const InterferenceCheckSettings& checks);
+SpindleCondition SpindleConditionOf(const NcMoveRecord& move,
+                                    const InterferenceCheckSettings& checks);
 
 // 1 when the step holds a break-class hit, else 0. The cutting, rapid and
 // spindle kinds count only with a workpiece that may be cut and the contact
-// flag set; of the pairs only the twenty that are not BASIC pairs.
-int32_t HasReportableInterference(const NcContext& nc, const RunState& run,
+// flag set; of the pairs only the twenty that are not BASIC pairs. move is
+// the move being run.
+int32_t HasReportableInterference(const NcMoveRecord& move, const RunState& run,
                                   const InterferenceCheckSettings& checks,
                                   const WorkDocument& work);
 
@@ -86,7 +88,7 @@ int32_t HasReportableInterference(const NcContext& nc, const RunState& run,
 // from nothing pending to pending). Returns 1 to break the run off (a
 // break-class hit, nothing registered, or no check set to stop), 0 to pause
 // at this step and go on.
-int32_t CheckStopOnInterference(const NcContext& nc, const RunState& run,
+int32_t CheckStopOnInterference(const NcMoveRecord& move, const RunState& run,
                                 const InterferenceCheckSettings& checks, const WorkDocument& work,
                                 InterferenceStopState& stops);
 

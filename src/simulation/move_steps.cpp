@@ -34,11 +34,11 @@ namespace {
 
 // The records one move's steps work on.
 struct StepWork {
-  explicit StepWork(Session& session)
+  StepWork(Session& session, NcMoveRecord& move)
       : S(session),
         Nc(session.Nc),
         Move(session.Nc.Move),
-        Running(session.Nc.Running),
+        Running(move),
         Run(session.Run),
         Position(session.Nc.Position),
         Pass(*session.Pass),
@@ -52,7 +52,7 @@ struct StepWork {
   Session& S;
   NcContext& Nc;
   NcMove& Move;
-  // What the run reads of the move: its record.
+  // What the run reads of the move: the record the pass handed out.
   NcMoveRecord& Running;
   RunState& Run;
   MachinePositionState& Position;
@@ -326,7 +326,7 @@ bool KernelAlarm(const InterferenceHits& h) {
 
 bool SpindleAlarm(const StepWork& w, bool removed) {
   return w.Checks.SpindleCheck != 0 && removed &&
-         SpindleConditionOf(w.Nc, w.Checks) != SpindleCondition::kNone;
+         SpindleConditionOf(w.Running, w.Checks) != SpindleCondition::kNone;
 }
 
 // The cutting-load limit of the current tool at a step that removed
@@ -672,8 +672,8 @@ void KeepMoveEnd(const MoveStepPlan& plan, NcMove& move) {
   for (size_t r = 3; r < 5; ++r) move.End[r] = plan.End[r];
 }
 
-MoveEnd InterpolateMove(Session& session) {
-  StepWork w(session);
+MoveEnd InterpolateMove(Session& session, NcMoveRecord& running) {
+  StepWork w(session, running);
   NcMove& move = w.Move;
   const ControllerDefinition& ctl = w.Defs.Controller;
   const NcMoveModes& modes = w.Running.Modes;
@@ -773,7 +773,7 @@ MoveEnd InterpolateMove(Session& session) {
         WriteInterferenceStepLine(reports, static_cast<int32_t>(std::min<int64_t>(i, INT32_MAX)),
                                   static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)), PoseOf(w));
       }
-      if (CheckStopOnInterference(w.Nc, w.Run, w.Checks, session.Work, reports.Stops) != 0) {
+      if (CheckStopOnInterference(w.Running, w.Run, w.Checks, session.Work, reports.Stops) != 0) {
         st.End = MoveEnd::kStopHit;
         return false;
       }
@@ -880,8 +880,8 @@ MoveEnd InterpolateMove(Session& session) {
   return AfterMove(w);
 }
 
-MoveEnd InterpolateNurbsMove(Session& session) {
-  StepWork w(session);
+MoveEnd InterpolateNurbsMove(Session& session, NcMoveRecord& move) {
+  StepWork w(session, move);
   MoveStepState& st = w.St;
   const ControllerDefinition& ctl = w.Defs.Controller;
   st.OverStrokeAxis = -1;
@@ -921,7 +921,7 @@ MoveEnd InterpolateNurbsMove(Session& session) {
     TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
     if (status == kStepAlarm) {
       st.BlockAlarm = 1;
-      stopHit = CheckStopOnInterference(w.Nc, w.Run, w.Checks, session.Work,
+      stopHit = CheckStopOnInterference(w.Running, w.Run, w.Checks, session.Work,
                                         w.Pass.Reports.Stops) != 0;
       return false;
     }
@@ -970,7 +970,8 @@ MoveEnd InterpolateNurbsMove(Session& session) {
 
 bool CutWaitingSteps(Session& session) {
   if (!session.Pass || session.Pass->Gathered.Steps.empty()) return true;
-  StepWork w(session);
+  // The steps are booked against the move run last.
+  StepWork w(session, session.Nc.Running);
   return CutGatheredSteps(w);
 }
 
@@ -979,8 +980,7 @@ namespace {
 // A block that only moves the tool along a line or an arc: none of the
 // coordinate-state blocks' work (no tilted working plane either), no tool
 // commanded or changed, no dwell.
-bool PlainMoveBlock(const Session& session) {
-  const NcMoveRecord& move = session.Nc.Running;
+bool PlainMoveBlock(const Session& session, const NcMoveRecord& move) {
   const NcMoveEvents& e = move.Events;
   const bool plainCode = e.GCode >= 0 && e.GCode <= 3;
   return plainCode && e.Polar == 0 && e.Cylindrical == 0 && e.ToolCentre == 0 &&
@@ -992,13 +992,13 @@ bool PlainMoveBlock(const Session& session) {
 
 }  // namespace
 
-MoveEnd SimulateMove(Session& session) {
+MoveEnd SimulateMove(Session& session, NcMoveRecord& move) {
   // Steps left waiting are cut before a block that does more than move.
-  if (!PlainMoveBlock(session) && !CutWaitingSteps(session))
+  if (!PlainMoveBlock(session, move) && !CutWaitingSteps(session))
     return session.Pass->Steps.End = MoveEnd::kAbort;
-  if (!HandleSpecialBlock(session)) return session.Pass->Steps.End = MoveEnd::kNone;
-  if (session.Nc.Running.MotionMode == kMotionNurbs) return InterpolateNurbsMove(session);
-  return InterpolateMove(session);
+  if (!HandleSpecialBlock(session, move)) return session.Pass->Steps.End = MoveEnd::kNone;
+  if (move.MotionMode == kMotionNurbs) return InterpolateNurbsMove(session, move);
+  return InterpolateMove(session, move);
 }
 
 }  // namespace vestan

@@ -153,11 +153,11 @@ NurbsStepEnd StepNurbsCurve(NcContext& nc, NcPassRecords& records, MoveStepState
   return NurbsStepEnd::kDone;
 }
 
-// The move after its block end: the special blocks handled, then the move
-// interpolated (NURBS span by span) with the per-step work. The session's
-// pass holds the state (RunPass::Steps); what ends the run is returned and
-// kept in it.
-MoveEnd SimulateMove(Session& session);
+// The move the pass handed out (its record), after its block end: the
+// special blocks handled, then the move interpolated (NURBS span by span)
+// with the per-step work. The session's pass holds the state
+// (RunPass::Steps); what ends the run is returned and kept in it.
+MoveEnd SimulateMove(Session& session, NcMoveRecord& move);
 
 // Cuts the steps the moves before left waiting for the next moves' steps
 // (RunPass::Gathered, while its MayWait is set), with what each step does
@@ -170,7 +170,8 @@ bool CutWaitingSteps(Session& session);
 // (All written but the placement.)
 struct SpecialBlockRecords {
   NcContext& Nc;
-  // The move being run (the context's): a layout shift makes it a rapid.
+  // The move being run, as the pass handed it out: a layout shift makes it
+  // a rapid.
   NcMoveRecord& Move;
   NcPassRecords& Records;
   MoveStepState& Steps;
@@ -184,10 +185,10 @@ struct SpecialBlockRecords {
 
 // The coordinate-state blocks: true when the move is to be interpolated.
 bool HandleSpecialBlock(SpecialBlockRecords blocks);
-bool HandleSpecialBlock(Session& session);
+bool HandleSpecialBlock(Session& session, NcMoveRecord& move);
 
 // Part of SimulateMove: an ordinary move, and a NURBS curve.
-MoveEnd InterpolateMove(Session& session);
-MoveEnd InterpolateNurbsMove(Session& session);
+MoveEnd InterpolateMove(Session& session, NcMoveRecord& move);
+MoveEnd InterpolateNurbsMove(Session& session, NcMoveRecord& move);
 
 }  // namespace vestan

@@ -134,8 +134,8 @@ struct RunVisitor : NcPassVisitor {
     CutWaitingSteps(S);
     StoreToolOfProcess(S);
   }
-  bool Move(NcMoveRecord&) {
-    const MoveEnd end = SimulateMove(S);
+  bool Move(NcMoveRecord& move) {
+    const MoveEnd end = SimulateMove(S, move);
     if (end == MoveEnd::kAbort || S.Control.Abort.load() != 0) return false;
     if (end == MoveEnd::kNone) return true;
     S.Control.RunEndedByCheck.store(1);

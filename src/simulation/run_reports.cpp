@@ -136,7 +136,7 @@ bool HasStopClassCondition(RunReportLinks& links) {
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;
   if (checks.Interference == kCheckStop && contact &&
-      RapidConditionOf(nc, checks) != RapidCondition::kNone)
+      RapidConditionOf(nc.Running, checks) != RapidCondition::kNone)
     return true;
   if (checks.ArborCheck == kArborCheckStop &&
       (hits.ArborHitFlag != 0 || hits.BodyHitFlag != 0 || hits.AttachmentHitFlag != 0))
@@ -146,7 +146,7 @@ bool HasStopClassCondition(RunReportLinks& links) {
   for (size_t pair = 0; pair < kNamedPairCount; ++pair)
     if (checks.Pairs[pair] == kCheckStop && hits.Pairs[pair] != 0) return true;
   return checks.SpindleCheck == kCheckStop && contact &&
-         SpindleConditionOf(nc, checks) != SpindleCondition::kNone;
+         SpindleConditionOf(nc.Running, checks) != SpindleCondition::kNone;
 }
 
 // The step's stop-class conditions as the detailed report names them,
@@ -158,7 +158,7 @@ std::string StopClassNames(RunReportLinks& links) {
   const bool contact = hits.ContactFlag != 0;
   NameList names("+");
   if (checks.Interference == kCheckStop && contact) {
-    const RapidCondition rapid = RapidConditionOf(nc, checks);
+    const RapidCondition rapid = RapidConditionOf(nc.Running, checks);
     if (rapid == RapidCondition::kTooFast) names.Add("TOO FAST");
     if (rapid == RapidCondition::kRapidMove) names.Add("RAPID(G00)");
   }
@@ -171,7 +171,7 @@ std::string StopClassNames(RunReportLinks& links) {
       names.Add("ARBOR");
   }
   if (checks.SpindleCheck == kCheckStop && contact) {
-    const SpindleCondition spindle = SpindleConditionOf(nc, checks);
+    const SpindleCondition spindle = SpindleConditionOf(nc.Running, checks);
     if (spindle == SpindleCondition::kStopped) names.Add("SPINDLE");
     if (spindle == SpindleCondition::kBelowRange) names.Add("LOW SPINDLE");
     if (spindle == SpindleCondition::kAboveRange) names.Add("OVER SPINDLE");

@@ -413,8 +413,8 @@ bool HandleSpecialBlock(SpecialBlockRecords b) {
   return true;
 }
 
-bool HandleSpecialBlock(Session& session) {
-  return HandleSpecialBlock({session.Nc, session.Nc.Running, session.Pass->Nc.Records,
+bool HandleSpecialBlock(Session& session, NcMoveRecord& move) {
+  return HandleSpecialBlock({session.Nc, move, session.Pass->Nc.Records,
                              session.Pass->Steps, WorkPlacementOf(session), session.Changer,
                              &session});
 }

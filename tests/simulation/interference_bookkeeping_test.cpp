@@ -157,7 +157,7 @@ TEST(InterferenceBookkeepingTest, BreakClassHitsOfTheCuttingKinds) {
     RunWorld w;
     w.CuttingStep();
     c.set(w);
-    EXPECT_EQ(HasReportableInterference(w.Nc, w.Run, w.Checks(), w.Work), c.expected) << c.name;
+    EXPECT_EQ(HasReportableInterference(w.Nc.Running, w.Run, w.Checks(), w.Work), c.expected) << c.name;
   }
 }
 
@@ -167,10 +167,10 @@ TEST(InterferenceBookkeepingTest, OnlyTheTwentyPairsThatAreNotBasicBreakTheRun) 
     w.Work.WorkPresent = 0;  // the pairs do not need a workpiece
     w.Checks().Pairs[pair] = 1;
     w.Hits().Pairs[pair] = 1;
-    EXPECT_EQ(HasReportableInterference(w.Nc, w.Run, w.Checks(), w.Work), IsBasic(pair) ? 0 : 1)
+    EXPECT_EQ(HasReportableInterference(w.Nc.Running, w.Run, w.Checks(), w.Work), IsBasic(pair) ? 0 : 1)
         << kPairCheckKeys[pair];
     w.Checks().Pairs[pair] = 2;
-    EXPECT_EQ(HasReportableInterference(w.Nc, w.Run, w.Checks(), w.Work), 0) << kPairCheckKeys[pair];
+    EXPECT_EQ(HasReportableInterference(w.Nc.Running, w.Run, w.Checks(), w.Work), 0) << kPairCheckKeys[pair];
   }
 }
 
@@ -192,10 +192,10 @@ TEST(InterferenceBookkeepingTest, SettingsBelowTheirStopValueRegisterNothing) {
   UpdateMachineCheckFlag(c);
   ASSERT_EQ(c.MachineCheckStops, 0);
   InterferenceStopState stops;
-  EXPECT_EQ(CheckStopOnInterference(w.Nc, w.Run, c, w.Work, stops), 1);
+  EXPECT_EQ(CheckStopOnInterference(w.Nc.Running, w.Run, c, w.Work, stops), 1);
   // A stop flag left standing by a stale setting changes nothing either.
   c.MachineCheckStops = 1;
-  EXPECT_EQ(CheckStopOnInterference(w.Nc, w.Run, c, w.Work, stops), 1);
+  EXPECT_EQ(CheckStopOnInterference(w.Nc.Running, w.Run, c, w.Work, stops), 1);
   EXPECT_EQ(stops.Flags, InterferenceStopState{}.Flags);
   EXPECT_EQ(stops.ReportState, kReportNothingPending);
 }
@@ -297,7 +297,7 @@ TEST(InterferenceBookkeepingTest, StopClassHitsAreRegistered) {
     c.set(w);
     UpdateMachineCheckFlag(w.Checks());
     InterferenceStopState stops;
-    const int32_t result = CheckStopOnInterference(w.Nc, w.Run, w.Checks(), w.Work, stops);
+    const int32_t result = CheckStopOnInterference(w.Nc.Running, w.Run, w.Checks(), w.Work, stops);
     EXPECT_EQ(Registered(stops), c.registered) << c.name;
     // Something registered pauses the run; nothing registered breaks it off.
     EXPECT_EQ(result, c.registered.empty() ? 1 : 0) << c.name;
@@ -313,7 +313,7 @@ TEST(InterferenceBookkeepingTest, EveryNamedPairRegistersItsOwnFlag) {
     w.Hits().Pairs[pair] = 1;
     UpdateMachineCheckFlag(w.Checks());
     InterferenceStopState stops;
-    EXPECT_EQ(CheckStopOnInterference(w.Nc, w.Run, w.Checks(), w.Work, stops), 0);
+    EXPECT_EQ(CheckStopOnInterference(w.Nc.Running, w.Run, w.Checks(), w.Work, stops), 0);
     const std::string key = kPairCheckKeys[pair];  // "HEAD1-TABLE CHECK"
     const std::string group = key.substr(0, key.find('-'));
     const std::string partner = key.substr(key.find('-') + 1, key.find(' ') - key.find('-') - 1);
@@ -332,7 +332,7 @@ TEST(InterferenceBookkeepingTest, ABreakHitAtAStopStepBreaksTheRunOff) {
   UpdateMachineCheckFlag(w.Checks());
   InterferenceStopState stops;
   stops.ReportState = kReportWritten;  // an earlier entry was written
-  EXPECT_EQ(CheckStopOnInterference(w.Nc, w.Run, w.Checks(), w.Work, stops), 1);
+  EXPECT_EQ(CheckStopOnInterference(w.Nc.Running, w.Run, w.Checks(), w.Work, stops), 1);
   EXPECT_EQ(Registered(stops), std::vector<std::string>{"HEADvsWORK"});
   EXPECT_EQ(stops.ReportState, kReportWritten) << "raised only from nothing pending";
 }

@@ -57,7 +57,7 @@ struct StepRun {
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
       NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      const MoveEnd end = SimulateMove(S);
+      const MoveEnd end = SimulateMove(S, S.Nc.Running);
       Ends.push_back(end);
       if (end != MoveEnd::kNone) break;
     }
@@ -419,7 +419,7 @@ TEST(MoveSteps, ALayoutToolStartsOnceAsARapidShiftedByTheLayoutOffsets) {
     for (int block = 0; block < 2; ++block) {
       NextNcMove(nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver);
       const AxisPosition before = nc.Move.Start;
-      ASSERT_TRUE(HandleSpecialBlock(run.S));
+      ASSERT_TRUE(HandleSpecialBlock(run.S, run.S.Nc.Running));
       const Vec3 shift = block == 0 ? c.Shift : Vec3{};
       for (size_t a = 0; a < 3; ++a)
         EXPECT_DOUBLE_EQ(nc.Move.Start[a], before[a] + shift[a]) << c.Previous << " " << block;
@@ -453,7 +453,7 @@ TEST(MoveSteps, LockedRotaryAxisRaisesItsAlarmBeforeCutting) {
     nc.Modal.Interp.RotaryLocked[axis] = 1;
     RecordMove(nc, run.S.Pass->Nc.Driver, nc.Running);
     const double before = run.Removed();
-    EXPECT_EQ(InterpolateMove(run.S), MoveEnd::kAlarm);
+    EXPECT_EQ(InterpolateMove(run.S, run.S.Nc.Running), MoveEnd::kAlarm);
     EXPECT_EQ(nc.Modal.AlarmCode, axis == 0 ? kAlarmRotaryLock : kAlarmRotaryUnlock);
     EXPECT_EQ(run.Removed(), before);
   }
@@ -1104,7 +1104,7 @@ TEST(SpecialBlocks, TheWorkOffsetShiftSkipsBlocksAndTakesThePositionFromTheMachi
     nc.Move.End = before;
     nc.Move.End[0] = 20;
     RecordMove(nc, run.S.Pass->Nc.Driver, nc.Running);
-    EXPECT_EQ(HandleSpecialBlock(run.S), c.Goes) << c.What;
+    EXPECT_EQ(HandleSpecialBlock(run.S, run.S.Nc.Running), c.Goes) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftState, c.StateAfter) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftAmount, c.AmountAfter) << c.What;
     if (c.Retaken) {

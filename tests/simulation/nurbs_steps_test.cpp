@@ -68,7 +68,7 @@ struct NurbsRun {
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
       NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      if (SimulateMove(S) != MoveEnd::kNone) break;
+      if (SimulateMove(S, S.Nc.Running) != MoveEnd::kNone) break;
     }
   }
 };

@@ -54,7 +54,7 @@ class RunReportsTest : public ::testing::Test {
       FormatInterferenceSummary(w_.Reports, links);
       WriteInterferenceStepLine(w_.Reports, step, steps, pose);
     }
-    return CheckStopOnInterference(w_.Nc, w_.Run, w_.Checks(), w_.Work, w_.Reports.Stops);
+    return CheckStopOnInterference(w_.Nc.Running, w_.Run, w_.Checks(), w_.Work, w_.Reports.Stops);
   }
   void NextStep() { ResetInterferenceFlags(w_.Hits()); }
   // The user resumes the run paused at a stop-class hit: the shell clears

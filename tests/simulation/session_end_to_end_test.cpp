@@ -44,7 +44,7 @@ TEST(SessionEndToEnd, ShippedDefinitionsCutASlotIntoABoxStock) {
     modes += std::to_string(s.Nc.Running.MotionMode);
     if (!testing::CutLiveMove(s)) continue;
     ++cuttingMoves;
-    EXPECT_EQ(RapidConditionOf(s.Nc, s.Defs.Checks), RapidCondition::kNone);
+    EXPECT_EQ(RapidConditionOf(s.Nc.Running, s.Defs.Checks), RapidCondition::kNone);
   }
   EXPECT_EQ(s.Nc.Modal.EndState, kEndHandled);
   EXPECT_EQ(s.Nc.Modal.AlarmCode, kAlarmNone);

@@ -118,7 +118,7 @@ std::vector<MoveSeen> CutProgram(Session& s, const std::string& path) {
     MoveSeen move;
     move.Mode = s.Nc.Running.MotionMode;
     move.Touched = testing::CutLiveMove(s);
-    move.RapidCut = move.Touched && RapidConditionOf(s.Nc, s.Defs.Checks) != RapidCondition::kNone;
+    move.RapidCut = move.Touched && RapidConditionOf(s.Nc.Running, s.Defs.Checks) != RapidCondition::kNone;
     seen.push_back(move);
   }
   return seen;

@@ -572,7 +572,7 @@ void CuttingRunControl::NormalEnd() {
     if (found) {
       RunEndFacts facts;
       facts.Hits = s_.Run.Hits;
-      if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(s_.Nc, s_.Defs.Checks);
+      if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(s_.Nc.Running, s_.Defs.Checks);
       facts.OverStrokeAxis = end == MoveEnd::kOverStroke ? pass.Steps.OverStrokeAxis : -1;
       facts.AlarmCode = alarm;
       facts.LastMoveRapid = s_.Nc.Running.MotionMode <= kMotionRapid;
