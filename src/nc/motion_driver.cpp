@@ -139,7 +139,7 @@ void QueueCannedCycle(NcContext& context, NcPassRecords& records, MotionDriver& 
       std::max(kCyclePointCapacity,
                std::min(static_cast<size_t>(std::max(count, 0)) + 10, kMaxCyclePointCapacity));
   ExpandDrillingCycle(true, cycle, settings, capacity, points, records.Shell());
-  ShiftLookAheadMoves(context);
+  ShiftLookAheadMoves(context, driver.LookAhead);
   move.End = move.Start;
   if (points.empty()) {
     modal.MoveExists = 0;

@@ -74,6 +74,8 @@ struct MotionDriver {
   int32_t Phase = kCompensationOff;
   int32_t CornerArcRequest = 0;  // G39: the next outer corner is an arc
   int32_t OuterCorner = 0;
+  // The moves compensation reads ahead; a pass starts with none.
+  LookAheadMoves LookAhead;
 
   std::vector<QueuedPoint> Points;
   int32_t PointIndex = 0;

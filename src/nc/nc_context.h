@@ -98,7 +98,7 @@ struct NcMove {
 };
 
 // The moves cutter-radius compensation looks at: two as programmed, three as
-// displaced by the radius offset.
+// displaced by the radius offset. The motion driver of a pass keeps them.
 struct LookAheadMoves {
   NcMove ProgramPrevious;
   NcMove ProgramCurrent;
@@ -414,7 +414,6 @@ struct NcContext {
   SubprogramStack Subprograms;
   NcModalState Modal;
   NcMove Move;  // the live move
-  LookAheadMoves LookAhead;
   ProcessSnapshotTable Snapshots;
   // Where the pass has the machine: program, machine, tool tip and axis.
   MachinePositionState Position;

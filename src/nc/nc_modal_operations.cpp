@@ -326,8 +326,7 @@ void EndNurbsMotion(NcContext& context) {
 
 void RaiseRunAlarm(NcContext& context, int32_t code) { context.Modal.AlarmCode = code; }
 
-void ShiftLookAheadMoves(NcContext& context) {
-  LookAheadMoves& ahead = context.LookAhead;
+void ShiftLookAheadMoves(NcContext& context, LookAheadMoves& ahead) {
   ahead.ProgramPrevious = ahead.ProgramCurrent;
   ahead.OffsetPrevious = ahead.OffsetCurrent;
   NcMove current = context.Move;
@@ -338,16 +337,16 @@ void ShiftLookAheadMoves(NcContext& context) {
   ahead.ProgramCurrent.Feed = ahead.OffsetNext.Feed;
 }
 
-void RestoreCurrentMove(NcContext& context) {
-  RestoreMove(context, context.LookAhead.ProgramCurrent, nullptr);
+void RestoreCurrentMove(NcContext& context, const LookAheadMoves& ahead) {
+  RestoreMove(context, ahead.ProgramCurrent, nullptr);
 }
 
-void RestoreCurrentOffsetMove(NcContext& context) {
-  RestoreMove(context, context.LookAhead.ProgramCurrent, &context.LookAhead.OffsetCurrent);
+void RestoreCurrentOffsetMove(NcContext& context, const LookAheadMoves& ahead) {
+  RestoreMove(context, ahead.ProgramCurrent, &ahead.OffsetCurrent);
 }
 
-void RestorePreviousOffsetMove(NcContext& context) {
-  RestoreMove(context, context.LookAhead.ProgramPrevious, &context.LookAhead.OffsetPrevious);
+void RestorePreviousOffsetMove(NcContext& context, const LookAheadMoves& ahead) {
+  RestoreMove(context, ahead.ProgramPrevious, &ahead.OffsetPrevious);
 }
 
 double ReadFeedWord(const ControllerDefinition& controller, const OffsetMemory& offsets,

@@ -95,15 +95,15 @@ void RaiseRunAlarm(NcContext& context, int32_t code);
 
 // Advances both look-ahead streams by one move and stores the live move as
 // the current programmed move.
-void ShiftLookAheadMoves(NcContext& context);
+void ShiftLookAheadMoves(NcContext& context, LookAheadMoves& ahead);
 
 // Copy a look-ahead record back into the live move, with the block line, the
 // cutting switch and the tool-axis fields that travel with it: the current
 // programmed move; that move with the offset stream's current start, end,
 // radii and length; the previous programmed move with the previous offset
 // move's.
-void RestoreCurrentMove(NcContext& context);
-void RestoreCurrentOffsetMove(NcContext& context);
-void RestorePreviousOffsetMove(NcContext& context);
+void RestoreCurrentMove(NcContext& context, const LookAheadMoves& ahead);
+void RestoreCurrentOffsetMove(NcContext& context, const LookAheadMoves& ahead);
+void RestorePreviousOffsetMove(NcContext& context, const LookAheadMoves& ahead);
 
 }  // namespace vestan

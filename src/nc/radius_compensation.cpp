@@ -115,9 +115,8 @@ void RecomputeRadial(NcMove& move, const PlaneAxes& p, bool atEnd) {
 // After a work-offset change the current offset record starts where the
 // previous offset move ends, in the new coordinates; a block that does not
 // move in the plane also ends there.
-void LeaveFromPreviousOffsetEnd(NcContext& context, const PlaneAxes& p) {
+void LeaveFromPreviousOffsetEnd(NcContext& context, LookAheadMoves& ahead, const PlaneAxes& p) {
   const CompensatedOffsetChange& change = context.Modal.Interp.OffsetChange;
-  LookAheadMoves& ahead = context.LookAhead;
   NcMove& current = ahead.OffsetCurrent;
   const bool moves = MovesInPlane(ahead.ProgramCurrent, p);
   for (const size_t i : {p.A, p.B}) {
@@ -129,18 +128,18 @@ void LeaveFromPreviousOffsetEnd(NcContext& context, const PlaneAxes& p) {
 
 // A work-offset change ended the look-ahead at the live block: the previous
 // offset move is the result, without a corner and under the old offset.
-void EndAtOffsetChange(NcContext& context, NcPassRecords& records, const MotionDriver& driver,
+void EndAtOffsetChange(NcContext& context, NcPassRecords& records, MotionDriver& driver,
                        const PlaneAxes& p) {
-  ComputeOffsetCorner(context, records, driver.Phase);
-  ShiftLookAheadMoves(context);
-  LeaveFromPreviousOffsetEnd(context, p);
-  RestorePreviousOffsetMove(context);
+  ComputeOffsetCorner(context, records, driver.LookAhead, driver.Phase);
+  ShiftLookAheadMoves(context, driver.LookAhead);
+  LeaveFromPreviousOffsetEnd(context, driver.LookAhead, p);
+  RestorePreviousOffsetMove(context, driver.LookAhead);
   ApplyWorkOffsetChange(context, records, OffsetChangeUse::kOld);
   context.Modal.MoveExists = 1;
 }
 
 void QueueOuterCorner(NcContext& context, MotionDriver& driver, const PlaneAxes& p) {
-  const LookAheadMoves& ahead = context.LookAhead;
+  const LookAheadMoves& ahead = driver.LookAhead;
   const double r = context.Modal.RadiusOffset;
   const int32_t direction = r > 0.0 ? kMotionClockwise : kMotionCounterClockwise;
   const Vec3 corner = Plane3(ahead.ProgramPrevious.End);
@@ -168,13 +167,13 @@ void CutArc(NcMove& move, double t, bool keepStart) {
 
 void TrimInnerCorner(NcContext& context, NcPassRecords& records, MotionDriver& driver,
                      const PlaneAxes& p) {
-  LookAheadMoves& ahead = context.LookAhead;
+  LookAheadMoves& ahead = driver.LookAhead;
   NcMove& previous = ahead.OffsetPrevious;
   NcMove& current = ahead.OffsetCurrent;
   const int32_t unit = records.Defs.Controller.LengthDivisor;
   const auto same = [unit](double a, double b) { return ToUnitInt(a, unit) == ToUnitInt(b, unit); };
   if (same(previous.End[p.A], current.Start[p.A]) && same(previous.End[p.B], current.Start[p.B])) {
-    RestorePreviousOffsetMove(context);
+    RestorePreviousOffsetMove(context, driver.LookAhead);
     return;
   }
   NcMove& programPrevious = ahead.ProgramPrevious;
@@ -193,7 +192,7 @@ void TrimInnerCorner(NcContext& context, NcPassRecords& records, MotionDriver& d
       RecomputeRadial(withCentre, p, false);
       current.StartRadial = withCentre.StartRadial;
     }
-    RestorePreviousOffsetMove(context);
+    RestorePreviousOffsetMove(context, driver.LookAhead);
     NcMove& move = context.Move;
     for (size_t i = 0; i < 3; ++i) move.End[i] = cut.Points[0][0][i];
     if (IsArcMotion(first.MotionMode)) {
@@ -213,19 +212,20 @@ void TrimInnerCorner(NcContext& context, NcPassRecords& records, MotionDriver& d
   if (wide && records.Defs.Controller.Tables.RadiusCheckOn != 0 &&
       driver.Options.DataCheck == 0 && driver.RadiusOffsetInterference)
     driver.RadiusOffsetInterference(context, context.Modal.RadiusOffset);
-  RestorePreviousOffsetMove(context);
+  RestorePreviousOffsetMove(context, driver.LookAhead);
 }
 
 }  // namespace
 
-void ComputeOffsetCorner(NcContext& context, NcPassRecords& records, int32_t mode) {
+void ComputeOffsetCorner(NcContext& context, NcPassRecords& records, LookAheadMoves& ahead,
+                         int32_t mode) {
   const NcModalState& modal = context.Modal;
   const ControllerDefinition& ctl = records.Defs.Controller;
   const PlaneAxes p = Axes(modal);
   const double r = RoundToSingle(modal.RadiusOffset);
   const NcMove& move = context.Move;
-  NcMove& out = context.LookAhead.OffsetNext;
-  const NcMove& last = context.LookAhead.OffsetCurrent;
+  NcMove& out = ahead.OffsetNext;
+  const NcMove& last = ahead.OffsetCurrent;
   out = move;
   if (IsArcMotion(move.MotionMode)) {
     const double d = move.MotionMode == kMotionClockwise ? r : -r;
@@ -266,10 +266,10 @@ void ComputeOffsetCorner(NcContext& context, NcPassRecords& records, int32_t mod
   }
 }
 
-int32_t DetectOuterCorner(const NcContext& context) {
+int32_t DetectOuterCorner(const NcContext& context, const LookAheadMoves& ahead) {
   const PlaneAxes p = Axes(context.Modal);
-  const std::array<double, 2> previous = Tangent(context.LookAhead.ProgramPrevious, p, true);
-  const std::array<double, 2> current = Tangent(context.LookAhead.ProgramCurrent, p, false);
+  const std::array<double, 2> previous = Tangent(ahead.ProgramPrevious, p, true);
+  const std::array<double, 2> current = Tangent(ahead.ProgramCurrent, p, false);
   // Positive for a turn to the left.
   const double z = previous[0] * current[1] - previous[1] * current[0];
   const double r = context.Modal.RadiusOffset;
@@ -382,8 +382,8 @@ void StartCompensation(NcContext& context, NcPassRecords& records, NcReader& rea
     SkipNonMotionBlocks(context, records, reader);
   // A change among the skipped blocks: nothing has run under compensation yet.
   ApplyWorkOffsetChange(context, records, OffsetChangeUse::kNewInPlace);
-  ComputeOffsetCorner(context, records, kOffsetStart);
-  ShiftLookAheadMoves(context);
+  ComputeOffsetCorner(context, records, driver.LookAhead, kOffsetStart);
+  ShiftLookAheadMoves(context, driver.LookAhead);
   const Collected collected = CollectNonPlaneBlocks(context, records, reader, driver, true);
   if (collected == Collected::kOffsetChanged) {
     EndAtOffsetChange(context, records, driver, p);
@@ -394,23 +394,23 @@ void StartCompensation(NcContext& context, NcPassRecords& records, NcReader& rea
     if (next && driver.Phase == kCompensationCancelling) {
       // The block read next cancels: its way back follows the start-up
       // move, which is the result.
-      ComputeOffsetCorner(context, records, kOffsetEnd);
-      ShiftLookAheadMoves(context);
-      RestorePreviousOffsetMove(context);
+      ComputeOffsetCorner(context, records, driver.LookAhead, kOffsetEnd);
+      ShiftLookAheadMoves(context, driver.LookAhead);
+      RestorePreviousOffsetMove(context, driver.LookAhead);
     } else {
       // Nothing follows in the plane: the start-up move as offset.
-      RestoreCurrentOffsetMove(context);
+      RestoreCurrentOffsetMove(context, driver.LookAhead);
       driver.Phase = kCompensationOff;
     }
     context.Modal.MoveExists = 1;
     return;
   }
-  ComputeOffsetCorner(context, records, kOffsetBoth);
-  ShiftLookAheadMoves(context);
-  RestorePreviousOffsetMove(context);
+  ComputeOffsetCorner(context, records, driver.LookAhead, kOffsetBoth);
+  ShiftLookAheadMoves(context, driver.LookAhead);
+  RestorePreviousOffsetMove(context, driver.LookAhead);
   NcMove& move = context.Move;
-  move.End[p.A] = context.LookAhead.OffsetCurrent.Start[p.A];
-  move.End[p.B] = context.LookAhead.OffsetCurrent.Start[p.B];
+  move.End[p.A] = driver.LookAhead.OffsetCurrent.Start[p.A];
+  move.End[p.B] = driver.LookAhead.OffsetCurrent.Start[p.B];
   if (IsArcMotion(move.MotionMode)) RecomputeRadial(move, p, true);
   context.Modal.MoveExists = 1;
 }
@@ -420,7 +420,7 @@ void ContinueCompensation(NcContext& context, NcPassRecords& records, NcReader& 
   NcModalState& modal = context.Modal;
   const PlaneAxes p = Axes(modal);
   if (driver.Phase == kCompensationCancelling) {
-    RestoreCurrentOffsetMove(context);
+    RestoreCurrentOffsetMove(context, driver.LookAhead);
     driver.Phase = kCompensationOff;
     const NcMove& move = context.Move;
     const bool still = move.Start[p.A] == move.End[p.A] && move.Start[p.B] == move.End[p.B] &&
@@ -428,12 +428,12 @@ void ContinueCompensation(NcContext& context, NcPassRecords& records, NcReader& 
     if (!still) modal.MoveExists = 1;
     return;
   }
-  RestoreCurrentMove(context);
+  RestoreCurrentMove(context, driver.LookAhead);
   InterpretNcBlock(context, records);
   const Collected next = CollectNonPlaneBlocks(context, records, reader, driver, false);
   if (next == Collected::kProgramEnded) {
     // The program ended while compensation was on: the last offset move.
-    RestoreCurrentOffsetMove(context);
+    RestoreCurrentOffsetMove(context, driver.LookAhead);
     driver.Phase = kCompensationOff;
     modal.MoveExists = 1;
     return;
@@ -442,27 +442,27 @@ void ContinueCompensation(NcContext& context, NcPassRecords& records, NcReader& 
     EndAtOffsetChange(context, records, driver, p);
     return;
   }
-  ComputeOffsetCorner(context, records, driver.Phase);
-  ShiftLookAheadMoves(context);
+  ComputeOffsetCorner(context, records, driver.LookAhead, driver.Phase);
+  ShiftLookAheadMoves(context, driver.LookAhead);
   modal.MoveExists = 1;
   if (driver.Phase != kCompensationOn) {
-    RestorePreviousOffsetMove(context);
+    RestorePreviousOffsetMove(context, driver.LookAhead);
     return;
   }
-  if (!MovesInPlane(context.LookAhead.ProgramPrevious, p)) {
+  if (!MovesInPlane(driver.LookAhead.ProgramPrevious, p)) {
     // The block of a work-offset change: as at the start-up, straight on to
     // the next offset start.
-    RestorePreviousOffsetMove(context);
+    RestorePreviousOffsetMove(context, driver.LookAhead);
     NcMove& move = context.Move;
-    move.End[p.A] = context.LookAhead.OffsetCurrent.Start[p.A];
-    move.End[p.B] = context.LookAhead.OffsetCurrent.Start[p.B];
+    move.End[p.A] = driver.LookAhead.OffsetCurrent.Start[p.A];
+    move.End[p.B] = driver.LookAhead.OffsetCurrent.Start[p.B];
     modal.MoveExists = move.End != move.Start ? 1 : 0;
     return;
   }
-  driver.OuterCorner = DetectOuterCorner(context);
+  driver.OuterCorner = DetectOuterCorner(context, driver.LookAhead);
   if (driver.OuterCorner != 0) {
     QueueOuterCorner(context, driver, p);
-    RestorePreviousOffsetMove(context);
+    RestorePreviousOffsetMove(context, driver.LookAhead);
     return;
   }
   TrimInnerCorner(context, records, driver, p);

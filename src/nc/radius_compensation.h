@@ -18,13 +18,14 @@ inline constexpr int32_t kOffsetBoth = 1;
 inline constexpr int32_t kOffsetEnd = 2;  // cancel: from the last offset end to the programmed end
 
 // The live move displaced by the radius offset into the offset stream's next
-// record. An offset arc whose radius turns negative raises alarm 6 while the
+// record of ahead. An offset arc whose radius turns negative raises alarm 6 while the
 // check is on.
-void ComputeOffsetCorner(NcContext& context, NcPassRecords& records, int32_t mode);
+void ComputeOffsetCorner(NcContext& context, NcPassRecords& records, LookAheadMoves& ahead,
+                         int32_t mode);
 
 // 1 when the corner between the previous and the current programmed move
 // turns away from the offset side (the offset paths part there), else 0.
-int32_t DetectOuterCorner(const NcContext& context);
+int32_t DetectOuterCorner(const NcContext& context, const LookAheadMoves& ahead);
 
 // Appends the points (mode 1) that join an outer corner with straight
 // extensions: from p1 (the previous offset end) to p2 (the current offset

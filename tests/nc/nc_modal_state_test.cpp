@@ -497,14 +497,14 @@ NcMove NumberedMove(double base, int32_t line) {
 
 TEST(ShiftLookAheadMoves, AdvancesBothStreamsAndStoresTheLiveMove) {
   auto w = MakeWorld();
-  LookAheadMoves& a = w->Context.LookAhead;
+  LookAheadMoves a;
   a.ProgramCurrent = NumberedMove(100, 3);
   a.OffsetCurrent = NumberedMove(200, 3);
   a.OffsetNext = NumberedMove(300, 4);
   w->Context.Move = NumberedMove(400, 99);
   w->Modal().MainLineCounter = 12;
 
-  ShiftLookAheadMoves(w->Context);
+  ShiftLookAheadMoves(w->Context, a);
   EXPECT_EQ(a.ProgramPrevious.Start[0], 100.0);
   EXPECT_EQ(a.OffsetPrevious.Start[0], 200.0);
   EXPECT_EQ(a.OffsetCurrent.Start[0], 300.0);
@@ -520,14 +520,14 @@ TEST(ShiftLookAheadMoves, AdvancesBothStreamsAndStoresTheLiveMove) {
   w->Context.Subprograms.Depth = 2;
   w->Context.Subprograms.Levels[1].LineCounter = 40;
   w->Modal().TransformState = 1;
-  ShiftLookAheadMoves(w->Context);
+  ShiftLookAheadMoves(w->Context, a);
   EXPECT_EQ(a.ProgramCurrent.SourceLine, 40);
   EXPECT_EQ(a.ProgramCurrent.RotationAxis, (Vec3{400, 0, 0}));
 }
 
 TEST(RestoreMoves, CopyTheRecordsBackWithTheirState) {
   auto w = MakeWorld();
-  LookAheadMoves& a = w->Context.LookAhead;
+  LookAheadMoves a;
   a.ProgramPrevious = NumberedMove(100, 5);
   a.ProgramCurrent = NumberedMove(200, 6);
   a.OffsetPrevious = NumberedMove(300, 5);
@@ -535,7 +535,7 @@ TEST(RestoreMoves, CopyTheRecordsBackWithTheirState) {
   NcModalState& m = w->Modal();
 
   w->Context.Move = NumberedMove(900, 1);
-  RestoreCurrentMove(w->Context);
+  RestoreCurrentMove(w->Context, a);
   EXPECT_EQ(w->Context.Move.Start[0], 200.0);
   EXPECT_EQ(w->Context.Move.Feed, 205.0);
   EXPECT_EQ(m.BlockLine, 6);
@@ -549,7 +549,7 @@ TEST(RestoreMoves, CopyTheRecordsBackWithTheirState) {
   m.ToolAxisMode = kToolAxisVector;
   m.LeadAngle = 5;
   w->Context.Move = NumberedMove(900, 1);
-  RestoreCurrentOffsetMove(w->Context);
+  RestoreCurrentOffsetMove(w->Context, a);
   EXPECT_EQ(w->Context.Move.Start[0], 400.0);  // offset geometry
   EXPECT_EQ(w->Context.Move.EndRadius, 403.0);
   EXPECT_EQ(w->Context.Move.Length, 404.0);
@@ -558,7 +558,7 @@ TEST(RestoreMoves, CopyTheRecordsBackWithTheirState) {
   EXPECT_EQ(m.ToolAxisNormal, (Vec3{0, 0, 1}));  // X cross Y
   EXPECT_EQ(m.BlockLine, 6);
 
-  RestorePreviousOffsetMove(w->Context);
+  RestorePreviousOffsetMove(w->Context, a);
   EXPECT_EQ(w->Context.Move.Start[0], 300.0);
   EXPECT_EQ(w->Context.Move.Feed, 105.0);
   EXPECT_EQ(m.BlockLine, 5);
