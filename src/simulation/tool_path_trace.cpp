@@ -68,7 +68,7 @@ void AddStep(PathPass& p, MoveTips& tips) {
 
 // One move stepped as the run steps it; false when the path ends here (a
 // move the run would refuse).
-bool TraceMove(PathPass& p, ToolPath& path) {
+bool TraceMove(PathPass& p, const NcMoveRecord& move, ToolPath& path) {
   NcContext& nc = p.Nc;
   const Definitions& defs = p.S.Defs;
   MoveStepPlan plan = PlanMoveSteps(nc, p.Records, p.Steps);
@@ -83,7 +83,7 @@ bool TraceMove(PathPass& p, ToolPath& path) {
   }
   if (plan.Count < 0) return false;
   // The second path takes a linear move as one chord.
-  const bool linear = plan.Rapid || nc.Running.MotionMode == kMotionLinear;
+  const bool linear = plan.Rapid || move.MotionMode == kMotionLinear;
   SetMoveStepCount(plan, nc, p.Records, path.Chords && linear ? 1 : plan.Count);
   MoveTips tips(path, p, plan.Rapid);
   StepMove(plan, nc, p.Records, [&](int64_t) {
@@ -128,7 +128,7 @@ struct PathVisitor : NcPassVisitor {
     if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps, PlacementOf(P.S.Work.Workpiece()),
                             P.Changer, nullptr})) {
       const bool on =
-          move.MotionMode == kMotionNurbs ? TraceNurbsMove(P, Path) : TraceMove(P, Path);
+          move.MotionMode == kMotionNurbs ? TraceNurbsMove(P, Path) : TraceMove(P, move, Path);
       if (!on) return false;
     }
     if (P.S.Control.Abort.load() == 0) return true;
