@@ -509,14 +509,6 @@ void MergeTouchingIntervals(int32_t& count, std::span<double> values) {
   count = kept < 2 ? 0 : kept;
 }
 
-void ApplyMeshToolIntervals(CutContext& cut, CutGridContext& grid, CrossingSet& crossings) {
-  if (grid.Set() == nullptr) return;
-  ForEachCrossedColumn(crossings, *grid.Set(),
-                       [&](const CrossingColumn& column, int32_t i, int32_t j) {
-                         ApplyColumn(cut, grid, column, i, j);
-                       });
-}
-
 void ClearMeshToolCrossings(MeshToolCrossings& crossings) {
   for (CrossingSet& set : crossings.Directions) {
     for (CrossingColumn& column : set.Columns()) Release(set, column);

@@ -46,12 +46,6 @@ void SortValues(std::span<double> values);
 // (b, c) become a, b, c; fewer than 2 values left give count 0.
 void MergeTouchingIntervals(int32_t& count, std::span<double> values);
 
-// Removes the pairs of every crossed column inside the context's range from
-// the model (three values: one interval from the first to the last; a last
-// odd value is not cut), with the cell weight of the column. The columns go
-// rows outer where the crossed ones fill enough of their box.
-void ApplyMeshToolIntervals(CutContext& cut, CutGridContext& grid, CrossingSet& crossings);
-
 // Empties every list and releases the long ones.
 void ClearMeshToolCrossings(MeshToolCrossings& crossings);
 

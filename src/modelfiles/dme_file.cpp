@@ -269,13 +269,6 @@ bool HasFileEnding(std::string_view path, std::string_view ending) {
          EqualsIgnoringAsciiCase(path.substr(path.size() - ending.size()), ending);
 }
 
-void WriteDexelGrid(const DexelSet& set, std::string& out) {
-  DmeOutput records;
-  records.Bytes = std::move(out);
-  WriteSetRecords(set, records);
-  out = std::move(records.Bytes);
-}
-
 namespace {
 
 void WriteDmeImage(const DexelModel& model, int32_t inWorkCoordinates,

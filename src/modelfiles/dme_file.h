@@ -58,10 +58,6 @@ int32_t SaveWorkModel(const DexelModel& model, std::string_view path, int32_t st
 std::string BuildDmeImage(const DexelModel& model, int32_t inWorkCoordinates,
                           const WorkOffsetFrame& frame);
 
-// Appends the column records of one set (count, values, flag bytes,
-// attributes) in column order.
-void WriteDexelGrid(const DexelSet& set, std::string& out);
-
 // Reads a DME file into model. loadMode 0 keeps the stored placement; any
 // other value places it back into the frame (the inverse of a "W" save).
 // Returns kModelOk, kModelBadGrid for a file that cannot be opened, is

@@ -258,10 +258,6 @@ int32_t ReadToolStl(int32_t kind, int32_t facetCount, const std::filesystem::pat
   return static_cast<int32_t>(triangles.size());
 }
 
-void SwapBytes32(std::span<uint32_t> words) {
-  for (uint32_t& w : words) w = detail::ReverseBytes(w);
-}
-
 void BeginStlFile(StlWriterState& state) {
   state.Bytes.clear();
   state.FacetsWritten = 0;

@@ -44,9 +44,6 @@ int32_t ReadToolStl(int32_t kind, int32_t facetCount, const std::filesystem::pat
                     const Vec3& offset, Vec3& boxMin, Vec3& boxMax,
                     std::vector<StlTriangle>& triangles, const AngleHeadAngles* angleHead);
 
-// Reverses the byte order of each 32-bit word.
-void SwapBytes32(std::span<uint32_t> words);
-
 // Forms of a written STL file.
 inline constexpr int32_t kStlWriteAscii = 0;
 inline constexpr int32_t kStlWriteBinary = 1;

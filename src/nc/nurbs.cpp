@@ -42,10 +42,6 @@ void AllocNurbsBuffers(NurbsCurve& curve) {
   curve.Allocated = 1;
 }
 
-void FreeNurbsBuffers(NurbsCurve& curve) {
-  curve = NurbsCurve{};
-}
-
 int32_t ReadNurbsBlocks(NcContext& context, NcPassRecords& records, NcReader& reader, size_t offset,
                         char knotLetter) {
   NurbsCurve& curve = context.Nurbs;

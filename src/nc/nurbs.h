@@ -17,8 +17,6 @@ namespace vestan {
 
 // Sizes the buffers to their capacities (once) and sets Allocated.
 void AllocNurbsBuffers(NurbsCurve& curve);
-// Frees them and clears Allocated.
-void FreeNurbsBuffers(NurbsCurve& curve);
 
 // Reads the curve from offset in the current line (where the words after
 // G6.2 begin) and the lines that follow: P the order (first line only), the
