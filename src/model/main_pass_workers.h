@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/cut_grid_context.h"
-#include "model/general_cutting.h"
+#include "model/pose_bands.h"
 #include "platform/thread_pool.h"
 
 namespace vestan {
@@ -78,7 +78,11 @@ struct MainPassWorkers {
   // The bands of consecutive poses cut together (CutMainPassesInBands), and
   // their passes as prepared: kept from batch to batch with their room.
   struct BandBatch;
-  std::unique_ptr<BandBatch> Batch;
+  // Frees a batch where its arrays are known (pose_bands.cpp).
+  struct BandBatchFree {
+    void operator()(BandBatch* batch) const;
+  };
+  std::unique_ptr<BandBatch, BandBatchFree> Batch;
   std::vector<PreparedMainPass> Prepared;
   std::vector<Result> Results;
   // Cuts task k of a pass on thread t. Made with the workers, once: the
@@ -93,5 +97,18 @@ struct MainPassWorkers {
   // they use.
   std::shared_ptr<ThreadPool> Pool;
 };
+
+// The context's workers, made (or made again for another count) as needed;
+// none when the context cuts on one thread.
+MainPassWorkers* WorkersOf(CutContext& cut);
+
+// The workers' thread t ready for work of the calling thread's context: its
+// records as the context's, its own grids.
+CutContext& ReadyThread(MainPassWorkers& workers, const CutContext& cut, int32_t t);
+
+// Room for a long column per line the pass may visit, taken before the
+// threads start: a column's growth then never moves the set's long columns
+// under another thread's reading.
+void ReserveLongColumns(DexelSet& set, int64_t lines);
 
 }  // namespace vestan

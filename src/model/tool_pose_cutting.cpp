@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "model/axial_cutting.h"
-#include "model/general_cutting.h"
+#include "model/general_cutter.h"
+#include "model/main_pass_threads.h"
 #include "model/mesh_tool_cutting.h"
+#include "model/pose_bands.h"
 
 namespace vestan {
 

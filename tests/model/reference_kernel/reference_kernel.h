@@ -15,7 +15,6 @@
 
 #include "model/block_marking.h"
 #include "model/axial_cutting.h"
-#include "model/general_cutting.h"
 #include "model/tool_pose_cutting.h"
 #include "model/mesh_tool_cutting.h"
 #include "model/column_operations.h"
