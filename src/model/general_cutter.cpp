@@ -170,285 +170,401 @@ class GeneralCutter {
     return flatSolid_ == FlatSolid::kEndless && !hasNeck_ &&
            (lineAxis_.Along || lineAxis_.AcrossExact) && !beyond_.On;
   }
-  void RunFlatAlongGrid() {
-    // Copied, not referred to: the cut's stores to the columns could alias
-    // the grid's pose, which every line would then read again.
-    const double baseU = P(0)[0], baseV = P(0)[1], baseW = P(0)[2];
-    const double axisU = lineAxis_.A[0], axisV = lineAxis_.A[1];
-    const double radius = flatRadius_, radiusSquared = radius * radius;
-    const bool along = lineAxis_.Along, alongV = lineAxis_.AlongV;
+
+  // An endless cylinder about an axis exactly along u or v, seen from a
+  // line at this offset from the axis (on its side of the base): where it
+  // crosses the line, as IntersectDexelWithEndlessCylinder finds it; false:
+  // it misses.
+  struct CylinderAcross {
+    double Radius, RadiusSquared, BaseW;
+
+    bool Crosses(double offset, double& low, double& high) const {
+      if (Radius <= std::fabs(offset)) return false;
+      const double h2 = RadiusSquared - offset * offset;
+      if (!(h2 > 0)) return false;
+      const double h = std::sqrt(h2);
+      low = BaseW - h;
+      high = BaseW + h;
+      return true;
+    }
+  };
+
+  // What a flat pass walking the grid (RunFlatAlongGrid) keeps: the pass's
+  // terms, copied, not referred to (the cut's stores to the columns could
+  // alias the grid's pose, which every line would then read again); the
+  // row's; and the sums and stamps it holds in registers between the cuts
+  // that go the general way. The line's place stays in registers too: the
+  // cutter's own record of the line is written only for a line that goes
+  // the general way (the cut's byte stores would make every line read them
+  // back).
+  struct FlatWalk {
+    double BaseU, BaseV, BaseW;
+    double AxisU, AxisV;
+    double Radius, RadiusSquared;
+    bool Along, AlongV;
     // Along the lines every line the disc holds meets the same interval.
-    const double alongLow = lineAxis_.A[2] > 0 ? baseW : -1e7;
-    const double alongHigh = lineAxis_.A[2] > 0 ? 1e7 : baseW;
-    const double* const coordU = coordU_;
-    const double* const coordV = coordV_;
+    double AlongLow, AlongHigh;
+    const double* CoordU;
+    const double* CoordV;
     // MeetColumn's reads of the set, its arrays held here (the cuts edit
     // columns in place or in long columns of their own: the arrays stay).
-    DexelSet& set = *grid_.Set();
-    const int32_t* const counts = set.Counts.data();
-    double* const slots = set.Values.data();
-    uint8_t* const slotFlags = set.Flags.data();
-    int32_t* const slotAttributes = set.Attributes.data();
-    const int32_t stride = set.Stride, countU = grid_.CountU;
-    // The line's place stays in registers; the cutter's own record of the
-    // line is written only for a line that goes the general way (the cut's
-    // byte stores would make every line read them back).
+    const int32_t* Counts;
+    double* Slots;
+    uint8_t* SlotFlags;
+    int32_t* SlotAttributes;
+    int32_t Stride, CountU;
     // CellArea's factors: the pitch squared and the row's share, taken once
     // a row, times the column's share (the same products in the same order).
-    const double pitchSquared = grid_.Pitch * grid_.Pitch;
-    const int32_t lastU = grid_.LastU, lastV = grid_.LastV;
-    double rowArea = 0.0;
-    // The last line met but left whole since the last cut; none: I < 0.
-    struct {
-      int32_t I = -1, J = -1;
-      double Low = 0.0, High = 0.0;
-    } lastApart;
+    double PitchSquared;
+    int32_t LastU, LastV;
     // Across the lines, where the line at this offset from the axis crosses
     // the cylinder.
-    const CylinderAcross cylinder{radius, radiusSquared, baseW};
-    // With the axis along u the offset is the row's, and so the crossing.
-    bool rowCrossing = false;
-    double rowLow = 0.0, rowHigh = 0.0;
-    // What depends on a line's column alone is kept for the range's first
-    // columns, from where the rows start.
-    constexpr int32_t kKnownColumns = 256;
-    const int32_t knownFirst = std::max(grid_.RangeU0, 0);
-    // With the axis along v the crossing is the column's: taken once a pass
-    // for the first columns of the range (0 not yet, 1 a miss, 2 a hit).
-    std::array<uint8_t, kKnownColumns> known;
-    std::array<double, kKnownColumns> knownLow, knownHigh;
-    if (alongV) known.fill(0);
+    CylinderAcross Cylinder;
+    // The first column whose terms the column memo keeps.
+    int32_t KnownFirst;
+    // The face flags: outside a feed the move's own, else the pose's band
+    // test of the line's height and faces. Along a row it changes only with
+    // u (a tip plane not level along u) or with the faces where their height
+    // counts (the axis along v, across the lines, makes them vary from line
+    // to line): else it is taken once a row (FlagsByRow). Neither v nor the
+    // faces count (the tip plane level along v, the faces' height not
+    // counted): the flags are the column's, taken once a pass for the first
+    // columns of the range (FlagsByColumn).
+    std::array<int32_t, 2> Attributes;
+    std::array<uint8_t, 2> MoveFlags;
+    bool FlagsByRow, FlagsByColumn;
+    double NormalU, NormalV, PlaneConstant;
+    // The block marks of the row's cuts: the pass's cache as the cuts find
+    // it (held: it holds this row's blocks along v), read again after each
+    // marking and each cut the general way.
+    const int32_t* BlockLowU;
+    const int32_t* BlockHighU;
+
+    // The row's: its cells' share, with the axis along u the crossing (the
+    // offset is the row's), its flags and its blocks along v.
+    double RowArea = 0.0;
+    bool RowCrossing = false;
+    double RowLow = 0.0, RowHigh = 0.0;
+    std::array<uint8_t, 2> RowFlags{};
+    int32_t RowLowV = 0, RowHighV = 0;
 
     // A cut that only trims pairs in a column's slots is done here, its sums
     // held in registers; what the general way reads or adds to is written
     // back before it is taken (settle) and read again after it (resume).
     // The sums are added in the same order as the general way adds them.
-    double volume = 0.0;
-    int32_t removedCount = grid_.RemovedCount;
-    // The face flags: outside a feed the move's own, else the pose's band
-    // test of the line's height and faces. Along a row it changes only with
-    // u (a tip plane not level along u) or with the faces where their height
-    // counts (the axis along v, across the lines, makes them vary from line
-    // to line): else it is taken once a row. The last flags stamped wait to
-    // be written.
-    const std::array<int32_t, 2> attributes = run_.CutFaceAttributes;
-    const std::array<uint8_t, 2> moveFlags = run_.CutFaceFlags;
-    const bool flagsByRow = normalU_ == 0.0 && (band_.NormalW == 0.0 || along || !alongV);
-    const double normalU = normalU_, normalV = normalV_, planeConstant = planeConstant_;
-    std::array<uint8_t, 2> rowFlags = moveFlags, stampedFlags = moveFlags;
-    // Neither v nor the faces count (the tip plane level along v, the faces'
-    // height not counted): the flags are the column's, taken once a pass for
-    // the first columns of the range.
-    const bool flagsByColumn = !flagsByRow && normalV_ == 0.0 && band_.NormalW == 0.0;
-    std::array<uint8_t, kKnownColumns> flagsKnown;
-    std::array<std::array<uint8_t, 2>, kKnownColumns> columnFlags;
-    if (stamping_ && flagsByColumn) flagsKnown.fill(0);
-    bool stampPending = false;
-    // The block marks of the row's cuts: the pass's cache as the cuts find
-    // it (held: it holds this row's blocks along v), read again after each
-    // marking and each cut the general way.
-    const int32_t* const blockLowU = grid_.BlockLowU.data();
-    const int32_t* const blockHighU = grid_.BlockHighU.data();
-    int32_t rowLowV = 0, rowHighV = 0;
-    bool held = false;
-    int32_t heldLowU = 0, heldHighU = 0;
-    double heldFront = 0.0, heldBack = 0.0;
-    const auto holdMarks = [&] [[gnu::always_inline]] {
-      const BlockMarkCache& cache = grid_.MarkCache;
-      held = cache.Changes == grid_.Blocks.Changes && cache.Serial == grid_.Blocks.Serial &&
-             cache.LowV == rowLowV && cache.HighV == rowHighV;
-      heldLowU = cache.LowU;
-      heldHighU = cache.HighU;
-      heldFront = cache.Front;
-      heldBack = cache.Back;
-    };
-    const auto settleStamp = [&] [[gnu::always_inline]] {
-      if (stampPending) {
-        run_.CutFaceFlags = stampedFlags;
-        stamped_ = true;
-        stampPending = false;
-      }
-    };
-    const auto settle = [&] [[gnu::always_inline]] {
-      grid_.RemovedVolume = volume;
-      grid_.RemovedCount = removedCount;
-      settleStamp();
-    };
-    const auto resume = [&] [[gnu::always_inline]] {
-      volume = grid_.RemovedVolume;
-      removedCount = grid_.RemovedCount;
-      holdMarks();
-    };
+    double Volume = 0.0;
+    int32_t RemovedCount = 0;
+    // The last flags stamped wait to be written.
+    std::array<uint8_t, 2> StampedFlags{};
+    bool StampPending = false;
+    bool Held = false;
+    int32_t HeldLowU = 0, HeldHighU = 0;
+    double HeldFront = 0.0, HeldBack = 0.0;
+    // The last line met but left whole since the last cut; none: I < 0.
+    struct {
+      int32_t I = -1, J = -1;
+      double Low = 0.0, High = 0.0;
+    } LastApart;
+  };
+
+  // What depends on a line's column alone, kept for the range's first
+  // columns, from where the rows start: with the axis along v the crossing
+  // (0 not yet, 1 a miss, 2 a hit), and the column's face flags.
+  static constexpr int32_t kKnownColumns = 256;
+  struct FlatColumnMemo {
+    std::array<uint8_t, kKnownColumns> Known;
+    std::array<double, kKnownColumns> KnownLow, KnownHigh;
+    std::array<uint8_t, kKnownColumns> FlagsKnown;
+    std::array<std::array<uint8_t, 2>, kKnownColumns> ColumnFlags;
+  };
+
+  void RunFlatAlongGrid() {
+    FlatWalk w = StartFlatWalk();
+    FlatColumnMemo memo;
+    if (w.AlongV) memo.Known.fill(0);
+    if (stamping_ && w.FlagsByColumn) memo.FlagsKnown.fill(0);
     // A row's lines are walked here, not visited one by one: most lines the
     // body meets have lost that part already, and cost little more than the
     // look at their column's ends.
-    VisitRangeRows(grid_, reachTest_, [&](int32_t j, int32_t first, int32_t last,
-                                          int64_t& visited) {
-      rowArea = pitchSquared * (j == 0 || j == lastV ? 0.5 : 1.0);
-      const double v = coordV[j], dv = baseV - v;
-      if (!along && !alongV) rowCrossing = cylinder.Crosses(dv, rowLow, rowHigh);
-      if (stamping_ && flagsByRow && first <= last)
-        rowFlags = band_.Flags(normalU * coordU[first] + normalV * v + planeConstant,
-                               along ? std::array<double, 2>{alongLow, alongHigh}
-                                     : std::array<double, 2>{rowLow, rowHigh});
-      volume = grid_.RemovedVolume;
-      rowLowV = grid_.BlockLowV[j];
-      rowHighV = grid_.BlockHighV[j];
-      holdMarks();
-      const int32_t* const rowCounts = counts + static_cast<size_t>(j) * countU;
-      int64_t seen = 0;
-      // The body meets one run of a row's lines (it is convex): a line it
-      // misses after meeting it ends the row.
-      bool meeting = false;
-      const double* const rowSlots = slots + static_cast<size_t>(j) * countU * stride;
-      const double dvSquared = dv * dv;
-      int32_t i = first;
-      for (; i <= last; ++i) {
-        if (along) {
-          // Most lines the disc holds have lost that part already, their
-          // column's material ending at or below the interval (or beginning
-          // above it): they are passed over here, with no more than that
-          // look; a line that may cut, or any other, takes the way below.
-          for (; i <= last; ++i) {
-            const int32_t count = rowCounts[i];
-            if (count == 0) continue;
-            const double du = baseU - coordU[i];
-            // (1 <= count <= stride in one comparison.)
-            if (!(radiusSquared > du * du + dvSquared) ||
-                static_cast<uint32_t>(count - 1) >= static_cast<uint32_t>(stride))
-              break;
-            const double* values = rowSlots + static_cast<size_t>(i) * stride;
-            if (values[0] < alongHigh && values[count - 1] > alongLow) break;
-            ++seen;
-            meeting = true;
-          }
-          if (i > last) break;
-        }
-        const int32_t count = rowCounts[i];
-        if (count == 0) continue;
-        ++seen;
-        const double u = coordU[i];
-        const double du = baseU - u;
-        double low = 0.0, high = 0.0;
-        bool hit = false;
-        if (along) {
-          if (radiusSquared > du * du + dv * dv) {
-            hit = true;
-            low = alongLow;
-            high = alongHigh;
-          }
-        } else if (alongV) {
-          // The axis parameter is fixed on the line, the offset across the
-          // axis is the other coordinate.
-          if (!(-dv * axisV < 0)) {
-            const uint32_t k = static_cast<uint32_t>(i - knownFirst);
-            if (k < kKnownColumns && known[k] != 0) {
-              hit = known[k] == 2;
-              low = knownLow[k];
-              high = knownHigh[k];
-            } else {
-              hit = cylinder.Crosses(du, low, high);
-              if (k < kKnownColumns) {
-                known[k] = hit ? 2 : 1;
-                knownLow[k] = low;
-                knownHigh[k] = high;
-              }
-            }
-          }
-        } else if (rowCrossing && !(-du * axisU < 0)) {
-          hit = true;
-          low = rowLow;
-          high = rowHigh;
-        }
-        if (!hit) {
-          if (meeting) break;
-          continue;
-        }
-        meeting = true;
-        if (!(low < high) || count < 1) continue;
-        const int32_t column = j * countU + i;
-        if (count <= stride && count % 2 == 0) {
-          double* const values = slots + static_cast<size_t>(column) * stride;
-          if (!(values[0] < high && values[count - 1] > low)) continue;
-          const double cellArea = rowArea * (i == 0 || i == lastU ? 0.5 : 1.0);
-          std::array<uint8_t, 2> flags = moveFlags;
-          if (stamping_) {
-            const uint32_t k = static_cast<uint32_t>(i - knownFirst);
-            if (flagsByRow) {
-              flags = rowFlags;
-            } else if (flagsByColumn && k < kKnownColumns && flagsKnown[k] != 0) {
-              flags = columnFlags[k];
-            } else {
-              flags = band_.Flags(normalU * u + normalV * v + planeConstant, {low, high});
-              if (flagsByColumn && k < kKnownColumns) {
-                flagsKnown[k] = 1;
-                columnFlags[k] = flags;
-              }
-            }
-            if (vertical_)
-              FlagCentreZoneFaces(cut_, grid_.AxisU, grid_.AxisV, grid_.AxisW, u, v, {low, high},
-                                  flags);
-          }
-          // Mostly the cut only shortens pairs: their ends move in the
-          // column's slots. Behind the tool the interval mostly falls in a
-          // gap cut before: every pair lies apart from it, the cut removes
-          // nothing and leaves only its stamp, which stands only when no
-          // later line stamps.
-          const size_t base = static_cast<size_t>(column) * stride;
-          const detail::PairTrim trim{low, high, low, high, flags, attributes, cellArea};
-          int32_t removed = 0;
-          const bool trimmed =
-              detail::TrimPairs(values, slotFlags + base, slotAttributes + base, count, trim,
-                                volume, cut_.RemovedPieces.data(), removed);
-          if (trimmed && removed == 0) {
-            if (stamping_) lastApart = {i, j, low, high};
-            continue;
-          }
-          lastApart.I = -1;
-          if (stamping_) {
-            stampedFlags = flags;
-            stampPending = true;
-          }
-          std::span<const double> pieces;
-          if (trimmed) {
-            removedCount += removed;
-            pieces = std::span<const double>(cut_.RemovedPieces).first(static_cast<size_t>(removed));
-            const int32_t lowU = blockLowU[i], highU = blockHighU[i];
-            if (!(held && lowU == heldLowU && highU == heldHighU && pieces.front() >= heldFront &&
-                  pieces.back() <= heldBack)) {
-              MarkFlatCut(lowU, highU, rowLowV, rowHighV, pieces);
-              holdMarks();
-            }
-          } else {
-            // A pair that goes or splits: the column's edit.
-            settle();
-            pieces = detail::CutColumnThroughEdit(
-                cut_, grid_,
-                MakeColumnCut(grid_, i, j, {low, high}, flags, attributes, CutRule::kRecording));
-            resume();
-          }
-          if (!pieces.empty()) RecordFlatCut(u, v, pieces);
-          continue;
-        }
-        // A long column or an odd count: the general way.
-        settle();
-        const FlatLineCut line = CutFlatLine(i, j, low, high);
-        if (line == FlatLineCut::kApart && stamping_) lastApart = {i, j, low, high};
-        if (line == FlatLineCut::kCut) lastApart.I = -1;
-        resume();
-      }
-      // Past the run the lines are only counted.
-      for (++i; i <= last; ++i) seen += rowCounts[i] != 0;
-      visited += seen;
-      grid_.RemovedVolume = volume;
-      return false;
-    });
-    grid_.RemovedCount = removedCount;
-    settleStamp();
-    if (lastApart.I >= 0) {
-      StartLine(lastApart.I, lastApart.J);
-      StampFaces({lastApart.Low, lastApart.High});
+    VisitRangeRows(grid_, reachTest_,
+                   [&](int32_t j, int32_t first, int32_t last, int64_t& visited)
+                       [[gnu::always_inline]] {
+                         CutFlatRow(w, memo, j, first, last, visited);
+                         return false;
+                       });
+    grid_.RemovedCount = w.RemovedCount;
+    SettleFlatStamp(w);
+    if (w.LastApart.I >= 0) {
+      StartLine(w.LastApart.I, w.LastApart.J);
+      StampFaces({w.LastApart.Low, w.LastApart.High});
     }
+  }
+
+  [[gnu::always_inline]] FlatWalk StartFlatWalk() {
+    DexelSet& set = *grid_.Set();
+    const double baseW = P(0)[2], radius = flatRadius_;
+    const bool along = lineAxis_.Along, alongV = lineAxis_.AlongV;
+    FlatWalk w{.BaseU = P(0)[0],
+               .BaseV = P(0)[1],
+               .BaseW = baseW,
+               .AxisU = lineAxis_.A[0],
+               .AxisV = lineAxis_.A[1],
+               .Radius = radius,
+               .RadiusSquared = radius * radius,
+               .Along = along,
+               .AlongV = alongV,
+               .AlongLow = lineAxis_.A[2] > 0 ? baseW : -1e7,
+               .AlongHigh = lineAxis_.A[2] > 0 ? 1e7 : baseW,
+               .CoordU = coordU_,
+               .CoordV = coordV_,
+               .Counts = set.Counts.data(),
+               .Slots = set.Values.data(),
+               .SlotFlags = set.Flags.data(),
+               .SlotAttributes = set.Attributes.data(),
+               .Stride = set.Stride,
+               .CountU = grid_.CountU,
+               .PitchSquared = grid_.Pitch * grid_.Pitch,
+               .LastU = grid_.LastU,
+               .LastV = grid_.LastV,
+               .Cylinder = CylinderAcross{radius, radius * radius, baseW},
+               .KnownFirst = std::max(grid_.RangeU0, 0),
+               .Attributes = run_.CutFaceAttributes,
+               .MoveFlags = run_.CutFaceFlags,
+               .FlagsByRow = false,
+               .FlagsByColumn = false,
+               .NormalU = normalU_,
+               .NormalV = normalV_,
+               .PlaneConstant = planeConstant_,
+               .BlockLowU = grid_.BlockLowU.data(),
+               .BlockHighU = grid_.BlockHighU.data()};
+    w.FlagsByRow = normalU_ == 0.0 && (band_.NormalW == 0.0 || along || !alongV);
+    w.FlagsByColumn = !w.FlagsByRow && normalV_ == 0.0 && band_.NormalW == 0.0;
+    w.RowFlags = w.MoveFlags;
+    w.StampedFlags = w.MoveFlags;
+    w.RemovedCount = grid_.RemovedCount;
+    return w;
+  }
+
+  // The pass's block mark cache, when it holds the row's blocks along v.
+  [[gnu::always_inline]] void HoldFlatMarks(FlatWalk& w) const {
+    const BlockMarkCache& cache = grid_.MarkCache;
+    w.Held = cache.Changes == grid_.Blocks.Changes && cache.Serial == grid_.Blocks.Serial &&
+             cache.LowV == w.RowLowV && cache.HighV == w.RowHighV;
+    w.HeldLowU = cache.LowU;
+    w.HeldHighU = cache.HighU;
+    w.HeldFront = cache.Front;
+    w.HeldBack = cache.Back;
+  }
+  [[gnu::always_inline]] void SettleFlatStamp(FlatWalk& w) {
+    if (w.StampPending) {
+      run_.CutFaceFlags = w.StampedFlags;
+      stamped_ = true;
+      w.StampPending = false;
+    }
+  }
+  [[gnu::always_inline]] void SettleFlat(FlatWalk& w) {
+    grid_.RemovedVolume = w.Volume;
+    grid_.RemovedCount = w.RemovedCount;
+    SettleFlatStamp(w);
+  }
+  [[gnu::always_inline]] void ResumeFlat(FlatWalk& w) {
+    w.Volume = grid_.RemovedVolume;
+    w.RemovedCount = grid_.RemovedCount;
+    HoldFlatMarks(w);
+  }
+
+  // Row j's lines first to last of a flat pass along the grid.
+  [[gnu::always_inline]] void CutFlatRow(FlatWalk& w, FlatColumnMemo& memo, int32_t j,
+                                         int32_t first, int32_t last, int64_t& visited) {
+    w.RowArea = w.PitchSquared * (j == 0 || j == w.LastV ? 0.5 : 1.0);
+    const double v = w.CoordV[j], dv = w.BaseV - v;
+    if (!w.Along && !w.AlongV) w.RowCrossing = w.Cylinder.Crosses(dv, w.RowLow, w.RowHigh);
+    if (stamping_ && w.FlagsByRow && first <= last)
+      w.RowFlags = band_.Flags(w.NormalU * w.CoordU[first] + w.NormalV * v + w.PlaneConstant,
+                               w.Along ? std::array<double, 2>{w.AlongLow, w.AlongHigh}
+                                       : std::array<double, 2>{w.RowLow, w.RowHigh});
+    w.Volume = grid_.RemovedVolume;
+    w.RowLowV = grid_.BlockLowV[j];
+    w.RowHighV = grid_.BlockHighV[j];
+    HoldFlatMarks(w);
+    const int32_t* const rowCounts = w.Counts + static_cast<size_t>(j) * w.CountU;
+    int64_t seen = 0;
+    // The body meets one run of a row's lines (it is convex): a line it
+    // misses after meeting it ends the row.
+    bool meeting = false;
+    const double* const rowSlots = w.Slots + static_cast<size_t>(j) * w.CountU * w.Stride;
+    const double dvSquared = dv * dv;
+    int32_t i = first;
+    for (; i <= last; ++i) {
+      if (w.Along) {
+        i = SkipSpentFlatLines(w, rowCounts, rowSlots, dvSquared, i, last, seen, meeting);
+        if (i > last) break;
+      }
+      const int32_t count = rowCounts[i];
+      if (count == 0) continue;
+      ++seen;
+      const double u = w.CoordU[i];
+      double low = 0.0, high = 0.0;
+      if (!FlatCrossing(w, memo, i, w.BaseU - u, dv, low, high)) {
+        if (meeting) break;
+        continue;
+      }
+      meeting = true;
+      if (!(low < high) || count < 1) continue;
+      CutFlatLineOf(w, memo, i, j, u, v, count, low, high);
+    }
+    // Past the run the lines are only counted.
+    for (++i; i <= last; ++i) seen += rowCounts[i] != 0;
+    visited += seen;
+    grid_.RemovedVolume = w.Volume;
+  }
+
+  // Along the lines: passes over the lines from i on that the disc holds
+  // but that have lost that part already, their column's material ending at
+  // or below the interval (or beginning above it), with no more than that
+  // look; returns the first line that may cut, or any other, which takes
+  // the way of CutFlatRow (past last: none).
+  [[gnu::always_inline]] int32_t SkipSpentFlatLines(const FlatWalk& w, const int32_t* rowCounts,
+                                                    const double* rowSlots, double dvSquared,
+                                                    int32_t i, int32_t last, int64_t& seen,
+                                                    bool& meeting) const {
+    for (; i <= last; ++i) {
+      const int32_t count = rowCounts[i];
+      if (count == 0) continue;
+      const double du = w.BaseU - w.CoordU[i];
+      // (1 <= count <= stride in one comparison.)
+      if (!(w.RadiusSquared > du * du + dvSquared) ||
+          static_cast<uint32_t>(count - 1) >= static_cast<uint32_t>(w.Stride))
+        break;
+      const double* values = rowSlots + static_cast<size_t>(i) * w.Stride;
+      if (values[0] < w.AlongHigh && values[count - 1] > w.AlongLow) break;
+      ++seen;
+      meeting = true;
+    }
+    return i;
+  }
+
+  // Where line i, du and dv off the base, crosses the body: false, a miss.
+  [[gnu::always_inline]] bool FlatCrossing(const FlatWalk& w, FlatColumnMemo& memo, int32_t i,
+                                           double du, double dv, double& low, double& high) const {
+    if (w.Along) {
+      if (!(w.RadiusSquared > du * du + dv * dv)) return false;
+      low = w.AlongLow;
+      high = w.AlongHigh;
+      return true;
+    }
+    if (w.AlongV) {
+      // The axis parameter is fixed on the line, the offset across the
+      // axis is the other coordinate.
+      if (-dv * w.AxisV < 0) return false;
+      const uint32_t k = static_cast<uint32_t>(i - w.KnownFirst);
+      if (k < kKnownColumns && memo.Known[k] != 0) {
+        low = memo.KnownLow[k];
+        high = memo.KnownHigh[k];
+        return memo.Known[k] == 2;
+      }
+      const bool hit = w.Cylinder.Crosses(du, low, high);
+      if (k < kKnownColumns) {
+        memo.Known[k] = hit ? 2 : 1;
+        memo.KnownLow[k] = low;
+        memo.KnownHigh[k] = high;
+      }
+      return hit;
+    }
+    if (!w.RowCrossing || -du * w.AxisU < 0) return false;
+    low = w.RowLow;
+    high = w.RowHigh;
+    return true;
+  }
+
+  // The face flags of line i's cut [low, high] at (u, v).
+  [[gnu::always_inline]] std::array<uint8_t, 2> FlatFaceFlags(const FlatWalk& w,
+                                                              FlatColumnMemo& memo, int32_t i,
+                                                              double u, double v, double low,
+                                                              double high) {
+    if (!stamping_) return w.MoveFlags;
+    std::array<uint8_t, 2> flags = w.MoveFlags;
+    const uint32_t k = static_cast<uint32_t>(i - w.KnownFirst);
+    if (w.FlagsByRow) {
+      flags = w.RowFlags;
+    } else if (w.FlagsByColumn && k < kKnownColumns && memo.FlagsKnown[k] != 0) {
+      flags = memo.ColumnFlags[k];
+    } else {
+      flags = band_.Flags(w.NormalU * u + w.NormalV * v + w.PlaneConstant, {low, high});
+      if (w.FlagsByColumn && k < kKnownColumns) {
+        memo.FlagsKnown[k] = 1;
+        memo.ColumnFlags[k] = flags;
+      }
+    }
+    if (vertical_)
+      FlagCentreZoneFaces(cut_, grid_.AxisU, grid_.AxisV, grid_.AxisW, u, v, {low, high}, flags);
+    return flags;
+  }
+
+  // Cuts [low, high] from line (i, j) at (u, v), a column of count values
+  // the body meets: in the column's slots where its pairs only shorten,
+  // else the general way.
+  [[gnu::always_inline]] void CutFlatLineOf(FlatWalk& w, FlatColumnMemo& memo, int32_t i, int32_t j,
+                                            double u, double v, int32_t count, double low,
+                                            double high) {
+    const int32_t column = j * w.CountU + i;
+    if (count <= w.Stride && count % 2 == 0)
+      return CutFlatInSlots(w, memo, i, j, u, v, column, count, low, high);
+    // A long column or an odd count: the general way.
+    SettleFlat(w);
+    const FlatLineCut line = CutFlatLine(i, j, low, high);
+    if (line == FlatLineCut::kApart && stamping_) w.LastApart = {i, j, low, high};
+    if (line == FlatLineCut::kCut) w.LastApart.I = -1;
+    ResumeFlat(w);
+  }
+
+  // CutFlatLineOf in the slots of a column of an even count within them:
+  // the trim where the pairs only shorten, else the column's edit.
+  [[gnu::always_inline]] void CutFlatInSlots(FlatWalk& w, FlatColumnMemo& memo, int32_t i,
+                                             int32_t j, double u, double v, int32_t column,
+                                             int32_t count, double low, double high) {
+    double* const values = w.Slots + static_cast<size_t>(column) * w.Stride;
+    if (!(values[0] < high && values[count - 1] > low)) return;
+    const double cellArea = w.RowArea * (i == 0 || i == w.LastU ? 0.5 : 1.0);
+    const std::array<uint8_t, 2> flags = FlatFaceFlags(w, memo, i, u, v, low, high);
+    // Mostly the cut only shortens pairs: their ends move in the column's
+    // slots. Behind the tool the interval mostly falls in a gap cut before:
+    // every pair lies apart from it, the cut removes nothing and leaves only
+    // its stamp, which stands only when no later line stamps.
+    const size_t base = static_cast<size_t>(column) * w.Stride;
+    const detail::PairTrim trim{low, high, low, high, flags, w.Attributes, cellArea};
+    int32_t removed = 0;
+    const bool trimmed =
+        detail::TrimPairs(values, w.SlotFlags + base, w.SlotAttributes + base, count, trim,
+                          w.Volume, cut_.RemovedPieces.data(), removed);
+    if (trimmed && removed == 0) {
+      if (stamping_) w.LastApart = {i, j, low, high};
+      return;
+    }
+    w.LastApart.I = -1;
+    if (stamping_) {
+      w.StampedFlags = flags;
+      w.StampPending = true;
+    }
+    std::span<const double> pieces;
+    if (trimmed) {
+      w.RemovedCount += removed;
+      pieces = std::span<const double>(cut_.RemovedPieces).first(static_cast<size_t>(removed));
+      const int32_t lowU = w.BlockLowU[i], highU = w.BlockHighU[i];
+      if (!(w.Held && lowU == w.HeldLowU && highU == w.HeldHighU && pieces.front() >= w.HeldFront &&
+            pieces.back() <= w.HeldBack)) {
+        MarkFlatCut(lowU, highU, w.RowLowV, w.RowHighV, pieces);
+        HoldFlatMarks(w);
+      }
+    } else {
+      // A pair that goes or splits: the column's edit.
+      SettleFlat(w);
+      pieces = detail::CutColumnThroughEdit(
+          cut_, grid_,
+          MakeColumnCut(grid_, i, j, {low, high}, flags, w.Attributes, CutRule::kRecording));
+      ResumeFlat(w);
+    }
+    if (!pieces.empty()) RecordFlatCut(u, v, pieces);
   }
 
   // The flat pass's way for the few lines its own cut leaves, kept out of
@@ -677,24 +793,6 @@ class GeneralCutter {
             set.Stride, grid_.CountU, grid_.LastU,       grid_.LastV,
             grid_.Pitch * grid_.Pitch};
   }
-
-  // An endless cylinder about an axis exactly along u or v, seen from a
-  // line at this offset from the axis (on its side of the base): where it
-  // crosses the line, as IntersectDexelWithEndlessCylinder finds it; false:
-  // it misses.
-  struct CylinderAcross {
-    double Radius, RadiusSquared, BaseW;
-
-    bool Crosses(double offset, double& low, double& high) const {
-      if (Radius <= std::fabs(offset)) return false;
-      const double h2 = RadiusSquared - offset * offset;
-      if (!(h2 > 0)) return false;
-      const double h = std::sqrt(h2);
-      low = BaseW - h;
-      high = BaseW + h;
-      return true;
-    }
-  };
 
   // --- Cutting --------------------------------------------------------------
 
