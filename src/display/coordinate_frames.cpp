@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 
 namespace vestan {
 

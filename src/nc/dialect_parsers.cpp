@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/text_fields.h"
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "nc/coordinate_transforms.h"
 #include "nc/nc_words.h"
 

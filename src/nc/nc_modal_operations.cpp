@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/text_fields.h"
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "nc/motion_driver.h"
 #include "nc/nc_words.h"
 #include "nc/tool_length_offset.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "foundation/single_precision.h"
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "nc/block_interpreter.h"
 #include "nc/nc_modal_operations.h"
 #include "nc/nc_words.h"

@@ -1,6 +1,6 @@
 #include "simulation/session_files.h"
 
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "modelfiles/imported_tool_stl.h"
 #include "nc/position_update.h"
 #include "simulation/session_modules.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "nc/plugin_path.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"

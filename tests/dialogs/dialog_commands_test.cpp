@@ -16,7 +16,7 @@
 #include "definitions/settings_writer.h"
 #include "dialogs/model_dialogs.h"
 #include "dialogs/stock_dialogs.h"
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "model/model_flag_passes.h"
 #include "model/model_history.h"
 #include "modelfiles/dme_file.h"

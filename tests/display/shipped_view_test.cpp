@@ -14,8 +14,8 @@
 #include "display/picking.h"
 #include "display/view_interaction.h"
 #include "display/work_extents.h"
+#include "machine/composed_work_frame.h"
 #include "machine/part_models.h"
-#include "machine/work_offset_frame.h"
 #include "model/stock.h"
 
 namespace vestan {

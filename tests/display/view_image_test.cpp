@@ -15,7 +15,7 @@
 #include "display/png_image.h"
 #include "display/view_interaction.h"
 #include "gl_test_support.h"
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "modelfiles/dme_file.h"
 #include "modelfiles/model_file_commands.h"
 #include "modelfiles/surface_mesh_support.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "display/coordinate_frames.h"
+#include "machine/composed_work_frame.h"
 #include "machine/forward_kinematics.h"
 #include "machine/machine_world.h"
-#include "machine/work_offset_frame.h"
 
 namespace vestan {
 namespace {

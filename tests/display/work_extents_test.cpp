@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "machine/composed_work_frame.h"
 #include "machine/machine_world.h"
-#include "machine/work_offset_frame.h"
 #include "model/stock.h"
 
 namespace vestan {

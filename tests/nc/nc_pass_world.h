@@ -11,7 +11,7 @@
 #include "definitions/display_list_table.h"
 #include "definitions/machine_definition_file.h"
 #include "definitions/work_offset_frame.h"
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "model/current_tool.h"
 #include "model/run_state.h"
 #include "model/tool_profile.h"

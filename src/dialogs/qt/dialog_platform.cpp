@@ -2,8 +2,8 @@
 
 #include "dialogs/model_dialogs.h"
 #include "dialogs/qt/dialog_view.h"
+#include "shell/qt/info_panes.h"
 #include "shell/qt/main_window.h"
-#include "shell/qt/status_panes.h"
 
 namespace vestan {
 

@@ -13,7 +13,7 @@
 #include "machine/model_placement.h"
 #include "machine/part_models.h"
 #include "display/work_extents.h"
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 #include "model/difference_painting.h"
 #include "model/model_flag_passes.h"
 #include "model/model_clipping.h"

@@ -26,7 +26,7 @@
 #include "platform/sound_bank.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/qt/file_dialogs.h"
-#include "shell/qt/status_panes.h"
+#include "shell/qt/info_panes.h"
 #include "shell/qt/view_popup.h"
 #include "window_world.h"
 

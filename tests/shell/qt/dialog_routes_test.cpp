@@ -21,7 +21,7 @@
 #include "model/dexel_model.h"
 #include "model/model_flag_passes.h"
 #include "shell/qt/file_dialogs.h"
-#include "shell/qt/status_panes.h"
+#include "shell/qt/info_panes.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
 #include "support/stl_meshes.h"

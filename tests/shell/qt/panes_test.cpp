@@ -16,8 +16,8 @@
 
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/window_texts.h"
-#include "shell/qt/status_panes.h"
-#include "shell/qt/tool_list_window.h"
+#include "shell/qt/info_panes.h"
+#include "shell/qt/tool_list_widget.h"
 #include "window_world.h"
 
 namespace vestan {

@@ -14,8 +14,8 @@
 
 #include "nc/nc_modal_operations.h"
 #include "shell/core/command_dispatcher.h"
-#include "shell/qt/command_menu_window.h"
-#include "shell/qt/tool_list_window.h"
+#include "shell/qt/command_menu_widget.h"
+#include "shell/qt/tool_list_widget.h"
 #include "window_world.h"
 
 namespace vestan {

@@ -18,7 +18,7 @@
 #include "display/work_extents.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/view_mouse.h"
-#include "shell/qt/status_panes.h"
+#include "shell/qt/info_panes.h"
 #include "dialogs/qt/dialog_view.h"
 #include "shell/qt/view_popup.h"
 #include "window_world.h"

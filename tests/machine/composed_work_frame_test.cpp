@@ -1,4 +1,4 @@
-#include "machine/work_offset_frame.h"
+#include "machine/composed_work_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/qt/tool_list_window.h"
+#include "shell/qt/tool_list_widget.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "shell/qt/status_panes.h"
+#include "shell/qt/info_panes.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "shell/qt/command_menu_window.h"
+#include "shell/qt/command_menu_widget.h"
 
 #include <QCloseEvent>
 #include <QFrame>
