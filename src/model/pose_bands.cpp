@@ -106,15 +106,37 @@ using BandBatch = MainPassWorkers::BandBatch;
 using BandPassOutput = BandBatch::PassOutput;
 
 constexpr int32_t kMinBandRows = 2;
+// A few bands per thread at most: a thread done early takes another's.
+constexpr int32_t kBandsPerThread = 4;
+// A cutter set up for a pass's rows in a band costs about what this many
+// lines do.
+constexpr int64_t kCutterSetUpLines = 16;
+// The lines a pass should have in a band for its set-up to be worth it.
+constexpr int64_t kBandPassLines = 4 * kCutterSetUpLines;
+// About how many bands of the batch's lines each thread should have at
+// least: fewer, and the last band holds up the others.
+constexpr int64_t kBandsPerShare = 2;
 
 // Band rows of each context with about the same number of lines in each, the
 // lines counted over all passes.
-void SplitBands(BandBatch& batch) {
+void SplitBands(BandBatch& batch, int32_t threads) {
   const size_t passes = batch.Passes.size();
   const size_t bands = static_cast<size_t>(batch.Bands);
   // Each band's lines, to which PlaceBandPasses adds its cutters' set-ups.
   std::vector<int64_t>& cost = batch.TaskCosts;
   cost.assign(3 * bands, 0);
+  // Each context's lines and rows, over all passes.
+  std::array<int64_t, 3> contextLines{}, rowPasses{};
+  for (size_t c = 0; c < 3; ++c)
+    for (size_t p = 0; p < passes; ++p) {
+      const BandBatch::Range& g = batch.Ranges[c * passes + p];
+      if (g.V1 < g.V0) continue;
+      rowPasses[c] += int64_t{g.V1} - g.V0 + 1;
+      contextLines[c] += (int64_t{g.V1} - g.V0 + 1) * (int64_t{g.U1} - g.U0 + 1);
+    }
+  const int64_t largest =
+      std::max<int64_t>(1, (contextLines[0] + contextLines[1] + contextLines[2]) /
+                               (kBandsPerShare * std::max<int64_t>(threads, 1)));
   for (size_t c = 0; c < 3; ++c) {
     const std::span<const BandBatch::Range> ranges(batch.Ranges.data() + c * passes, passes);
     int32_t low = std::numeric_limits<int32_t>::max(), high = -1;
@@ -142,9 +164,17 @@ void SplitBands(BandBatch& batch) {
       w = running;
       total += running;
     }
-    // At least kMinBandRows rows a band: every pass that reaches a band is
-    // a cutter set up for it, which costs about what a few lines do.
-    const int32_t count = std::clamp((high - low + 1) / kMinBandRows, 1, batch.Bands);
+    // Every pass that reaches a band is a cutter set up for it: a band holds
+    // at least kMinBandRows rows, and enough rows that a pass has about
+    // kBandPassLines lines in it (a small tool's pass has a few lines a row,
+    // and would be cut mostly in set-ups), unless the band would then hold
+    // more than its share of the batch's lines.
+    const int64_t rowCount = high - low + 1;
+    const int64_t bandRows = std::max<int64_t>(
+        kMinBandRows, (kBandPassLines * rowPasses[c] + total - 1) / std::max<int64_t>(total, 1));
+    const int64_t split = std::max(rowCount / bandRows, (total + largest - 1) / largest);
+    const int32_t count = static_cast<int32_t>(
+        std::clamp<int64_t>(std::min(split, rowCount / kMinBandRows), 1, batch.Bands));
     // Each band its own task: a context's bands need not fill the threads,
     // the others' tasks go with them (a band that holds a row heavier than
     // its share may stay empty).
@@ -161,10 +191,6 @@ void SplitBands(BandBatch& batch) {
         cost[c * bands + band] += weight[static_cast<size_t>(j - low)];
   }
 }
-
-// A cutter set up for a pass's rows in a band costs about what this many
-// lines do.
-constexpr int64_t kCutterSetUpLines = 16;
 
 // Where each pass's rows lie among the bands and where its outputs go; each
 // band's passes, in order, and about what cutting them costs.
@@ -406,9 +432,8 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
   for (CutGridContext& grid : cut.Grids) RefreshCutGrid(grid);
 
   batch.Passes = passes;
-  // A few bands per thread: a thread done early takes another's.
-  batch.Bands = 4 * threads;
-  SplitBands(batch);
+  batch.Bands = kBandsPerThread * threads;
+  SplitBands(batch, threads);
   PlaceBandPasses(batch);
   PlanBandTasks(batch, threads);
   for (size_t c = 0; c < 3; ++c) {

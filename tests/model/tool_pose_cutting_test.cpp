@@ -762,7 +762,7 @@ TEST(ToolPoseCutting, KernelIsBitIdenticalToTheReferenceOnAnyThreads) {
       w.Cut.ParallelMinColumns = 0;
     };
   };
-  for (int32_t threads : {1, 2, 5})
+  for (int32_t threads : {1, 2, 5, 8})
     ExpectPoseCutsAlike(onThreads(threads), std::to_string(threads) + " threads");
 
   const std::shared_ptr<ThreadPool> pool = ThreadPool::Shared(3);
@@ -846,6 +846,37 @@ TEST(ToolPoseCutting, HolderTestReadsTheModelAsItStands) {
   }
 }
 
+// The poses cut one after another by the reference kernel in worlds[0] and
+// together in worlds[1], each world made ready for the move by startMove
+// first: the same removed volume for each pose, the same model and run.
+void ExpectPosesCutTogetherAlike(std::unique_ptr<PoseWorld> (&worlds)[2],
+                                 const std::vector<PoseToCut>& poses,
+                                 const std::function<void(PoseWorld&)>& startMove,
+                                 const std::string& where) {
+  std::vector<double> removed[2];
+  for (int k = 0; k < 2; ++k) {
+    PoseWorld& w = *worlds[k];
+    startMove(w);
+    if (k == 0) {
+      for (const PoseToCut& pose : poses) {
+        w.Run.CutFaceFlags = pose.FaceFlags;
+        w.Run.CutFaceAttributes = pose.FaceAttributes;
+        w.Run.PoseRemovedVolume = 0.0;
+        w.Pose(pose.Tip, pose.Axis);
+        removed[k].push_back(w.Run.PoseRemovedVolume);
+      }
+    } else {
+      removed[k].assign(poses.size(), -1.0);
+      CutToolPosesIntoModel(w.Cut, w.Model(), poses, removed[k]);
+    }
+  }
+  for (size_t i = 0; i < poses.size(); ++i)
+    EXPECT_EQ(std::bit_cast<uint64_t>(removed[0][i]), std::bit_cast<uint64_t>(removed[1][i]))
+        << where << " pose " << i << ": " << removed[0][i] << " " << removed[1][i];
+  ExpectSameCut(*worlds[0], *worlds[1], where);
+  ExpectSameOutputs(*worlds[0], *worlds[1], where);
+}
+
 TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
   int holderHits = 0, holdersBooked = 0;
   for (const bool holder : {false, true}) {
@@ -927,34 +958,17 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
           for (PoseToCut& pose : poses)
             pose.HolderMisses =
                 PoseHolderMissesMaterial(worlds[1]->Cut, worlds[1]->Model(), pose.Tip, pose.Axis);
-        std::vector<double> removed[2];
-        for (int k = 0; k < 2; ++k) {
-          PoseWorld& w = *worlds[k];
-          w.Run.MotionMode = move % 4 == 3 ? kMotionRapid : kMotionLinear;
-          // A new move, in a new process on every other: the poses' flags
-          // start unset.
-          w.Run.MoveCutFlag = 0;
-          if (move % 2 == 0) w.Run.ProcessCutFlags.clear();
-          w.Blocks.Mark();
-          if (k == 0) {
-            for (const PoseToCut& pose : poses) {
-              w.Run.CutFaceFlags = pose.FaceFlags;
-              w.Run.CutFaceAttributes = pose.FaceAttributes;
-              w.Run.PoseRemovedVolume = 0.0;
-              w.Pose(pose.Tip, pose.Axis);
-              removed[k].push_back(w.Run.PoseRemovedVolume);
-            }
-          } else {
-            removed[k].assign(poses.size(), -1.0);
-            CutToolPosesIntoModel(w.Cut, w.Model(), poses, removed[k]);
-          }
-        }
-        const std::string where = what + " move " + std::to_string(move);
-        for (size_t i = 0; i < poses.size(); ++i)
-          EXPECT_EQ(std::bit_cast<uint64_t>(removed[0][i]), std::bit_cast<uint64_t>(removed[1][i]))
-              << where << " pose " << i << ": " << removed[0][i] << " " << removed[1][i];
-        ExpectSameCut(*worlds[0], *worlds[1], where);
-        ExpectSameOutputs(*worlds[0], *worlds[1], where);
+        ExpectPosesCutTogetherAlike(
+            worlds, poses,
+            [move](PoseWorld& w) {
+              w.Run.MotionMode = move % 4 == 3 ? kMotionRapid : kMotionLinear;
+              // A new move, in a new process on every other: the poses'
+              // flags start unset.
+              w.Run.MoveCutFlag = 0;
+              if (move % 2 == 0) w.Run.ProcessCutFlags.clear();
+              w.Blocks.Mark();
+            },
+            what + " move " + std::to_string(move));
         if (::testing::Test::HasFailure()) return;
         if (holder) {
           holderHits += worlds[0]->Run.Hits.ArborHitFlag;
@@ -974,6 +988,59 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
   // Both ways of the holder were taken.
   EXPECT_GT(holderHits, 0);
   EXPECT_GT(holdersBooked, 0);
+}
+
+// A D2 ball clearing a box at its full depth, as a CAM program clears it
+// (lines along X 0.25 to 0.5 mm apart, each entered by a plunge, poses
+// 0.1 mm apart), on a grid of pitch 0.2: each line's poses cut together
+// reach a few rows of every context, which the threads share in bands of
+// rows. On 1, 2 and 8 threads the model, each pose's removed volume and the
+// run's flags are the reference's cutting the poses one after another.
+TEST(ToolPoseCutting, SmallBallClearingCutTogetherIsBitIdenticalOnAnyThreads) {
+  for (int32_t threads : {1, 2, 8}) {
+    std::unique_ptr<PoseWorld> worlds[2] = {std::make_unique<PoseWorld>(),
+                                            std::make_unique<PoseWorld>()};
+    for (auto& w : worlds) {
+      w->MakeBox({0, 0, 0, 12, 4, 6}, 0.2);
+      ToolRecord& ball = w->Tools.Table.Records[kBallTool];
+      ball.Diameter = 2;
+      ball.CuttingLength = 8;
+      w->Use(kBallTool);
+      w->Checks.ArborCheck = 0;
+      w->Checks.HeightCheck = 0;
+      w->Checks.ChipWidthCheck = 0;
+      w->Cut.Threads = threads;
+      w->Cut.ParallelMinColumns = 0;
+    }
+    worlds[0]->Reference = true;
+    const std::string what = std::to_string(threads) + " threads";
+    if (threads > 1) ASSERT_TRUE(PosesCutTogether(worlds[1]->Cut, worlds[1]->Model())) << what;
+    const uint8_t pen = worlds[0]->Tool.PenTag;
+    const double steps[] = {0.25, 0.375, 0.5};
+    int line = 0;
+    for (double y = 0.5; y <= 3.5; y += steps[line % 3], ++line) {
+      // The plunge to the depth, then the line, back and forth.
+      std::vector<PoseToCut> poses;
+      const double from = line % 2 == 0 ? 0.0 : 12.0, to = 12.0 - from;
+      for (int i = 0; i <= 10; ++i)
+        poses.push_back({{from, y, 6.5 - 0.5 * i}, kUp, {pen, pen}, {line, line}});
+      for (int i = 1; i <= 120; ++i)
+        poses.push_back(
+            {{from + (to - from) * i / 120.0, y, 1.5}, kUp, {pen, pen}, {line, line + 1}});
+      ExpectPosesCutTogetherAlike(
+          worlds, poses,
+          [](PoseWorld& w) {
+            w.Run.MotionMode = kMotionLinear;
+            w.Run.MoveCutFlag = 0;
+            w.Blocks.Mark();
+          },
+          what + " line " + std::to_string(line));
+      if (::testing::Test::HasFailure()) return;
+    }
+    // The lines cut: a clearing, not poses in the air.
+    EXPECT_GT(line, 6) << what;
+    EXPECT_EQ(worlds[1]->Run.MoveCutFlag, 1) << what;
+  }
 }
 
 // Poses of a move that cut already, going again where it cut, whose
