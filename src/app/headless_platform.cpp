@@ -14,8 +14,10 @@ void HeadlessPlatform::ShowProgressLine(const std::string& line) {
   if (echoToStderr_) std::fprintf(stderr, "%s\n", EscapeControlCharacters(line).c_str());
 }
 
-std::unique_ptr<DialogPort> HeadlessPlatform::MakeDialogs(Session& session) {
-  return std::make_unique<HeadlessDialogs>(session.CommandLine);
+std::unique_ptr<DialogPort> HeadlessPlatform::MakeDialogs(const DialogRecords& records,
+                                                          const ControlPointPort&,
+                                                          const DialogSteps&) {
+  return std::make_unique<HeadlessDialogs>(records.CommandLine);
 }
 
 }  // namespace vestan

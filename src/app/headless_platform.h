@@ -20,7 +20,8 @@ class HeadlessPlatform : public ShellPlatform {
 
   Host& GetHost() override { return host_; }
   EventLoop& Loop() override { return loop_; }
-  std::unique_ptr<DialogPort> MakeDialogs(Session& session) override;
+  std::unique_ptr<DialogPort> MakeDialogs(const DialogRecords& records, const ControlPointPort&,
+                                          const DialogSteps&) override;
   HeadlessHost& Headless() { return host_; }
   // On stderr with the log's other lines.
   void ShowProgressLine(const std::string& line) override;

@@ -223,7 +223,9 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
       Host(platform.GetHost()),
       Queue(platform.Loop().Queue()),
       S(std::make_unique<Session>(Host)),
-      Dialogs((platform.AttachSession(*S), platform.MakeDialogs(*S))),
+      Dialogs(
+          (platform.AttachDisplay(S->Display),
+           platform.MakeDialogs(DialogRecordsOf(*S), ControlPointPortOf(*S), DialogStepsOf(*S)))),
       Offscreen(S->Display) {
   Dispatcher = std::make_unique<CommandDispatcher>(*S, Shell, *Dialogs);
   Dispatcher->SaveImage = [this](const std::string& path) {

@@ -1,7 +1,5 @@
 #include "dialogs/check_dialogs.h"
 
-#include "machine/part_models.h"
-
 namespace vestan {
 
 namespace {
@@ -216,18 +214,18 @@ int32_t MachineCheckDialog::Command(int32_t id) {
   return id == kIdCancel ? 0 : kDialogStays;
 }
 
-bool ShowCuttingChecks(Session& s, DialogView& view, bool english) {
-  CuttingCheckDialog dialog(s.Defs.Checks, english);
+bool ShowCuttingChecks(Definitions& defs, DialogView& view, bool english) {
+  CuttingCheckDialog dialog(defs.Checks, english);
   return view.Show(dialog) == 1;
 }
 
-bool ShowMachineChecks(Session& s, DialogView& view, bool english) {
-  MachineCheckDialog dialog(s.Defs.Checks, s.Defs.Kinematics.RotaryType, english);
+bool ShowMachineChecks(Definitions& defs, const DialogSteps& steps, DialogView& view,
+                       bool english) {
+  MachineCheckDialog dialog(defs.Checks, defs.Kinematics.RotaryType, english);
   if (view.Show(dialog) != 1) return false;
   // A pair switched on needs its part's mesh, which the machine's read
   // left out while nothing checked against it.
-  if (s.Progress.Pump.SetBusyCursor) s.Progress.Pump.SetBusyCursor();
-  BuildMachineModel(PartSourcesOf(s), s.Meshes);
+  steps.LoadCheckedParts();
   return true;
 }
 

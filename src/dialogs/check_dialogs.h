@@ -11,7 +11,7 @@
 #include "definitions/settings.h"
 #include "dialogs/dialog_model.h"
 #include "dialogs/model_dialogs.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -44,7 +44,7 @@ class MachineCheckDialog : public DialogModel {
 
 // The commands 32894 and 32912 at the window: the dialog shown; after OK of
 // the pairs the part meshes are built for the checks now on. True on OK.
-bool ShowCuttingChecks(Session& s, DialogView& view, bool english);
-bool ShowMachineChecks(Session& s, DialogView& view, bool english);
+bool ShowCuttingChecks(Definitions& defs, DialogView& view, bool english);
+bool ShowMachineChecks(Definitions& defs, const DialogSteps& steps, DialogView& view, bool english);
 
 }  // namespace vestan

@@ -13,35 +13,37 @@
 #include "dialogs/stock_dialogs.h"
 #include "dialogs/work_dialogs.h"
 #include "model/model_history.h"
-#include "shell/core/control_point.h"
 #include "shell/core/document_commands.h"
 
 namespace vestan {
 
-ModelDialogs::ModelDialogs(Session& session, std::unique_ptr<DialogPort> base,
+ModelDialogs::ModelDialogs(const DialogRecords& records, const ControlPointPort& controlPoint,
+                           const DialogSteps& steps, std::unique_ptr<DialogPort> base,
                            std::unique_ptr<DialogView> view)
-    : s_(session),
+    : r_(records),
+      controlPoint_(controlPoint),
+      steps_(steps),
       base_(std::move(base)),
       view_(std::move(view)),
-      moveAmount_(session.CommandLine.moveAmount),
-      rotationAxis_(session.CommandLine.rotateAxis),
+      moveAmount_(records.CommandLine.moveAmount),
+      rotationAxis_(records.CommandLine.rotateAxis),
       // A quarter turn unless the command line's rotation gives its own.
-      rotationAngle_(session.CommandLine.rotateJob.load() != 0 ? session.CommandLine.rotateAngle
+      rotationAngle_(records.CommandLine.rotateJob.load() != 0 ? records.CommandLine.rotateAngle
                                                                : RotationChoice{}.Angle) {}
 
 std::array<char, 5> ModelDialogs::AxisLetters() const {
-  const ControllerDefinition& ctl = s_.Defs.Controller;
+  const ControllerDefinition& ctl = r_.Defs.Controller;
   return {ctl.ProgramLetters[0], ctl.ProgramLetters[1], ctl.ProgramLetters[2], ctl.Rotary[0].Letter,
           ctl.Rotary[1].Letter};
 }
 
 bool ModelDialogs::SystemsDiffer() const {
-  return s_.Frame.FrameOffset != 0 || s_.Frame.FrameRotated != 0;
+  return r_.Frame.FrameOffset != 0 || r_.Frame.FrameRotated != 0;
 }
 
 bool ModelDialogs::EditModelRead(int32_t dialog, ModelLoadSettings& load) {
   if (!Asking() || (dialog != 282 && dialog != 288)) return base_->EditModelRead(dialog, load);
-  Settings& settings = s_.Defs.Settings;
+  Settings& settings = r_.Defs.Settings;
   StlReadChoice choice;
   choice.Options = dialog == 282 ? stlOptions_ : load.StlOptions;
   choice.CoordinateSystem = load.ImportChoice;
@@ -58,8 +60,7 @@ bool ModelDialogs::EditModelRead(int32_t dialog, ModelLoadSettings& load) {
 
 bool ModelDialogs::EditMove(Vec3& amount) {
   if (!Asking()) return base_->EditMove(amount);
-  MoveDialog move(moveAmount_, s_.Defs.Settings.InputInWork, s_.Frame.FrameRotated != 0,
-                  English());
+  MoveDialog move(moveAmount_, r_.Defs.Settings.InputInWork, r_.Frame.FrameRotated != 0, English());
   if (view_->Show(move) != 1) return false;
   amount = moveAmount_;
   return true;
@@ -68,7 +69,7 @@ bool ModelDialogs::EditMove(Vec3& amount) {
 bool ModelDialogs::EditRotation(int32_t& axis, double& angle) {
   if (!Asking()) return base_->EditRotation(axis, angle);
   RotationChoice rotation{rotationAxis_, rotationAngle_};
-  RotateDialog rotate(rotation, s_.Defs.Settings.RotationInWork, English());
+  RotateDialog rotate(rotation, r_.Defs.Settings.RotationInWork, English());
   if (view_->Show(rotate) != 1) return false;
   axis = rotationAxis_ = rotation.Axis;
   angle = rotationAngle_ = rotation.Angle;
@@ -111,8 +112,8 @@ bool ModelDialogs::EditStock(CommandId command, StockDefinition& stock,
                          : command == CommandId::kTwoPointStock  ? 148
                                                                  : 0;
   if (!Asking() || dialog == 0) return base_->EditStock(command, stock, controlPointMode);
-  Settings& settings = s_.Defs.Settings;
-  const WorkOffsetValues& offset = s_.Memory.Offsets.ActiveWorkOffset;
+  Settings& settings = r_.Defs.Settings;
+  const WorkOffsetValues& offset = r_.Memory.Offsets.ActiveWorkOffset;
   StockEditing editing{stock, controlPointMode, settings.InputInWork, settings.Pitch,
                        settings.SpecifiedPoint, {offset[0], offset[1], offset[2]},
                        SystemsDiffer()};
@@ -120,25 +121,26 @@ bool ModelDialogs::EditStock(CommandId command, StockDefinition& stock,
     std::array<double, 3>& point = settings.SpecifiedPoint;
     const AxisPosition program{point[0], point[1], point[2], 0.0, 0.0};
     ControlPointDialog dialog(
-        program, ConvertControlPoint(s_, program, true), false, AxisLetters(),
+        program, controlPoint_.Convert(program, true), false, AxisLetters(),
         [this](const AxisPosition& values, bool toMachine) {
-          return ConvertControlPoint(s_, values, toMachine);
+          return controlPoint_.Convert(values, toMachine);
         },
         [this, &point](const AxisPosition& values, bool machine) {
-          const AxisPosition taken = machine ? ConvertControlPoint(s_, values, false) : values;
+          const AxisPosition taken = machine ? controlPoint_.Convert(values, false) : values;
           for (size_t i = 0; i < 3; ++i) point[i] = taken[i];
           return true;
         },
         English());
     if (view_->Show(dialog) != 1) return false;
-    WriteSettingsValue(s_, "Define", "SPECIFIED POINT", SpecifiedPointText(point));
+    WriteSettingsValue(r_.Shell, r_.Defs.Paths.SettingsFile, "Define", "SPECIFIED POINT",
+                       SpecifiedPointText(point));
     return true;
   };
   editing.EditPitch = [this, &settings] {
     PitchDialog pitch(settings.Pitch, English());
     const bool ok = view_->Show(pitch) == 1;
-    if (ok) TakePitchSetting(s_);
-    s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+    if (ok) steps_.TakePitch();
+    r_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
     return ok;
   };
   StockDialog stockDialog(dialog, editing, English());
@@ -162,94 +164,94 @@ bool ModelDialogs::Open(CommandId command) {
       // Machine coordinates while the position panes show the machine's.
       const int32_t display = CoordinateDisplay ? CoordinateDisplay() : 0;
       ControlPointDialog dialog(
-          s_.Nc.Position.ProgramPosition, s_.Nc.Position.MachinePosition,
+          controlPoint_.Position.ProgramPosition, controlPoint_.Position.MachinePosition,
           display == 1 || display == 2, AxisLetters(),
           [this](const AxisPosition& values, bool toMachine) {
-            return ConvertControlPoint(s_, values, toMachine);
+            return controlPoint_.Convert(values, toMachine);
           },
           [this](const AxisPosition& values, bool machine) {
-            return MoveControlPointTo(s_, values, machine) == ControlPointOutcome::kPlaced;
+            return controlPoint_.MoveTo(values, machine);
           },
           English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kMovieSettings: {
-      Settings& settings = s_.Defs.Settings;
-      MovieChoice choice{s_.Movie, settings.VideoNameAuto, settings.LapDialog};
-      MovieSettingsDialog dialog(choice, s_.Defs.Paths.NcProgram, English());
+      Settings& settings = r_.Defs.Settings;
+      MovieChoice choice{r_.Movie, settings.VideoNameAuto, settings.LapDialog};
+      MovieSettingsDialog dialog(choice, r_.Defs.Paths.NcProgram, English());
       if (view_->Show(dialog) != 1) return false;
-      s_.Movie = choice.Movie;
+      r_.Movie = choice.Movie;
       settings.VideoNameAuto = choice.AutoName;
       settings.LapDialog = choice.KeepDialog;
       return true;
     }
     case CommandId::kPitch: {
-      PitchDialog dialog(s_.Defs.Settings.Pitch, English());
+      PitchDialog dialog(r_.Defs.Settings.Pitch, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kExpandRate: {
-      ExpandRateDialog dialog(s_.Defs.Settings.ExpandRate, English());
+      ExpandRateDialog dialog(r_.Defs.Settings.ExpandRate, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kInitialCondition: {
-      InitialConditionDialog dialog(s_.Defs.Settings, English());
+      InitialConditionDialog dialog(r_.Defs.Settings, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kOptionalBlockSkip: {
-      ControllerTables& tables = s_.Defs.Controller.Tables;
+      ControllerTables& tables = r_.Defs.Controller.Tables;
       BlockSkipDialog dialog(tables.SkipLevels, tables.AnySkipLevel, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kResizeWork: {
-      Settings& settings = s_.Defs.Settings;
+      Settings& settings = r_.Defs.Settings;
       ResizeWorkDialog dialog(settings.PanesFollowResize, settings.PanesFollowMove, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kToolParameter: {
-      ToolParameterDialog dialog(s_.Defs.Settings.ToolTrace, English());
+      ToolParameterDialog dialog(r_.Defs.Settings.ToolTrace, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kColourSettings: {
       ColourSettingsDialog dialog(
-          {s_.Defs.Colors, s_.Defs.Settings, s_.Display}, ColourDialogMachineOf(s_.Defs),
+          {r_.Defs.Colors, r_.Defs.Settings, r_.Display}, ColourDialogMachineOf(r_.Defs),
           [this](Colour& colour) { return view_->ChooseColour(colour, customColours_); },
           English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kDisplayControl: {
-      DisplayControlDialog dialog({s_.Defs.Settings, s_.Defs.Colors, s_.Display,
-                                   s_.Work.WorkPresent != 0, s_.Work.BasicModelLoaded != 0},
+      DisplayControlDialog dialog({r_.Defs.Settings, r_.Defs.Colors, r_.Display,
+                                   r_.Work.WorkPresent != 0, r_.Work.BasicModelLoaded != 0},
                                   English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kWorkState: {
-      WorkStateDialog dialog(s_.Work.WorkState, English());
+      WorkStateDialog dialog(r_.Work.WorkState, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kVersion: {
       VersionSources sources;
-      sources.OsName = s_.App.OsName;
-      sources.OtherWindows = [this](bool list) { return CountOtherWindows(s_.Shell, list); };
+      sources.OsName = r_.App.OsName;
+      sources.OtherWindows = [this](bool list) { return CountOtherWindows(r_.Shell, list); };
       // The model's size only while no run thread cuts it; "undefined" then.
-      const DexelModel& work = s_.Work.Workpiece();
-      if (s_.Control.Records.MayUse() && s_.Work.WorkPresent != 0 && work.Allocated())
+      const DexelModel& work = r_.Work.Workpiece();
+      if (r_.Run.Records.MayUse() && r_.Work.WorkPresent != 0 && work.Allocated())
         sources.WorkBytes = EstimateModelMemory(work);
       VersionDialog dialog(sources, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kRadiusOffsets:
     case CommandId::kLengthOffsets:
-      return ShowToolOffsets(s_, *view_,
-                             command == CommandId::kRadiusOffsets ? ToolOffsetKind::kRadius
-                                                                  : ToolOffsetKind::kLength,
-                             modifyCtlFile_, English());
+      return ShowToolOffsets(
+          r_, *view_,
+          command == CommandId::kRadiusOffsets ? ToolOffsetKind::kRadius : ToolOffsetKind::kLength,
+          modifyCtlFile_, English());
     case CommandId::kWorkCoordinates:
-      return ShowWorkCoordinates(s_, *view_, modifyCtlFile_,
+      return ShowWorkCoordinates(r_, controlPoint_, *view_, modifyCtlFile_,
                                  MeasuredPoints ? MeasuredPoints() : nullptr, KeyHeld, English());
     case CommandId::kCuttingInterferenceCheck:
-      return ShowCuttingChecks(s_, *view_, English());
+      return ShowCuttingChecks(r_.Defs, *view_, English());
     case CommandId::kMachineInterferenceCheck:
-      return ShowMachineChecks(s_, *view_, English());
+      return ShowMachineChecks(r_.Defs, steps_, *view_, English());
     default:
       return base_->Open(command);
   }
@@ -257,7 +259,7 @@ bool ModelDialogs::Open(CommandId command) {
 
 bool ModelDialogs::ChoosePens(PeelPenSelection& selection) {
   if (!Asking()) return base_->ChoosePens(selection);
-  PenClearDialog dialog(selection, s_.Defs.Colors.Live, English());
+  PenClearDialog dialog(selection, r_.Defs.Colors.Live, English());
   return view_->Show(dialog) == 1;
 }
 
@@ -272,9 +274,9 @@ void ModelDialogs::ShowBasisPoint(int32_t screenX, int32_t screenY) {
   // While the run thread moves the offset, the one of the frame it
   // published last.
   WorkOffsetValues offset{};
-  if (s_.Control.Records.MayUse()) {
-    offset = s_.Memory.Offsets.ActiveWorkOffset;
-  } else if (const std::shared_ptr<const ViewFrame> frame = s_.Frames.Published.Latest()) {
+  if (r_.Run.Records.MayUse()) {
+    offset = r_.Memory.Offsets.ActiveWorkOffset;
+  } else if (const std::shared_ptr<const ViewFrame> frame = r_.Run.Published.Latest()) {
     offset = frame->ActiveWorkOffset;
   }
   // The view lets the old note go before its model does.

@@ -15,7 +15,7 @@
 #include "display/measuring.h"
 #include "modelfiles/stl_slicing.h"
 #include "shell/core/dialog_port.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -40,7 +40,8 @@ class DialogView {
 class ModelDialogs : public DialogPort {
  public:
   // view: none where no one is asked.
-  ModelDialogs(Session& session, std::unique_ptr<DialogPort> base,
+  ModelDialogs(const DialogRecords& records, const ControlPointPort& controlPoint,
+               const DialogSteps& steps, std::unique_ptr<DialogPort> base,
                std::unique_ptr<DialogView> view);
 
   bool SelectFile(FileDialogKind kind, bool save, std::string& path) override {
@@ -78,12 +79,14 @@ class ModelDialogs : public DialogPort {
 
  private:
   bool Asking() const { return view_ != nullptr && view_->PersonPresent(); }
-  bool English() const { return s_.App.EnglishMode != 0; }
+  bool English() const { return r_.App.EnglishMode != 0; }
   bool SystemsDiffer() const;
   // X, Y, Z and the two rotary axes' address letters.
   std::array<char, 5> AxisLetters() const;
 
-  Session& s_;
+  DialogRecords r_;
+  ControlPointPort controlPoint_;
+  DialogSteps steps_;
   std::unique_ptr<DialogPort> base_;
   std::unique_ptr<DialogView> view_;
   // The settings kept for the program's run.

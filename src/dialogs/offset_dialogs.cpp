@@ -7,7 +7,6 @@
 #include "foundation/single_precision.h"
 #include "foundation/text_fields.h"
 #include "platform/virtual_keys.h"
-#include "simulation/session_files.h"
 
 namespace vestan {
 
@@ -411,44 +410,44 @@ void ShiftActiveWorkOffset(OffsetMemory& memory, AxisPosition& programPosition) 
 namespace {
 
 // A failed rewrite leaves the file as it was; the person is told why.
-void ReportUnsaved(Session& s, const std::string& error) {
-  const std::string file = s.Defs.Paths.Controller;
-  const std::string text =
-      s.App.EnglishMode != 0
-          ? "The offsets were not written into " + file + ": " + error
-          : "補正値を " + file + " に書き込めませんでした: " + error;
-  s.Shell.Log(text);
+void ReportUnsaved(const DialogRecords& r, const std::string& error) {
+  const std::string file = r.Defs.Paths.Controller;
+  const std::string text = r.App.EnglishMode != 0
+                               ? "The offsets were not written into " + file + ": " + error
+                               : "補正値を " + file + " に書き込めませんでした: " + error;
+  r.Shell.Log(text);
   HostMessage message;
   message.Text = text;
   message.Icon = MessageIcon::kWarning;
   message.Topmost = true;
-  s.Shell.ShowMessage(message);
+  r.Shell.ShowMessage(message);
 }
 
 }  // namespace
 
-bool ShowToolOffsets(Session& s, DialogView& view, ToolOffsetKind kind, int32_t& modifyCtlFile,
-                     bool english) {
-  Definitions& defs = s.Defs;
-  ToolOffsetDialog dialog(kind, s.Memory.Offsets, defs.Controller.offsetMemoryType,
-                          modifyCtlFile, english);
+bool ShowToolOffsets(const DialogRecords& r, DialogView& view, ToolOffsetKind kind,
+                     int32_t& modifyCtlFile, bool english) {
+  Definitions& defs = r.Defs;
+  ToolOffsetDialog dialog(kind, r.Memory.Offsets, defs.Controller.offsetMemoryType, modifyCtlFile,
+                          english);
   if (view.Show(dialog) != 1) return false;
-  s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  r.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   if (!dialog.Changed()) return true;
   std::string error;
   // Only the lines of the numbers changed here: what the file holds of the
   // others is the file's own.
-  if (SaveToolOffsetMemory(kind, defs.Paths.Controller, s.Memory.Offsets, defs.Controller,
+  if (SaveToolOffsetMemory(kind, defs.Paths.Controller, r.Memory.Offsets, defs.Controller,
                            defs.ControllerFile, &error, kOffsetWriteWaitMs,
                            &dialog.ChangedNumbers()) != kOffsetsSaved)
-    ReportUnsaved(s, error);
+    ReportUnsaved(r, error);
   return true;
 }
 
-bool ShowWorkCoordinates(Session& s, DialogView& view, int32_t& modifyCtlFile,
+bool ShowWorkCoordinates(const DialogRecords& r, const ControlPointPort& controlPoint,
+                         DialogView& view, int32_t& modifyCtlFile,
                          const MeasuredPointList* measured, std::function<bool(int32_t)> keyHeld,
                          bool english) {
-  Definitions& defs = s.Defs;
+  Definitions& defs = r.Defs;
   const ControllerDefinition& ctl = defs.Controller;
   WorkCoordinateFacts facts;
   facts.ProductCode = ctl.productCode;
@@ -458,26 +457,22 @@ bool ShowWorkCoordinates(Session& s, DialogView& view, int32_t& modifyCtlFile,
       measured->Count <= static_cast<int32_t>(measured->Points.size()))
     facts.LastMeasured = measured->Points[static_cast<size_t>(measured->Count - 1)];
   facts.KeyHeld = [keyHeld = std::move(keyHeld)](int32_t key) { return keyHeld && keyHeld(key); };
-  OffsetMemory& offsets = s.Memory.Offsets;
+  OffsetMemory& offsets = r.Memory.Offsets;
   WorkCoordinateDialog dialog(offsets, modifyCtlFile, std::move(facts), english);
   if (view.Show(dialog) != 1) return false;
-  ShiftActiveWorkOffset(offsets, s.Nc.Position.ProgramPosition);
-  s.Display.RequestRebuild(kListCoordinateAxes);
-  s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  AxisPosition shifted = controlPoint.Position.ProgramPosition;
+  ShiftActiveWorkOffset(offsets, shifted);
+  r.Display.RequestRebuild(kListCoordinateAxes);
+  r.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   // The NC state starts again from the new offsets: the active offset
-  // composed and its frame brought up to date. The machine stays where it
-  // stands: the program position keeps the shift, not the start point.
-  const AxisPosition shifted = s.Nc.Position.ProgramPosition;
-  ResetSessionNc(s);
-  s.Nc.Position.ProgramPosition = shifted;
-  s.Nc.Modal.ProgramPosition = shifted;
-  UpdateSessionPosition(s);
-  s.Shell.RequestRedraw();
+  // composed and its frame brought up to date.
+  controlPoint.RestartAt(shifted);
+  r.Shell.RequestRedraw();
   if (!dialog.Changed()) return true;
   std::string error;
   if (SaveWorkOffsetMemory(defs.Paths.Controller, offsets, ctl, defs.ControllerFile, &error,
                            kOffsetWriteWaitMs, &dialog.ChangedEntries()) != kOffsetsSaved)
-    ReportUnsaved(s, error);
+    ReportUnsaved(r, error);
   return true;
 }
 

@@ -17,7 +17,7 @@
 #include "dialogs/model_dialogs.h"
 #include "display/measuring.h"
 #include "foundation/vector_math.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -114,9 +114,10 @@ void ShiftActiveWorkOffset(OffsetMemory& memory, AxisPosition& programPosition);
 // The commands 32841/32842 and 32884 at the window: the dialog shown, and
 // after OK the offsets in force and (changed, with the switch on) the
 // controller definition file rewritten. True on OK.
-bool ShowToolOffsets(Session& s, DialogView& view, ToolOffsetKind kind, int32_t& modifyCtlFile,
-                     bool english);
-bool ShowWorkCoordinates(Session& s, DialogView& view, int32_t& modifyCtlFile,
+bool ShowToolOffsets(const DialogRecords& records, DialogView& view, ToolOffsetKind kind,
+                     int32_t& modifyCtlFile, bool english);
+bool ShowWorkCoordinates(const DialogRecords& records, const ControlPointPort& controlPoint,
+                         DialogView& view, int32_t& modifyCtlFile,
                          const MeasuredPointList* measured, std::function<bool(int32_t)> keyHeld,
                          bool english);
 

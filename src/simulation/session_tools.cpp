@@ -45,4 +45,11 @@ void SetUpToolOnNewGrid(Session& session, double pitch) {
   ReloadMeshOfImportedTool(session);
 }
 
+void TakePitchSetting(Session& session) {
+  if (session.Work.WorkPresent != 0) return;
+  PitchSettings& pitch = session.Defs.Settings.Pitch;
+  pitch.WorkPitch = pitch.WorkPitchSetting;
+  SetUpToolOnNewGrid(session, pitch.WorkPitch);
+}
+
 }  // namespace vestan

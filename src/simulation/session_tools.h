@@ -24,4 +24,9 @@ void ApplyToolChange(Session& session, int32_t tool, double pitch);
 // and the length in force stay as they are.
 void SetUpToolOnNewGrid(Session& session, double pitch);
 
+// After the pitch dialog's OK: with no workpiece the pitch set is the one
+// the tool is set up at now; a workpiece keeps its own until it is defined
+// again.
+void TakePitchSetting(Session& session);
+
 }  // namespace vestan

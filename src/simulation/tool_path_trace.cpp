@@ -6,6 +6,7 @@
 #include "definitions/display_list_table.h"
 #include "machine/position_conversion.h"
 #include "nc/motion_driver.h"
+#include "nc/nc_modal_operations.h"
 #include "nc/nc_pass.h"
 #include "nc/nurbs.h"
 #include "nc/position_update.h"

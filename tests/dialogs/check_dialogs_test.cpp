@@ -153,7 +153,8 @@ TEST(MachineCheckCommand, APairSwitchedOnLoadsItsPart) {
   ASSERT_EQ(s.Meshes.Table.FacetCount(), 0);
   auto view = std::make_unique<AnsweringView>();
   AnsweringView& answering = *view;
-  ModelDialogs dialogs(s, std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
+  ModelDialogs dialogs(DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
+                       std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
   ShellState shell;
   CommandDispatcher dispatcher(s, shell, dialogs);
 

@@ -68,8 +68,9 @@ struct World {
     s.App.EnglishMode = 1;
     auto view = std::make_unique<ScriptedView>();
     View = view.get();
-    Dialogs = std::make_unique<ModelDialogs>(s, std::make_unique<HeadlessDialogs>(s.CommandLine),
-                                             std::move(view));
+    Dialogs = std::make_unique<ModelDialogs>(
+        DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
+        std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
     D = std::make_unique<CommandDispatcher>(s, Shell, *Dialogs);
     EnableNcMenuItems(Shell.Menu, false);
     // A 100 x 100 x 30 box at pitch 2, then cut: a corner notch 10 deep

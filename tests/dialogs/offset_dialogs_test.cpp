@@ -371,8 +371,9 @@ struct OffsetWorld {
     Original = testing::ScratchFolder::Read(Ctl);
     auto view = std::make_unique<ScriptedOffsetView>();
     View = view.get();
-    Dialogs = std::make_unique<ModelDialogs>(S, std::make_unique<HeadlessDialogs>(S.CommandLine),
-                                             std::move(view));
+    Dialogs = std::make_unique<ModelDialogs>(
+        DialogRecordsOf(S), ControlPointPortOf(S), DialogStepsOf(S),
+        std::make_unique<HeadlessDialogs>(S.CommandLine), std::move(view));
     D = std::make_unique<CommandDispatcher>(S, Shell, *Dialogs);
   }
   // The controller definition read again from its file.
@@ -444,7 +445,8 @@ TEST(OffsetCommands, NoRewriteUnchangedOrSwitchedOffAndNoneWithNobodyThere) {
   ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
   EXPECT_TRUE(noBackup());
   // Nobody at the window: the headless answer is still no.
-  ModelDialogs headless(w.S, std::make_unique<HeadlessDialogs>(w.S.CommandLine), nullptr);
+  ModelDialogs headless(DialogRecordsOf(w.S), ControlPointPortOf(w.S), DialogStepsOf(w.S),
+                        std::make_unique<HeadlessDialogs>(w.S.CommandLine), nullptr);
   EXPECT_FALSE(headless.Open(CommandId::kRadiusOffsets));
   EXPECT_FALSE(headless.Open(CommandId::kWorkCoordinates));
 }

@@ -70,8 +70,9 @@ struct SettingsWorld {
     auto view = std::make_unique<ScriptedSettingsView>();
     View = view.get();
     View->Present = person;
-    Dialogs = std::make_unique<ModelDialogs>(s, std::make_unique<HeadlessDialogs>(s.CommandLine),
-                                             std::move(view));
+    Dialogs = std::make_unique<ModelDialogs>(
+        DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
+        std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
     D = std::make_unique<CommandDispatcher>(s, Shell, *Dialogs);
     EnableNcMenuItems(Shell.Menu, false);
     // A 100 x 100 x 30 box at pitch 2.

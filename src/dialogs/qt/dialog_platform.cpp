@@ -7,11 +7,14 @@
 
 namespace vestan {
 
-std::unique_ptr<DialogPort> QtDialogPlatform::MakeDialogs(Session& session) {
-  std::unique_ptr<DialogPort> window = QtShellPlatform::MakeDialogs(session);
+std::unique_ptr<DialogPort> QtDialogPlatform::MakeDialogs(const DialogRecords& records,
+                                                          const ControlPointPort& controlPoint,
+                                                          const DialogSteps& steps) {
+  std::unique_ptr<DialogPort> window = QtShellPlatform::MakeDialogs(records, controlPoint, steps);
   auto view = std::make_unique<QtDialogView>(Window(), static_cast<QtDialogs&>(*window));
   const QtDialogView* shown = view.get();
-  auto dialogs = std::make_unique<ModelDialogs>(session, std::move(window), std::move(view));
+  auto dialogs = std::make_unique<ModelDialogs>(records, controlPoint, steps, std::move(window),
+                                                std::move(view));
   dialogs->MeasuredPoints = [this]() -> const MeasuredPointList* {
     return context_ != nullptr ? context_->Services.MeasuredPoints() : nullptr;
   };

@@ -12,7 +12,9 @@ namespace vestan {
 class QtDialogPlatform : public QtShellPlatform {
  public:
   using QtShellPlatform::QtShellPlatform;
-  std::unique_ptr<DialogPort> MakeDialogs(Session& session) override;
+  std::unique_ptr<DialogPort> MakeDialogs(const DialogRecords& records,
+                                          const ControlPointPort& controlPoint,
+                                          const DialogSteps& steps) override;
   void OpenWindow(ShellContext& context) override;
   void CloseWindow() override;
 

@@ -467,16 +467,8 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, boo
   return true;
 }
 
-void TakePitchSetting(Session& s) {
-  if (s.Work.WorkPresent != 0) return;
-  PitchSettings& pitch = s.Defs.Settings.Pitch;
-  pitch.WorkPitch = pitch.WorkPitchSetting;
-  SetUpToolOnNewGrid(s, pitch.WorkPitch);
-}
-
-void WriteSettingsValue(Session& s, std::string_view section, std::string_view key,
-                        std::string_view value) {
-  const std::string& path = s.Defs.Paths.SettingsFile;
+void WriteSettingsValue(Host& host, const std::string& path, std::string_view section,
+                        std::string_view key, std::string_view value) {
   ProfileFile profile;
   if (LoadProfileFile(path, profile) == kProfileUnreadable) return;
   // A value the file already holds is not written again: an unattended run
@@ -484,7 +476,7 @@ void WriteSettingsValue(Session& s, std::string_view section, std::string_view k
   const std::string before = profile.Content();
   if (!profile.SetString(section, key, value) || profile.Content() == before) return;
   std::string error;
-  if (SaveProfileFile(path, profile, &error) < 0) s.Shell.Log(path + ": " + error);
+  if (SaveProfileFile(path, profile, &error) < 0) host.Log(path + ": " + error);
 }
 
 void PlaceControlPoint(DocumentContext& c) {
@@ -516,7 +508,7 @@ void PlaceControlPoint(DocumentContext& c) {
   settings.ControlPointMachine = 0;
   for (size_t i = 0; i < 5; ++i) s.Nc.Position.ProgramPosition[i] = point[i];
   UpdateSessionPosition(s);
-  WriteSettingsValue(s, "Define", "NEW CONTROL POINT", word);
+  WriteSettingsValue(s.Shell, s.Defs.Paths.SettingsFile, "Define", "NEW CONTROL POINT", word);
 }
 
 int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErrors) {

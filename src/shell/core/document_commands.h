@@ -124,15 +124,11 @@ bool BoxAroundProgram(const NcCheckResults& results, const Settings& settings,
 // settings file.
 void PlaceControlPoint(DocumentContext& context);
 
-// After the pitch dialog's OK: with no workpiece the pitch set is the one
-// the tool is set up at now; a workpiece keeps its own until it is defined
-// again.
-void TakePitchSetting(Session& s);
-
-// One key of the settings file written at once, every other line kept; a
-// value the file already holds is not written again. A failure is logged.
-void WriteSettingsValue(Session& s, std::string_view section, std::string_view key,
-                        std::string_view value);
+// One key of the settings file (its path) written at once, every other
+// line kept; a value the file already holds is not written again. A failure
+// is logged.
+void WriteSettingsValue(Host& host, const std::string& path, std::string_view section,
+                        std::string_view key, std::string_view value);
 
 // Paint (kPaintAll), peel (kPeelPaint), the pen dialog's peel (kPeelPen),
 // rotation (kRotateWork), move (kMoveWork), difference painting

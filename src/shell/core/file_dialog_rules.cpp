@@ -6,7 +6,6 @@
 #include "platform/profile_file.h"
 #include "platform/system_info.h"
 #include "shell/core/language_text.h"
-#include "simulation/session.h"
 
 namespace vestan {
 
@@ -291,41 +290,41 @@ std::string ReadNcFilePattern(std::string_view settingsFile) {
   return pattern;
 }
 
-FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const Session& s,
+FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const DialogRecords& r,
                                    const FileDialogMemory& memory, const std::string& path) {
-  const DefinitionFilePaths& paths = s.Defs.Paths;
+  const DefinitionFilePaths& paths = r.Defs.Paths;
   FileDialogFacts facts;
-  facts.EnglishMode = s.App.EnglishMode;
-  facts.NewStyle = QueryDwmComposition(s.App.OsVersionCode).Present != 0;
+  facts.EnglishMode = r.App.EnglishMode;
+  facts.NewStyle = QueryDwmComposition(r.App.OsVersionCode).Present != 0;
   facts.Path = path;
   const std::string* folder = FolderSetting(kind, save, paths);
   facts.Folder = folder != nullptr && !folder->empty() ? *folder : GetFolderOfPath(path);
   if (facts.Folder.empty()) facts.Folder = paths.CurrentFolder;
-  facts.NameGiven = s.CommandLine.basicModelGiven.load() != 0;
-  const WorkOffsetValues& offset = s.Memory.Offsets.ActiveWorkOffset;
+  facts.NameGiven = r.CommandLine.basicModelGiven.load() != 0;
+  const WorkOffsetValues& offset = r.Memory.Offsets.ActiveWorkOffset;
   facts.WorkFrameShifted = offset[0] != 0.0 || offset[1] != 0.0 || offset[2] != 0.0 ||
-                           (s.Work.WorkPresent != 0 && s.Work.Workpiece().Placed != 0);
-  facts.ImportInWork = s.Defs.Settings.ImportInWork;
-  facts.ExportInWork = s.Defs.Settings.ExportInWork;
+                           (r.Work.WorkPresent != 0 && r.Work.Workpiece().Placed != 0);
+  facts.ImportInWork = r.Defs.Settings.ImportInWork;
+  facts.ExportInWork = r.Defs.Settings.ExportInWork;
   if (save) return SaveFileDialog(SaveKindOf(kind), facts, memory);
   if (kind == FileDialogKind::kNcProgram) {
     facts.NcPattern = ReadNcFilePattern(PathFrom(paths.CurrentFolder, paths.SettingsFile));
-    for (const ReadModuleSlot& slot : s.Modules.Read)
+    for (const ReadModuleSlot& slot : r.Modules.Read)
       facts.ReadModules.push_back({slot.Module != nullptr, slot.DisplayName, slot.Suffix});
     return NcFileDialog(facts, memory);
   }
   if (kind == FileDialogKind::kWork) {
-    for (const LoadModuleSlot& slot : s.Modules.Load)
+    for (const LoadModuleSlot& slot : r.Modules.Load)
       facts.LoadModules.push_back({slot.Module != nullptr, slot.DisplayName, slot.Suffix});
   }
   return OpenFileDialog(OpenKindOf(kind), facts, memory);
 }
 
 void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel& model,
-                          const FileDialogChoice& choice, Session& s, FileDialogMemory& memory,
-                          std::string& path) {
+                          const FileDialogChoice& choice, const DialogRecords& r,
+                          FileDialogMemory& memory, std::string& path) {
   path = choice.Path;
-  if (std::string* folder = FolderSetting(kind, save, s.Defs.Paths))
+  if (std::string* folder = FolderSetting(kind, save, r.Defs.Paths))
     *folder = GetFolderOfPath(choice.Path);
   const size_t filter = Clamp(choice.Filter, model.Filters);
   if (save) {
@@ -341,8 +340,8 @@ void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel&
     const SaveFileKind saveKind = SaveKindOf(kind);
     memory.SaveFilter[static_cast<size_t>(saveKind) - 1] = filter;
     // The workpiece's filters are its save kinds, in their order.
-    if (saveKind == SaveFileKind::kWork) s.CommandLine.saveKind = static_cast<int32_t>(filter) + 1;
-    s.Defs.Settings.ExportInWork = choice.CoordinateTicked ? 1 : 0;
+    if (saveKind == SaveFileKind::kWork) r.CommandLine.saveKind = static_cast<int32_t>(filter) + 1;
+    r.Defs.Settings.ExportInWork = choice.CoordinateTicked ? 1 : 0;
     return;
   }
   switch (kind) {
@@ -354,7 +353,7 @@ void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel&
       break;
     case FileDialogKind::kStl:
       memory.BasicModelOpenFilter = filter;
-      if (model.CoordinateBox) s.Defs.Settings.ImportInWork = choice.CoordinateTicked ? 1 : 0;
+      if (model.CoordinateBox) r.Defs.Settings.ImportInWork = choice.CoordinateTicked ? 1 : 0;
       break;
     default:
       break;
@@ -367,10 +366,10 @@ const std::string& AcceptTextFor(const FileDialogModel& model, bool reverse, boo
   return model.AcceptText;
 }
 
-FileDialogModel DescribeWorkFileDialog(const Session& s, const FileDialogMemory& memory,
+FileDialogModel DescribeWorkFileDialog(const DialogRecords& r, const FileDialogMemory& memory,
                                        const std::string& path, const WorkLoadOptions& options) {
-  FileDialogModel model = DescribeFileDialog(FileDialogKind::kWork, false, s, memory, path);
-  const int32_t english = s.App.EnglishMode;
+  FileDialogModel model = DescribeFileDialog(FileDialogKind::kWork, false, r, memory, path);
+  const int32_t english = r.App.EnglishMode;
   model.LoadOptions = true;
   model.ReverseText = InLanguage(english, "Reverse Setting", "反転（プレス）設定");
   model.RotateText = InLanguage(english, "Rotary Method", "振り指定");
@@ -381,9 +380,10 @@ FileDialogModel DescribeWorkFileDialog(const Session& s, const FileDialogMemory&
   return model;
 }
 
-void TakeWorkFileChoice(const FileDialogModel& model, const FileDialogChoice& choice, Session& s,
-                        FileDialogMemory& memory, std::string& path, WorkLoadOptions& options) {
-  TakeFileDialogChoice(FileDialogKind::kWork, false, model, choice, s, memory, path);
+void TakeWorkFileChoice(const FileDialogModel& model, const FileDialogChoice& choice,
+                        const DialogRecords& r, FileDialogMemory& memory, std::string& path,
+                        WorkLoadOptions& options) {
+  TakeFileDialogChoice(FileDialogKind::kWork, false, model, choice, r, memory, path);
   options.Reverse = choice.ReverseTicked ? 1 : 0;
   options.Rotate = choice.RotateTicked ? 1 : 0;
   options.FileType = static_cast<int32_t>(memory.WorkOpenFilter) + 1;

@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "shell/core/dialog_port.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
-
-struct Session;
 
 // The open dialogs' kinds, numbered as the program numbers them.
 enum class OpenFileKind : int32_t {
@@ -154,11 +153,11 @@ struct FileDialogChoice {
   bool ReverseTicked = false, RotateTicked = false;
 };
 
-// The dialog of a command's file kind over the session: the NC program
+// The dialog of a command's file kind over the records the dialogs take: the NC program
 // dialog, the open dialogs of the definition files, the workpiece and the
 // basic model, the save dialogs of the workpiece and the image. path is the
 // command's current file.
-FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const Session& session,
+FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const DialogRecords& records,
                                    const FileDialogMemory& memory, const std::string& path);
 
 // What a chosen file writes back: path takes it, the kind's folder setting
@@ -167,16 +166,16 @@ FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const Session
 // coordinate setting of the save or of the basic model. A name saved
 // without an ending takes the chosen type's ("*.STL": ".STL").
 void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel& model,
-                          const FileDialogChoice& choice, Session& session,
+                          const FileDialogChoice& choice, const DialogRecords& records,
                           FileDialogMemory& memory, std::string& path);
 
 // The workpiece file dialog with its load options ticked as options has
 // them; the choice taken as TakeFileDialogChoice takes it, the ticks and
 // the file type (counted from 1) into options.
-FileDialogModel DescribeWorkFileDialog(const Session& session, const FileDialogMemory& memory,
+FileDialogModel DescribeWorkFileDialog(const DialogRecords& records, const FileDialogMemory& memory,
                                        const std::string& path, const WorkLoadOptions& options);
 void TakeWorkFileChoice(const FileDialogModel& model, const FileDialogChoice& choice,
-                        Session& session, FileDialogMemory& memory, std::string& path,
+                        const DialogRecords& records, FileDialogMemory& memory, std::string& path,
                         WorkLoadOptions& options);
 
 }  // namespace vestan

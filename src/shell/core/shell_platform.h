@@ -19,6 +19,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_keys.h"
 #include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -89,11 +90,15 @@ class ShellPlatform {
   virtual ~ShellPlatform() = default;
   // Made with the platform, before the session, and kept to its end.
   virtual Host& GetHost() = 0;
-  // The session is made: a window may make its widgets (hidden) over it.
-  virtual void AttachSession(Session&) {}
+  // The session is made: a window may make its widgets (hidden) over its
+  // display lists.
+  virtual void AttachDisplay(DisplayListTable&) {}
   virtual EventLoop& Loop() = 0;
-  // The dialogs of the commands, over the session's records.
-  virtual std::unique_ptr<DialogPort> MakeDialogs(Session& session) = 0;
+  // The dialogs of the commands, over the records they edit, the control
+  // point and the session's steps after OK.
+  virtual std::unique_ptr<DialogPort> MakeDialogs(const DialogRecords& records,
+                                                  const ControlPointPort& controlPoint,
+                                                  const DialogSteps& steps) = 0;
   // The window's view of the scene; none without a window (images and
   // movies are then drawn offscreen).
   virtual ViewSurface* WindowView() { return nullptr; }

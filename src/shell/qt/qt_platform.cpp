@@ -324,29 +324,29 @@ uint64_t QtHost::OwnWindow() {
 
 // --- The dialogs ------------------------------------------------------------
 
-QtDialogs::QtDialogs(Session& session, MainWindow& window)
-    : session_(session), window_(window), unattended_(session.CommandLine) {}
+QtDialogs::QtDialogs(const DialogRecords& records, MainWindow& window)
+    : records_(records), window_(window), unattended_(records.CommandLine) {}
 
 bool QtDialogs::Automated() const {
-  return session_.CommandLine.batchMode.load() != 0 ||
+  return records_.CommandLine.batchMode.load() != 0 ||
          (dispatcher_ != nullptr && dispatcher_->Automation.load() != 0);
 }
 
 bool QtDialogs::SelectFile(FileDialogKind kind, bool save, std::string& path) {
   if (Automated()) return unattended_.SelectFile(kind, save, path);
-  const FileDialogModel model = DescribeFileDialog(kind, save, session_, memory_, path);
+  const FileDialogModel model = DescribeFileDialog(kind, save, records_, memory_, path);
   FileDialogChoice choice;
   if (!ShowFileDialog(&window_, model, choice)) return false;
-  TakeFileDialogChoice(kind, save, model, choice, session_, memory_, path);
+  TakeFileDialogChoice(kind, save, model, choice, records_, memory_, path);
   return true;
 }
 
 bool QtDialogs::SelectWorkFile(std::string& path, WorkLoadOptions& options) {
   if (Automated()) return unattended_.SelectWorkFile(path, options);
-  const FileDialogModel model = DescribeWorkFileDialog(session_, memory_, path, options);
+  const FileDialogModel model = DescribeWorkFileDialog(records_, memory_, path, options);
   FileDialogChoice choice;
   if (!ShowFileDialog(&window_, model, choice)) return false;
-  TakeWorkFileChoice(model, choice, session_, memory_, path, options);
+  TakeWorkFileChoice(model, choice, records_, memory_, path, options);
   return true;
 }
 
@@ -408,13 +408,15 @@ QtShellPlatform::~QtShellPlatform() {
   window_.reset();
 }
 
-void QtShellPlatform::AttachSession(Session& session) {
-  window_ = std::make_unique<MainWindow>(session.Display, loop_->Queue().Timers());
+void QtShellPlatform::AttachDisplay(DisplayListTable& display) {
+  window_ = std::make_unique<MainWindow>(display, loop_->Queue().Timers());
   host_->SetWindow(window_.get());
 }
 
-std::unique_ptr<DialogPort> QtShellPlatform::MakeDialogs(Session& session) {
-  auto dialogs = std::make_unique<QtDialogs>(session, *window_);
+std::unique_ptr<DialogPort> QtShellPlatform::MakeDialogs(const DialogRecords& records,
+                                                         const ControlPointPort&,
+                                                         const DialogSteps&) {
+  auto dialogs = std::make_unique<QtDialogs>(records, *window_);
   dialogs_ = dialogs.get();
   return dialogs;
 }

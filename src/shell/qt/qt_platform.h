@@ -131,7 +131,7 @@ class QtHost : public Host {
 // cancelled here.
 class QtDialogs : public DialogPort {
  public:
-  QtDialogs(Session& session, MainWindow& window);
+  QtDialogs(const DialogRecords& records, MainWindow& window);
   void SetDispatcher(const CommandDispatcher* dispatcher) { dispatcher_ = dispatcher; }
 
   bool SelectFile(FileDialogKind kind, bool save, std::string& path) override;
@@ -153,8 +153,7 @@ class QtDialogs : public DialogPort {
   bool Automated() const;
 
  private:
-
-  Session& session_;
+  DialogRecords records_;
   MainWindow& window_;
   HeadlessDialogs unattended_;
   const CommandDispatcher* dispatcher_ = nullptr;
@@ -169,8 +168,10 @@ class QtShellPlatform : public ShellPlatform {
 
   Host& GetHost() override { return *host_; }
   EventLoop& Loop() override { return *loop_; }
-  void AttachSession(Session& session) override;
-  std::unique_ptr<DialogPort> MakeDialogs(Session& session) override;
+  void AttachDisplay(DisplayListTable& display) override;
+  std::unique_ptr<DialogPort> MakeDialogs(const DialogRecords& records,
+                                          const ControlPointPort& controlPoint,
+                                          const DialogSteps& steps) override;
   ViewSurface* WindowView() override;
   void BeginOffscreenDrawing() override;
   void EndOffscreenDrawing() override;

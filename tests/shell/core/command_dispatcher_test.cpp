@@ -1027,8 +1027,8 @@ TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
   s.Modules.ActiveRead = 1;  // an empty slot
   EXPECT_EQ(NcPassOf(s).ActiveReadPlugin, -1);
   // The NC dialog lists the loaded modules' formats after its own filters.
-  const FileDialogModel dialog =
-      DescribeFileDialog(FileDialogKind::kNcProgram, false, s, FileDialogMemory{}, "");
+  const FileDialogModel dialog = DescribeFileDialog(FileDialogKind::kNcProgram, false,
+                                                    DialogRecordsOf(s), FileDialogMemory{}, "");
   ASSERT_GE(dialog.Filters.size(), 2u);
   EXPECT_EQ(dialog.Filters[dialog.Filters.size() - 2], (FileFilter{"A", {"*.ABC"}}));
   EXPECT_EQ(dialog.Filters.back(), (FileFilter{"B", {"*.XY", "*.vsp"}}));

@@ -1,4 +1,4 @@
-#include "shell/core/control_point.h"
+#include "simulation/control_point.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@ namespace vestan {
 namespace {
 
 bool StrokeChecked(const StrokeLimits& limits) {
-  return limits.AnyLimit != 0 ||
-         std::any_of(limits.Enabled.begin(), limits.Enabled.end(), [](int32_t e) { return e != 0; });
+  return limits.AnyLimit != 0 || std::any_of(limits.Enabled.begin(), limits.Enabled.end(),
+                                             [](int32_t e) { return e != 0; });
 }
 
 // The layout's tools cut in the multi-tool pass of a run, not here.
@@ -29,7 +29,7 @@ bool CurrentToolMayCut(const Session& s) {
   return tool > 0 && tool < kLayoutEntries && layout.Placed[static_cast<size_t>(tool)] == 0;
 }
 
-bool AnyPairOn(const InterferenceCheckSettings& checks, size_t first, size_t end) {
+bool AnyCheckedPair(const InterferenceCheckSettings& checks, size_t first, size_t end) {
   for (size_t i = first; i < end; ++i)
     if (checks.Pairs[i] > 0) return true;
   return false;
@@ -37,15 +37,15 @@ bool AnyPairOn(const InterferenceCheckSettings& checks, size_t first, size_t end
 
 void RunStructureChecksAt(Session& s, const Vec3& tip) {
   const InterferenceCheckSettings& c = s.Defs.Checks;
-  if (!AnyPairOn(c, kPairToolVice, kNamedPairCount)) return;
+  if (!AnyCheckedPair(c, kPairToolVice, kNamedPairCount)) return;
   StructureCheckContext context = StructureChecksOf(s);
-  if (AnyPairOn(c, kPairToolVice, kPairArborVice))
+  if (AnyCheckedPair(c, kPairToolVice, kPairArborVice))
     CheckToolArborInterference(context, CutterRingsOf(s.Profile), tip);
-  if (AnyPairOn(c, kPairArborVice, kPairHead2Work))
+  if (AnyCheckedPair(c, kPairArborVice, kPairHead2Work))
     CheckToolArborInterference(context, ArborRingsOf(s.Profile), tip);
-  if (AnyPairOn(c, kPairHead2Work, kPairHead1Work)) CheckHead2Interference(context);
-  if (AnyPairOn(c, kPairHead1Work, kPairHeadWork)) CheckHead1Interference(context);
-  if (AnyPairOn(c, kPairHeadWork, kNamedPairCount)) CheckHeadInterference(context);
+  if (AnyCheckedPair(c, kPairHead2Work, kPairHead1Work)) CheckHead2Interference(context);
+  if (AnyCheckedPair(c, kPairHead1Work, kPairHeadWork)) CheckHead1Interference(context);
+  if (AnyCheckedPair(c, kPairHeadWork, kNamedPairCount)) CheckHeadInterference(context);
 }
 
 void PlayHitSounds(Session& s) {

@@ -1,0 +1,49 @@
+#include "simulation/session_ports.h"
+
+#include "machine/part_models.h"
+#include "simulation/control_point.h"
+#include "simulation/session.h"
+#include "simulation/session_files.h"
+#include "simulation/session_tools.h"
+
+namespace vestan {
+
+RunWatch RunWatchOf(const Session& session) {
+  return {session.Control.Records, session.Frames.Published};
+}
+
+DialogRecords DialogRecordsOf(Session& session) {
+  return {session.Shell,  session.App,     session.CommandLine, session.Defs,
+          session.Memory, session.Frame,   session.Movie,       session.Display,
+          session.Work,   session.Modules, RunWatchOf(session)};
+}
+
+ControlPointPort ControlPointPortOf(Session& session) {
+  return {session.Nc.Position,
+          [&session](const AxisPosition& values, bool toMachine) {
+            return ConvertControlPoint(session, values, toMachine);
+          },
+          [&session](const AxisPosition& values, bool machine) {
+            return MoveControlPointTo(session, values, machine) == ControlPointOutcome::kPlaced;
+          },
+          [&session](const AxisPosition& programPosition) {
+            // The reset starts from the position given; the machine stays
+            // where it stands: the program position keeps it, not the start
+            // point.
+            session.Nc.Position.ProgramPosition = programPosition;
+            ResetSessionNc(session);
+            session.Nc.Position.ProgramPosition = programPosition;
+            session.Nc.Modal.ProgramPosition = programPosition;
+            UpdateSessionPosition(session);
+          }};
+}
+
+DialogSteps DialogStepsOf(Session& session) {
+  return {[&session] { TakePitchSetting(session); },
+          [&session] {
+            if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();
+            BuildMachineModel(PartSourcesOf(session), session.Meshes);
+          }};
+}
+
+}  // namespace vestan
