@@ -29,7 +29,8 @@ int64_t AutomationLink::SendCommand(CommandId id, int64_t lParam) {
 void AutomationLink::SendKey(int32_t virtualKey, bool toView) {
   OnMainThread([&] {
     if (toView && virtualKey >= vk::F(5) && virtualKey <= vk::F(9)) {
-      if (const CommandId id = FunctionKeyCommand(virtualKey, FunctionKeyFactsOf(*app_.S, app_.Shell));
+      if (const CommandId id =
+              FunctionKeyCommand(virtualKey, FunctionKeyFactsOf(app_.S->Modules, app_.Shell));
           id != CommandId::kNone) {
         app_.Dispatcher->Execute(id, 0);
         return;
@@ -106,7 +107,8 @@ namespace {
 int32_t RunLinked(Application& app, bool unattended,
                   int32_t (*work)(AutomationContext& context)) {
   AutomationLink link(app);
-  AutomationContext context{link, link, *app.S, app.Shell, unattended, nullptr};
+  AutomationContext context{link,      link,       AutomationRecordsOf(*app.S),
+                            app.Shell, unattended, nullptr};
   link.OnMainThread([&] {
     context.ImageFile = &app.Dispatcher->ImageFile;
     app.Dispatcher->Automation = 1;

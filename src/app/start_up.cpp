@@ -288,7 +288,7 @@ void StartUp(Application& app, const std::vector<StartUpStep>& steps) {
 
 void UpdateWindowTexts(Application& app) {
   const FrameModalStates modal = app.Runs.ShownModalStates();
-  UpdateShellTexts(*app.S, app.Shell, &modal);
+  UpdateShellTexts(WindowRecordsOf(*app.S), app.Shell, &modal);
 }
 
 void LoadApplicationSounds(Application& app) {
@@ -504,8 +504,9 @@ void RequestExit(Application& app, int32_t exitCode) {
 
 int32_t RunHost(Application& app) {
   // The window and its first paint.
-  app.Context = std::make_unique<ShellContext>(ShellContext{
-      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue, app.Sounds});
+  app.Context = std::make_unique<ShellContext>(
+      ShellContext{*app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue,
+                   app.Sounds, ToolListPortOf(*app.S), WindowRecordsOf(*app.S)});
   app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);

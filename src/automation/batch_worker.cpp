@@ -8,7 +8,7 @@ namespace {
 
 class BatchJob {
  public:
-  explicit BatchJob(AutomationContext& c) : c_(c), r_(c.S.CommandLine) {}
+  explicit BatchJob(AutomationContext& c) : c_(c), r_(c.Records.CommandLine) {}
 
   int32_t Run() {
     if (r_.macroGiven.exchange(0) != 0) return RunMacroFile(c_);
@@ -37,7 +37,7 @@ class BatchJob {
       // nothing to cut: an unattended run would verify nothing.
       if (fit && !ncError_ && runMode >= 2 && c_.Unattended) {
         bool present = false;
-        c_.Port.OnMainThread([&] { present = c_.S.Work.WorkPresent != 0; });
+        c_.Port.OnMainThread([&] { present = c_.Records.Work.WorkPresent != 0; });
         if (!present) {
           Log("No stock was fitted to the NC program; it is not cut.");
           Fail(kAutomationWorkNotLoaded);
@@ -97,7 +97,7 @@ class BatchJob {
   }
 
  private:
-  void Log(const std::string& text) { c_.S.Shell.Log(text); }
+  void Log(const std::string& text) { c_.Records.Shell.Log(text); }
   void Fail(int32_t code) {
     if (result_ == kAutomationDone) result_ = code;
   }
@@ -116,7 +116,7 @@ class BatchJob {
   // load when unattended.
   bool LoadWork(bool namedFileMatters) {
     bool named = false;
-    c_.Port.OnMainThread([&] { named = !c_.S.Defs.Paths.WorkLoad.empty(); });
+    c_.Port.OnMainThread([&] { named = !c_.Records.Defs.Paths.WorkLoad.empty(); });
     const int64_t loaded = c_.Target.SendCommand(CommandId::kLoadWork, 0);
     workLoaded_ = loaded == 1;
     if (loaded == 1) return true;
@@ -133,18 +133,19 @@ class BatchJob {
     // the command line names (-K) is this workpiece's, for -XD.
     std::string basic, basicTitle;
     c_.Port.OnMainThread([&] {
-      basic = c_.S.Defs.Paths.BasicModel;
-      basicTitle = c_.S.Defs.Paths.BasicModelTitle;
+      basic = c_.Records.Defs.Paths.BasicModel;
+      basicTitle = c_.Records.Defs.Paths.BasicModelTitle;
     });
     if (!LoadWork(true)) return End();
     r_.workLoadRequested = 0;
     if (!basic.empty()) {
       c_.Port.OnMainThread([&] {
-        DefinitionFilePaths& paths = c_.S.Defs.Paths;
+        DefinitionFilePaths& paths = c_.Records.Defs.Paths;
         if (!paths.BasicModel.empty()) return;
         paths.BasicModel = basic;
         paths.BasicModelTitle = basicTitle;
-        if (MenuItem* item = FindCommand(c_.Shell.Menu, CommandId::kDifferencePaint)) item->Enabled = true;
+        if (MenuItem* item = FindCommand(c_.Shell.Menu, CommandId::kDifferencePaint))
+          item->Enabled = true;
       });
     }
     int64_t done = 0;

@@ -174,13 +174,13 @@ namespace {
 class MacroRun {
  public:
   explicit MacroRun(AutomationContext& c)
-      : c_(c), r_(c.S.CommandLine), silent_(c.S.CommandLine.silentMode.load() != 0) {}
+      : c_(c), r_(c.Records.CommandLine), silent_(c.Records.CommandLine.silentMode.load() != 0) {}
 
   int32_t Run() {
     if (r_.workLoadRequested.load() != 0) {
       // A work file named on the command line that does not load ends the
       // macro before it starts.
-      const bool named = Read([this] { return !c_.S.Defs.Paths.WorkLoad.empty(); });
+      const bool named = Read([this] { return !c_.Records.Defs.Paths.WorkLoad.empty(); });
       const int64_t loaded = c_.Target.SendCommand(CommandId::kLoadWork, 0);
       r_.workLoadRequested = 0;
       if (loaded != 1 && (named || c_.Unattended)) {
@@ -192,9 +192,9 @@ class MacroRun {
 
     std::string file;
     c_.Port.OnMainThread([&] {
-      file = c_.S.Defs.Paths.MacroFile;
-      ncFolder_ = c_.S.Defs.Paths.NcFolder;
-      workFolder_ = c_.S.Defs.Paths.WorkModelFolder;
+      file = c_.Records.Defs.Paths.MacroFile;
+      ncFolder_ = c_.Records.Defs.Paths.NcFolder;
+      workFolder_ = c_.Records.Defs.Paths.WorkModelFolder;
     });
     name_ = FileNamePart(file);
     const std::optional<std::string> content = ReadFileBytes(ToNativePath(file));
@@ -286,7 +286,7 @@ class MacroRun {
     return value;
   }
 
-  void Log(const std::string& text) { c_.S.Shell.Log(text); }
+  void Log(const std::string& text) { c_.Records.Shell.Log(text); }
   void LogLine(std::string_view text) {
     Log(name_ + "(" + std::to_string(lineNumber_) + "): " + std::string(text));
   }
@@ -343,7 +343,8 @@ class MacroRun {
       case Keyword::kVerify:
         return silent_ ? Verify(6, 1) : Verify(1, 0);
       case Keyword::kSetInterferenceCheck:
-        c_.Port.OnMainThread([&] { SetInterferenceCheckModes(line.substr(at), c_.S.Defs.Checks); });
+        c_.Port.OnMainThread(
+            [&] { SetInterferenceCheckModes(line.substr(at), c_.Records.Defs.Checks); });
         return;
       case Keyword::kSetWorkPitch:
       case Keyword::kSetMovePitch:
@@ -389,7 +390,7 @@ class MacroRun {
     if (!Argument(line, at, name)) return;
     if (name) {
       c_.Port.OnMainThread([&] {
-        c_.S.Defs.Paths.WorkLoad = *name;
+        c_.Records.Defs.Paths.WorkLoad = *name;
         r_.stockShapeKind = 0;
       });
     }
@@ -403,7 +404,7 @@ class MacroRun {
     size_t end = at;
     std::optional<std::string> name;
     if (!Argument(line, at, name, &end)) return;
-    if (!name) name = Read([this] { return c_.S.Defs.Paths.WorkSave; });
+    if (!name) name = Read([this] { return c_.Records.Defs.Paths.WorkSave; });
     // The binary options: behind the closing quote, or at the end of an
     // unquoted name.
     std::string suffix(TrimEnd(line.substr(end)));
@@ -427,7 +428,7 @@ class MacroRun {
       Problem("nothing is saved", kAutomationCommandFailed);
       return;
     }
-    c_.Port.OnMainThread([&] { c_.S.Defs.Paths.WorkSave = save.Name; });
+    c_.Port.OnMainThread([&] { c_.Records.Defs.Paths.WorkSave = save.Name; });
     r_.saveKind = save.SaveKind;
     const int64_t saved = c_.Target.SendCommand(CommandId::kSaveWork, save.SaveKind);
     r_.saveKind = kSaveNone;
@@ -437,7 +438,7 @@ class MacroRun {
   void SelectNc(std::string_view line, size_t at) {
     std::optional<std::string> name;
     if (!Argument(line, at, name)) return;
-    if (name) c_.Port.OnMainThread([&] { c_.S.Defs.Paths.NcProgram = *name; });
+    if (name) c_.Port.OnMainThread([&] { c_.Records.Defs.Paths.NcProgram = *name; });
     r_.ncProgramGiven = 1;
     const int64_t selected = c_.Target.SendCommand(CommandId::kSelectNcProgram, 0);
     r_.ncProgramGiven = 0;
@@ -448,8 +449,8 @@ class MacroRun {
     std::optional<std::string> name;
     if (!Argument(line, at, name)) return;
     const bool taken = Read([&] {
-      if (c_.S.Work.WorkPresent == 0) return false;
-      DefinitionFilePaths& paths = c_.S.Defs.Paths;
+      if (c_.Records.Work.WorkPresent == 0) return false;
+      DefinitionFilePaths& paths = c_.Records.Defs.Paths;
       if (name) {
         paths.BasicModel = *name;
         paths.BasicModelTitle = FileNamePart(*name);
@@ -470,7 +471,7 @@ class MacroRun {
     std::optional<std::string> name;
     if (!Argument(line, at, name)) return;
     c_.Port.OnMainThread([&] {
-      if (name) c_.S.Defs.Paths.*path = *name;
+      if (name) c_.Records.Defs.Paths.*path = *name;
       c_.Shell.PathPreset = 1;
     });
     if (c_.Target.SendCommand(id, 0) != 1) Problem("the file was not read", kAutomationCommandFailed);
@@ -506,7 +507,7 @@ class MacroRun {
       return;
     }
     c_.Port.OnMainThread([&] {
-      PitchSettings& pitch = c_.S.Defs.Settings.Pitch;
+      PitchSettings& pitch = c_.Records.Defs.Settings.Pitch;
       if (keyword == Keyword::kSetMovePitch) {
         pitch.MovePitch = *first;
         pitch.MovePitchLinked = 0;
@@ -551,14 +552,15 @@ class MacroRun {
   }
 
   void Difference(std::string_view line, size_t at) {
-    const bool basicModel = Read([this] { return !c_.S.Defs.Paths.BasicModel.empty(); });
+    const bool basicModel = Read([this] { return !c_.Records.Defs.Paths.BasicModel.empty(); });
     if (!basicModel) {
       Problem("no basic model: no difference painting", kAutomationCommandFailed);
       return;
     }
     const size_t sign = line.find_first_of("+-", at);
     if (sign != std::string_view::npos) {
-      c_.Port.OnMainThread([&] { ParseDiffArgument(line.substr(sign), c_.S.Defs.Difference); });
+      c_.Port.OnMainThread(
+          [&] { ParseDiffArgument(line.substr(sign), c_.Records.Defs.Difference); });
     }
     r_.differenceJob = 1;
     const int64_t result = c_.Target.SendCommand(CommandId::kDifferencePaint, 0);

@@ -14,7 +14,7 @@
 #include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
 #include "shell/core/shell_state.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -61,13 +61,13 @@ class AutomationPort {
   }
 };
 
-// Everything the batch worker and the macro runner act through. The session
+// Everything the batch worker and the macro runner act through. The records
 // and the shell state are the main thread's: the worker touches them only
 // inside Port.OnMainThread, apart from the request's atomic flags.
 struct AutomationContext {
   CommandTarget& Target;
   AutomationPort& Port;
-  Session& S;
+  AutomationRecords Records;
   ShellState& Shell;
   // No one watches: every failure ends the work with its result.
   bool Unattended = false;

@@ -9,7 +9,6 @@
 #include "display/tool_texts.h"
 #include "foundation/vector_math.h"
 #include "model/tool_profile.h"
-#include "simulation/session.h"
 
 namespace vestan {
 namespace {
@@ -478,11 +477,10 @@ void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
   canvas.ClearClip();
 }
 
-ToolFigureSources ToolFigureSourcesOf(const Session& session) {
-  const Definitions& defs = session.Defs;
+ToolFigureSources ToolFigureSourcesOf(const Definitions& defs, const ToolPanelFacts& panel) {
   const bool arborTop = defs.Settings.ToolBasePoint == 5 && defs.Kinematics.ToolHolderOffset > 0.0;
-  return {ToolSetUpSourcesOf(session),    defs.Colors, session.ToolList.ViewMode,
-          session.Plugins.ToolFromPlugin, arborTop,    session.CommandLine.batchMode.load() != 0};
+  return {ToolSetUpSourcesOf(defs), defs.Colors, panel.FigureMode,
+          panel.TemporaryTool,      arborTop,    panel.Batch};
 }
 
 }  // namespace vestan

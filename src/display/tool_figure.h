@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "definitions/color_settings.h"
+#include "definitions/definitions.h"
 #include "display/canvas.h"
 #include "model/current_tool.h"
 
@@ -32,10 +33,20 @@ struct ToolFigureSources {
 void DrawToolFigure(Canvas& canvas, const CanvasRect& rect, int32_t tool,
                     const ToolFigureSources& sources);
 
-struct Session;
-// The sources of the session's figures: its tool table and machine, its
-// colours, the window's figure mode and whether a plug-in gave the tool.
-ToolFigureSources ToolFigureSourcesOf(const Session& session);
+// What the tool list's panel is besides the definitions: its figure mode,
+// whether a plug-in gave the tool in use, the language, whether a comment
+// module is loaded, and whether the program runs unattended.
+struct ToolPanelFacts {
+  int32_t FigureMode = 0;
+  int32_t TemporaryTool = 0;
+  int32_t EnglishMode = 0;
+  bool NcCommentModule = false;
+  bool Batch = false;
+};
+
+// The sources of the panel's figures: the definitions' tool table, machine
+// and colours, with the panel's facts.
+ToolFigureSources ToolFigureSourcesOf(const Definitions& defs, const ToolPanelFacts& panel);
 
 // Width and height of a number label box at the corner of a figure: the
 // width of "000" and a text line.

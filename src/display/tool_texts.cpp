@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "simulation/session.h"
+#include "display/tool_figure.h"
 
 namespace vestan {
 namespace {
@@ -101,16 +101,16 @@ std::string GetToolTypeName(const ToolRecord& tool, bool english) {
   }
 }
 
-ToolParameterFacts ToolParameterFactsOf(const Session& session,
+ToolParameterFacts ToolParameterFactsOf(const Definitions& defs, const ToolPanelFacts& panel,
                                         std::span<const std::string> labels) {
   ToolParameterFacts facts;
   facts.Labels = labels;
-  facts.English = session.App.EnglishMode != 0;
-  facts.TemporaryTool = session.Plugins.ToolFromPlugin;
-  facts.ToolTablePath = session.Defs.Paths.ToolTable;
-  facts.MovePitch = session.Defs.Settings.Pitch.MovePitch;
-  facts.NcCommentModule = session.Modules.Comment != nullptr;
-  facts.Batch = session.CommandLine.batchMode.load() != 0;
+  facts.English = panel.EnglishMode != 0;
+  facts.TemporaryTool = panel.TemporaryTool;
+  facts.ToolTablePath = defs.Paths.ToolTable;
+  facts.MovePitch = defs.Settings.Pitch.MovePitch;
+  facts.NcCommentModule = panel.NcCommentModule;
+  facts.Batch = panel.Batch;
   return facts;
 }
 

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "definitions/definitions.h"
 #include "definitions/tool_table.h"
 #include "display/canvas.h"
 
 namespace vestan {
+
+struct ToolPanelFacts;
 
 // One number printed with a printf format of one double ("%5.2f").
 std::string FormatNumber(const char* format, double value);
@@ -49,9 +52,9 @@ struct ToolParameterTexts {
   std::string Title;
 };
 
-struct Session;
-// The session's facts for the texts, with the labels of the language in use.
-ToolParameterFacts ToolParameterFactsOf(const Session& session,
+// The facts for the texts from the definitions and the panel's facts, with
+// the labels of the language in use.
+ToolParameterFacts ToolParameterFactsOf(const Definitions& defs, const ToolPanelFacts& panel,
                                         std::span<const std::string> labels);
 
 // The lines of tool `tool` beside figure (lineHeight a text line's height).

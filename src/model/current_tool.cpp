@@ -5,10 +5,15 @@
 #include <cmath>
 #include <limits>
 
+#include "definitions/definitions.h"
 #include "foundation/single_precision.h"
 #include "model/tool_profile.h"
 
 namespace vestan {
+
+ToolSetUpSources ToolSetUpSourcesOf(const Definitions& defs) {
+  return {defs.Tools, defs.Machine, defs.Kinematics, defs.Checks, defs.Settings.Pitch};
+}
 namespace {
 
 constexpr double kQuarterPi = 0.7853981633974483;

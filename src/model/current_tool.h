@@ -97,6 +97,9 @@ struct ToolSetUpSources {
   const InterferenceCheckSettings& Checks;
   const PitchSettings& Pitch;
 };
+struct Definitions;
+// The definitions' tool table, machine, checks and pitches.
+ToolSetUpSources ToolSetUpSourcesOf(const Definitions& defs);
 
 // The records a tool change reads and writes. What it writes (the table's
 // raised cutting lengths, the current tool, its profile, the lengths, the

@@ -110,8 +110,7 @@ CutRecords CutRecordsOf(Session& session) {
 }
 
 ToolSetUpSources ToolSetUpSourcesOf(const Session& session) {
-  const Definitions& defs = session.Defs;
-  return {defs.Tools, defs.Machine, defs.Kinematics, defs.Checks, defs.Settings.Pitch};
+  return ToolSetUpSourcesOf(session.Defs);
 }
 
 StructureCheckContext StructureChecksOf(Session& session) {

@@ -41,28 +41,15 @@
 #include "platform/progress.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
-#include "simulation/run_reports.h"
 #include "simulation/run_loop_state.h"
+#include "simulation/run_reports.h"
+#include "simulation/session_ports.h"
 #include "simulation/step_state.h"
 #include "simulation/view_frame.h"
 
 namespace vestan {
 
 struct Session;
-
-struct ToolListState {
-  // 0, 1 or 2, toggled by clicks in the window; back to 0 after a tool table read.
-  int32_t ViewMode = 0;
-  // The tool at the magazine's ready position; a tool table read puts its
-  // start tool there.
-  int32_t ReadyTool = 1;
-};
-
-struct PluginState {
-  // The current tool was delivered by the tool-exchange plug-in; cleared when
-  // a tool table is read.
-  int32_t ToolFromPlugin = 0;
-};
 
 // A step whose pose is cut together with others (move_steps.cpp): where it
 // stood and what it does with its removal once the poses are cut.

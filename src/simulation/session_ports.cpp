@@ -1,6 +1,7 @@
 #include "simulation/session_ports.h"
 
 #include "machine/part_models.h"
+#include "nc/nc_modal_operations.h"
 #include "simulation/control_point.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
@@ -10,6 +11,15 @@ namespace vestan {
 
 RunWatch RunWatchOf(const Session& session) {
   return {session.Control.Records, session.Frames.Published};
+}
+
+WindowRecords WindowRecordsOf(Session& session) {
+  return {session.Shell, session.App,     session.CommandLine, session.Defs,   session.Work,
+          session.View,  session.Control, session.Progress,    session.Modules};
+}
+
+AutomationRecords AutomationRecordsOf(Session& session) {
+  return {session.Shell, session.CommandLine, session.Defs, session.Work};
 }
 
 DialogRecords DialogRecordsOf(Session& session) {
@@ -44,6 +54,25 @@ DialogSteps DialogStepsOf(Session& session) {
             if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();
             BuildMachineModel(PartSourcesOf(session), session.Meshes);
           }};
+}
+
+ToolListPort ToolListPortOf(Session& session) {
+  return {WindowRecordsOf(session),
+          session.ToolList,
+          session.Plugins,
+          session.Changer,
+          session.Display,
+          [&session] {
+            if (session.Control.Records.MayUse()) return ToolInSpindle(session.Nc);
+            const std::shared_ptr<const ViewFrame> frame = session.Frames.Published.Latest();
+            return frame ? frame->ToolNumber : 0;
+          },
+          [&session](int32_t tool) { session.Nc.Modal.Tools.NextToolNumber = tool; },
+          [&session](int32_t tool) {
+            PutToolInSpindle(session.Nc, tool);
+            ApplyToolChange(session, tool, session.Defs.Settings.Pitch.WorkPitch);
+          },
+          [&session] { UpdateSessionPosition(session); }};
 }
 
 }  // namespace vestan

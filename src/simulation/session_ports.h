@@ -11,17 +11,34 @@
 #include "definitions/definitions.h"
 #include "definitions/display_list_table.h"
 #include "definitions/movie_settings.h"
+#include "definitions/view_state.h"
 #include "definitions/work_offset_frame.h"
 #include "model/position_state.h"
 #include "model/work_document.h"
+#include "nc/nc_pass.h"
 #include "nc/run_control.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 #include "simulation/module_links.h"
 #include "simulation/view_frame.h"
 
 namespace vestan {
 
 struct Session;
+
+struct ToolListState {
+  // 0, 1 or 2, toggled by clicks in the window; back to 0 after a tool table read.
+  int32_t ViewMode = 0;
+  // The tool at the magazine's ready position; a tool table read puts its
+  // start tool there.
+  int32_t ReadyTool = 1;
+};
+
+struct PluginState {
+  // The current tool was delivered by the tool-exchange plug-in; cleared when
+  // a tool table is read.
+  int32_t ToolFromPlugin = 0;
+};
 
 // What the main thread may see of a run: whether the run's records are its
 // own now (no run, or lent at a handshake), and the frames the run
@@ -31,6 +48,35 @@ struct RunWatch {
   const FramePublisher& Published;
 };
 RunWatch RunWatchOf(const Session& session);
+
+// What the window and its texts read: the language, the command line, the
+// definitions, the workpiece's document, the view, the run's flags, the
+// progress shown (the window fills its message pump) and the modules; and
+// the host.
+struct WindowRecords {
+  Host& Shell;
+  const AppState& App;
+  const CommandLineRequest& CommandLine;
+  const Definitions& Defs;
+  const WorkDocument& Work;
+  const ViewState& View;
+  const RunControl& Control;
+  ProgressState& Progress;
+  const ModuleLinks& Modules;
+};
+WindowRecords WindowRecordsOf(Session& session);
+
+// What the batch worker and the macro runner read and set, on the main
+// thread: the command line, the definitions (the file paths, the checks,
+// the pitches, the difference painting), whether a workpiece is there, and
+// the host's log.
+struct AutomationRecords {
+  Host& Shell;
+  CommandLineRequest& CommandLine;
+  Definitions& Defs;
+  const WorkDocument& Work;
+};
+AutomationRecords AutomationRecordsOf(Session& session);
 
 // The records the dialogs edit and show: the definitions and controller
 // memory, the workpiece's document, the movie and display settings, the
@@ -72,5 +118,26 @@ struct DialogSteps {
   std::function<void()> LoadCheckedParts;
 };
 DialogSteps DialogStepsOf(Session& session);
+
+// What the tool list window shows and turns: its own state, the tool table
+// and the rest of the definitions its figures derive from, the language,
+// the command line's batch mode, the modules, the run's flags and the tool
+// changer's prepared tool (read while no run goes); the tool in the spindle
+// (the NC state's while the main thread holds the run's records, else the
+// run's latest frame's); and the steps it asks for: the interpreter's next
+// tool called, a tool put into the spindle and made current at the work
+// pitch, the machine's position brought up to date after it.
+struct ToolListPort {
+  WindowRecords Window;
+  ToolListState& ToolList;
+  const PluginState& Plugins;
+  const ToolChangerState& Changer;
+  DisplayListTable& Display;
+  std::function<int32_t()> SpindleTool;
+  std::function<void(int32_t tool)> CallNextTool;
+  std::function<void(int32_t tool)> ChangeTool;
+  std::function<void()> PositionChanged;
+};
+ToolListPort ToolListPortOf(Session& session);
 
 }  // namespace vestan

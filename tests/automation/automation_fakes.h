@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "automation/macro_runner.h"
+#include "simulation/session.h"
 #include "support/recording_host.h"
 
 namespace vestan::testing {
@@ -73,7 +74,7 @@ struct AutomationWorld {
   RecordingTarget Target;
   RecordingPort Port;
   std::string ImageFile;
-  AutomationContext Context{Target, Port, S, Shell, false, &ImageFile};
+  AutomationContext Context{Target, Port, AutomationRecordsOf(S), Shell, false, &ImageFile};
 
   std::string LogText() const {
     std::string text;

@@ -48,9 +48,10 @@ struct FigureWorld : testing::SessionToolRecords {
     none.Defined = 1;
     none.Kind = kToolFlat;
   }
+  ToolPanelFacts Panel;
   RecordingCanvas Draw(int32_t tool, int32_t mode = 0) {
     RecordingCanvas canvas;
-    ToolFigureSources sources = ToolFigureSourcesOf(S);
+    ToolFigureSources sources = ToolFigureSourcesOf(S.Defs, Panel);
     sources.FigureMode = mode;
     DrawToolFigure(canvas, kRect, tool, sources);
     return canvas;
@@ -242,7 +243,7 @@ TEST(ToolFigure, ShiftCrossValueTextsAndNumber) {
   EXPECT_EQ(w.Draw(kShiftPen).Of(Drawn::kPixel).size(), 9u);
 
   // A tool not from the table shows no number; a taper ball shows its top radius.
-  w.S.Plugins.ToolFromPlugin = 1;
+  w.Panel.TemporaryTool = 1;
   EXPECT_EQ(w.Draw(kShiftPen).Texts(), (std::vector<std::string>{" 6.00", "12.50"}));
   EXPECT_EQ(w.Draw(kTaperBall).Texts().front(), " 1.00");
 }
@@ -272,7 +273,7 @@ TEST(ToolFigure, NothingForAToolWithoutWidthOrDefinition) {
   EXPECT_TRUE(w.Draw(100000).Drawing.empty());
   EXPECT_TRUE(w.Draw(-1).Drawing.empty());
   RecordingCanvas canvas;
-  ToolFigureSources batch = ToolFigureSourcesOf(w.S);
+  ToolFigureSources batch = ToolFigureSourcesOf(w.S.Defs, {});
   batch.Batch = true;
   DrawToolFigure(canvas, kRect, kBall, batch);
   EXPECT_TRUE(canvas.Drawing.empty());

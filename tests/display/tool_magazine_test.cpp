@@ -39,16 +39,17 @@ TEST(MagazinePockets, CentreOnTheReadyToolAndWrapRoundTheRing) {
 
 struct MagazineWorld : testing::SessionToolRecords {
   using testing::SessionToolRecords::SessionToolRecords;
+  ToolPanelFacts Panel;
   void Read() {
     const DefinitionReadResult result = ReadTable(VESTAN_FIXTURES_DIR "/display/tool_figures.ttl");
     EXPECT_TRUE(result.Notes.empty());
   }
   std::string Draw(RecordingCanvas& canvas, int32_t mode, ToolMagazineState state) {
     labels_ = {"直径", "角Ｒ"};
-    ToolParameterFacts texts = ToolParameterFactsOf(S, labels_);
+    ToolParameterFacts texts = ToolParameterFactsOf(S.Defs, Panel, labels_);
     texts.English = true;
     return DrawToolMagazine(canvas, testing::PanelLayout(560, 180), mode, state,
-                            ToolFigureSourcesOf(S), texts);
+                            ToolFigureSourcesOf(S.Defs, Panel), texts);
   }
 
  private:
@@ -131,7 +132,7 @@ TEST(ToolMagazine, ReadyIsShownOnlyForADefinedToolOutOfTheSpindle) {
 TEST(ToolMagazine, TemporaryToolGreysTheMagazine) {
   MagazineWorld w;
   w.Read();
-  w.S.Plugins.ToolFromPlugin = 1;
+  w.Panel.TemporaryTool = 1;
   RecordingCanvas canvas;
   w.Draw(canvas, 2, {2, 3, 16});
   const auto fills = canvas.Of(Drawn::kFillRect);
@@ -172,15 +173,17 @@ TEST(ToolMagazine, ToolNumbersBeyondTheTableAreUndefined) {
 TEST(ToolMagazine, NothingInBatch) {
   MagazineWorld w;
   w.Read();
-  w.S.CommandLine.batchMode = 1;
+  ToolPanelFacts batch;
+  batch.Batch = true;
   RecordingCanvas canvas;
   EXPECT_EQ(DrawToolMagazine(canvas, testing::PanelLayout(560, 180), 3, {2, 3, 16},
-                             ToolFigureSourcesOf(w.S), ToolParameterFactsOf(w.S, {})),
+                             ToolFigureSourcesOf(w.S.Defs, batch),
+                             ToolParameterFactsOf(w.S.Defs, batch, {})),
             "");
   EXPECT_TRUE(canvas.Drawing.empty());
-  EXPECT_TRUE(
-      FormatToolParameters({}, 12, 2, w.Table.Records[2], {}, {}, ToolParameterFactsOf(w.S, {}))
-          .Lines.empty());
+  EXPECT_TRUE(FormatToolParameters({}, 12, 2, w.Table.Records[2], {}, {},
+                                   ToolParameterFactsOf(w.S.Defs, batch, {}))
+                  .Lines.empty());
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ constexpr CommandId kRunDataCommands[] = {
 
 }  // namespace
 
-FunctionKeyFacts FunctionKeyFactsOf(const Session& session, const ShellState& shell) {
+FunctionKeyFacts FunctionKeyFactsOf(const ModuleLinks& modules, const ShellState& shell) {
   FunctionKeyFacts facts;
   facts.NcSelected = shell.NcSelected != 0;
-  facts.SimPlugin1 = session.Modules.Simulation[0] != 0;
-  facts.SimPlugin2 = session.Modules.Simulation[1] != 0;
+  facts.SimPlugin1 = modules.Simulation[0] != 0;
+  facts.SimPlugin2 = modules.Simulation[1] != 0;
   return facts;
 }
 

@@ -42,7 +42,7 @@ struct CommandToggles {
 
 // What the function keys look at: a selected program, the simulation
 // modules of the first two slots (F8, F9).
-FunctionKeyFacts FunctionKeyFactsOf(const Session& session, const ShellState& shell);
+FunctionKeyFacts FunctionKeyFactsOf(const ModuleLinks& modules, const ShellState& shell);
 
 class CommandDispatcher {
  public:

@@ -81,13 +81,13 @@ int32_t RunResultCode(const RunEndFacts& f, const InterferenceCheckSettings& che
   return f.CuttingLoadAlarm ? 7 : 6;
 }
 
-bool ProgressPartsIdle(const Session& s) {
+bool ProgressPartsIdle(const WindowRecords& s) {
   // The run thread counts into the progress: it is read only with no run.
   if (s.Control.CuttingMode.load() != kCuttingIdle) return false;
   return s.Progress.TitleLabel.empty() && s.Progress.ProgressText.empty();
 }
 
-void UpdateShellTexts(const Session& s, ShellState& shell, const FrameModalStates* modal) {
+void UpdateShellTexts(const WindowRecords& s, ShellState& shell, const FrameModalStates* modal) {
   TitleFacts title = TitleFactsOf(s);
   title.DisplaySuspended = shell.Run.DisplaySuspended;
   if (std::optional<std::string> text = UpdateWindowTitle(title)) shell.Title = *text;
@@ -153,13 +153,13 @@ FrameModalStates CuttingRunControl::ShownModalStates() const {
 }
 
 void CuttingRunControl::UpdateTitle() {
-  UpdateShellTexts(s_, shell_, nullptr);
+  UpdateShellTexts(WindowRecordsOf(s_), shell_, nullptr);
   s_.Shell.SetWindowTitle(shell_.Title);
 }
 
 void CuttingRunControl::UpdateTexts() {
   const FrameModalStates modal = ShownModalStates();
-  UpdateShellTexts(s_, shell_, &modal);
+  UpdateShellTexts(WindowRecordsOf(s_), shell_, &modal);
   s_.Shell.SetWindowTitle(shell_.Title);
 }
 

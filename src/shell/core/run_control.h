@@ -84,12 +84,12 @@ int32_t RunResultCode(const RunEndFacts& facts, const InterferenceCheckSettings&
 // session into the shell state, with the run's stop state; parts 0 and 1
 // emptied when idle (ProgressPartsIdle). The status bar's
 // NC states come from modal: while a run thread works, its latest frame's.
-void UpdateShellTexts(const Session& session, ShellState& shell,
+void UpdateShellTexts(const WindowRecords& records, ShellState& shell,
                       const FrameModalStates* modal);
 
 // No run is going and no progress is shown: status parts 0 and 1, where
 // the progress and the run's undo backup speak, are then empty.
-bool ProgressPartsIdle(const Session& session);
+bool ProgressPartsIdle(const WindowRecords& records);
 
 // One progress line of a run with no window.
 std::string RunProgressLine(int32_t line, double percent, int32_t seconds);

@@ -83,6 +83,10 @@ struct ShellContext {
   // The sounds the window plays, loaded at start and when sound is
   // switched on.
   const SoundBank& Sounds;
+  // What the tool list window shows and turns.
+  ToolListPort ToolList;
+  // What the window and its texts read.
+  WindowRecords Window;
 };
 
 class ShellPlatform {

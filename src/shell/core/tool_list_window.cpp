@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nc/nc_modal_operations.h"
 #include "platform/virtual_keys.h"
 #include "shell/core/command_dispatcher.h"
-#include "simulation/session_files.h"
-#include "simulation/session_tools.h"
 
 namespace vestan {
 
@@ -116,9 +113,9 @@ std::string ToolListButtonText(ToolListButton button, int32_t englishMode) {
   return {};
 }
 
-ToolListWindow::ToolListWindow(Session& session, CommandDispatcher& dispatcher,
+ToolListWindow::ToolListWindow(const ToolListPort& port, CommandDispatcher& dispatcher,
                                const RunCommandPort& runs, TimerTable& timers)
-    : s_(session), dispatcher_(dispatcher), runs_(runs), timers_(timers) {}
+    : port_(port), dispatcher_(dispatcher), runs_(runs), timers_(timers) {}
 
 ToolListWindow::~ToolListWindow() {
   timers_.Kill(kToolListRepeatTimer);
@@ -129,14 +126,21 @@ void ToolListWindow::Resize(int32_t width, int32_t height) {
   layout_ = ComputeToolListLayout(width, height);
 }
 
-int32_t ToolListWindow::ReadyTool() const { return s_.ToolList.ReadyTool; }
+ToolPanelFacts ToolListWindow::PanelFacts() const {
+  return {port_.ToolList.ViewMode, port_.Plugins.ToolFromPlugin, port_.Window.App.EnglishMode,
+          port_.Window.Modules.Comment != nullptr, port_.Window.CommandLine.batchMode.load() != 0};
+}
 
-int32_t ToolListWindow::MagazineSize() const { return std::max(1, s_.Defs.Tools.MaxMagazineNumber); }
+int32_t ToolListWindow::ReadyTool() const { return port_.ToolList.ReadyTool; }
 
-bool ToolListWindow::TemporaryTool() const { return s_.Plugins.ToolFromPlugin != 0; }
+int32_t ToolListWindow::MagazineSize() const {
+  return std::max(1, port_.Window.Defs.Tools.MaxMagazineNumber);
+}
+
+bool ToolListWindow::TemporaryTool() const { return port_.Plugins.ToolFromPlugin != 0; }
 
 bool ToolListWindow::RunGoing() const {
-  return runs_.RunBusy() || s_.Control.CuttingMode.load() != kCuttingIdle;
+  return runs_.RunBusy() || port_.Window.Control.CuttingMode.load() != kCuttingIdle;
 }
 
 void ToolListWindow::Paint(int32_t mode) {
@@ -144,9 +148,9 @@ void ToolListWindow::Paint(int32_t mode) {
 }
 
 void ToolListWindow::SetReady(int32_t tool, bool call) {
-  s_.ToolList.ReadyTool = tool;
+  port_.ToolList.ReadyTool = tool;
   // The interpreter's called tool follows the magazine.
-  if (call) s_.Nc.Modal.Tools.NextToolNumber = tool;
+  if (call) port_.CallNextTool(tool);
   Paint(kRedrawMagazine);
 }
 
@@ -158,7 +162,7 @@ void ToolListWindow::MouseDown(int32_t x, int32_t y) {
   if (TemporaryTool() || RunGoing()) return;
   const ToolListLayout& l = layout_;
   if (l.Figure.Inside(x, y)) {
-    s_.ToolList.ViewMode = (s_.ToolList.ViewMode + 1) % 3;
+    port_.ToolList.ViewMode = (port_.ToolList.ViewMode + 1) % 3;
     Paint(kRedrawFigure);
     return;
   }
@@ -216,7 +220,7 @@ void ToolListWindow::WalkTick() {
   --walkLeft_;
   if (walkLeft_ > 0) return;
   timers_.Kill(kToolListWalkTimer);
-  if (walkFirstTool_) s_.Nc.Modal.Tools.NextToolNumber = ReadyTool();
+  if (walkFirstTool_) port_.CallNextTool(ReadyTool());
 }
 
 void ToolListWindow::RepeatTick() {
@@ -283,18 +287,19 @@ void ToolListWindow::PressButton(ToolListButton button) {
 }
 
 bool ToolListWindow::ChangeToReadyTool() {
-  if (TemporaryTool() || RunGoing() || s_.Control.LinePendingAtStop.load() != 0) return false;
+  if (TemporaryTool() || RunGoing() || port_.Window.Control.LinePendingAtStop.load() != 0)
+    return false;
   const int32_t ready = ReadyTool();
-  const ToolTable& tools = s_.Defs.Tools;
-  if (ready == ToolInSpindle(s_.Nc)) return false;
+  const ToolTable& tools = port_.Window.Defs.Tools;
+  if (ready == port_.SpindleTool()) return false;
   if (!tools.InRange(ready) || tools.Records[static_cast<size_t>(ready)].Defined != 1) return false;
-  PutToolInSpindle(s_.Nc, ready);
-  ApplyToolChange(s_, ready, s_.Defs.Settings.Pitch.WorkPitch);
-  if (s_.Defs.Settings.SoundOn != 0) s_.Shell.PlaySound("toolchg.wav", SoundWait::kUntilPlayed);
+  port_.ChangeTool(ready);
+  if (port_.Window.Defs.Settings.SoundOn != 0)
+    port_.Window.Shell.PlaySound("toolchg.wav", SoundWait::kUntilPlayed);
   // The magazine too: its "Used" pocket moved.
   Paint(kRedrawBoth);
-  s_.Display.RequestRebuild(kToolChangeLists);
-  UpdateSessionPosition(s_);
+  port_.Display.RequestRebuild(kToolChangeLists);
+  port_.PositionChanged();
   if (ToolChanged) ToolChanged();
   return true;
 }
@@ -310,13 +315,13 @@ bool ToolListWindow::ToggleEnlarged() {
   return true;
 }
 
-void ToolListWindow::NoteIdle() { preparedBefore_ = s_.Changer.Preselected; }
+void ToolListWindow::NoteIdle() { preparedBefore_ = port_.Changer.Preselected; }
 
 void ToolListWindow::RunEnded() {
   // The changer holds the tool the run prepared last; a run that prepared
   // none leaves the magazine where the user turned it.
-  const int32_t prepared = s_.Changer.Preselected;
-  if (prepared >= 1 && prepared != preparedBefore_) s_.ToolList.ReadyTool = prepared;
+  const int32_t prepared = port_.Changer.Preselected;
+  if (prepared >= 1 && prepared != preparedBefore_) port_.ToolList.ReadyTool = prepared;
   preparedBefore_ = prepared;
   Paint(kRedrawBoth);
 }

@@ -11,9 +11,10 @@
 #include <functional>
 #include <string>
 
+#include "display/tool_figure.h"
 #include "platform/timers.h"
 #include "shell/core/command_ports.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -111,12 +112,12 @@ std::string ToolListButtonText(ToolListButton button, int32_t englishMode);
 inline constexpr char kForwardArrowText[] = "\t>>\t";
 inline constexpr char kBackArrowText[] = "\t<<\t";
 
-// The window's input over the session: the ready tool lives in the
-// session's tool list state, the tool in the spindle in its NC state.
+// The window's input over its port: the ready tool lives in the session's
+// tool list state, the tool in the spindle in its NC state.
 class ToolListWindow {
  public:
-  ToolListWindow(Session& session, CommandDispatcher& dispatcher, const RunCommandPort& runs,
-                 TimerTable& timers);
+  ToolListWindow(const ToolListPort& port, CommandDispatcher& dispatcher,
+                 const RunCommandPort& runs, TimerTable& timers);
   ~ToolListWindow();
   ToolListWindow(const ToolListWindow&) = delete;
   ToolListWindow& operator=(const ToolListWindow&) = delete;
@@ -131,6 +132,10 @@ class ToolListWindow {
 
   void Resize(int32_t width, int32_t height);
   const ToolListLayout& Layout() const { return layout_; }
+  const ToolListPort& Port() const { return port_; }
+  // What the panel's figures and texts are drawn with besides the
+  // definitions.
+  ToolPanelFacts PanelFacts() const;
   int32_t ReadyTool() const;
   int32_t MagazineSize() const;
   // The arrow drawn pressed: +1 ">>", -1 "<<", 0 none.
@@ -173,7 +178,7 @@ class ToolListWindow {
   void EndRepeat();
   void Paint(int32_t mode);
 
-  Session& s_;
+  ToolListPort port_;
   CommandDispatcher& dispatcher_;
   const RunCommandPort& runs_;
   TimerTable& timers_;

@@ -175,7 +175,7 @@ StatusBarTexts UpdateStatusBar(const StatusFacts& f, MacroStatus& macro) {
   return parts;
 }
 
-TitleFacts TitleFactsOf(const Session& s) {
+TitleFacts TitleFactsOf(const WindowRecords& s) {
   TitleFacts f;
   f.EnglishMode = s.App.EnglishMode;
   f.MachineName = s.Defs.Machine.Name;
@@ -193,7 +193,7 @@ TitleFacts TitleFactsOf(const Session& s) {
   return f;
 }
 
-StatusFacts StatusFactsOf(const Session& s, const FrameModalStates& m) {
+StatusFacts StatusFactsOf(const WindowRecords& s, const FrameModalStates& m) {
   StatusFacts f;
   const ControllerDefinition& c = s.Defs.Controller;
   f.EnglishMode = s.App.EnglishMode;

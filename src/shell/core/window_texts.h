@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "simulation/session_ports.h"
 #include "simulation/view_frame.h"
 
 namespace vestan {
@@ -118,8 +119,8 @@ std::string MachiningModeText(const StatusFacts& facts);
 // caller to fill.
 // The NC state's part comes from modal: during a run the latest frame's,
 // never the records the run thread writes.
-TitleFacts TitleFactsOf(const Session& session);
-StatusFacts StatusFactsOf(const Session& session, const FrameModalStates& modal);
+TitleFacts TitleFactsOf(const WindowRecords& records);
+StatusFacts StatusFactsOf(const WindowRecords& records, const FrameModalStates& modal);
 
 // Drops the basic model of difference painting and its difference model,
 // clears the paint mode and the basic model's name, and returns the warning

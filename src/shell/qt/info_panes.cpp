@@ -273,7 +273,7 @@ void InfoPanes::Refresh() {
   const PaneBoard board = core_.Board(*frame, context_.Services.MeasuredPoints(),
                                       context_.Dispatcher.Toggles.MouseMode);
   // Unattended, only the coordinate labels are drawn.
-  const bool batch = context_.S.CommandLine.batchMode.load() != 0;
+  const bool batch = context_.Window.CommandLine.batchMode.load() != 0;
   for (const auto& [key, widget] : widgets_) {
     if (batch && key.Kind != kAxisLabel && key.Kind != kCoordinateMode) continue;
     if (const Pane* pane = board.Find(key))

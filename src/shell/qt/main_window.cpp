@@ -255,7 +255,7 @@ void MainWindow::Open(ShellContext& context) {
     destroyedFilter_ = std::make_unique<DestroyedByOthers>(*this);
     QCoreApplication::instance()->installNativeEventFilter(destroyedFilter_.get());
   }
-  Session& s = context.S;
+  const WindowRecords& s = context.Window;
   const CommandLineRequest& request = s.CommandLine;
   const bool batch = request.batchMode.load() != 0;
   view_->SetServices(&context.Services);
@@ -325,7 +325,7 @@ void MainWindow::SyncToolWindows() {
   };
   showAs(commandMenu_, shown && toggles.CommandMenuShown != 0);
   if (toggles.ToolDialogShown != 0 && toolList_ == nullptr &&
-      context_->S.CommandLine.batchMode.load() == 0) {
+      context_->Window.CommandLine.batchMode.load() == 0) {
     toolList_ = new ToolListWidget(*context_, this);
     toolList_->Dock = [this] { DockToolWindows(); };
     toolList_->Closed = [this] { RunCommand(CommandId::kCloseToolList); };
@@ -365,7 +365,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   // The docked windows follow the main window unless the resize settings
   // leave them where they are.
-  if (context_ != nullptr && context_->S.Defs.Settings.PanesFollowMove != 0) DockToolWindows();
+  if (context_ != nullptr && context_->Window.Defs.Settings.PanesFollowMove != 0) DockToolWindows();
 }
 
 void MainWindow::Detach() {
@@ -377,7 +377,7 @@ void MainWindow::Detach() {
   busy_.End();
   busy_.Ended = nullptr;
   if (context_ != nullptr) {
-    context_->S.Progress.Pump.SetBusyCursor = nullptr;
+    context_->Window.Progress.Pump.SetBusyCursor = nullptr;
     context_->Runs.ShowBusyCursor = nullptr;
     context_->Runs.RestoreCursor = nullptr;
     context_->Dispatcher.MouseModeChosen = nullptr;
@@ -482,7 +482,7 @@ void MainWindow::Mirror() {
   SetTitle(shell.Title);
   for (size_t i = 2; i < parts_.size(); ++i) SetStatusPart(static_cast<int32_t>(i), shell.Status[i]);
   // The progress's parts, once no run or progress speaks there.
-  if (ProgressPartsIdle(context_->S)) {
+  if (ProgressPartsIdle(context_->Window)) {
     for (int32_t part : {0, 1}) SetStatusPart(part, shell.Status[static_cast<size_t>(part)]);
   }
   if (panes_) panes_->Refresh();
@@ -572,7 +572,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (key == vk::kControl) view_->CtrlDown();
   const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
   if (key >= vk::F(5) && key <= vk::F(9)) {
-    if (const CommandId id = FunctionKeyCommand(key, FunctionKeyFactsOf(context_->S, context_->Shell));
+    if (const CommandId id =
+            FunctionKeyCommand(key, FunctionKeyFactsOf(context_->Window.Modules, context_->Shell));
         id != CommandId::kNone)
       RunCommand(id);
     return;
@@ -637,7 +638,7 @@ QImage ViewPicture(ViewWidget& view) {
 }  // namespace
 
 void MainWindow::ShowViewWindow(int32_t command) {
-  const Settings& settings = context_->S.Defs.Settings;
+  const Settings& settings = context_->Window.Defs.Settings;
   const std::array<std::pair<int32_t, QWidget*>, 2> panes{
       {{settings.ViewP, commandMenu_}, {settings.ViewT, toolList_}}};
   if (settings.ViewP == 0 && settings.ViewT == 0) return;
@@ -665,12 +666,11 @@ void MainWindow::SaveViewPng() {
   if (picture.isNull()) return;
   const std::span<const uint8_t> pixels(picture.constBits(),
                                         static_cast<size_t>(picture.sizeInBytes()));
-  const std::string written =
-      SaveViewPngFile(context_->S.Defs.Paths.CurrentFolder, pixels,
-                      static_cast<size_t>(picture.bytesPerLine()), picture.width(),
-                      picture.height());
+  const std::string written = SaveViewPngFile(context_->Window.Defs.Paths.CurrentFolder, pixels,
+                                              static_cast<size_t>(picture.bytesPerLine()),
+                                              picture.width(), picture.height());
   // No file could be written: nothing is said.
-  if (!written.empty()) context_->S.Shell.OpenWithDesktop(written);
+  if (!written.empty()) context_->Window.Shell.OpenWithDesktop(written);
 }
 
 void MainWindow::CopyViewToClipboard() {
@@ -747,10 +747,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
   DropFacts facts;
   facts.CtrlHeld = (event->modifiers() & Qt::ControlModifier) != 0;
-  facts.WorkPresent = context_->S.Work.WorkPresent != 0;
+  facts.WorkPresent = context_->Window.Work.WorkPresent != 0;
   facts.RunActive = context_->Runs.RunBusy() || context_->Runs.ThreadWorking();
   // A load module's files are models too.
-  facts.UserModelExtensions = LoadModuleEndings(context_->S.Modules);
+  facts.UserModelExtensions = LoadModuleEndings(context_->Window.Modules);
   const DropPlan plan = ClassifyDroppedFiles(files, facts, [](std::string& path) {
     return ResolveShortcut(path);
   });
@@ -766,8 +766,8 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
     QMainWindow::wheelEvent(event);
     return;
   }
-  const int16_t steps = WheelZoomSteps(event->angleDelta().y(),
-                                       context_->S.Defs.Settings.WheelZoomReverse != 0);
+  const int16_t steps =
+      WheelZoomSteps(event->angleDelta().y(), context_->Window.Defs.Settings.WheelZoomReverse != 0);
   if (steps == 0) {
     event->ignore();
     return;
@@ -778,9 +778,10 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (context_ != nullptr && context_->S.Defs.Settings.PanesFollowResize != 0) DockToolWindows();
+  if (context_ != nullptr && context_->Window.Defs.Settings.PanesFollowResize != 0)
+    DockToolWindows();
   if (context_ == nullptr || isMinimized() || event->size() == event->oldSize()) return;
-  if (context_->S.CommandLine.batchMode.load() != 0) return;
+  if (context_->Window.CommandLine.batchMode.load() != 0) return;
   // The window's first size, as it is shown: its first paint draws the view
   // in full at that size, and a deferred redraw would draw it again.
   if (!event->oldSize().isValid()) return;

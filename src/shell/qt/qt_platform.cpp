@@ -438,7 +438,7 @@ void QtShellPlatform::OpenWindow(ShellContext& context) {
   // Long work on the main thread keeps the window alive: now and then it
   // lets Qt repaint and run its timers (no input: a click must not start a
   // command inside another).
-  MessagePump& pump = context.S.Progress.Pump;
+  MessagePump& pump = context.Window.Progress.Pump;
   pump.PumpDuringWork = 1;
   pump.OsBuildNumber = kPumpDispatchBuild;
   pump.TakeMessage = [](PendingMessage& message) {
@@ -453,7 +453,8 @@ void QtShellPlatform::OpenWindow(ShellContext& context) {
     const BusyCursor::Hold busy(window_->Busy());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
   };
-  host_->SetShell(&context.S.CommandLine, &context.Dispatcher, &context.S.App.EnglishMode);
+  host_->SetShell(&context.Window.CommandLine, &context.Dispatcher,
+                  &context.Window.App.EnglishMode);
   host_->SetSounds(&context.Sounds);
   if (dialogs_ != nullptr) dialogs_->SetDispatcher(&context.Dispatcher);
   window_->Open(context);
@@ -471,7 +472,7 @@ bool QtShellPlatform::WindowPlacementNow(MainWindowPlacement& placement) {
 
 void QtShellPlatform::CloseWindow() {
   if (context_ != nullptr) {
-    MessagePump& pump = context_->S.Progress.Pump;
+    MessagePump& pump = context_->Window.Progress.Pump;
     pump.PumpDuringWork = 0;
     pump.TakeMessage = nullptr;
     pump.DispatchMessage = nullptr;

@@ -29,10 +29,10 @@ ToolListWidget::ToolListWidget(ShellContext& context, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowMaximizeButtonHint),
       context_(context),
-      core_(std::make_unique<ToolListWindow>(context.S, context.Dispatcher, context.Runs,
+      core_(std::make_unique<ToolListWindow>(context.ToolList, context.Dispatcher, context.Runs,
                                              context.Queue.Timers())) {
   setObjectName("toolList");
-  setWindowTitle(QtText(ToolListTitle(context.S.App.EnglishMode)));
+  setWindowTitle(QtText(ToolListTitle(context.Window.App.EnglishMode)));
   setMouseTracking(false);
   setFocusPolicy(Qt::ClickFocus);
   normalFont_ = QApplication::font();
@@ -47,7 +47,7 @@ ToolListWidget::ToolListWidget(ShellContext& context, QWidget* owner)
     const ViewKeyFlags* flags = context.Services.ViewFlags();
     return (flags != nullptr && flags->DragActive != 0) || context.Queue.Timers().IsSet(kWheelTimer);
   };
-  const int32_t english = context.S.App.EnglishMode;
+  const int32_t english = context.Window.App.EnglishMode;
   for (ToolListButton b : {kFirstToolButton, kEditorButton, kChangeButton}) {
     auto* push = new QPushButton(QtText(ToolListButtonText(b, english)), this);
     push->setObjectName(QString("toolButton%1").arg(static_cast<int>(b)));
@@ -80,14 +80,12 @@ void ToolListWidget::Layout() {
 }
 
 void ToolListWidget::Draw(int32_t mode) {
-  const Session& s = context_.S;
-  if (s.CommandLine.batchMode.load() != 0) return;
+  if (core_->Port().Window.CommandLine.batchMode.load() != 0) return;
   // During a run the picture stands as it was; the run's end paints it.
   if (RunGoing()) return;
   QPainter painter(&picture_);
   painter.setFont(core_->Enlargement().Enlarged != 0 ? enlargedFont_ : normalFont_);
-  const std::string title =
-      PaintToolPanel(painter, palette(), *core_, mode, s, context_.Shell.Labels);
+  const std::string title = PaintToolPanel(painter, palette(), *core_, mode, context_.Shell.Labels);
   painter.end();
   if (!title.empty()) setWindowTitle(QtText(title));
   shown_ = WhatItShows();
@@ -95,12 +93,12 @@ void ToolListWidget::Draw(int32_t mode) {
 }
 
 std::string ToolListWidget::WhatItShows() const {
-  const Session& s = context_.S;
-  return std::to_string(ToolInSpindle(s.Nc)) + ' ' + std::to_string(core_->ReadyTool()) + ' ' +
+  const ToolListPort& s = core_->Port();
+  return std::to_string(s.SpindleTool()) + ' ' + std::to_string(core_->ReadyTool()) + ' ' +
          std::to_string(core_->MagazineSize()) + ' ' + std::to_string(s.ToolList.ViewMode) + ' ' +
-         std::to_string(s.Plugins.ToolFromPlugin) + ' ' + std::to_string(s.App.EnglishMode) + ' ' +
-         s.Defs.Paths.ToolTable + ' ' +
-         std::to_string(s.Defs.ToolFiles.ToolTable.Time.time_since_epoch().count());
+         std::to_string(s.Plugins.ToolFromPlugin) + ' ' + std::to_string(s.Window.App.EnglishMode) +
+         ' ' + s.Window.Defs.Paths.ToolTable + ' ' +
+         std::to_string(s.Window.Defs.ToolFiles.ToolTable.Time.time_since_epoch().count());
 }
 
 void ToolListWidget::Refresh() {
@@ -196,7 +194,7 @@ void ToolListWidget::ToggleEnlarged() {
   e.Scale = place.Scale;
   e.FigureSize = place.FigureSize;
   e.LabelSize = place.LabelSize;
-  const int32_t infoHeight = context_.S.CommandLine.infoFontHeight.load();
+  const int32_t infoHeight = core_->Port().Window.CommandLine.infoFontHeight.load();
   const int32_t base = infoHeight > 0 ? infoHeight : kStatusFontHeight;
   enlargedFont_ = normalFont_;
   enlargedFont_.setPixelSize(std::max(1, static_cast<int>(base * place.Scale + 0.5) - 1));

@@ -1,7 +1,6 @@
 #include "shell/qt/tool_panel_painter.h"
 
 #include "display/tool_magazine.h"
-#include "nc/nc_modal_operations.h"
 #include "shell/qt/qt_canvas.h"
 
 namespace vestan {
@@ -36,7 +35,7 @@ void DrawArrows(QPainter& painter, const QPalette& palette, const ToolListWindow
 }  // namespace
 
 std::string PaintToolPanel(QPainter& painter, const QPalette& palette, const ToolListWindow& window,
-                           int32_t mode, const Session& s, const LocalizedLabels& labels) {
+                           int32_t mode, const LocalizedLabels& labels) {
   const ToolListLayout& l = window.Layout();
   ToolMagazineLayout layout;
   layout.Figure = ToCanvas(l.Figure);
@@ -47,10 +46,14 @@ std::string PaintToolPanel(QPainter& painter, const QPalette& palette, const Too
   {
     const QFont font = painter.font();
     QtCanvas canvas(painter);
-    const ToolMagazineState state{ToolInSpindle(s.Nc), window.ReadyTool(), window.MagazineSize()};
-    ToolParameterFacts facts = ToolParameterFactsOf(s, labels.ToolParameterLabels);
+    const ToolListPort& port = window.Port();
+    const ToolPanelFacts panel = window.PanelFacts();
+    const ToolMagazineState state{port.SpindleTool(), window.ReadyTool(), window.MagazineSize()};
+    ToolParameterFacts facts =
+        ToolParameterFactsOf(port.Window.Defs, panel, labels.ToolParameterLabels);
     facts.ColumnWidth = window.Enlargement().FigureSize;
-    title = DrawToolMagazine(canvas, layout, mode, state, ToolFigureSourcesOf(s), facts);
+    title = DrawToolMagazine(canvas, layout, mode, state,
+                             ToolFigureSourcesOf(port.Window.Defs, panel), facts);
     painter.setFont(font);
   }
   DrawArrows(painter, palette, window);

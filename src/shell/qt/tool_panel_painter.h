@@ -15,9 +15,9 @@
 namespace vestan {
 
 // Paints the panel in mode (ToolListRedraw) onto painter; the whole face
-// first for both parts. Returns the window title the panel gives, empty
-// when it gives none.
+// first for both parts, from what the window's port holds. Returns the
+// window title the panel gives, empty when it gives none.
 std::string PaintToolPanel(QPainter& painter, const QPalette& palette, const ToolListWindow& window,
-                           int32_t mode, const Session& session, const LocalizedLabels& labels);
+                           int32_t mode, const LocalizedLabels& labels);
 
 }  // namespace vestan

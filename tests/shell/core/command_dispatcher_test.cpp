@@ -484,11 +484,11 @@ TEST(WorkpieceCommands, PaintDifferenceWaitsForABasicModelAndTheStatusSaysReady)
   ASSERT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, part), 1);
   EXPECT_TRUE(FindCommand(w.Shell.Menu, kSaveWork)->Enabled);
   EXPECT_FALSE(painting());
-  UpdateShellTexts(w.S(), w.Shell, nullptr);
+  UpdateShellTexts(WindowRecordsOf(w.S()), w.Shell, nullptr);
   EXPECT_EQ(w.Shell.Status[0], "Generating Facets");
   EXPECT_TRUE(NoteViewPainted(w.Shell));
   EXPECT_FALSE(NoteViewPainted(w.Shell));
-  UpdateShellTexts(w.S(), w.Shell, nullptr);
+  UpdateShellTexts(WindowRecordsOf(w.S()), w.Shell, nullptr);
   EXPECT_EQ(w.Shell.Status[0], "Ready");
 
   ASSERT_EQ(w.WithFile(kBasicModel, w.S().Defs.Paths.BasicModel, part), 1);
@@ -1041,7 +1041,7 @@ TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
   EXPECT_TRUE(FindCommand(w.Shell.Menu, SimPluginCommand(1))->Enabled);
   s.Modules.Simulation = {0, 1, 0};
   w.Shell.NcSelected = 1;
-  const FunctionKeyFacts keys = FunctionKeyFactsOf(s, w.Shell);
+  const FunctionKeyFacts keys = FunctionKeyFactsOf(s.Modules, w.Shell);
   EXPECT_EQ(FunctionKeyCommand(vk::F(8), keys), kNone);
   EXPECT_EQ(FunctionKeyCommand(vk::F(9), keys), SimPluginCommand(1));
   EXPECT_EQ(w.D->Execute(SimPluginCommand(1), 0), 0);

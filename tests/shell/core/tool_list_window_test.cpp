@@ -99,7 +99,7 @@ struct ToolListFixture : testing::FolderSession {
     Dialogs = std::make_unique<HeadlessDialogs>(S.CommandLine);
     D = std::make_unique<CommandDispatcher>(S, Shell, *Dialogs);
     D->SetRunPort(&Runs);
-    W = std::make_unique<ToolListWindow>(S, *D, Runs, Timers);
+    W = std::make_unique<ToolListWindow>(ToolListPortOf(S), *D, Runs, Timers);
     W->Resize(550, 141);
     W->Redraw = [this](int32_t mode) { Redraws.push_back(mode); };
   }

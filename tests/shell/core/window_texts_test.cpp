@@ -217,9 +217,11 @@ TEST(WindowTexts, FactsComeFromTheSession) {
   s.Memory.Offsets.SelectedWorkOffset = 7;
   s.Nc.Modal.Polar.On = 1;
   s.Defs.Paths.BasicModelTitle = "b.stl";
-  EXPECT_EQ(UpdateWindowTitle(TitleFactsOf(s)), "M1 - Not Selected(t,c,m)Check-SYNN");
+  EXPECT_EQ(UpdateWindowTitle(TitleFactsOf(WindowRecordsOf(s))),
+            "M1 - Not Selected(t,c,m)Check-SYNN");
   MacroStatus macro;
-  const StatusBarTexts parts = UpdateStatusBar(StatusFactsOf(s, ModalStatesOf(s)), macro);
+  const StatusBarTexts parts =
+      UpdateStatusBar(StatusFactsOf(WindowRecordsOf(s), ModalStatesOf(s)), macro);
   EXPECT_EQ(parts[5], "Workpiece(P1)");
   EXPECT_EQ(parts[6], "Polar Coordinate");
   EXPECT_EQ(parts[7], "Basic:b.stl");

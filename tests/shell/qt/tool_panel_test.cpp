@@ -54,11 +54,11 @@ PaintedPanel PaintPanel(Session& session, std::span<const std::string> labels, b
   font.setPixelSize(11);
   painter.setFont(font);
   QtCanvas canvas(painter);
-  ToolParameterFacts texts = ToolParameterFactsOf(session, labels);
+  ToolParameterFacts texts = ToolParameterFactsOf(session.Defs, {}, labels);
   texts.English = english;
   // The face mill in its holder in the spindle, the lollipop ready.
   out.Title = DrawToolMagazine(canvas, layout, 3, {12, 9, session.Defs.Tools.MaxMagazineNumber},
-                               ToolFigureSourcesOf(session), texts);
+                               ToolFigureSourcesOf(session.Defs, {}), texts);
   return out;
 }
 
@@ -108,7 +108,7 @@ TEST(ToolPanel, FiguresOfEveryCutterKindInEachMode) {
   font.setPixelSize(11);
   painter.setFont(font);
   QtCanvas canvas(painter);
-  ToolFigureSources sources = ToolFigureSourcesOf(session);
+  ToolFigureSources sources = ToolFigureSourcesOf(session.Defs, {});
   for (int32_t mode = 0; mode < 3; ++mode) {
     sources.FigureMode = mode;
     for (int32_t tool = 1; tool <= tools; ++tool) {
