@@ -132,7 +132,7 @@ void ComposeOffsetAndPosition(Session& s) {
 
 // Drops the difference painting's basic model and greys its command.
 void ForgetDifferencePainting(DocumentContext& c) {
-  ResetDifferencePaint(c.S, c.Shell.DifferencePaintMode, false);
+  ResetDifferencePaint(c.S.Work, c.S.Defs, c.S.App.EnglishMode, c.Shell.DifferencePaintMode, false);
   EnableRunMenuItems(c.Shell.Menu, c.S.Work.WorkPresent != 0, false);
 }
 

@@ -25,10 +25,10 @@ namespace vestan {
 
 namespace {
 
-void SetStatus0(Session& s, std::string_view text) { s.Shell.SetStatusText(0, text); }
+void SetStatus0(Host& host, std::string_view text) { host.SetStatusText(0, text); }
 
-bool WorkExists(const Session& s) {
-  return s.Work.WorkPresent != 0 && s.Work.Workpiece().Allocated();
+bool WorkExists(const WorkDocument& work) {
+  return work.WorkPresent != 0 && work.Workpiece().Allocated();
 }
 
 // The digit of a digit key or its numpad twin; -1 for any other key.
@@ -126,7 +126,7 @@ void CycleDisplayMode(ViewKeyWorld& w, int32_t key) {
 // the workpiece's grid.
 void LoadBasicWork(Session& s) {
   const std::string name = s.Defs.Paths.BasicModel;
-  if (name.empty() || !WorkExists(s)) return;
+  if (name.empty() || !WorkExists(s.Work)) return;
   const ModelFileOutcome outcome = LoadBasicWorkFile(s, name);
   if (s.Work.BasicModelLoaded == 0) {
     s.Shell.Log("The basic work \"" + name + "\" was not loaded: " +
@@ -220,7 +220,7 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       CycleDisplayMode(w, key);
       return true;
     case 'A':
-      if (WorkExists(s)) CycleDisplayMode(w, key);
+      if (WorkExists(s.Work)) CycleDisplayMode(w, key);
       return true;
     case vk::kOemCaret:
       // Never under a run that reads the model.
@@ -232,10 +232,10 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       return true;
     case 'P':
       if (press.Ctrl) return true;  // the window's PNG file
-      if (WorkExists(s)) s.Display.RequestRebuild(kWorkpieceStyle);
+      if (WorkExists(s.Work)) s.Display.RequestRebuild(kWorkpieceStyle);
       return true;
     case vk::kDelete:
-      if (press.Cursor && press.Source == ViewKeySource::kWindow && WorkExists(s) &&
+      if (press.Cursor && press.Source == ViewKeySource::kWindow && WorkExists(s.Work) &&
           !w.RunActive)
         SeparatePieceAt(w, flags, *press.Cursor, press.Shift);
       return true;
@@ -260,16 +260,17 @@ int32_t NextDisplayMode(int32_t mode, double alpha, bool tool) {
 }
 
 bool PushWorkBackup(Session& s) {
-  if (s.Defs.Settings.UndoDepth <= 1 || !WorkExists(s)) return false;
+  if (s.Defs.Settings.UndoDepth <= 1 || !WorkExists(s.Work)) return false;
   DexelModel& model = s.Work.Workpiece();
-  SetStatus0(s, InLanguage(s.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
+  SetStatus0(s.Shell,
+             InLanguage(s.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   PushModelHistory(model);
-  SetStatus0(s, "");
+  SetStatus0(s.Shell, "");
   return true;
 }
 
 bool UndoWorkBackup(Session& s, PickState& pick, bool runActive) {
-  if (runActive || !WorkExists(s)) return false;
+  if (runActive || !WorkExists(s.Work)) return false;
   DexelModel& model = s.Work.Workpiece();
   // The ring walks back past its oldest state round to its newest.
   if (model.HighestSlot <= 0) return false;
@@ -288,11 +289,11 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
   if (PickNearestWorkPoint(SceneOf(w), cursor, hit, source) == 0) return 0;
   int32_t largest[3] = {0, 0, 0};
   const int64_t total = CountDexelSegments(model, largest[0], largest[1], largest[2]);
-  SetStatus0(s, keep ? InLanguage(english, "Searching Remain", "残す部分検索中")
-                     : InLanguage(english, "Searching Unused", "削除部検索中"));
+  SetStatus0(s.Shell, keep ? InLanguage(english, "Searching Remain", "残す部分検索中")
+                           : InLanguage(english, "Searching Unused", "削除部検索中"));
   DexelVisitTables tables;
   if (AllocDexelArrays(model, largest[0], largest[1], largest[2], total, tables) != 1) {
-    SetStatus0(s, "");
+    SetStatus0(s.Shell, "");
     return 0;
   }
   const SegmentStackEntry seed{source.Set, source.First, source.Second, source.Column,
@@ -303,7 +304,7 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
   const int result = TraceConnectedPiece(model, seed, tables, s.Progress, w.AbortKeyDown);
   EndProgress(s.Progress);
   if (result < 1) {
-    SetStatus0(s, "");
+    SetStatus0(s.Shell, "");
     if (w.Notes != nullptr) {
       w.Notes->ViewNote.clear();
       w.Notes->ReadyAfterPaint = 0;
@@ -320,10 +321,10 @@ int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool
       s.Shell.ShowMessage(message);
     }
   } else {
-    SetStatus0(s, InLanguage(english, "Deleting", "削除処理中"));
+    SetStatus0(s.Shell, InLanguage(english, "Deleting", "削除処理中"));
     if (s.Defs.Settings.UndoDepth > 1) PushModelHistory(model);
     RebuildSeparatedPiece(model, keep ? kKeepBody : kRemoveBody, tables);
-    SetStatus0(s, InLanguage(english, "Generating Facets", "描画データ作成中"));
+    SetStatus0(s.Shell, InLanguage(english, "Generating Facets", "描画データ作成中"));
     if (w.Notes != nullptr) NoteFacetsComing(*w.Notes, english);
     s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   }

@@ -215,22 +215,23 @@ StatusFacts StatusFactsOf(const WindowRecords& s, const FrameModalStates& m) {
   return f;
 }
 
-std::string ResetDifferencePaint(Session& s, int32_t& differencePaintMode, bool warn) {
-  if (s.Work.DifferenceModel.Allocated()) FreeDexelModel(s.Work.DifferenceModel);
-  if (s.Work.BasicModel.Allocated()) FreeDexelModel(s.Work.BasicModel);
-  s.Work.BasicModelLoaded = 0;
-  s.Defs.Difference.BuiltArea = 0;
+std::string ResetDifferencePaint(WorkDocument& work, Definitions& defs, int32_t englishMode,
+                                 int32_t& differencePaintMode, bool warn) {
+  if (work.DifferenceModel.Allocated()) FreeDexelModel(work.DifferenceModel);
+  if (work.BasicModel.Allocated()) FreeDexelModel(work.BasicModel);
+  work.BasicModelLoaded = 0;
+  defs.Difference.BuiltArea = 0;
   differencePaintMode = 0;
   std::string warning;
   if (warn) {
     warning =
-        std::string(InLanguage(s.App.EnglishMode,
+        std::string(InLanguage(englishMode,
                                "When you use function of [Paint Difference]. Please respecify "
                                "Basic Model.",
                                "差分塗り機能使用時は、基準形状を再指定して下さい。"));
   }
-  s.Defs.Paths.BasicModel.clear();
-  s.Defs.Paths.BasicModelTitle.clear();
+  defs.Paths.BasicModel.clear();
+  defs.Paths.BasicModelTitle.clear();
   return warning;
 }
 

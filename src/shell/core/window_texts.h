@@ -126,6 +126,7 @@ StatusFacts StatusFactsOf(const WindowRecords& records, const FrameModalStates& 
 // clears the paint mode and the basic model's name, and returns the warning
 // to show when warn is set (empty otherwise). The caller greys the
 // difference painting command and updates the status bar.
-std::string ResetDifferencePaint(Session& session, int32_t& differencePaintMode, bool warn);
+std::string ResetDifferencePaint(WorkDocument& work, Definitions& defs, int32_t englishMode,
+                                 int32_t& differencePaintMode, bool warn);
 
 }  // namespace vestan

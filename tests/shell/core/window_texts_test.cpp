@@ -227,11 +227,11 @@ TEST(WindowTexts, FactsComeFromTheSession) {
   EXPECT_EQ(parts[7], "Basic:b.stl");
 
   int32_t paintMode = 2;
-  EXPECT_EQ(ResetDifferencePaint(s, paintMode, true),
+  EXPECT_EQ(ResetDifferencePaint(s.Work, s.Defs, s.App.EnglishMode, paintMode, true),
             "When you use function of [Paint Difference]. Please respecify Basic Model.");
   EXPECT_EQ(paintMode, 0);
   EXPECT_EQ(s.Defs.Paths.BasicModelTitle, "");
-  EXPECT_EQ(ResetDifferencePaint(s, paintMode, false), "");
+  EXPECT_EQ(ResetDifferencePaint(s.Work, s.Defs, s.App.EnglishMode, paintMode, false), "");
 }
 
 }  // namespace
