@@ -504,9 +504,9 @@ void RequestExit(Application& app, int32_t exitCode) {
 
 int32_t RunHost(Application& app) {
   // The window and its first paint.
-  app.Context = std::make_unique<ShellContext>(
-      ShellContext{*app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue,
-                   app.Sounds, ToolListPortOf(*app.S), WindowRecordsOf(*app.S)});
+  app.Context = std::make_unique<ShellContext>(ShellContext{
+      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue, app.Sounds,
+      ToolListPortOf(*app.S), WindowRecordsOf(*app.S), StatusPanesPortOf(*app.S)});
   app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);

@@ -5,6 +5,7 @@
 #include "simulation/control_point.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
+#include "simulation/session_modules.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -16,6 +17,25 @@ RunWatch RunWatchOf(const Session& session) {
 WindowRecords WindowRecordsOf(Session& session) {
   return {session.Shell, session.App,     session.CommandLine, session.Defs,   session.Work,
           session.View,  session.Control, session.Progress,    session.Modules};
+}
+
+StatusPanesPort StatusPanesPortOf(Session& session) {
+  return {WindowRecordsOf(session),
+          session.Frame,
+          session.AxisLabels,
+          session.Nc.Position,
+          [&session] { return SyncGetOffsets(session); },
+          [&session] { return SyncPutOffsets(session); },
+          [&session](size_t axis, double value) {
+            session.Nc.Position.ProgramPosition[axis] = value;
+            session.Nc.Modal.ProgramPosition[axis] = value;
+            session.Nc.Modal.MotionMode = kMotionRapid;
+            UpdateSessionPosition(session);
+          },
+          [&session](const RunMessageFacts& facts, int32_t message) {
+            ShowInterferenceMessage(MessageLinksOf(session, facts), 0, session.Defs.Paths.NcProgram,
+                                    message);
+          }};
 }
 
 AutomationRecords AutomationRecordsOf(Session& session) {

@@ -19,6 +19,7 @@
 #include "nc/run_control.h"
 #include "platform/host.h"
 #include "platform/progress.h"
+#include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
 #include "simulation/view_frame.h"
 
@@ -65,6 +66,24 @@ struct WindowRecords {
   const ModuleLinks& Modules;
 };
 WindowRecords WindowRecordsOf(Session& session);
+
+// What the status panes show and their buttons do: the window's records,
+// the work offset frame, the position panes' axis labels and where the NC
+// state stands (read while no run goes); the offsets got from or put to the
+// controller module (SyncGetOffsets, SyncPutOffsets), an axis of the
+// program position set with the machine's brought up to date, and a run
+// message shown with its facts.
+struct StatusPanesPort {
+  WindowRecords Window;
+  const WorkOffsetFrame& Frame;
+  const StatusAxisLabels& AxisLabels;
+  const MachinePositionState& Position;
+  std::function<int32_t()> GetOffsets;
+  std::function<int32_t()> PutOffsets;
+  std::function<void(size_t axis, double value)> SetProgramAxis;
+  std::function<void(const RunMessageFacts& facts, int32_t message)> ShowMessage;
+};
+StatusPanesPort StatusPanesPortOf(Session& session);
 
 // What the batch worker and the macro runner read and set, on the main
 // thread: the command line, the definitions (the file paths, the checks,

@@ -87,6 +87,8 @@ struct ShellContext {
   ToolListPort ToolList;
   // What the window and its texts read.
   WindowRecords Window;
+  // What the status panes show and do.
+  StatusPanesPort Panes;
 };
 
 class ShellPlatform {

@@ -7,9 +7,6 @@
 #include "display/work_extents.h"
 #include "foundation/vector_math.h"
 #include "machine/rotary_angles.h"
-#include "simulation/interference_messages.h"
-#include "simulation/session_files.h"
-#include "simulation/session_modules.h"
 #include "shell/core/editor_link.h"
 
 namespace vestan {
@@ -176,19 +173,19 @@ PaneAction PaneClickAction(PaneKey key, const PaneClickFacts& facts) {
   return {};
 }
 
-StatusPanes::StatusPanes(Session& session, ShellState& shell, CuttingRunControl& runs,
+StatusPanes::StatusPanes(const StatusPanesPort& port, ShellState& shell, CuttingRunControl& runs,
                          MainThreadQueue& queue)
-    : s_(session), shell_(shell), runs_(runs), queue_(queue) {}
+    : port_(port), shell_(shell), runs_(runs), queue_(queue) {}
 
 StatusPanes::~StatusPanes() { queue_.Timers().Kill(JogKey()); }
 
 void StatusPanes::TakeExtents() {
   // While the run thread cuts the workpiece, the last extents stay.
   if (runs_.ThreadWorking()) return;
-  workFrame_ = s_.Frame;
-  const DexelModel& model = s_.Work.Workpiece();
+  workFrame_ = port_.Frame;
+  const DexelModel& model = port_.Window.Work.Workpiece();
   ExtentsKey key;
-  key.Present = s_.Work.WorkPresent != 0 && model.Allocated();
+  key.Present = port_.Window.Work.WorkPresent != 0 && model.Allocated();
   key.Work = workCoordinates_;
   if (key.Present) {
     key.Layout = model.BlockLayout;
@@ -207,8 +204,8 @@ void StatusPanes::TakeExtents() {
 PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* measured,
                              int32_t mouseMode) {
   PaneBoard b;
-  const int32_t en = s_.App.EnglishMode;
-  const ControllerDefinition& ctl = s_.Defs.Controller;
+  const int32_t en = port_.Window.App.EnglishMode;
+  const ControllerDefinition& ctl = port_.Window.Defs.Controller;
   const int32_t unit = ctl.LengthDivisor;
   const bool running = runs_.RunBusy();
   const FrameModalStates& modal = frame.Modal;
@@ -219,7 +216,7 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
     nc.State = NcInfoState::kRunning;
     // In the cut-and-show-result mode the run timer takes the block read
     // last; otherwise the run shows its block with its frames.
-    if (s_.Control.CuttingMode.load() == kCuttingShowResult) {
+    if (port_.Window.Control.CuttingMode.load() == kCuttingShowResult) {
       nc.Line = shell_.Run.ShownLine;
       nc.Subprogram = shell_.Run.ShownSubprogram;
       nc.BlockText = shell_.Run.CurrentBlockText;
@@ -229,13 +226,13 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
       nc.BlockText = frame.Block.Text;
     }
   } else if (shell_.NcSelected != 0 && shell_.NcPick.State != 0 &&
-             shell_.NcPick.Program == s_.Defs.Paths.NcProgram) {
+             shell_.NcPick.Program == port_.Window.Defs.Paths.NcProgram) {
     nc.State = static_cast<NcInfoState>(shell_.NcPick.State);
     nc.PickedLine = shell_.NcPick.Line;
     nc.PickedText = shell_.NcPick.Text;
   } else if (shell_.NcSelected != 0) {
     nc.State = NcInfoState::kSelected;
-    nc.ProgramPath = s_.Defs.Paths.NcProgram;
+    nc.ProgramPath = port_.Window.Defs.Paths.NcProgram;
   }
   const NcInfoPanes ncPanes = FormatNcInfo(nc);
   b.NcLabel = ncPanes.Label;
@@ -253,7 +250,7 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   row.Polar = modal.Polar;
   row.Cylindrical = modal.Cylindrical;
   row.PlaneCode = modal.PlaneCode;
-  const auto labels = DrawStatusTexts(InitStatusTextTable(s_.AxisLabels, ctl.productCode), row);
+  const auto labels = DrawStatusTexts(InitStatusTextTable(port_.AxisLabels, ctl.productCode), row);
   PositionCellFacts position;
   position.CoordinateDisplay = coordinateDisplay_;
   position.UnitScale = unit;
@@ -278,9 +275,9 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
 
   InfoPaneFacts info;
   info.EnglishMode = en;
-  info.WorkPitch = s_.Defs.Settings.Pitch.WorkPitch;
+  info.WorkPitch = port_.Window.Defs.Settings.Pitch.WorkPitch;
   // GET and PUT while the sync module serves the machine and has them.
-  const ModuleLinks& modules = s_.Modules;
+  const ModuleLinks& modules = port_.Window.Modules;
   const bool serves = modules.Sync != nullptr && modules.SyncServes != 0;
   info.SyncGet = serves && modules.Sync->Has(SyncEntry::kGet) ? 1 : 0;
   info.SyncPut = serves && modules.Sync->Has(SyncEntry::kPut) ? 1 : 0;
@@ -300,7 +297,8 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   stop.EnglishMode = en;
   stop.StopOption = ctl.StopOption;
   stop.RunActive = running ? 1 : 0;
-  stop.HeldAtStop = s_.Control.LinePendingAtStop.load() != 0 && s_.Control.Paused.load() != 0;
+  stop.HeldAtStop =
+      port_.Window.Control.LinePendingAtStop.load() != 0 && port_.Window.Control.Paused.load() != 0;
   stop.BlinkOn = shell_.Run.StopBlinkOn;
   stop.Stop = shell_.Run.Stop;
   stop.Escape = shell_.Run.Escape;
@@ -358,9 +356,10 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
 }
 
 void StatusPanes::Painted() {
-  if (painted_ || s_.CommandLine.batchMode.load() != 0) return;
+  if (painted_ || port_.Window.CommandLine.batchMode.load() != 0) return;
   painted_ = true;
-  if (s_.Defs.Settings.SoundOn != 0) s_.Shell.PlaySound("toolchg.wav", SoundWait::kUntilPlayed);
+  if (port_.Window.Defs.Settings.SoundOn != 0)
+    port_.Window.Shell.PlaySound("toolchg.wav", SoundWait::kUntilPlayed);
 }
 
 PaneAction StatusPanes::Press(PaneKey key) {
@@ -369,7 +368,7 @@ PaneAction StatusPanes::Press(PaneKey key) {
   over_ = true;
   const bool running = runs_.RunBusy();
   const PaneAction action =
-      PaneClickAction(key, {running ? 1 : 0, s_.Defs.Controller.StopOption});
+      PaneClickAction(key, {running ? 1 : 0, port_.Window.Defs.Controller.StopOption});
   switch (action.Kind) {
     case PaneActionKind::kCoordinateCycle:
       coordinateDisplay_ = (coordinateDisplay_ + 1) % 3;
@@ -394,21 +393,22 @@ PaneAction StatusPanes::Press(PaneKey key) {
       StartJog(action.Axis, action.Direction);
       break;
     case PaneActionKind::kEditController:
-      OpenFileInProgram(s_.Shell, s_.Defs.Settings.Editor.CtlEditor, s_.Defs.Paths.Controller);
+      OpenFileInProgram(port_.Window.Shell, port_.Window.Defs.Settings.Editor.CtlEditor,
+                        port_.Window.Defs.Paths.Controller);
       break;
     case PaneActionKind::kSyncGet:
     case PaneActionKind::kSyncPut:
       if (running) {
-        s_.Shell.Log("GET and PUT are refused during a run: it reads the offsets.");
+        port_.Window.Shell.Log("GET and PUT are refused during a run: it reads the offsets.");
       } else if (action.Kind == PaneActionKind::kSyncGet) {
-        SyncGetOffsets(s_);
+        port_.GetOffsets();
       } else {
-        SyncPutOffsets(s_);
+        port_.PutOffsets();
       }
       break;
     default:
       if ((key.Kind == kJogMinus || key.Kind == kJogPlus) && running)
-        s_.Shell.Log("Jog refused: a run is going.");
+        port_.Window.Shell.Log("Jog refused: a run is going.");
       break;
   }
   return action;
@@ -450,31 +450,27 @@ void StatusPanes::JogTick() {
 }
 
 void StatusPanes::JogBy(double steps) {
-  const ControllerDefinition& ctl = s_.Defs.Controller;
+  const ControllerDefinition& ctl = port_.Window.Defs.Controller;
   const size_t axis = static_cast<size_t>(jogAxis_);
   const bool rotary = axis >= 3;
   // A step is one controller unit of length, or one degree.
   const int32_t scale = std::max(rotary ? ctl.AngleDivisor : ctl.LengthDivisor, 1);
   const double step = rotary ? 1.0 : 1.0 / static_cast<double>(scale);
-  AxisPosition& program = s_.Nc.Position.ProgramPosition;
-  const double wanted = program[axis] + static_cast<double>(jogDirection_) * steps * step;
+  const double wanted =
+      port_.Position.ProgramPosition[axis] + static_cast<double>(jogDirection_) * steps * step;
   const double value = static_cast<double>(ToGridUnits(wanted, scale)) / static_cast<double>(scale);
-  program[axis] = value;
-  s_.Nc.Modal.ProgramPosition[axis] = value;
-  s_.Nc.Modal.MotionMode = kMotionRapid;
-  UpdateSessionPosition(s_);
-  s_.Shell.RequestRedraw();
-  if (!StrokeCheckOn(s_.Defs.Limits)) return;
+  port_.SetProgramAxis(axis, value);
+  port_.Window.Shell.RequestRedraw();
+  if (!StrokeCheckOn(port_.Window.Defs.Limits)) return;
   RunMessageFacts facts;
-  if (CheckOverStroke(s_.Defs.Limits, ctl, s_.Nc.Position.MachinePosition,
+  if (CheckOverStroke(port_.Window.Defs.Limits, ctl, port_.Position.MachinePosition,
                       facts.OverStrokeLetter) < 0)
     return;
   // Over the stroke: the jog ends there and says so once.
   EndJog();
   pressed_.reset();
   constexpr int32_t kOverStrokeMessage = 91;
-  ShowInterferenceMessage(MessageLinksOf(s_, facts), 0, s_.Defs.Paths.NcProgram,
-                          kOverStrokeMessage);
+  port_.ShowMessage(facts, kOverStrokeMessage);
 }
 
 void StatusPanes::EndJog() { queue_.Timers().Kill(JogKey()); }

@@ -131,7 +131,8 @@ PaneAction PaneClickAction(PaneKey key, const PaneClickFacts& facts);
 
 class StatusPanes {
  public:
-  StatusPanes(Session& session, ShellState& shell, CuttingRunControl& runs, MainThreadQueue& queue);
+  StatusPanes(const StatusPanesPort& port, ShellState& shell, CuttingRunControl& runs,
+              MainThreadQueue& queue);
   // Kills the jog's timer.
   ~StatusPanes();
   StatusPanes(const StatusPanes&) = delete;
@@ -186,7 +187,7 @@ class StatusPanes {
   void EndJog();
   TimerKey JogKey() const { return {kMainWindowTimers, kJogTimerId}; }
 
-  Session& s_;
+  StatusPanesPort port_;
   ShellState& shell_;
   CuttingRunControl& runs_;
   MainThreadQueue& queue_;

@@ -125,7 +125,7 @@ InfoPanes::InfoPanes(ShellContext& context, QMainWindow& window,
     : context_(context),
       window_(window),
       command_(std::move(command)),
-      core_(context.S, context.Shell, context.Runs, context.Queue) {
+      core_(context.Panes, context.Shell, context.Runs, context.Queue) {
   BuildSide();
   BuildStrip();
   Refresh();

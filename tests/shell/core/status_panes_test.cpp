@@ -84,7 +84,7 @@ struct PaneFixture : testing::FolderSession {
   WorkerThread Thread{Queue};
   ShellState Shell;
   CuttingRunControl Runs{S, Shell, Queue, Thread};
-  StatusPanes Panes{S, Shell, Runs, Queue};
+  StatusPanes Panes{StatusPanesPortOf(S), Shell, Runs, Queue};
 
   PaneFixture() {
     testing::ReadShippedDefinitions(S, Folder.Path());
