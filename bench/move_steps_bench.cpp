@@ -152,11 +152,11 @@ int64_t RunMoves(Session& s) {
   int64_t steps = 0;
   NcModalState& modal = s.Nc.Modal;
   while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-    NextNcMove(s.Nc, s.Pass->Nc.Records, s.Pass->Nc.Reader, s.Pass->Nc.Driver);
+    NextNcMove(s.Nc, s.Pass->Nc.Records, s.Pass->Nc.Reader, s.Pass->Nc.Driver, s.Pass->Nc.LastMove);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     // A block that moves nothing leaves the last move's count.
     s.Pass->Steps.Steps = 0;
-    const MoveEnd end = SimulateMove(s, s.Nc.Running);
+    const MoveEnd end = SimulateMove(s, s.Pass->Nc.LastMove);
     steps += s.Pass->Steps.Steps;
     if (end != MoveEnd::kNone) break;
   }

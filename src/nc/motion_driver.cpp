@@ -339,7 +339,7 @@ bool IsProgramStartMark(std::string_view line, char mark) {
 }
 
 const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
-                               MotionDriver& driver) {
+                               MotionDriver& driver, NcMoveRecord& record) {
   ProduceNextMove(context, records, reader, driver);
   // The program's end was read while moves are still queued (read ahead by
   // compensation, split rapids, cycle or corner points): they run first.
@@ -350,8 +350,8 @@ const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcRea
     context.BlockEnd.Mirror.ReverseArc = 1;
   // The move is run with its own mode and values: under compensation the
   // interpreter's are already those of the block read ahead.
-  RecordMove(context, driver, context.Running);
-  return context.Running;
+  RecordMove(context, driver, record);
+  return record;
 }
 
 namespace {
@@ -371,7 +371,7 @@ void RecordMove(NcContext& context, const MotionDriver& driver, NcMoveRecord& r)
   const InterpreterState& in = modal.Interp;
   const NcMove& move = context.Move;
   r.Moves = modal.MoveExists;
-  r.MotionMode = move.MotionMode;
+  r.MotionMode = context.MoveMotionMode = move.MotionMode;
   r.CuttingEnabled = move.CuttingEnabled;
   r.Feed = move.Feed;
   r.CycleMotion = driver.CycleMotion;

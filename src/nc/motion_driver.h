@@ -103,11 +103,11 @@ void ResetMotionDriver(MotionDriver& driver);
 bool IsProgramStartMark(std::string_view line, char mark);
 
 // The next move: its path in context.Move and what the run reads of it in
-// the record returned, which is the context's move being run (Moves tells
-// whether it moves); at the end of the program end state 1 or 2 and a move
-// that stands still.
+// record, which is returned (Moves tells whether it moves; the tool stays
+// the record's from the move before); at the end of the program end state
+// 1 or 2 and a move that stands still.
 const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
-                               MotionDriver& driver);
+                               MotionDriver& driver, NcMoveRecord& record);
 
 // What the run reads of the move the context holds now, as NextNcMove hands
 // it out (the events of switched modes counted since the move before).

@@ -423,10 +423,10 @@ struct NcContext {
   BlockEndState BlockEnd;
   // The curve of the last G6.2 block.
   NurbsCurve Nurbs;
-  // The move being run: the record of the move the pass handed out last,
-  // as the run runs it (a layout shift runs it as a rapid, the end of a
-  // NURBS curve leaves it rapid). A conversion places it.
-  NcMoveRecord Running;
+  // The motion mode of the move the pass handed out last (rapid before the
+  // first and after a NURBS curve's end): a conversion places that move,
+  // between passes too, while its record travels with the pass.
+  int32_t MoveMotionMode = kMotionRapid;
   // What the move handed out before saw of the modes whose switching is an
   // event: polar and cylindrical interpolation, the tool-axis mode, and the
   // cylinder's divisor while cylindrical interpolation is on.

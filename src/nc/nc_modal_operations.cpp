@@ -243,11 +243,7 @@ void ResetNcModalState(NcContext& context, NcPassRecords& records) {
     modal.CyclePointValues.assign(kCyclePointCapacity, 0.0);
   }
   context.Snapshots = ProcessSnapshotTable{};
-  // No move is being run: the tool in the spindle, rapid, the cutting
-  // switch the program starts with.
-  context.Running = NcMoveRecord{};
-  context.Running.CuttingEnabled = modal.CuttingEnabled;
-  TakeToolOfMove(context, context.Running);
+  context.MoveMotionMode = kMotionRapid;
   if (records.Control().CuttingMode.load() > kCuttingIdle)
     records.Shell().RequestShellUpdate(ShellUpdate::kStatusBar);
 }
@@ -319,9 +315,15 @@ void ZeroProgrammedRotary(NcContext& context, size_t rotary) {
   if (rotary < 2) context.Modal.ProgramPosition[3 + rotary] = 0.0;
 }
 
-void EndNurbsMotion(NcContext& context) {
+void EndNurbsMotion(NcContext& context, NcMoveRecord& move) {
   context.Modal.MotionMode = kMotionRapid;
-  context.Running.MotionMode = kMotionRapid;
+  context.MoveMotionMode = move.MotionMode = kMotionRapid;
+}
+
+void StartMoveRecord(const NcContext& context, NcMoveRecord& move) {
+  move = NcMoveRecord{};
+  move.CuttingEnabled = context.Modal.CuttingEnabled;
+  TakeToolOfMove(context, move);
 }
 
 void RaiseRunAlarm(NcContext& context, int32_t code) { context.Modal.AlarmCode = code; }

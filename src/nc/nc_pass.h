@@ -47,9 +47,12 @@ class NcPass {
   BlockInterpreterHooks Hooks;
   MotionDriver Driver;
   NcPassRecords Records;
+  // The record of the move handed out last, which the pass hands its
+  // visitor; a tool change puts the new tool into it.
+  NcMoveRecord LastMove;
 
-  // The pass from the program's start: the context reset (ResetNcModalState)
-  // and the driver emptied.
+  // The pass from the program's start: the context reset (ResetNcModalState),
+  // the driver emptied and no move handed out (StartMoveRecord).
   void Reset();
   // The program loaded (when kept in memory) and opened: kNcProgramNotOpened
   // when it cannot be read (the reader has reported it).
@@ -63,12 +66,11 @@ class NcPass {
   // ("VSREADCLOSE").
   void Close();
 
-  // The next move into the context (its record the context's move being
-  // run). With obeyStops the controller's stop
-  // option and the shell's stop request are obeyed: a line that is a stop
-  // block is held (kStopBlock) and taken by the next request; while moves
-  // of the block are queued, or no stop can apply, the driver is asked at
-  // once. Without, the driver is always asked.
+  // The next move into the context, its record into LastMove. With
+  // obeyStops the controller's stop option and the shell's stop request are
+  // obeyed: a line that is a stop block is held (kStopBlock) and taken by
+  // the next request; while moves of the block are queued, or no stop can
+  // apply, the driver is asked at once. Without, the driver is always asked.
   NcNext Next(bool obeyStops);
 
  private:
@@ -142,7 +144,7 @@ void RunNcPass(NcPass& pass, Visitor& visitor, ToolChangerState& changer,
     visitor.Requested();
     if (visitor.Aborted()) return;
     if (next != NcNext::kMove) continue;
-    NcMoveRecord& move = pass.Context.Running;
+    NcMoveRecord& move = pass.LastMove;
     visitor.Read(move);
     if (modal.AlarmCode > kAlarmNone) {
       visitor.Ended();

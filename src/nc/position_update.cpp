@@ -65,7 +65,7 @@ PositionModalInputs MakePositionInputs(const NcContext& context, const NcPassRec
                   ? 1
                   : 0,
           // A conversion places the move being executed.
-          .Rotary = RotaryInputs(context, records, context.Running.MotionMode)};
+          .Rotary = RotaryInputs(context, records, context.MoveMotionMode)};
 }
 
 namespace {

@@ -475,10 +475,10 @@ MoveEnd Jump(StepWork& w, const AxisPosition& end) {
 
 // The machine position of a program position, as the update gives it
 // (G53 moves: the block's end with the work offset and the tool put back).
-AxisPosition MachineEndOf(const NcContext& nc, const NcPassRecords& records,
-                          const AxisPosition& end) {
+AxisPosition MachineEndOf(const NcContext& nc, const NcMoveRecord& running,
+                          const NcPassRecords& records, const AxisPosition& end) {
   AxisPosition machine = AddWorkOffset(end, records.Memory().Offsets.ActiveWorkOffset);
-  machine[static_cast<size_t>(nc.Running.Modes.ToolLengthAxis)] += ToolLengthEffect(nc.Position);
+  machine[static_cast<size_t>(running.Modes.ToolLengthAxis)] += ToolLengthEffect(nc.Position);
   return machine;
 }
 
@@ -489,11 +489,10 @@ Vec3 ToolAxisAt(const NcPassRecords& records, const AxisPosition& program) {
                                        {machine[3], machine[4]});
 }
 
-ToolVectorMove PrepareToolVectorMove(const NcContext& nc, const NcPassRecords& records,
-                                     const AxisPosition& start, const AxisPosition& end,
-                                     int64_t n) {
+ToolVectorMove PrepareToolVectorMove(const NcContext& nc, const NcMoveRecord& running,
+                                     const NcPassRecords& records, const AxisPosition& start,
+                                     const AxisPosition& end, int64_t n) {
   ToolVectorMove v;
-  const NcMoveRecord& running = nc.Running;
   if (running.Modes.ToolAxisMode != kToolAxisVector) return v;
   const Vec3 from = ToolAxisAt(records, start), to = ToolAxisAt(records, end);
   if (from == to) return v;
@@ -552,11 +551,11 @@ void WrapShortestRouteRotaries(const NcPassRecords& records, AxisPosition& at) {
   }
 }
 
-MoveStepPlan PlanMoveSteps(NcContext& nc, NcPassRecords& records, MoveStepState& st) {
+MoveStepPlan PlanMoveSteps(NcContext& nc, const NcMoveRecord& running, NcPassRecords& records,
+                           MoveStepState& st) {
   MoveStepPlan plan;
   const Definitions& defs = records.Defs;
   const ControllerDefinition& ctl = defs.Controller;
-  const NcMoveRecord& running = nc.Running;
   const NcMoveModes& modes = running.Modes;
   const NcMove& move = nc.Move;
   const WorkOffsetValues& offset = records.Memory().Offsets.ActiveWorkOffset;
@@ -603,7 +602,7 @@ MoveStepPlan PlanMoveSteps(NcContext& nc, NcPassRecords& records, MoveStepState&
   plan.Count = InterpolationStepCount(plan.Length, pitch);
   plan.MachineStart = st.MachineStart;
   if (plan.MachineMove) {
-    plan.MachineEnd = MachineEndOf(nc, records, end);
+    plan.MachineEnd = MachineEndOf(nc, running, records, end);
     double machineLength = 0.0;
     for (size_t a = 0; a < 5; ++a) {
       const double d = plan.MachineEnd[a] - plan.MachineStart[a];
@@ -615,8 +614,8 @@ MoveStepPlan PlanMoveSteps(NcContext& nc, NcPassRecords& records, MoveStepState&
   return plan;
 }
 
-void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcPassRecords& records,
-                      int64_t n) {
+void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcMoveRecord& running,
+                      const NcPassRecords& records, int64_t n) {
   plan.Count = n;
   const double dn = static_cast<double>(n);
   if (plan.MachineMove)
@@ -625,8 +624,9 @@ void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcPassRecor
   for (size_t a = 0; a < 5; ++a) plan.Step[a] = plan.Delta[a] / dn;
   const NcMove& move = nc.Move;
   plan.AngleStep = (move.MotionMode == kMotionClockwise ? -1.0 : 1.0) * move.ArcAngle / dn;
-  plan.Vector = plan.MachineMove ? ToolVectorMove{}
-                                 : PrepareToolVectorMove(nc, records, plan.Start, plan.End, n);
+  plan.Vector = plan.MachineMove
+                    ? ToolVectorMove{}
+                    : PrepareToolVectorMove(nc, running, records, plan.Start, plan.End, n);
 }
 
 void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, int64_t i) {
@@ -682,7 +682,7 @@ MoveEnd InterpolateMove(Session& session, NcMoveRecord& running) {
   st.CuttingLoadAlarm = 0;
   st.BlockAlarm = 0;
   st.End = MoveEnd::kNone;
-  MoveStepPlan plan = PlanMoveSteps(w.Nc, w.Records, st);
+  MoveStepPlan plan = PlanMoveSteps(w.Nc, w.Running, w.Records, st);
   const std::array<double, 5>& delta = plan.Delta;
   const bool rapid = plan.Rapid;
   const bool armed =
@@ -730,7 +730,7 @@ MoveEnd InterpolateMove(Session& session, NcMoveRecord& running) {
       (w.Defs.Settings.RealRapid != 0 && rapid && modes.CannedCycle == kNoCannedCycle);
   w.Control.ShowSteps.store(showSteps ? 1 : 0);
   const double stepLength = plan.Length / static_cast<double>(n);
-  SetMoveStepCount(plan, w.Nc, w.Records, n);
+  SetMoveStepCount(plan, w.Nc, w.Running, w.Records, n);
 
   bool alarm = false;
   // The step's cut and everything after it, one step at a time.
@@ -964,14 +964,14 @@ MoveEnd InterpolateNurbsMove(Session& session, NcMoveRecord& move) {
   }
   if (ctl.StopOption == 3 && w.Window() && !Redraw(w)) return st.End = MoveEnd::kAbort;
   const MoveEnd end = AfterMove(w);
-  EndNurbsMotion(w.Nc);
+  EndNurbsMotion(w.Nc, w.Running);
   return end;
 }
 
 bool CutWaitingSteps(Session& session) {
   if (!session.Pass || session.Pass->Gathered.Steps.empty()) return true;
   // The steps are booked against the move run last.
-  StepWork w(session, session.Nc.Running);
+  StepWork w(session, session.Pass->Nc.LastMove);
   return CutGatheredSteps(w);
 }
 

@@ -72,13 +72,15 @@ struct MoveStepPlan {
   ToolVectorMove Vector;
 };
 
-// The move of the context worked out for stepping at the move pitch; the
-// rotary radii move on in st (the end radii become the next start radii).
-MoveStepPlan PlanMoveSteps(NcContext& nc, NcPassRecords& records, MoveStepState& st);
+// The move of the context, with its record, worked out for stepping at the
+// move pitch; the rotary radii move on in st (the end radii become the next
+// start radii).
+MoveStepPlan PlanMoveSteps(NcContext& nc, const NcMoveRecord& move, NcPassRecords& records,
+                           MoveStepState& st);
 
-// Divides the plan into n steps (n >= 1).
-void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcPassRecords& records,
-                      int64_t n);
+// Divides the plan of the move (with its record) into n steps (n >= 1).
+void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcMoveRecord& move,
+                      const NcPassRecords& records, int64_t n);
 
 // Sets the position of step i (1..Count): the machine position of a
 // machine-coordinate move, else the program position. The machine position

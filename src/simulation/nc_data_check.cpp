@@ -296,7 +296,7 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
   // the check goes on in rapid mode after it, so the next block is no
   // curve again.
   const bool moves = record.Moves != 0 || nurbs;
-  if (nurbs) EndNurbsMotion(nc);
+  if (nurbs) EndNurbsMotion(nc, record);
   auto addExtents = [&](const Vec3& machinePoint, bool all) {
     const Vec3 work{machinePoint[0] - toWork[0], machinePoint[1] - toWork[1],
                     machinePoint[2] - toWork[2]};

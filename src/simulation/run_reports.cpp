@@ -131,12 +131,12 @@ void OpenOnDesktop(RunReportLinks& links, ReportFile report) {
 }
 
 bool HasStopClassCondition(RunReportLinks& links) {
-  const NcContext& nc = links.Nc;
+  const NcMoveRecord& move = links.Move;
   const InterferenceHits& hits = links.Run.Hits;
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;
   if (checks.Interference == kCheckStop && contact &&
-      RapidConditionOf(nc.Running, checks) != RapidCondition::kNone)
+      RapidConditionOf(move, checks) != RapidCondition::kNone)
     return true;
   if (checks.ArborCheck == kArborCheckStop &&
       (hits.ArborHitFlag != 0 || hits.BodyHitFlag != 0 || hits.AttachmentHitFlag != 0))
@@ -146,19 +146,19 @@ bool HasStopClassCondition(RunReportLinks& links) {
   for (size_t pair = 0; pair < kNamedPairCount; ++pair)
     if (checks.Pairs[pair] == kCheckStop && hits.Pairs[pair] != 0) return true;
   return checks.SpindleCheck == kCheckStop && contact &&
-         SpindleConditionOf(nc.Running, checks) != SpindleCondition::kNone;
+         SpindleConditionOf(move, checks) != SpindleCondition::kNone;
 }
 
 // The step's stop-class conditions as the detailed report names them,
 // evaluated afresh from the settings and the hits.
 std::string StopClassNames(RunReportLinks& links) {
-  const NcContext& nc = links.Nc;
+  const NcMoveRecord& move = links.Move;
   const InterferenceHits& hits = links.Run.Hits;
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;
   NameList names("+");
   if (checks.Interference == kCheckStop && contact) {
-    const RapidCondition rapid = RapidConditionOf(nc.Running, checks);
+    const RapidCondition rapid = RapidConditionOf(move, checks);
     if (rapid == RapidCondition::kTooFast) names.Add("TOO FAST");
     if (rapid == RapidCondition::kRapidMove) names.Add("RAPID(G00)");
   }
@@ -171,7 +171,7 @@ std::string StopClassNames(RunReportLinks& links) {
       names.Add("ARBOR");
   }
   if (checks.SpindleCheck == kCheckStop && contact) {
-    const SpindleCondition spindle = SpindleConditionOf(nc.Running, checks);
+    const SpindleCondition spindle = SpindleConditionOf(move, checks);
     if (spindle == SpindleCondition::kStopped) names.Add("SPINDLE");
     if (spindle == SpindleCondition::kBelowRange) names.Add("LOW SPINDLE");
     if (spindle == SpindleCondition::kAboveRange) names.Add("OVER SPINDLE");

@@ -72,8 +72,9 @@ struct RunReports {
 struct RunReportLinks {
   Host& Shell;
   // The line counters, the subprogram level and the NC line of the
-  // position; the motion, feed and spindle of the move being run.
+  // position, and the move being run: its motion, feed and spindle.
   const NcContext& Nc;
+  const NcMoveRecord& Move;
   // The hits of the step.
   const RunState& Run;
   const InterferenceCheckSettings& Checks;

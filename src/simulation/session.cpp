@@ -11,7 +11,7 @@ RunPass::RunPass(Session& session)
     : Nc(session.Nc, session.Program, NcPassOf(session)),
       Cut(CutRecordsOf(session)),
       Kernel(ToolSetUpSourcesOf(session), Cut, session.Work),
-      ReportLinks(ReportLinksOf(session)) {
+      ReportLinks(ReportLinksOf(session, Nc.LastMove)) {
   ResetRunReports(Reports);
   const int32_t alarmOption = session.Defs.Controller.Tables.RadiusCheckList;
   Nc.Driver.RadiusOffsetInterference = RadiusOffsetAlarmWriter(Reports, ReportLinks, alarmOption);
@@ -170,9 +170,10 @@ ChangeCheckRecords ChangeCheckOf(Session& session) {
           session.App.EnglishMode};
 }
 
-RunReportLinks ReportLinksOf(Session& session) {
+RunReportLinks ReportLinksOf(Session& session, const NcMoveRecord& move) {
   return {session.Shell,
           session.Nc,
+          move,
           session.Run,
           session.Defs.Checks,
           session.Control,

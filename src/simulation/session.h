@@ -242,8 +242,9 @@ MachineReadRecords MachineReadOf(Session& session);
 SettingsTargets SettingsTargetsOf(Session& session);
 ChangeCheckRecords ChangeCheckOf(Session& session);
 
-// The run's reports and messages.
-RunReportLinks ReportLinksOf(Session& session);
+// The run's reports and messages; the reports read move as the move being
+// run.
+RunReportLinks ReportLinksOf(Session& session, const NcMoveRecord& move);
 InterferenceMessageLinks MessageLinksOf(Session& session, const RunMessageFacts& facts);
 
 // The workpiece's placement, as the position conversions read it.

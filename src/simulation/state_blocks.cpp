@@ -61,7 +61,7 @@ void ApplyLayoutShift(SpecialBlockRecords& b) {
   const ToolLayout& layout = b.Records.Defs.Tools.Layout;
   const Vec3 now = LayoutOffset(layout, b.Move.Tool);
   const Vec3 before = LayoutOffset(layout, changer.PreviousLayoutTool);
-  b.Move.MotionMode = kMotionRapid;
+  b.Move.MotionMode = nc.MoveMotionMode = kMotionRapid;
   nc.Move.MotionMode = kMotionRapid;
   for (size_t a = 0; a < 3; ++a) {
     nc.Move.Start[a] += now[a] - before[a];

@@ -72,7 +72,7 @@ void AddStep(PathPass& p, MoveTips& tips) {
 bool TraceMove(PathPass& p, const NcMoveRecord& move, ToolPath& path) {
   NcContext& nc = p.Nc;
   const Definitions& defs = p.S.Defs;
-  MoveStepPlan plan = PlanMoveSteps(nc, p.Records, p.Steps);
+  MoveStepPlan plan = PlanMoveSteps(nc, move, p.Records, p.Steps);
   // Rapids left out with IGNORE G00, and moves within the tolerance: the
   // tool is taken to the end at once, as the run takes it.
   const bool ignored = defs.Settings.IgnoreG00 != 0 && plan.Rapid;
@@ -85,7 +85,7 @@ bool TraceMove(PathPass& p, const NcMoveRecord& move, ToolPath& path) {
   if (plan.Count < 0) return false;
   // The second path takes a linear move as one chord.
   const bool linear = plan.Rapid || move.MotionMode == kMotionLinear;
-  SetMoveStepCount(plan, nc, p.Records, path.Chords && linear ? 1 : plan.Count);
+  SetMoveStepCount(plan, nc, move, p.Records, path.Chords && linear ? 1 : plan.Count);
   MoveTips tips(path, p, plan.Rapid);
   StepMove(plan, nc, p.Records, [&](int64_t) {
     AddStep(p, tips);
@@ -101,7 +101,7 @@ bool TraceMove(PathPass& p, const NcMoveRecord& move, ToolPath& path) {
 
 // A NURBS curve span by span, as the run steps it; false when the path ends
 // here.
-bool TraceNurbsMove(PathPass& p, ToolPath& path) {
+bool TraceNurbsMove(PathPass& p, NcMoveRecord& move, ToolPath& path) {
   NcContext& nc = p.Nc;
   const double pitch = p.S.Defs.Settings.Pitch.MovePitch;
   MoveTips tips(path, p, false);
@@ -113,7 +113,7 @@ bool TraceNurbsMove(PathPass& p, ToolPath& path) {
       },
       [&](const NurbsStep&) { return p.S.Control.Abort.load() == 0; });
   p.Steps.MachineStart = nc.Position.MachinePosition;
-  EndNurbsMotion(nc);
+  EndNurbsMotion(nc, move);
   return end == NurbsStepEnd::kDone || end == NurbsStepEnd::kStopped;
 }
 
@@ -128,8 +128,8 @@ struct PathVisitor : NcPassVisitor {
     UpdateFileProgress(P.S.Progress, 0);
     if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps, PlacementOf(P.S.Work.Workpiece()),
                             P.Changer, nullptr})) {
-      const bool on =
-          move.MotionMode == kMotionNurbs ? TraceNurbsMove(P, Path) : TraceMove(P, move, Path);
+      const bool on = move.MotionMode == kMotionNurbs ? TraceNurbsMove(P, move, Path)
+                                                      : TraceMove(P, move, Path);
       if (!on) return false;
     }
     if (P.S.Control.Abort.load() == 0) return true;

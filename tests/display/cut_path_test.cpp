@@ -132,11 +132,12 @@ std::string RunTips(const std::string& program, double pitch) {
   run.S.Pass->Steps.PoseTrace = &trace;
   NcModalState& modal = run.S.Nc.Modal;
   while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-    NextNcMove(run.S.Nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver);
+    NextNcMove(run.S.Nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver,
+               run.S.Pass->Nc.LastMove);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     if (modal.ProgramStarted == 0) continue;
     RunToolChange(run.S);
-    EXPECT_EQ(SimulateMove(run.S, run.S.Nc.Running), MoveEnd::kNone) << program;
+    EXPECT_EQ(SimulateMove(run.S, run.S.Pass->Nc.LastMove), MoveEnd::kNone) << program;
   }
   // Each trace line: tip, axis, status; the tip only.
   std::istringstream lines(trace);

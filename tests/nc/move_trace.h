@@ -46,10 +46,10 @@ struct MotionPass : NcReaderPass {
       };
     std::vector<std::string> lines;
     for (int guard = 0; guard < 10000; ++guard) {
-      NextNcMove(context, World->Records, Reader, Driver);
+      NextNcMove(context, World->Records, Reader, Driver, Move);
       if (Modal().AlarmCode != kAlarmNone) break;
       const bool moves = Modal().MoveExists != 0;
-      if (moves) SourceLines.push_back(context.Running.SourceLine);
+      if (moves) SourceLines.push_back(Move.SourceLine);
       FinishMove(context, World->Records);
       if (moves) lines.push_back(FormatMoveTrace(context));
       if (Modal().EndState == kEndHandled) break;
@@ -58,6 +58,7 @@ struct MotionPass : NcReaderPass {
   }
 
   MotionDriver Driver;
+  NcMoveRecord Move;  // the move handed out last
   std::vector<double> Interferences;
   std::vector<int32_t> SourceLines;  // of each move that moves, in order
 };

@@ -104,11 +104,14 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   c.Subprograms.Levels[1].LineCounter = 12;
   c.Subprograms.Folder = "nc/";
   c.Snapshots.SaveEachProcess = 1;
-  m.MotionMode = c.Running.MotionMode = c.Move.MotionMode = kMotionClockwise;
-  m.CuttingEnabled = c.Running.CuttingEnabled = c.Move.CuttingEnabled = 1;
+  m.MotionMode = c.MoveMotionMode = c.Move.MotionMode = kMotionClockwise;
+  m.CuttingEnabled = c.Move.CuttingEnabled = 1;
+  NcMoveRecord record;
+  record.MotionMode = kMotionClockwise;
   const testing::ListWatch lists(w->Display);
 
   ResetNcModalState(c, w->Records);
+  StartMoveRecord(c, record);
 
   EXPECT_EQ(m.CommentPlugin.Tool + m.CommentPlugin.ToolLength + m.CommentPlugin.Arbor, 0);
   EXPECT_EQ(m.Plane.PlaneCode, 18);  // INITIAL PLANE=ZX
@@ -122,11 +125,12 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   EXPECT_EQ(m.ToolAxisMode, 1);         // TYPE1
   // Only an ON code: runs start with cutting off, in G00; the live move too.
   for (const auto& [mode, cut] : {std::pair{m.MotionMode, m.CuttingEnabled},
-                                  std::pair{c.Running.MotionMode, c.Running.CuttingEnabled},
+                                  std::pair{record.MotionMode, record.CuttingEnabled},
                                   std::pair{c.Move.MotionMode, c.Move.CuttingEnabled}}) {
     EXPECT_EQ(mode, kMotionRapid);
     EXPECT_EQ(cut, 0);
   }
+  EXPECT_EQ(c.MoveMotionMode, kMotionRapid);
   EXPECT_EQ(m.MoveExists, 0);
   EXPECT_EQ(m.CycleMoveCount + m.OffsetMoveCount, 0);
   EXPECT_EQ(m.PendingEnds.Count, 0);
@@ -195,7 +199,9 @@ TEST(ResetNcModalState, DefinitionsChooseTheVariants) {
     ResetNcModalState(w->Context, w->Records);
     EXPECT_EQ(w->Modal().ProgramStarted, 1);  // a read plug-in has no start character
     EXPECT_EQ(w->Host.Updates(ShellUpdate::kStatusBar), 0);
-    EXPECT_EQ(w->Context.Running.CuttingEnabled, 1);
+    NcMoveRecord record;
+    StartMoveRecord(w->Context, record);
+    EXPECT_EQ(record.CuttingEnabled, 1);
   }
   {  // A lathe controller: lathe mode and the ZX plane.
     auto w = MakeWorld(Dialect::kDefault, "TYPE=LATHE\n");

@@ -41,7 +41,7 @@ TEST(MakePositionInputs, TakesThePassState) {
     m.TiltedPlane.SolutionSign = -1;
     m.Plane.PlaneAxes = {2, 0, 1};
     m.PositioningMode = 1;
-    w->Context.Running.MotionMode = kMotionLinear;
+    w->Context.MoveMotionMode = kMotionLinear;
     const PositionModalInputs in = MakePositionInputs(w->Context, w->Records);
     const int dialect = static_cast<int>(c.dialect);
     EXPECT_EQ(in.KeepRotaryOffsetsOut, c.keepOut) << dialect;

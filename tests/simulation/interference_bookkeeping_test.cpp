@@ -29,47 +29,47 @@ TEST(InterferenceBookkeepingTest, BreakClassHitsOfTheCuttingKinds) {
       {"G00 cut",
        [](RunWorld& w) {
          w.Checks().Interference = 1;
-         w.Nc.Running.MotionMode = 0;
+         w.Move.MotionMode = 0;
        },
        1},
       // feed == limit counts (at or above)
       {"feed at the limit",
        [](RunWorld& w) {
          w.Checks().Interference = 1;
-         w.Nc.Running.Feed = 5000.0;
+         w.Move.Feed = 5000.0;
        },
        1},
       {"feed below the limit",
        [](RunWorld& w) {
          w.Checks().Interference = 1;
-         w.Nc.Running.Feed = 4999.9;
+         w.Move.Feed = 4999.9;
        },
        0},
       {"G00 without contact",
        [](RunWorld& w) {
          w.Checks().Interference = 1;
-         w.Nc.Running.MotionMode = 0;
+         w.Move.MotionMode = 0;
          w.Hits().ContactFlag = 0;
        },
        0},
       {"G00 on an ignored workpiece",
        [](RunWorld& w) {
          w.Checks().Interference = 1;
-         w.Nc.Running.MotionMode = 0;
+         w.Move.MotionMode = 0;
          w.Work.WorkState = kWorkIgnored;
        },
        0},
       {"G00 without a workpiece",
        [](RunWorld& w) {
          w.Checks().Interference = 1;
-         w.Nc.Running.MotionMode = 0;
+         w.Move.MotionMode = 0;
          w.Work.WorkPresent = 0;
        },
        0},
       {"G00 with the rapid check at stop",
        [](RunWorld& w) {
          w.Checks().Interference = 2;
-         w.Nc.Running.MotionMode = 0;
+         w.Move.MotionMode = 0;
        },
        0},
       {"attachment, arbor check break",
@@ -111,39 +111,39 @@ TEST(InterferenceBookkeepingTest, BreakClassHitsOfTheCuttingKinds) {
       {"spindle stopped",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 1;
-         w.Nc.Running.Modes.SpindleState = 0;
+         w.Move.Modes.SpindleState = 0;
        },
        1},
       {"speed below the range",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 1;
-         w.Nc.Running.Modes.SpindleSpeed = 99.9;
+         w.Move.Modes.SpindleSpeed = 99.9;
        },
        1},
       {"speed at the top of the range",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 1;
-         w.Nc.Running.Modes.SpindleSpeed = 1000.0;
+         w.Move.Modes.SpindleSpeed = 1000.0;
        },
        0},
       {"speed above the range",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 1;
-         w.Nc.Running.Modes.SpindleSpeed = 1000.5;
+         w.Move.Modes.SpindleSpeed = 1000.5;
        },
        1},
       {"M04 far outside the range",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 1;
-         w.Nc.Running.Modes.SpindleState = -1;
-         w.Nc.Running.Modes.SpindleSpeed = 5;
+         w.Move.Modes.SpindleState = -1;
+         w.Move.Modes.SpindleSpeed = 5;
        },
        0},
       {"no range given",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 1;
          w.Checks().SpindleLimitsGiven = 0;
-         w.Nc.Running.Modes.SpindleSpeed = 5;
+         w.Move.Modes.SpindleSpeed = 5;
        },
        0},
       {"a further pair",
@@ -157,7 +157,7 @@ TEST(InterferenceBookkeepingTest, BreakClassHitsOfTheCuttingKinds) {
     RunWorld w;
     w.CuttingStep();
     c.set(w);
-    EXPECT_EQ(HasReportableInterference(w.Nc.Running, w.Run, w.Checks(), w.Work), c.expected) << c.name;
+    EXPECT_EQ(HasReportableInterference(w.Move, w.Run, w.Checks(), w.Work), c.expected) << c.name;
   }
 }
 
@@ -167,10 +167,11 @@ TEST(InterferenceBookkeepingTest, OnlyTheTwentyPairsThatAreNotBasicBreakTheRun) 
     w.Work.WorkPresent = 0;  // the pairs do not need a workpiece
     w.Checks().Pairs[pair] = 1;
     w.Hits().Pairs[pair] = 1;
-    EXPECT_EQ(HasReportableInterference(w.Nc.Running, w.Run, w.Checks(), w.Work), IsBasic(pair) ? 0 : 1)
+    EXPECT_EQ(HasReportableInterference(w.Move, w.Run, w.Checks(), w.Work), IsBasic(pair) ? 0 : 1)
         << kPairCheckKeys[pair];
     w.Checks().Pairs[pair] = 2;
-    EXPECT_EQ(HasReportableInterference(w.Nc.Running, w.Run, w.Checks(), w.Work), 0) << kPairCheckKeys[pair];
+    EXPECT_EQ(HasReportableInterference(w.Move, w.Run, w.Checks(), w.Work), 0)
+        << kPairCheckKeys[pair];
   }
 }
 
@@ -187,15 +188,15 @@ TEST(InterferenceBookkeepingTest, SettingsBelowTheirStopValueRegisterNothing) {
   InterferenceHits& h = w.Hits();
   h.ArborHitFlag = h.BodyHitFlag = h.AttachmentHitFlag = h.HeightHitFlag = h.ChipWidthHitFlag = 1;
   h.Pairs.fill(1);
-  w.Nc.Running.MotionMode = kMotionRapid;
-  w.Nc.Running.Modes.SpindleState = 0;
+  w.Move.MotionMode = kMotionRapid;
+  w.Move.Modes.SpindleState = 0;
   UpdateMachineCheckFlag(c);
   ASSERT_EQ(c.MachineCheckStops, 0);
   InterferenceStopState stops;
-  EXPECT_EQ(CheckStopOnInterference(w.Nc.Running, w.Run, c, w.Work, stops), 1);
+  EXPECT_EQ(CheckStopOnInterference(w.Move, w.Run, c, w.Work, stops), 1);
   // A stop flag left standing by a stale setting changes nothing either.
   c.MachineCheckStops = 1;
-  EXPECT_EQ(CheckStopOnInterference(w.Nc.Running, w.Run, c, w.Work, stops), 1);
+  EXPECT_EQ(CheckStopOnInterference(w.Move, w.Run, c, w.Work, stops), 1);
   EXPECT_EQ(stops.Flags, InterferenceStopState{}.Flags);
   EXPECT_EQ(stops.ReportState, kReportNothingPending);
 }
@@ -247,38 +248,38 @@ TEST(InterferenceBookkeepingTest, StopClassHitsAreRegistered) {
       {"spindle stopped",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 2;
-         w.Nc.Running.Modes.SpindleState = 0;
+         w.Move.Modes.SpindleState = 0;
        },
        {"SPINDLE"}},
       {"low spindle",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 2;
-         w.Nc.Running.Modes.SpindleSpeed = 50;
+         w.Move.Modes.SpindleSpeed = 50;
        },
        {"LOW SPINDLE"}},
       {"over spindle",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 2;
-         w.Nc.Running.Modes.SpindleSpeed = 5000;
+         w.Move.Modes.SpindleSpeed = 5000;
        },
        {"OVER SPINDLE"}},
       {"M04 is never a speed hit",
        [](RunWorld& w) {
          w.Checks().SpindleCheck = 2;
-         w.Nc.Running.Modes.SpindleState = -1;
-         w.Nc.Running.Modes.SpindleSpeed = 5000;
+         w.Move.Modes.SpindleState = -1;
+         w.Move.Modes.SpindleSpeed = 5000;
        },
        {}},
       {"G00 cut",
        [](RunWorld& w) {
          w.Checks().Interference = 2;
-         w.Nc.Running.MotionMode = 0;
+         w.Move.MotionMode = 0;
        },
        {"RAPID(G00)"}},
       {"too fast",
        [](RunWorld& w) {
          w.Checks().Interference = 2;
-         w.Nc.Running.Feed = 5000;
+         w.Move.Feed = 5000;
        },
        {"TOO FAST"}},
       {"no contact: only the pairs",
@@ -297,7 +298,7 @@ TEST(InterferenceBookkeepingTest, StopClassHitsAreRegistered) {
     c.set(w);
     UpdateMachineCheckFlag(w.Checks());
     InterferenceStopState stops;
-    const int32_t result = CheckStopOnInterference(w.Nc.Running, w.Run, w.Checks(), w.Work, stops);
+    const int32_t result = CheckStopOnInterference(w.Move, w.Run, w.Checks(), w.Work, stops);
     EXPECT_EQ(Registered(stops), c.registered) << c.name;
     // Something registered pauses the run; nothing registered breaks it off.
     EXPECT_EQ(result, c.registered.empty() ? 1 : 0) << c.name;
@@ -313,7 +314,7 @@ TEST(InterferenceBookkeepingTest, EveryNamedPairRegistersItsOwnFlag) {
     w.Hits().Pairs[pair] = 1;
     UpdateMachineCheckFlag(w.Checks());
     InterferenceStopState stops;
-    EXPECT_EQ(CheckStopOnInterference(w.Nc.Running, w.Run, w.Checks(), w.Work, stops), 0);
+    EXPECT_EQ(CheckStopOnInterference(w.Move, w.Run, w.Checks(), w.Work, stops), 0);
     const std::string key = kPairCheckKeys[pair];  // "HEAD1-TABLE CHECK"
     const std::string group = key.substr(0, key.find('-'));
     const std::string partner = key.substr(key.find('-') + 1, key.find(' ') - key.find('-') - 1);
@@ -332,7 +333,7 @@ TEST(InterferenceBookkeepingTest, ABreakHitAtAStopStepBreaksTheRunOff) {
   UpdateMachineCheckFlag(w.Checks());
   InterferenceStopState stops;
   stops.ReportState = kReportWritten;  // an earlier entry was written
-  EXPECT_EQ(CheckStopOnInterference(w.Nc.Running, w.Run, w.Checks(), w.Work, stops), 1);
+  EXPECT_EQ(CheckStopOnInterference(w.Move, w.Run, w.Checks(), w.Work, stops), 1);
   EXPECT_EQ(Registered(stops), std::vector<std::string>{"HEADvsWORK"});
   EXPECT_EQ(stops.ReportState, kReportWritten) << "raised only from nothing pending";
 }

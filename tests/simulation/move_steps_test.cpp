@@ -55,9 +55,10 @@ struct StepRun {
     if (Started) Started(*S.Pass);
     NcModalState& modal = S.Nc.Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
+      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver,
+                 S.Pass->Nc.LastMove);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      const MoveEnd end = SimulateMove(S, S.Nc.Running);
+      const MoveEnd end = SimulateMove(S, S.Pass->Nc.LastMove);
       Ends.push_back(end);
       if (end != MoveEnd::kNone) break;
     }
@@ -417,13 +418,15 @@ TEST(MoveSteps, ALayoutToolStartsOnceAsARapidShiftedByTheLayoutOffsets) {
     run.S.Changer.PreviousLayoutTool = c.Previous;
     NcContext& nc = run.S.Nc;
     for (int block = 0; block < 2; ++block) {
-      NextNcMove(nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver);
+      NextNcMove(nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver,
+                 run.S.Pass->Nc.LastMove);
       const AxisPosition before = nc.Move.Start;
-      ASSERT_TRUE(HandleSpecialBlock(run.S, run.S.Nc.Running));
+      ASSERT_TRUE(HandleSpecialBlock(run.S, run.S.Pass->Nc.LastMove));
       const Vec3 shift = block == 0 ? c.Shift : Vec3{};
       for (size_t a = 0; a < 3; ++a)
         EXPECT_DOUBLE_EQ(nc.Move.Start[a], before[a] + shift[a]) << c.Previous << " " << block;
-      EXPECT_EQ(nc.Running.MotionMode, block == 0 ? kMotionRapid : kMotionLinear) << c.Previous;
+      EXPECT_EQ(run.S.Pass->Nc.LastMove.MotionMode, block == 0 ? kMotionRapid : kMotionLinear)
+          << c.Previous;
       nc.Move.Start = nc.Move.End;
     }
     EXPECT_EQ(run.S.Changer.LayoutShift, 0);
@@ -451,9 +454,9 @@ TEST(MoveSteps, LockedRotaryAxisRaisesItsAlarmBeforeCutting) {
     nc.Move.End = {51, 50, -2, 0, 0};
     nc.Move.End[3 + axis] = 90.0;
     nc.Modal.Interp.RotaryLocked[axis] = 1;
-    RecordMove(nc, run.S.Pass->Nc.Driver, nc.Running);
+    RecordMove(nc, run.S.Pass->Nc.Driver, run.S.Pass->Nc.LastMove);
     const double before = run.Removed();
-    EXPECT_EQ(InterpolateMove(run.S, run.S.Nc.Running), MoveEnd::kAlarm);
+    EXPECT_EQ(InterpolateMove(run.S, run.S.Pass->Nc.LastMove), MoveEnd::kAlarm);
     EXPECT_EQ(nc.Modal.AlarmCode, axis == 0 ? kAlarmRotaryLock : kAlarmRotaryUnlock);
     EXPECT_EQ(run.Removed(), before);
   }
@@ -1103,8 +1106,8 @@ TEST(SpecialBlocks, TheWorkOffsetShiftSkipsBlocksAndTakesThePositionFromTheMachi
     nc.Move.Start = before;
     nc.Move.End = before;
     nc.Move.End[0] = 20;
-    RecordMove(nc, run.S.Pass->Nc.Driver, nc.Running);
-    EXPECT_EQ(HandleSpecialBlock(run.S, run.S.Nc.Running), c.Goes) << c.What;
+    RecordMove(nc, run.S.Pass->Nc.Driver, run.S.Pass->Nc.LastMove);
+    EXPECT_EQ(HandleSpecialBlock(run.S, run.S.Pass->Nc.LastMove), c.Goes) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftState, c.StateAfter) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftAmount, c.AmountAfter) << c.What;
     if (c.Retaken) {

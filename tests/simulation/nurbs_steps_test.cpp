@@ -66,9 +66,10 @@ struct NurbsRun {
     S.Pass->Steps.PoseTrace = &Trace;
     NcModalState& modal = S.Nc.Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver);
+      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver,
+                 S.Pass->Nc.LastMove);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      if (SimulateMove(S, S.Nc.Running) != MoveEnd::kNone) break;
+      if (SimulateMove(S, S.Pass->Nc.LastMove) != MoveEnd::kNone) break;
     }
   }
 };
@@ -95,7 +96,7 @@ TEST(NurbsCurve, ReadFromItsLinesAndCutSpanBySpanLandingOnTheKnots) {
     expected += line;
   }
   EXPECT_EQ(run.Trace, expected);
-  EXPECT_EQ(run.S.Nc.Running.MotionMode, kMotionRapid);
+  EXPECT_EQ(run.S.Pass->Nc.LastMove.MotionMode, kMotionRapid);
 }
 
 TEST(NurbsCurve, OrderDefaultsToFour) {

@@ -54,7 +54,7 @@ class RunReportsTest : public ::testing::Test {
       FormatInterferenceSummary(w_.Reports, links);
       WriteInterferenceStepLine(w_.Reports, step, steps, pose);
     }
-    return CheckStopOnInterference(w_.Nc.Running, w_.Run, w_.Checks(), w_.Work, w_.Reports.Stops);
+    return CheckStopOnInterference(w_.Move, w_.Run, w_.Checks(), w_.Work, w_.Reports.Stops);
   }
   void NextStep() { ResetInterferenceFlags(w_.Hits()); }
   // The user resumes the run paused at a stop-class hit: the shell clears
@@ -67,7 +67,8 @@ TEST_F(RunReportsTest, InnerCornerInterferenceOfTheMotionDriver) {
   testing::MotionPass pass(testing::Dialect::kDefault, "CHECK RADIUS OFFSET=OPEN\n");
   pass.World->Memory.Offsets.DGeometry[2] = 0.01f;
   testing::NcWorld& nc = *pass.World;
-  RunReportLinks links{nc.Host, nc.Context, nc.Run, nc.Defs.Checks, nc.Control, 1, 0, 1, 0};
+  RunReportLinks links{nc.Host,    nc.Context, pass.Move, nc.Run, nc.Defs.Checks,
+                       nc.Control, 1,          0,         1,      0};
   pass.Driver.RadiusOffsetInterference =
       RadiusOffsetAlarmWriter(w_.Reports, links, pass.Controller().Tables.RadiusCheckList);
   pass.Trace("G00 X-10. Y0\nG41 G01 X0 Y0 D2 F100.\nX20.\nX0\nG40 X-10.\nM30\n");
@@ -133,8 +134,8 @@ TEST_F(RunReportsTest, InterferenceReportEntries) {
   NextStep();
   w_.AtLine(20, "G01 X0 F99999");
   w_.CuttingStep();
-  w_.Nc.Running.Feed = 99999.0;
-  w_.Nc.Running.Modes.SpindleSpeed = 50.0;
+  w_.Move.Feed = 99999.0;
+  w_.Move.Modes.SpindleSpeed = 50.0;
   InterferenceCheckSettings& c = w_.Checks();
   c.ArborCheck = 4;
   c.HeightCheck = 3;
@@ -209,8 +210,8 @@ TEST_F(RunReportsTest, DetailedReportWhenTheUserCreatedItEvenEmpty) {
   w_.Checks().ArborCheck = 0;
   w_.Checks().Interference = 2;
   w_.Checks().SpindleCheck = 2;
-  w_.Nc.Running.MotionMode = kMotionRapid;
-  w_.Nc.Running.Modes.SpindleState = 0;
+  w_.Move.MotionMode = kMotionRapid;
+  w_.Move.Modes.SpindleState = 0;
   w_.Hits().ContactFlag = 1;
   // BASIC pairs count for the stop but are not named here.
   StopPairs({kPairHead1Work, kPairHead1Table1, kPairHead2Vice, kPairHeadBasic});
@@ -230,7 +231,7 @@ TEST_F(RunReportsTest, AStepWithoutAStopClassConditionOpensNoReport) {
   w_.Hits().Pairs[kPairToolVice] = 1;
   w_.Checks().HeightCheck = 3;   // stop, but no hit
   w_.Checks().Interference = 2;  // stop, G00, but no contact
-  w_.Nc.Running.MotionMode = kMotionRapid;
+  w_.Move.MotionMode = kMotionRapid;
   OpenInterference2Report(w_.Reports, w_.Links());
   EXPECT_FALSE(w_.Reports.InterferenceStream);
   EXPECT_EQ(w_.Reports.DetailedReport, 0);

@@ -28,6 +28,8 @@ struct RunWorld {
   Definitions& Defs = S.Defs;
   WorkDocument& Work = S.Work;
   RunControl& Control = S.Control;
+  // The move being run, as the run's pass hands it out.
+  NcMoveRecord Move;
   RunMessageFacts Facts;
   RunReports Reports;
   int32_t& EnglishMode = S.App.EnglishMode;
@@ -48,7 +50,7 @@ struct RunWorld {
   // limit 5000), the spindle at 500 forward in a given range of 100 to 1000.
   void CuttingStep() {
     Hits().ContactFlag = 1;
-    NcMoveRecord& move = Nc.Running;
+    NcMoveRecord& move = Move;
     move.MotionMode = kMotionLinear;
     move.Feed = 1000.0;
     move.Modes.SpindleState = Nc.Modal.SpindleState = 1;
@@ -80,7 +82,7 @@ struct RunWorld {
   // The reports' links as the run makes them, with the batch and opening
   // switches of the world; made anew at each call.
   RunReportLinks& Links() {
-    RunReportLinks& links = ReportLinks.emplace(ReportLinksOf(S));
+    RunReportLinks& links = ReportLinks.emplace(ReportLinksOf(S, Move));
     links.BatchMode = BatchMode;
     links.NoReportOpening = NoReportOpening;
     return links;

@@ -41,10 +41,10 @@ TEST(SessionEndToEnd, ShippedDefinitionsCutASlotIntoABoxStock) {
   int32_t cuttingMoves = 0;
   while (testing::NextMove(s)) {
     if (s.Nc.Modal.MoveExists == 0) continue;
-    modes += std::to_string(s.Nc.Running.MotionMode);
+    modes += std::to_string(s.Pass->Nc.LastMove.MotionMode);
     if (!testing::CutLiveMove(s)) continue;
     ++cuttingMoves;
-    EXPECT_EQ(RapidConditionOf(s.Nc.Running, s.Defs.Checks), RapidCondition::kNone);
+    EXPECT_EQ(RapidConditionOf(s.Pass->Nc.LastMove, s.Defs.Checks), RapidCondition::kNone);
   }
   EXPECT_EQ(s.Nc.Modal.EndState, kEndHandled);
   EXPECT_EQ(s.Nc.Modal.AlarmCode, kAlarmNone);

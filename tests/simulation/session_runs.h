@@ -72,8 +72,8 @@ inline void StartProgram(Session& session, const std::string& path) {
 inline bool NextMove(Session& session) {
   NcModalState& modal = session.Nc.Modal;
   if (modal.EndState == kEndHandled || modal.AlarmCode != kAlarmNone) return false;
-  NextNcMove(session.Nc, session.Pass->Nc.Records, session.Pass->Nc.Reader,
-             session.Pass->Nc.Driver);
+  NextNcMove(session.Nc, session.Pass->Nc.Records, session.Pass->Nc.Reader, session.Pass->Nc.Driver,
+             session.Pass->Nc.LastMove);
   if (modal.AlarmCode != kAlarmNone) return false;
   FinishMove(session.Nc, session.Pass->Nc.Records);
   return true;
@@ -100,7 +100,7 @@ inline bool CutLiveMove(Session& session) {
     UpdateSessionPosition(session);
     session.Run.Hits = InterferenceHits{};
     const MachinePositionState& position = session.Nc.Position;
-    const NcMoveRecord& running = session.Nc.Running;
+    const NcMoveRecord& running = session.Pass->Nc.LastMove;
     session.Pass->Cutter->CutPose(position.ToolTip, position.ToolAxis,
                                   {running.MotionMode, running.CuttingEnabled, running.CycleMotion});
     // The step touched what its cut removed.

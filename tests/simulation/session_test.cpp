@@ -116,9 +116,10 @@ std::vector<MoveSeen> CutProgram(Session& s, const std::string& path) {
   while (testing::NextMove(s)) {
     if (s.Nc.Modal.MoveExists == 0) continue;
     MoveSeen move;
-    move.Mode = s.Nc.Running.MotionMode;
+    move.Mode = s.Pass->Nc.LastMove.MotionMode;
     move.Touched = testing::CutLiveMove(s);
-    move.RapidCut = move.Touched && RapidConditionOf(s.Nc.Running, s.Defs.Checks) != RapidCondition::kNone;
+    move.RapidCut = move.Touched &&
+                    RapidConditionOf(s.Pass->Nc.LastMove, s.Defs.Checks) != RapidCondition::kNone;
     seen.push_back(move);
   }
   return seen;

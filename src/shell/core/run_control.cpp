@@ -572,10 +572,11 @@ void CuttingRunControl::NormalEnd() {
     if (found) {
       RunEndFacts facts;
       facts.Hits = s_.Run.Hits;
-      if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(s_.Nc.Running, s_.Defs.Checks);
+      const NcMoveRecord& last = pass.Nc.LastMove;
+      if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(last, s_.Defs.Checks);
       facts.OverStrokeAxis = end == MoveEnd::kOverStroke ? pass.Steps.OverStrokeAxis : -1;
       facts.AlarmCode = alarm;
-      facts.LastMoveRapid = s_.Nc.Running.MotionMode <= kMotionRapid;
+      facts.LastMoveRapid = last.MotionMode <= kMotionRapid;
       facts.CuttingLoadAlarm = pass.Steps.CuttingLoadAlarm != 0;
       if (s_.Defs.Settings.SoundOn != 0) s_.Shell.PlaySound("SystemHand");
       const int32_t code = RunResultCode(facts, s_.Defs.Checks);
