@@ -8,6 +8,7 @@
 #include "display/avi_recording.h"
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
+#include "model/model_mirror.h"
 #include "platform/clock.h"
 
 namespace vestan {
@@ -61,32 +62,74 @@ void ServeMovie(Application& app, ViewSurface& surface, const AviFrameFacts* fac
   if (!served.Error.empty()) app.Host.Log(served.Error);
 }
 
-// The movie's frame of the run: the view drawn from the frame and taken.
-void RecordMovieFrame(Application& app, SceneFrameKind kind) {
+// Draws the movie frame a handshake found due, from the handshake's frame
+// and the workpiece copied then; nothing when none waits. Called once the
+// run goes on, and before anything that would take the copy past that
+// handshake or end the movie.
+void DrawDueMovieFrame(Application& app) {
+  const std::shared_ptr<const ViewFrame> frame = std::move(app.MovieFrameDue);
+  app.MovieFrameDue.reset();
+  if (!frame) return;
   ViewSurface& surface = MovieSurface(app);
-  if (!IsAviRecording(surface.View().Movie.Recorder) || app.Shell.Run.DisplaySuspended != 0)
-    return;
+  if (!IsAviRecording(surface.View().Movie.Recorder)) return;
   std::string error;
-  std::shared_ptr<const ViewFrame> frame;
-  int32_t drawn = kImageNotDrawn;
-  WithScene(app, surface.View(), kind, [&](const SceneInputs& in) {
-    frame = std::shared_ptr<const ViewFrame>(ShownFrame(app));
-    drawn = surface.Begin(&error) ? kFileReplaced : kImageNotDrawn;
-    if (drawn == kFileReplaced) DrawScene(surface.Gl(), surface.View(), in);
-  });
-  if (drawn != kFileReplaced) {
+  bool drawn = false;
+  WithScene(
+      app, surface.View(), SceneFrameKind::kRunBusy,
+      [&](const SceneInputs& in) {
+        drawn = surface.Begin(&error);
+        if (drawn) DrawScene(surface.Gl(), surface.View(), in);
+      },
+      frame);
+  if (!drawn) {
     app.Host.Log("The view could not be drawn for the movie: " + error);
     return;
   }
-  const AviFrameFacts facts{frame->ToolNumber, frame->Position.ToolAxis, frame->CurrentLine, 0};
-  ServeMovie(app, surface, &facts);
+  WriteAviFrame(surface.View().Movie.Recorder, surface.Gl());
   surface.End();
+}
+
+// The movie at a handshake: whether a frame is due is known from the
+// frame's facts; a due one is drawn after the handshake, while the run
+// goes on, from the workpiece copied in it.
+void TakeMovieFrame(Application& app) {
+  ViewSurface& surface = MovieSurface(app);
+  AviRecorder& recorder = surface.View().Movie.Recorder;
+  if (!IsAviRecording(recorder) || app.Shell.Run.DisplaySuspended != 0) return;
+  std::shared_ptr<const ViewFrame> frame = ShownFrame(app);
+  const AviFrameFacts facts{frame->ToolNumber, frame->Position.ToolAxis, frame->CurrentLine, 0};
+  if (!AviFrameDue(recorder, app.S->Movie, facts)) return;
+  app.MovieFrameDue = std::move(frame);
+  app.Queue.Post([&app] { DrawDueMovieFrame(app); });
+}
+
+// Copies what changed of the workpiece since the last handshake, for the
+// views to draw from while the run cuts on.
+void CopyRunWorkpiece(Application& app) {
+  Session& s = *app.S;
+  s.Control.Records.Check("copying the workpiece");
+  if (s.Work.WorkPresent == 0) {
+    FreeDexelModel(app.RunWork);
+    app.RunWork.CountX = 0;
+  } else {
+    MirrorChangedBlocks(s.Work.Workpiece(), app.RunWork);
+  }
+  app.RunWorkCopied = 1;
 }
 
 // A frame the run published (shown: a window or a movie may show it) or
 // the run's pause or end. The thread waits in its handshake, is held at a
-// stop or has ended: the views may read the model now.
+// stop or has ended: the views may read the model now, and copy what
+// they will draw; they draw after the handshake.
 void DrawRunFrame(Application& app, bool shown) {
+  // A movie frame the last handshake left is drawn before the copy moves on.
+  DrawDueMovieFrame(app);
+  ViewSurface* window = app.Platform.WindowView();
+  const bool windowShows = shown && app.Shell.Run.DisplaySuspended == 0 && window != nullptr &&
+                           window->Showing();
+  const bool movie = shown && IsAviRecording(MovieSurface(app).View().Movie.Recorder);
+  const int64_t asked = SteadyNanoseconds();
+  if (app.ImageWaiting != 0 || windowShows || movie) CopyRunWorkpiece(app);
   const SceneFrameKind kind = FrameKindNow(app);
   if (app.ImageWaiting != 0) {
     WithOffscreenSurface(app, [&](OffscreenSurface& surface) {
@@ -99,35 +142,23 @@ void DrawRunFrame(Application& app, bool shown) {
     app.ImageLists = 1;
   }
   if (!shown || app.Shell.Run.DisplaySuspended != 0) return;
-  if (ViewSurface* window = app.Platform.WindowView(); window != nullptr && window->Showing()) {
-    const int64_t asked = SteadyNanoseconds();
-    // The run waits here only while the model is read: the workpiece's
-    // calls are kept and made in the context at the window's paint, while
-    // the run goes on.
-    WorkpieceDisplayLists& work = window->View().Work;
-    work.MakeLater = 1;
-    // A slice, as the window builds: a large change is drawn over the next
-    // handshakes, and neither the run nor the window waits for all of it.
-    work.SliceCells = window->ListSliceCells();
-    WithScene(app, window->View(), kind, [&](const SceneInputs& in) {
-      BuildListsOnSurface(*window, in);
-    });
-    work.SliceCells = 0;
-    work.MakeLater = 0;
-    // Until the window has painted this frame the run need not wait for
-    // it (a movie's frames are waited for all the same), nor for three
-    // times as long as this handshake held it: the window's handshakes
-    // take at most a quarter of the run's time, its paints none.
+  if (windowShows) {
+    // The window builds its lists from the copy as it paints, while the
+    // run goes on. Until it has painted this frame the run need not wait
+    // for it (a movie's frames are waited for all the same), nor for three
+    // times as long as this handshake held it.
     const int64_t now = SteadyNanoseconds();
     app.S->RunView.WindowRestsUntil.store(now + 3 * std::max<int64_t>(0, now - asked));
     app.S->RunView.WindowBehind.store(1);
     window->RequestPaint();
   }
-  RecordMovieFrame(app, kind);
+  TakeMovieFrame(app);
 }
 
 // A movie's start or close, outside a frame.
 void ServeMovieRequest(Application& app, MovieRequest request) {
+  // The last frame taken is the movie's before it closes.
+  DrawDueMovieFrame(app);
   ViewSurface& surface = MovieSurface(app);
   SceneView& view = surface.View();
   // The movie's size is the view's, as its frames will be drawn.
@@ -184,7 +215,8 @@ SceneFrameKind FrameKindNow(Application& app) {
 }
 
 void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
-               const std::function<void(const SceneInputs&)>& draw) {
+               const std::function<void(const SceneInputs&)>& draw,
+               std::shared_ptr<const ViewFrame> shown) {
   Session& s = *app.S;
   SizeView(view, s.Defs.Settings);
   CreateColourMaterials(s.Defs.Colors, ReadModulePathColours(s.Modules), view.Materials);
@@ -192,7 +224,7 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
   view.Work.RebuildAll = app.Arguments.RebuildLists ? 1 : 0;
   // The workpiece's lists read the model.
   if (kind != SceneFrameKind::kRunBusy) s.Control.Records.Check("drawing the workpiece");
-  const std::shared_ptr<const ViewFrame> frame = ShownFrame(app);
+  const std::shared_ptr<const ViewFrame> frame = shown ? std::move(shown) : ShownFrame(app);
   // A new workpiece or machine places the view anew; only while no run
   // cuts, as the workpiece's bounds are the run's then.
   const uint64_t centre = s.Display.ViewCentreChanges.load();
@@ -202,6 +234,8 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
               DisplayFrameOf(s.Defs, frame->Position, view.Camera), view.Camera);
   }
   SceneInputs in{s.Defs, s.View, s.Work, *frame, kind};
+  // While a run goes on, the workpiece as its last handshake left it.
+  if (kind != SceneFrameKind::kIdle && app.RunWorkCopied != 0) in.RunWorkpiece = &app.RunWork;
   in.HideRapidPath = app.Dispatcher ? app.Dispatcher->Toggles.PathShift : 0;
   // The tilted plane's axes while a plane is in force.
   CoordinateFrame planeAxes;
@@ -286,6 +320,12 @@ void InstallRunDisplay(Application& app) {
   app.Runs.OnRecordingRequest = [&app](MovieRequest request) {
     ServeMovieRequest(app, request);
   };
+}
+
+void EndRunDisplay(Application& app) {
+  DrawDueMovieFrame(app);
+  app.RunWorkCopied = 0;
+  FreeDexelModel(app.RunWork);
 }
 
 void CloseRunDisplay(Application& app) {

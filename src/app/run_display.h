@@ -28,9 +28,12 @@ SceneFrameKind FrameKindNow(Application& app);
 // Calls draw with the scene of the shown frame, of kind, for the view: its
 // materials made from the colours now, its size while it has none the
 // window size the settings give (else 640 x 480), and, when idle, its
-// centre (and zoom) chosen again after a new workpiece or machine.
+// centre (and zoom) chosen again after a new workpiece or machine. While a
+// run goes on, the workpiece drawn is the copy its last handshake made.
+// shown: the frame to draw, else ShownFrame.
 void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
-               const std::function<void(const SceneInputs&)>& draw);
+               const std::function<void(const SceneInputs&)>& draw,
+               std::shared_ptr<const ViewFrame> shown = nullptr);
 
 // The NC program's paths for the path lists, traced again first when their
 // lists were asked for anew and no run is active (during a run the lists
@@ -54,6 +57,10 @@ void UpdateRunWatched(Application& app);
 
 // Fills the run control's view hooks (the new frame, the movie's requests).
 void InstallRunDisplay(Application& app);
+
+// At a run's end: the movie's last frame drawn, the run's copy of the
+// workpiece given back.
+void EndRunDisplay(Application& app);
 
 // At shut-down: a movie still recording is closed, the offscreen context
 // goes.

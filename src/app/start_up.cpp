@@ -244,6 +244,7 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   Runs.Unwatched = !platform.Windowed();
   Dispatcher->KeepsChecks = !platform.Windowed();
   Runs.OnEnded = [this] {
+    EndRunDisplay(*this);
     RunDeferredDefinitionCheck(*this);
     RunChanged.Raise();
   };

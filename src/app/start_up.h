@@ -127,6 +127,14 @@ struct Application {
   // handshake brings the offscreen lists up to date and sets ImageLists.
   int32_t ImageWaiting = 0;
   int32_t ImageLists = 0;
+  // The workpiece as the run's last handshake left it, which the views draw
+  // from while the run cuts on (RunWorkCopied set); given back at the run's
+  // end.
+  DexelModel RunWork;
+  int32_t RunWorkCopied = 0;
+  // A movie frame a handshake found due, drawn from RunWork once the run
+  // goes on; null when none waits.
+  std::shared_ptr<const ViewFrame> MovieFrameDue;
   // The window's paints while a run was active, for the trace.
   int64_t RunViewPaints = 0;
 

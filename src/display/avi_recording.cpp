@@ -53,8 +53,7 @@ int32_t StartAviRecording(AviRecorder& r, const MovieSettings& movie, std::strin
   return kAviStarted;
 }
 
-bool CaptureAviFrame(AviRecorder& r, GlCalls& gl, const MovieSettings& movie,
-                     const AviFrameFacts& facts) {
+bool AviFrameDue(AviRecorder& r, const MovieSettings& movie, const AviFrameFacts& facts) {
   if (!IsAviRecording(r)) return false;
   if (facts.Reset != 0) Forget(r);
   if (movie.Recording == 0) return false;
@@ -71,12 +70,20 @@ bool CaptureAviFrame(AviRecorder& r, GlCalls& gl, const MovieSettings& movie,
     r.LastBlock = facts.Block;
     due = due || movie.FrameEveryBlock != 0;
   }
-  due = due || movie.FrameOnUpdate != 0;
-  if (!due) return false;
+  return due || movie.FrameOnUpdate != 0;
+}
+
+bool WriteAviFrame(AviRecorder& r, GlCalls& gl) {
+  if (!IsAviRecording(r)) return false;
   ReadFrameBuffer(gl, r.Frame, GlPixelFormat::kBgr, r.Buffer);
   if (!r.Writer.AddFrame(r.Buffer)) return false;
   ++r.FrameCounter;
   return true;
+}
+
+bool CaptureAviFrame(AviRecorder& r, GlCalls& gl, const MovieSettings& movie,
+                     const AviFrameFacts& facts) {
+  return AviFrameDue(r, movie, facts) && WriteAviFrame(r, gl);
 }
 
 int32_t CloseAviRecording(AviRecorder& r, std::string* error) {

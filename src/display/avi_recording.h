@@ -82,6 +82,15 @@ struct AviFrameFacts {
   int32_t Reset = 0;
 };
 
+// Whether a frame is due by the timings: the tool, the tool axis or the
+// block differs from the one last seen (each remembered whatever its
+// timing), or UPDATE timing is on. False while not recording.
+bool AviFrameDue(AviRecorder& recorder, const MovieSettings& movie, const AviFrameFacts& facts);
+
+// Appends the frame of the current GL context (read back blue first); true
+// when it was written, false while not recording.
+bool WriteAviFrame(AviRecorder& recorder, GlCalls& gl);
+
 // Appends the frame of the current GL context (read back blue first) when
 // the timings say one is due: the tool, the tool axis or the block differs
 // from the one last seen (each remembered whatever its timing), or UPDATE

@@ -652,15 +652,6 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
     lists.Counts[here] = calls.Count;
     lists.Drawn[here] = serials[static_cast<size_t>(build.Block)];
   };
-  if (lists.MakeLater != 0) {
-    const size_t first = lists.Pending.size();
-    lists.Pending.resize(first + builds.size());
-    record(0, builds.size(), lists.Pending.data() + first);
-    for (size_t task = 0; task < builds.size(); ++task)
-      take(builds[task], lists.Pending[first + task]);
-    return static_cast<int32_t>(builds.size());
-  }
-
   // A batch at a time on the threads, the next batch while this thread
   // makes the last one's calls in the context.
   const size_t batch = pool ? static_cast<size_t>(4 * pool->Threads()) : 1;
@@ -690,21 +681,9 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   return static_cast<int32_t>(builds.size());
 }
 
-void MakePendingLists(GlCalls& gl, WorkpieceDisplayLists& lists) {
-  for (const BlockListCalls& calls : lists.Pending) {
-    if (gl.IsList(calls.Id)) gl.DeleteList(calls.Id);
-    calls.Replay(gl);
-  }
-  // Their memory goes with them: a whole model's calls can be large.
-  std::vector<BlockListCalls>().swap(lists.Pending);
-}
-
 int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                             const WorkpieceStyle& style, uint64_t styleSerial) {
   lists.Left = 0;
-  // What an earlier build left is made before any list is deleted or drawn
-  // again.
-  MakePendingLists(gl, lists);
   if (style.WorkDisplay == 0) return 0;
   if (lists.RebuildAll != 0) {
     // Whole every time: a slice would throw away the one before it.
@@ -733,7 +712,6 @@ int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDispl
 
 void CallWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                         int32_t meshMode) {
-  MakePendingLists(gl, lists);
   if (meshMode >= kMeshPointsX && meshMode <= kMeshPointsAll) {
     if (lists.PointList != 0) gl.CallList(lists.PointList);
     return;

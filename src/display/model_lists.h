@@ -185,13 +185,6 @@ struct WorkpieceDisplayLists {
   // (capped by VESTAN_SURFACE_THREADS), 1 the drawing thread alone. The
   // lists are the same whatever the count.
   int32_t Threads = 0;
-  // Set while a build may leave the making of its lists in the context to
-  // later (a run's handshake, where the run waits for the model to be read,
-  // not for the OpenGL library to make the lists): every block's calls are
-  // kept in Pending, in order, and made before the lists are next built or
-  // called, the same calls as made at once.
-  int32_t MakeLater = 0;
-  std::vector<BlockListCalls> Pending;
   // Set while every build starts afresh: all lists deleted, every block
   // drawn again (a check of the block-by-block update).
   int32_t RebuildAll = 0;
@@ -260,9 +253,9 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
 // counted kBlockEmpty and skipped from then on (material only goes). The
 // blocks' surfaces are found and their calls made on lists.Threads threads,
 // a batch ahead of this one, which makes them in the GL context block after
-// block, as one thread would; with lists.MakeLater all at once, kept for
-// MakePendingLists. With lists.SliceCells only a slice of the stale blocks
-// is drawn and lists.Left set while others wait. Returns the blocks drawn.
+// block, as one thread would. With lists.SliceCells only a slice of the
+// stale blocks is drawn and lists.Left set while others wait. Returns the
+// blocks drawn.
 int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
                                  WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
                                  int32_t mode);
@@ -273,12 +266,8 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
 int32_t BuildWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                             const WorkpieceStyle& style, uint64_t styleSerial);
 
-// Makes the lists a build left for later, in the order they were drawn.
-void MakePendingLists(GlCalls& gl, WorkpieceDisplayLists& lists);
-
-// Calls what the mesh mode draws (the lists left for later made first): the
-// point view list in modes 2-5, else the list of every block of the current
-// slot that holds triangles.
+// Calls what the mesh mode draws: the point view list in modes 2-5, else
+// the list of every block of the current slot that holds triangles.
 void CallWorkpieceLists(GlCalls& gl, const DexelModel& model, WorkpieceDisplayLists& lists,
                         int32_t meshMode);
 

@@ -379,7 +379,7 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, const T
   const ColourMaterials& materials = view.Materials;
   const ViewFrame& frame = s.Frame;
   const int32_t orientation = defs.Machine.MachineOrientation;
-  const DexelModel& model = s.Work.Workpiece();
+  const DexelModel& model = s.RunWorkpiece != nullptr ? *s.RunWorkpiece : s.Work.Workpiece();
   const bool work = s.Work.WorkPresent != 0 && model.Allocated();
   const bool base = s.Work.BasicModelLoaded != 0 && s.Work.BasicModel.Allocated();
   const WorkpieceStyle style = StyleOf(s, view);
@@ -389,10 +389,11 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, const T
 
   // 3. Rebuilds. The workpiece's lists read the model, which only the
   // run's handshake lets another thread read: in any other frame of a run
-  // the lists stay as they are.
+  // the lists are drawn from the copy the last handshake made, if any.
   view.BlocksDrawn = 0;
   view.Work.Left = 0;
-  if (work && s.Kind != SceneFrameKind::kRunBusy)
+  const bool readsWork = s.Kind != SceneFrameKind::kRunBusy || s.RunWorkpiece != nullptr;
+  if (work && readsWork)
     view.BlocksDrawn =
         BuildWorkpieceLists(gl, model, view.Work, style, table.Serial(kWorkpieceStyle));
   if (settings.BaseDisplay != 0) {
@@ -405,9 +406,8 @@ void BuildSceneLists(GlCalls& gl, SceneView& view, const SceneInputs& s, const T
   if (flags.NeedsRebuild(kListOverlay)) BuildOverlayList(gl, s.View, camera, orientation, flags);
   if (flags.NeedsRebuild(kListCoordinateAxes)) BuildCoordinateAxesList(gl, s, view);
   // The rotary tables between centres span the workpiece's material, which
-  // only the run's handshake lets this thread read: in a busy frame they
-  // wait for one.
-  const bool readsWork = s.Kind != SceneFrameKind::kRunBusy;
+  // only the run's handshake (or its copy) lets this thread read: in a busy
+  // frame they wait for one.
   MachineListSources machine{defs,          s.View, materials, tool.Profile,
                                    work && readsWork ? &model : nullptr, view.Progress};
   // The tool's lists are built from the frame's tool drawing: they count as
@@ -459,7 +459,7 @@ void DrawScene(GlCalls& gl, SceneView& view, const SceneInputs& s, const ToolPat
   const ViewFrame& frame = s.Frame;
   const int32_t orientation = defs.Machine.MachineOrientation;
   const int32_t machineMode = settings.MachineDisplay;
-  const DexelModel& model = s.Work.Workpiece();
+  const DexelModel& model = s.RunWorkpiece != nullptr ? *s.RunWorkpiece : s.Work.Workpiece();
   const bool work = s.Work.WorkPresent != 0 && model.Allocated();
   const bool base = s.Work.BasicModelLoaded != 0 && s.Work.BasicModel.Allocated();
 

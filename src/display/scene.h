@@ -50,6 +50,10 @@ struct SceneInputs {
   const WorkDocument& Work;
   const ViewFrame& Frame;
   SceneFrameKind Kind = SceneFrameKind::kIdle;
+  // During a run, the workpiece as the run's last handshake left it (a
+  // copy the run does not touch): the workpiece is drawn from it, in busy
+  // frames too. Null: the document's workpiece.
+  const DexelModel* RunWorkpiece = nullptr;
   // The external offset's frame, drawn when that offset is set; the frame of
   // the composed work offset, drawn when one is selected and set.
   const CoordinateFrame* FirstWorkFrame = nullptr;

@@ -28,10 +28,6 @@ class ViewSurface {
   virtual void RequestPaint() {}
   // Someone sees what it draws now (a window that is shown).
   virtual bool Showing() const { return false; }
-  // The workpiece cells one build of its lists takes at the most before it
-  // leaves the rest for later (WorkpieceDisplayLists::SliceCells); 0 all at
-  // once. A window that must keep answering builds in slices.
-  virtual int64_t ListSliceCells() const { return 0; }
 };
 
 // The offscreen EGL context: made when first drawn in, at the camera's size.

@@ -568,16 +568,13 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
                                   (first.High[1] - first.Low[1] + 1) *
                                   (first.High[2] - first.Low[2] + 1);
       for (const int32_t threads : {1, 3, 0})
-        // Made at once, or kept and made before the lists are called; all
-        // blocks in one build, or (on the default threads) one block a
+        // All blocks in one build, or (on the default threads) one block a
         // build or a few.
-        for (const int32_t later : {0, 1})
-          for (const int64_t slice : threads == 0 ? std::vector<int64_t>{0, 1, threeBlocks}
-                                                  : std::vector<int64_t>{0}) {
+        for (const int64_t slice : threads == 0 ? std::vector<int64_t>{0, 1, threeBlocks}
+                                                : std::vector<int64_t>{0}) {
           WorkpieceDisplayLists lists;
           lists.ListBase = 1;
           lists.Threads = threads;
-          lists.MakeLater = later;
           lists.SliceCells = slice;
           GlRecorder gl;
           int32_t drawn = 0, builds = 0;
@@ -590,14 +587,11 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
           } while (lists.Left != 0 && builds <= model.BlockCount);
           EXPECT_EQ(drawn, model.BlockCount);
           EXPECT_EQ(builds > 1, slice != 0 && (slice == 1 || model.BlockCount > 3));
-          // Kept calls are made before the next slice's.
-          EXPECT_EQ(gl.Made.empty(), later != 0 && builds == 1);
           CallWorkpieceLists(gl, model, lists, mode);
-          EXPECT_TRUE(lists.Pending.empty());
           EXPECT_TRUE(gl.Errors.empty());
           EXPECT_TRUE(Recorded(gl) == Recorded(reference))
-              << "trial " << trial << ", mode " << mode << ", threads " << threads << ", later "
-              << later << ", slice " << slice;
+              << "trial " << trial << ", mode " << mode << ", threads " << threads << ", slice "
+              << slice;
         }
     }
   }

@@ -383,8 +383,6 @@ void ViewWidget::End() {
   doneCurrent();
 }
 
-int64_t ViewWidget::ListSliceCells() const { return kWindowListSliceCells; }
-
 bool ViewWidget::Showing() const {
   const QWidget* top = window();
   return isVisible() && top != nullptr && !top->isMinimized();
@@ -420,7 +418,7 @@ void ViewWidget::paintGL() {
   // A run that has ended draws its table at rest again.
   UpdateRotaryAnimation();
   ++drawing_;
-  view_.Work.SliceCells = ListSliceCells();
+  view_.Work.SliceCells = kWindowListSliceCells;
   services_->PaintView(*this);
   view_.Work.SliceCells = 0;
   --drawing_;
@@ -444,7 +442,7 @@ void ViewWidget::BuildListSlice() {
     listSlices_.start(kListSliceRetryMs);
     return;
   }
-  view_.Work.SliceCells = ListSliceCells();
+  view_.Work.SliceCells = kWindowListSliceCells;
   services_->BuildViewLists(*this);
   view_.Work.SliceCells = 0;
   if (view_.Work.Left != 0) {

@@ -65,7 +65,6 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   void End() override;
   void RequestPaint() override { update(); }
   bool Showing() const override;
-  int64_t ListSliceCells() const override;
 
   // Long work on the main thread that lets the window's events through now
   // (its lists must not be built then: the work may be changing the model).

@@ -120,9 +120,10 @@ TEST(ViewListsWindow, ClosedWhileTheListsAreBuiltEndsCleanly) {
   EXPECT_TRUE(closed);
 }
 
-// A run started as the whole workpiece is to be drawn again: each of its
-// redraws builds a slice of the lists, the rest waits for the next, and
-// the window takes the escape key in between: the run is aborted.
+// A run started as the whole workpiece is to be drawn again: the window
+// builds the lists from the run's copy of the workpiece a slice at a time,
+// the run going on meanwhile, and takes the escape key in between: the run
+// is aborted.
 TEST(ViewListsWindow, ARunDrawsALargeChangeOverItsRedrawsAndEscapeAbortsIt) {
   VESTAN_NEED_DISPLAY();
   WindowProgram p;
@@ -133,13 +134,14 @@ TEST(ViewListsWindow, ARunDrawsALargeChangeOverItsRedrawsAndEscapeAbortsIt) {
   s.Defs.Settings.Pitch.WorkPitchSetting = 0.15;
   EscapeWatch escape(window, view);
   int slicesLeft = 0;
-  const std::function<void(bool)> draw = app.Runs.OnNewFrame;
-  app.Runs.OnNewFrame = [&](bool shown) {
-    draw(shown);
-    if (view.View().Work.Left == 0 || slicesLeft++ > 0) return;
+  // Looks at the window every time its loop comes round.
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!RunActive(app) || view.View().Work.Left == 0 || slicesLeft++ > 0) return;
     QCoreApplication::postEvent(&window,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-  };
+  });
   std::vector<std::function<bool()>> steps = testing::SelectExample(p);
   steps.push_back([&] { return !view.BuildingLists(); });
   uint64_t framesAtStart = 0;
@@ -148,6 +150,7 @@ TEST(ViewListsWindow, ARunDrawsALargeChangeOverItsRedrawsAndEscapeAbortsIt) {
     s.Display.RequestRebuild(kWorkpieceStyle);
     framesAtStart = s.Frames.Published.Count();
     window.ActionOf(CommandId::kRealCutting)->trigger();
+    watch.start();
     return true;
   });
   steps.push_back([&] {
@@ -164,7 +167,8 @@ TEST(ViewListsWindow, ARunDrawsALargeChangeOverItsRedrawsAndEscapeAbortsIt) {
     return true;
   });
   EXPECT_EQ(p.Run(steps), 0);
-  EXPECT_GT(slicesLeft, 0) << "a redraw left blocks for the next";
+  watch.stop();
+  EXPECT_GT(slicesLeft, 0) << "a paint left blocks for the next slice";
   EXPECT_EQ(escape.Presses, 1);
   EXPECT_EQ(app.Shell.Run.Escape, PaneLook::kFlat) << "the run was aborted";
   EXPECT_FALSE(WorkpieceListsStale(s.Work.Workpiece(), view.View().Work,

@@ -1,0 +1,21 @@
+// A copy of a model's current state for another thread to draw from while
+// the model is cut: brought up to date block by block, only the update
+// blocks whose change serial moved on copied again.
+#pragma once
+
+#include <cstdint>
+
+#include "model/dexel_model.h"
+
+namespace vestan {
+
+// Brings mirror up to the current slot of model: the grid, the placement,
+// the block layout and the slot's serials and bounds always; the columns of
+// every point of each update block whose change serial differs from the
+// mirror's (the whole slot when the layout, the current slot or its content
+// changed). The mirror's other slots hold nothing. Returns the blocks
+// copied; the whole slot counts as all of them. An empty model empties the
+// mirror.
+int32_t MirrorChangedBlocks(const DexelModel& model, DexelModel& mirror);
+
+}  // namespace vestan
