@@ -74,6 +74,8 @@ void DrawDueMovieFrame(Application& app) {
   if (!IsAviRecording(surface.View().Movie.Recorder)) return;
   std::string error;
   bool drawn = false;
+  // The run's cut keeps the shared threads: the frame's lists have their own.
+  surface.View().Work.OwnThreads = 1;
   WithScene(
       app, surface.View(), SceneFrameKind::kRunBusy,
       [&](const SceneInputs& in) {
@@ -81,6 +83,7 @@ void DrawDueMovieFrame(Application& app) {
         if (drawn) DrawScene(surface.Gl(), surface.View(), in);
       },
       frame);
+  surface.View().Work.OwnThreads = 0;
   if (!drawn) {
     app.Host.Log("The view could not be drawn for the movie: " + error);
     return;

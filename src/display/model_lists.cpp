@@ -9,6 +9,7 @@
 
 #include "foundation/single_precision.h"
 #include "modelfiles/model_triangulation.h"
+#include "platform/clock.h"
 #include "platform/thread_pool.h"
 
 namespace vestan {
@@ -624,7 +625,15 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   const int32_t threads =
       std::max(1, lists.Threads > 0 ? lists.Threads : DefaultThreadCount("VESTAN_SURFACE_THREADS"));
   std::shared_ptr<ThreadPool> pool;
-  if (threads > 1 && builds.size() > 1) pool = ThreadPool::Shared(threads);
+  if (threads > 1 && builds.size() > 1) {
+    if (lists.OwnThreads == 0) {
+      pool = ThreadPool::Shared(threads);
+    } else {
+      if (!buffers.Pool || buffers.Pool->Threads() != threads)
+        buffers.Pool = std::make_shared<ThreadPool>(threads);
+      pool = buffers.Pool;
+    }
+  }
   buffers.Find.resize(pool ? static_cast<size_t>(pool->Threads()) : 1);
   // Finds the surfaces of count blocks from builds[from] and draws each
   // into its calls (each block marks only its own outer face cells).
@@ -659,6 +668,7 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   const auto recordBatch = [&](size_t from, size_t half) {
     record(from, std::min(batch, builds.size() - from), buffers.Calls[half].data());
   };
+  const int64_t started = lists.SliceNs > 0 ? SteadyNanoseconds() : 0;
   recordBatch(0, 0);
   for (size_t first = 0, half = 0; first < builds.size(); first += batch, half = 1 - half) {
     const size_t next = first + batch;
@@ -673,10 +683,15 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
       calls.Replay(gl);
       take(builds[first + task], calls);
     }
-    if (ahead.joinable())
-      ahead.join();
-    else if (next < builds.size())
-      recordBatch(next, 1 - half);
+    if (ahead.joinable()) ahead.join();
+    if (next < builds.size() && lists.SliceNs > 0 &&
+        SteadyNanoseconds() - started > lists.SliceNs) {
+      // The slice's time is up: the blocks not made wait for the next.
+      lists.Left = 1;
+      lists.ResumeBlock = builds[next].Block;
+      return static_cast<int32_t>(next);
+    }
+    if (!pool && next < builds.size()) recordBatch(next, 1 - half);
   }
   return static_cast<int32_t>(builds.size());
 }

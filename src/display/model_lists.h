@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "model/dexel_model.h"
 #include "modelfiles/surface_cells.h"
 #include "modelfiles/surface_extraction.h"
+#include "platform/thread_pool.h"
 
 namespace vestan {
 
@@ -48,6 +50,10 @@ inline constexpr int32_t kMeshPointsAll = 5;
 // (WorkpieceDisplayLists::SliceCells): some tens of milliseconds of work,
 // after which the window serves its events before the next slice.
 inline constexpr int64_t kWindowListSliceCells = 8'000'000;
+// And the time one slice takes at the most (WorkpieceDisplayLists::SliceNs),
+// for a slice found on the window's thread alone while a run's cut keeps
+// the shared threads.
+inline constexpr int64_t kWindowListSliceNs = 40'000'000;
 
 // Block counts: -1 the block holds no material (it is never rebuilt, since
 // material is only removed), 0 nothing drawn, above 0 triangles in its list.
@@ -141,6 +147,9 @@ struct ModelRenderBuffers {
   OuterFaceCells Outer;
   std::vector<SurfaceFindScratch> Find{1};
   std::array<std::vector<BlockListCalls>, 2> Calls;
+  // The threads of WorkpieceDisplayLists::OwnThreads, made when first
+  // needed; joined when the buffers go.
+  std::shared_ptr<ThreadPool> Pool;
 };
 
 // The list names of a slot's blocks: the ids of slot s are the model's own
@@ -185,6 +194,11 @@ struct WorkpieceDisplayLists {
   // (capped by VESTAN_SURFACE_THREADS), 1 the drawing thread alone. The
   // lists are the same whatever the count.
   int32_t Threads = 0;
+  // Set while the blocks are found on threads of the lists' own rather
+  // than the process's shared ones, which a cut in progress keeps to itself
+  // (this thread then finds them alone): a movie's frame, drawn while the
+  // run cuts on, waits for its lists.
+  int32_t OwnThreads = 0;
   // Set while every build starts afresh: all lists deleted, every block
   // drawn again (a check of the block-by-block update).
   int32_t RebuildAll = 0;
@@ -192,6 +206,10 @@ struct WorkpieceDisplayLists {
   // the other stale blocks to the next build; 0 no limit. The window builds
   // a large workpiece a slice at a time and serves its events in between.
   int64_t SliceCells = 0;
+  // Nanoseconds a build takes at the most (the blocks it has begun are
+  // finished) before it leaves the other stale blocks to the next; 0 no
+  // limit.
+  int64_t SliceNs = 0;
   // Set when the last build left blocks to draw; the next slice starts at
   // ResumeBlock, so that every stale block has its turn.
   int32_t Left = 0;
@@ -253,9 +271,9 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
 // counted kBlockEmpty and skipped from then on (material only goes). The
 // blocks' surfaces are found and their calls made on lists.Threads threads,
 // a batch ahead of this one, which makes them in the GL context block after
-// block, as one thread would. With lists.SliceCells only a slice of the
-// stale blocks is drawn and lists.Left set while others wait. Returns the
-// blocks drawn.
+// block, as one thread would. With lists.SliceCells (or lists.SliceNs) only
+// a slice of the stale blocks is drawn and lists.Left set while others
+// wait. Returns the blocks drawn.
 int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
                                  WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
                                  int32_t mode);

@@ -419,8 +419,10 @@ void ViewWidget::paintGL() {
   UpdateRotaryAnimation();
   ++drawing_;
   view_.Work.SliceCells = kWindowListSliceCells;
+  view_.Work.SliceNs = kWindowListSliceNs;
   services_->PaintView(*this);
   view_.Work.SliceCells = 0;
+  view_.Work.SliceNs = 0;
   --drawing_;
   MoreListsLater();
 }
@@ -443,8 +445,10 @@ void ViewWidget::BuildListSlice() {
     return;
   }
   view_.Work.SliceCells = kWindowListSliceCells;
+  view_.Work.SliceNs = kWindowListSliceNs;
   services_->BuildViewLists(*this);
   view_.Work.SliceCells = 0;
+  view_.Work.SliceNs = 0;
   if (view_.Work.Left != 0) {
     MoreListsLater();
     return;

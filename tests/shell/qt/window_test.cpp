@@ -182,14 +182,21 @@ TEST(Window, RunsTheExampleFromTheMenu) {
         window.View().update();
         return true;
       },
+      // The lists are built a slice at a time between the window's events.
+      [&] { return !window.View().BuildingLists(); },
       [&] {
         p.SavePicture("after-run");
         // The workpiece as the run's frames left its lists, then with every
         // list built again from the model: the same picture.
         cutShown = window.View().grabFramebuffer();
         s.Display.RequestRebuild(kWorkpieceStyle);
-        cutRebuilt = window.View().grabFramebuffer();
+        window.View().grabFramebuffer();
         blocksRebuilt = window.View().View().BlocksDrawn;
+        return true;
+      },
+      [&] { return !window.View().BuildingLists(); },
+      [&] {
+        cutRebuilt = window.View().grabFramebuffer();
         return true;
       },
   });
