@@ -225,6 +225,10 @@ void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
   CreateColourMaterials(s.Defs.Colors, ReadModulePathColours(s.Modules), view.Materials);
   view.Progress = &s.Progress;
   view.Work.RebuildAll = app.Arguments.RebuildLists ? 1 : 0;
+  // While the run's cut keeps the shared threads, a window's slice of the
+  // lists is found on its own thread alone: it is cut short in time too.
+  view.Work.SliceNs =
+      kind == SceneFrameKind::kRunBusy && view.Work.SliceCells > 0 ? kWindowListSliceNs : 0;
   // The workpiece's lists read the model.
   if (kind != SceneFrameKind::kRunBusy) s.Control.Records.Check("drawing the workpiece");
   const std::shared_ptr<const ViewFrame> frame = shown ? std::move(shown) : ShownFrame(app);

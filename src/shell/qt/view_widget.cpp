@@ -419,10 +419,8 @@ void ViewWidget::paintGL() {
   UpdateRotaryAnimation();
   ++drawing_;
   view_.Work.SliceCells = kWindowListSliceCells;
-  view_.Work.SliceNs = kWindowListSliceNs;
   services_->PaintView(*this);
   view_.Work.SliceCells = 0;
-  view_.Work.SliceNs = 0;
   --drawing_;
   MoreListsLater();
 }
@@ -445,10 +443,8 @@ void ViewWidget::BuildListSlice() {
     return;
   }
   view_.Work.SliceCells = kWindowListSliceCells;
-  view_.Work.SliceNs = kWindowListSliceNs;
   services_->BuildViewLists(*this);
   view_.Work.SliceCells = 0;
-  view_.Work.SliceNs = 0;
   if (view_.Work.Left != 0) {
     MoreListsLater();
     return;
