@@ -663,7 +663,10 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   };
   // A batch at a time on the threads, the next batch while this thread
   // makes the last one's calls in the context.
-  const size_t batch = pool ? static_cast<size_t>(4 * pool->Threads()) : 1;
+  // A slice cut short in time looks at the clock after every batch: one
+  // block a thread then.
+  const size_t batch =
+      pool ? static_cast<size_t>((lists.SliceNs > 0 ? 1 : 4) * pool->Threads()) : 1;
   for (std::vector<BlockListCalls>& half : buffers.Calls) half.resize(batch);
   const auto recordBatch = [&](size_t from, size_t half) {
     record(from, std::min(batch, builds.size() - from), buffers.Calls[half].data());
