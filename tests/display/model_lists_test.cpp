@@ -569,8 +569,8 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
                                   (first.High[2] - first.Low[2] + 1);
       for (const int32_t threads : {1, 3, 0})
         // All blocks in one build, or (on the default threads) one block a
-        // build or a few; or (-1) builds of a nanosecond: on one thread a
-        // block a build.
+        // build or a few; or (-1) builds of a nanosecond, on threads of the
+        // lists' own: on one thread a block a build.
         for (const int64_t slice : threads == 0 ? std::vector<int64_t>{0, 1, threeBlocks}
                                                 : std::vector<int64_t>{0, -1}) {
           WorkpieceDisplayLists lists;
@@ -578,6 +578,7 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
           lists.Threads = threads;
           lists.SliceCells = std::max<int64_t>(slice, 0);
           lists.SliceNs = slice < 0 ? 1 : 0;
+          lists.OwnThreads = slice < 0 ? 1 : 0;
           GlRecorder gl;
           int32_t drawn = 0, builds = 0;
           do {
