@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <string>
 
 #include "app/start_up.h"
@@ -9,6 +10,7 @@
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
 #include "model/model_mirror.h"
+#include "platform/system_memory.h"
 #include "platform/clock.h"
 
 namespace vestan {
@@ -114,8 +116,35 @@ void CopyRunWorkpiece(Application& app) {
   if (s.Work.WorkPresent == 0) {
     FreeDexelModel(app.RunWork);
     app.RunWork.CountX = 0;
-  } else {
-    MirrorChangedBlocks(s.Work.Workpiece(), app.RunWork);
+    app.RunWorkCopied = 1;
+    return;
+  }
+  if (app.RunWorkRefused != 0) return;
+  const DexelModel& work = s.Work.Workpiece();
+  // The first copy doubles the workpiece's memory: a model that would leave
+  // the system short is not copied, and the views keep their last lists for
+  // the rest of the run rather than have the run's memory taken from it.
+  bool refused = false;
+  if (!app.RunWork.Allocated() && work.Allocated()) {
+    const ModelHistorySlot& slot = work.Slots[static_cast<size_t>(work.CurrentSlot)];
+    const uint64_t bytes = DexelSetBytes(slot.Z) + DexelSetBytes(slot.X) + DexelSetBytes(slot.Y);
+    refused = bytes > AvailableMemoryBytes() / 2;
+  }
+  if (!refused) {
+    try {
+      MirrorChangedBlocks(work, app.RunWork);
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+  }
+  if (refused) {
+    FreeDexelModel(app.RunWork);
+    app.RunWork.CountX = 0;
+    app.RunWorkCopied = 0;
+    app.RunWorkRefused = 1;
+    app.Host.Log("The workpiece is too large to copy for the view: the view shows the cut at the "
+                 "run's end");
+    return;
   }
   app.RunWorkCopied = 1;
 }
@@ -332,6 +361,7 @@ void InstallRunDisplay(Application& app) {
 void EndRunDisplay(Application& app) {
   DrawDueMovieFrame(app);
   app.RunWorkCopied = 0;
+  app.RunWorkRefused = 0;
   FreeDexelModel(app.RunWork);
 }
 

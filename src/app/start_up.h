@@ -132,6 +132,8 @@ struct Application {
   // end.
   DexelModel RunWork;
   int32_t RunWorkCopied = 0;
+  // The copy was refused for memory this run: no further copy is tried.
+  int32_t RunWorkRefused = 0;
   // A movie frame a handshake found due, drawn from RunWork once the run
   // goes on; null when none waits.
   std::shared_ptr<const ViewFrame> MovieFrameDue;
