@@ -18,7 +18,7 @@
 #include "display/frame_readback.h"
 #include "display/view_surface.h"
 #include "model/stock.h"
-#include "support/change_watch.h"
+#include "support/block_watch.h"
 #include "support/mesh_check.h"
 
 namespace vestan {

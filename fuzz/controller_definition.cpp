@@ -45,7 +45,6 @@ void CheckSameRead(const Harness& a, const Harness& b) {
   for (size_t k = 0; k < x.ReferencePoints.size(); ++k)
     if (x.ReferencePoints[k].Given == 0) x.ReferencePoints[k].Values = y.ReferencePoints[k].Values;
   FUZZ_CHECK(x == y);
-  FUZZ_CHECK(a.Plane == b.Plane);
   FUZZ_CHECK(a.AxisLabels == b.AxisLabels);
 }
 

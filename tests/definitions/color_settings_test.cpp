@@ -9,7 +9,7 @@
 #include "definitions/display_list_table.h"
 #include "definitions/settings.h"
 #include "platform/profile_file.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 #include "support/scratch_folder.h"
 
 namespace vestan {

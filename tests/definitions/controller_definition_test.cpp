@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "definition_test_support.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 
 namespace vestan {
 namespace {
@@ -106,15 +106,12 @@ TEST_F(ControllerDefinitionTest, LatheTypeSetsTheInitialPlaneAfterAnEarlierLine)
   ReadText("INITIAL PLANE=G17\nTYPE=LATHE\n");
   EXPECT_EQ(C().initialPlane, 18);
   EXPECT_EQ(C().Lathe, (std::array<int32_t, 2>{1, 1}));
-  EXPECT_EQ(h_.Plane.PlaneCode, 18);
-  EXPECT_EQ(h_.Plane.PlaneAxes, (std::array<int32_t, 3>{2, 0, 1}));
   ReadText("INITIAL PLANE=YZ\n");
-  EXPECT_EQ(h_.Plane.PlaneCode, 19);
-  EXPECT_EQ(h_.Plane.PlaneAxes, (std::array<int32_t, 3>{1, 2, 0}));
+  EXPECT_EQ(C().initialPlane, 19);
   ReadText("TYPE=WIRE\n");
   EXPECT_EQ(C().Wire, 1);
   EXPECT_EQ(C().TclVectorInterpolation, 1);
-  EXPECT_EQ(h_.Plane.PlaneCode, 17);  // every read starts from the initial plane
+  EXPECT_EQ(C().initialPlane, 17);  // every read starts from the defaults
 }
 
 TEST_F(ControllerDefinitionTest, AxisCodesMapProgramPlanesOntoTheMachine) {
@@ -122,29 +119,23 @@ TEST_F(ControllerDefinitionTest, AxisCodesMapProgramPlanesOntoTheMachine) {
     const char* text;
     std::array<int32_t, 3> codes;
     std::array<int32_t, 3> programAxes;
-    int32_t plane;  // after selecting program plane 17
-    std::array<int32_t, 3> planeAxes;
-    int32_t toolLengthAxis;
   } cases[] = {
       // Defaults: (X,Y) +17, (Z,X) +18, (Y,Z) +19.
-      {"", {17, 18, 19}, {0, 1, 2}, 17, {0, 1, 2}, 2},
+      {"", {17, 18, 19}, {0, 1, 2}},
       // X and Y swapped: slots hold Y, X, Z. G17 (Y,X) = -17; G18 (Z,Y)
       // matches nothing: -19; G19 (X,Z) = -18.
-      {"X-CODE=Y\nY-CODE=X\n", {-17, -19, -18}, {0, 1, 2}, -17, {0, 1, 2}, 2},
+      {"X-CODE=Y\nY-CODE=X\n", {-17, -19, -18}, {0, 1, 2}},
       // X on machine Z, Z reversed on machine X: slots Z, Y, X; sZ = -1.
       // G17 (Z,Y): -19; G18 (X,Z) = -18 times -1; G19 (Y,X) = -17 times -1,
-      // with axes (1,2,0). Program G17 is found as G19's code.
-      {"X-CODE=Z\nZ-CODE=-X\n", {-19, 18, 17}, {1, 2, 0}, 19, {1, 2, 0}, 0},
+      // with axes (1,2,0).
+      {"X-CODE=Z\nZ-CODE=-X\n", {-19, 18, 17}, {1, 2, 0}},
       // Reversed Y alone: every code holding Y changes its sign.
-      {"Y-CODE=-Y\n", {-17, 18, -19}, {0, 1, 2}, -17, {0, 1, 2}, 2},
+      {"Y-CODE=-Y\n", {-17, 18, -19}, {0, 1, 2}},
   };
   for (const Case& c : cases) {
     ReadText(c.text);
     EXPECT_EQ(C().Planes.Codes, c.codes) << c.text;
     EXPECT_EQ(C().Planes.ProgramAxes, c.programAxes) << c.text;
-    EXPECT_EQ(h_.Plane.PlaneCode, c.plane) << c.text;
-    EXPECT_EQ(h_.Plane.PlaneAxes, c.planeAxes) << c.text;
-    EXPECT_EQ(h_.Plane.ToolLengthAxis, c.toolLengthAxis) << c.text;
   }
   ReadText("Z-CODE=-X\n");
   EXPECT_EQ(C().AddressLetters[0], 'Z');
@@ -154,18 +145,14 @@ TEST_F(ControllerDefinitionTest, AxisCodesMapProgramPlanesOntoTheMachine) {
   EXPECT_EQ(C().ProgramReverse[2], 0);
 }
 
-TEST_F(ControllerDefinitionTest, ToolLengthAxisFollowsTheLengthOffsetType) {
+TEST_F(ControllerDefinitionTest, LengthOffsetTypeNamesItsKind) {
   struct Case {
     const char* type;
-    int32_t axis;
-  } cases[] = {
-      {"FANUC-A", 2},  // the machine axis of program Z
-      {"FANUC-B", 1},  // the normal of plane 18 (axes 2, 0, 1)
-      {"FANUC-C", 2},  // left as program Z's axis
-  };
+    int32_t kind;
+  } cases[] = {{"FANUC-A", 0}, {"FANUC-B", 1}, {"FANUC-C", 2}};
   for (const Case& c : cases) {
-    ReadText(std::string("INITIAL PLANE=ZX\nLENGTH OFFSET TYPE=") + c.type + "\n");
-    EXPECT_EQ(h_.Plane.ToolLengthAxis, c.axis) << c.type;
+    ReadText(std::string("LENGTH OFFSET TYPE=") + c.type + "\n");
+    EXPECT_EQ(C().LengthOffsetType, c.kind) << c.type;
   }
 }
 
@@ -325,16 +312,14 @@ TEST_F(ControllerDefinitionTest, StateAndTime) {
 }
 
 TEST_F(ControllerDefinitionTest, MissingFileLeavesTheDefaultsAndDerivesNothing) {
-  ReadText("UNIT=.01\nMEMORY G54=(5,0,0,0,0)\nINITIAL PLANE=ZX\n");
-  ASSERT_EQ(h_.Plane.PlaneCode, 18);
+  ReadText("UNIT=.01\nMEMORY G54=(5,0,0,0,0)\n");
   const ListWatch lists(h_.Display);
   const DefinitionReadResult result = h_.Read((folder_.Path() / "none.ctl").string());
   EXPECT_EQ(result.State, kFileMissing);
   EXPECT_EQ(h_.File.State, kFileMissing);
   EXPECT_EQ(C().LengthDivisor, 1000);
   EXPECT_EQ(h_.Offsets.WorkOffsets[1], (WorkOffsetValues{}));
-  // No plane, tool-length axis or work offset derivation.
-  EXPECT_EQ(h_.Plane.PlaneCode, 18);
+  // No work offset derivation.
   EXPECT_EQ(h_.Offsets.ActiveWorkOffset, (WorkOffsetValues{5, 0, 0, 0, 0}));
   EXPECT_FALSE(lists.Changed(kListCoordinateAxes));
 }
@@ -366,8 +351,6 @@ TEST(ShippedController, ReadsWithoutNotes) {
   EXPECT_EQ(c.Tables.CuttingEnabledAtStart, 1);  // OFF code defined before ON
   EXPECT_EQ(c.Tables.RadiusCheckOn, 1);
   EXPECT_EQ(c.Planes.Codes, (std::array<int32_t, 3>{17, 18, 19}));
-  EXPECT_EQ(h.Plane.PlaneCode, 17);
-  EXPECT_EQ(h.Plane.ToolLengthAxis, 2);
   EXPECT_EQ(h.Offsets.DGeometry[3], 6.0f);
   EXPECT_EQ(h.Offsets.DWear[3], -0.01f);
   EXPECT_EQ(h.Offsets.HGeometry[2], 95.5f);

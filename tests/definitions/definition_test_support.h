@@ -14,7 +14,6 @@
 #include "definitions/machine_definition_file.h"
 #include "definitions/tool_table_file.h"
 #include "definitions/work_offset_frame.h"
-#include "nc/nc_records.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
@@ -64,13 +63,12 @@ inline void FollowWorkOffset(const OffsetMemory& offsets, WorkOffsetFrame& frame
 }
 
 // A controller definition and every record its read writes; what the read's
-// caller takes from it: the frame of the composed work offset, the axis
-// labels and the initial plane.
+// caller takes from it: the frame of the composed work offset and the axis
+// labels. The plane an NC pass starts with is tested with the NC pass.
 struct ControllerHarness {
   ControllerDefinition Controller;
   OffsetMemory Offsets;
   WatchedFile File;
-  NcPlaneState Plane;
   WorkOffsetFrame Frame;
   StatusAxisLabels AxisLabels;
   DisplayListTable Display;
@@ -79,10 +77,7 @@ struct ControllerHarness {
   DefinitionReadResult Read(std::string_view fileName) {
     ControllerReadResult result = ReadControllerDefinition(fileName, Records);
     if (result.AxisLabels) AxisLabels = *result.AxisLabels;
-    if (result.State == kFileRead) {
-      FollowWorkOffset(Offsets, Frame);
-      Plane = InitialPlaneState(Controller);
-    }
+    if (result.State == kFileRead) FollowWorkOffset(Offsets, Frame);
     return result;
   }
 };

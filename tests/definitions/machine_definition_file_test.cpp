@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "definition_test_support.h"
-#include "support/change_watch.h"
 #include "support/current_folder.h"
+#include "support/list_watch.h"
 
 namespace vestan {
 namespace {

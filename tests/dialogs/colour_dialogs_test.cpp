@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 
 namespace vestan {
 namespace {

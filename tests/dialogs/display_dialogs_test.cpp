@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 
 namespace vestan {
 namespace {

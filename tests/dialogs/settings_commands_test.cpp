@@ -14,8 +14,8 @@
 #include "model/model_flag_passes.h"
 #include "shell/core/command_dispatcher.h"
 #include "simulation/session_files.h"
-#include "support/change_watch.h"
 #include "support/current_folder.h"
+#include "support/list_watch.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
 

@@ -26,7 +26,7 @@
 #include "simulation/run_loop.h"
 #include "simulation/session_runs.h"
 #include "simulation/tool_path_trace.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 
 namespace vestan {
 namespace {

@@ -15,7 +15,7 @@
 #include "gl_test_support.h"
 #include "scene_world.h"
 #include "view_probes.h"
-#include "support/change_watch.h"
+#include "support/block_watch.h"
 #include "support/scratch_folder.h"
 #include "model/block_marking.h"
 #include "model/stock.h"

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/change_watch.h"
-
 #include <string>
 
 #include "display/coordinate_frames.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 
 namespace vestan {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "support/change_watch.h"
+#include "support/block_watch.h"
 
 namespace vestan {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "model/box_models.h"
 #include "model/stock.h"
-#include "support/change_watch.h"
+#include "support/block_watch.h"
 
 namespace vestan {
 namespace {

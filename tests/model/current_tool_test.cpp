@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "model/tool_world.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 
 namespace vestan {
 namespace {

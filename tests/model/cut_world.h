@@ -18,7 +18,7 @@
 #include "model/run_state.h"
 #include "model/stock.h"
 #include "model/work_document.h"
-#include "support/change_watch.h"
+#include "support/block_watch.h"
 
 namespace vestan::testing {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/model_history.h"
-#include "support/change_watch.h"
+#include "support/block_watch.h"
 
 #include <cmath>
 #include <limits>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/tool_world.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 
 namespace vestan {
 namespace {

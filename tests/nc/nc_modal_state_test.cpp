@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "nc/nc_modal_operations.h"
 #include "nc/nc_words.h"
 #include "nc/nc_world.h"
 #include "nc/tool_length_offset.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
+#include "support/scratch_folder.h"
 
 namespace vestan {
 namespace {
@@ -329,6 +332,69 @@ TEST(SelectPlaneAxes, MapsThroughTheControllersPlaneCodes) {
     EXPECT_EQ(plane.PlaneCode, c.mapped) << c.plane << " via " << c.codes[0];
     EXPECT_EQ(plane.PlaneAxes, c.axes) << c.plane << " via " << c.codes[0];
   }
+}
+
+// A pass starts in the controller's initial plane mapped onto the machine,
+// chosen anew by every read of the definition.
+TEST(InitialPlaneState, FollowsEachControllerRead) {
+  auto w = MakeWorld(Dialect::kDefault, "INITIAL PLANE=G17\nTYPE=LATHE\n");
+  EXPECT_EQ(w->Modal().Plane.PlaneCode, 18);  // the lathe's plane, after an earlier line
+  EXPECT_EQ(w->Modal().Plane.PlaneAxes, (std::array<int32_t, 3>{2, 0, 1}));
+  testing::BuildController(*w, Dialect::kDefault, "INITIAL PLANE=YZ\n");
+  EXPECT_EQ(w->Modal().Plane.PlaneCode, 19);
+  EXPECT_EQ(w->Modal().Plane.PlaneAxes, (std::array<int32_t, 3>{1, 2, 0}));
+  testing::BuildController(*w, Dialect::kDefault, "TYPE=WIRE\n");
+  EXPECT_EQ(w->Modal().Plane.PlaneCode, 17);  // every read starts from the initial plane
+  // A missing definition derives nothing: the plane stays.
+  testing::BuildController(*w, Dialect::kDefault, "INITIAL PLANE=ZX\n");
+  const testing::ScratchFolder folder;
+  w->Defs.Paths.Controller = folder / "none.ctl";
+  EXPECT_EQ(w->ReadController().State, kFileMissing);
+  EXPECT_EQ(w->Modal().Plane.PlaneCode, 18);
+}
+
+TEST(InitialPlaneState, AxisCodesMapTheProgramPlaneOntoTheMachine) {
+  struct Case {
+    const char* text;
+    int32_t plane;
+    std::array<int32_t, 3> planeAxes;
+    int32_t toolLengthAxis;
+  } cases[] = {
+      {"", 17, {0, 1, 2}, 2},
+      {"X-CODE=Y\nY-CODE=X\n", -17, {0, 1, 2}, 2},  // program (X,Y) on machine (Y,X)
+      {"X-CODE=Z\nZ-CODE=-X\n", 19, {1, 2, 0}, 0},  // program G17 is found as G19's code
+      {"Y-CODE=-Y\n", -17, {0, 1, 2}, 2},
+  };
+  for (const Case& c : cases) {
+    const auto w = MakeWorld(Dialect::kDefault, c.text);
+    EXPECT_EQ(w->Modal().Plane.PlaneCode, c.plane) << c.text;
+    EXPECT_EQ(w->Modal().Plane.PlaneAxes, c.planeAxes) << c.text;
+    EXPECT_EQ(w->Modal().Plane.ToolLengthAxis, c.toolLengthAxis) << c.text;
+  }
+}
+
+TEST(InitialPlaneState, ToolLengthAxisFollowsTheLengthOffsetType) {
+  struct Case {
+    const char* type;
+    int32_t axis;
+  } cases[] = {
+      {"FANUC-A", 2},  // the machine axis of program Z
+      {"FANUC-B", 1},  // the normal of plane 18 (axes 2, 0, 1)
+      {"FANUC-C", 2},  // left as program Z's axis
+  };
+  for (const Case& c : cases) {
+    const auto w = MakeWorld(Dialect::kDefault,
+                             std::string("INITIAL PLANE=ZX\nLENGTH OFFSET TYPE=") + c.type + "\n");
+    EXPECT_EQ(w->Modal().Plane.ToolLengthAxis, c.axis) << c.type;
+  }
+}
+
+TEST(InitialPlaneState, ShippedControllerStartsInXYWithTheLengthOnZ) {
+  NcWorld w;
+  w.Defs.Paths.Controller = std::string(VESTAN_DATA_DIR) + "/hanuc.ctl";
+  ASSERT_EQ(w.ReadController().State, kFileRead);
+  EXPECT_EQ(w.Modal().Plane.PlaneCode, 17);
+  EXPECT_EQ(w.Modal().Plane.ToolLengthAxis, 2);
 }
 
 TEST(ClearRotaryWrapFlags, OnlyAxesThatTurnFullyAndAreNotFixed) {

@@ -9,7 +9,7 @@
 
 #include "support/recording_host.h"
 #include "simulation/session_runs.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"
 

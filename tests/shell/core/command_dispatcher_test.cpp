@@ -26,7 +26,7 @@
 #include "simulation/session_runs.h"
 #include "simulation/session_tools.h"
 #include "simulation/verify_report.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
 #include "support/recording_modules.h"

@@ -23,7 +23,7 @@
 #include "dialogs/qt/dialog_view.h"
 #include "dialogs/state_dialogs.h"
 #include "shell/core/command_dispatcher.h"
-#include "support/change_watch.h"
+#include "support/list_watch.h"
 #include "dialog_steps.h"
 #include "window_world.h"
 

@@ -1,6 +1,5 @@
-// What changed since a mark, as a view sees it: the update blocks of a
-// model's current slot whose change serial moved on, and the fixed display
-// lists whose serial in the table moved on.
+// What changed in a model since a mark, as a view sees it: the update blocks
+// of the model's current slot whose change serial moved on.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "definitions/display_list_table.h"
 #include "model/dexel_model.h"
 
 namespace vestan::testing {
@@ -37,18 +35,6 @@ class BlockWatch {
  private:
   const DexelModel* model_;
   std::vector<uint64_t> seen_;
-};
-
-class ListWatch {
- public:
-  explicit ListWatch(const DisplayListTable& table) : state_(table) { Mark(); }
-  void Mark() {
-    for (int list = 1; list < kFixedListCount; ++list) state_.ClearRebuild(list);
-  }
-  bool Changed(int list) const { return state_.NeedsRebuild(list); }
-
- private:
-  FixedListState state_;
 };
 
 }  // namespace vestan::testing
