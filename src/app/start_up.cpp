@@ -480,8 +480,10 @@ ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
   // workpiece, the table where the shown frame has it.
   WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    ViewKeyWorld world{s, view, s.Meshes.Vices, display, RunActive(app),
-                       s.CommandLine.batchMode.load() != 0, AbortKeyPoll(app), &app.Shell};
+    ViewKeyWorld world{ViewKeyRecordsOf(s), view,
+                       s.Meshes.Vices,      display,
+                       RunActive(app),      s.CommandLine.batchMode.load() != 0,
+                       AbortKeyPoll(app),   &app.Shell};
     answer = ViewKeyDown(world, app.ViewKeys, press);
   });
   if (answer.Command != CommandId::kNone) app.Dispatcher->Execute(answer.Command, 0);
@@ -505,9 +507,10 @@ void RequestExit(Application& app, int32_t exitCode) {
 
 int32_t RunHost(Application& app) {
   // The window and its first paint.
-  app.Context = std::make_unique<ShellContext>(ShellContext{
-      *app.S, app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue, app.Sounds,
-      ToolListPortOf(*app.S), WindowRecordsOf(*app.S), StatusPanesPortOf(*app.S)});
+  app.Context = std::make_unique<ShellContext>(
+      ShellContext{app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue,
+                   app.Sounds, ToolListPortOf(*app.S), WindowRecordsOf(*app.S),
+                   StatusPanesPortOf(*app.S), ViewRecordsOf(*app.S), DropRecordsOf(*app.S)});
   app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);

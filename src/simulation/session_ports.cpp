@@ -19,6 +19,20 @@ WindowRecords WindowRecordsOf(Session& session) {
           session.View,  session.Control, session.Progress,    session.Modules};
 }
 
+ViewRecords ViewRecordsOf(Session& session) {
+  return {WindowRecordsOf(session), session.View, session.Display};
+}
+
+DropRecords DropRecordsOf(Session& session) {
+  return {session.Shell, session.Defs, session.Display};
+}
+
+ViewKeyRecords ViewKeyRecordsOf(Session& session) {
+  return {session.Shell,          session.App,      session.CommandLine, session.Defs,
+          session.Memory.Offsets, session.Frame,    session.Work,        session.View,
+          session.Display,        session.Progress, session.Nc.Position, session.RunEndPosition};
+}
+
 StatusPanesPort StatusPanesPortOf(Session& session) {
   return {WindowRecordsOf(session),
           session.Frame,

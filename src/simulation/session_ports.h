@@ -67,6 +67,53 @@ struct WindowRecords {
 };
 WindowRecords WindowRecordsOf(Session& session);
 
+// What the window's view turns with the mouse and reads besides: the
+// window's records (the settings, the machine's orientation and
+// kinematics, the run's cutting mode, the host's sounds, the busy cursor),
+// the view's angles it turns, and the display lists whose overlay follows
+// the angles.
+struct ViewRecords {
+  WindowRecords Window;
+  ViewState& View;
+  DisplayListTable& Display;
+};
+ViewRecords ViewRecordsOf(Session& session);
+
+// What files dropped on the window set: the definition paths the commands
+// take their files from, the colours a colour file is read into (the
+// settings and display lists take them over), and the host's log and
+// redraw.
+struct DropRecords {
+  Host& Shell;
+  Definitions& Defs;
+  DisplayListTable& Display;
+};
+DropRecords DropRecordsOf(Session& session);
+
+// What the view's keys read and change: the host's log, texts and
+// messages, the language, the definitions (the display modes are
+// settings), the offset memory (the view centre reads it, a kept position
+// brings its active work offset back), the workpiece and its undo ring,
+// the view's angles, the display lists, the progress of a piece
+// separation, the NC state's position and the kept ones it trades places
+// with (the last run's end among them); for the basic work a key loads,
+// the command line's coordinate system and the work offset frame.
+struct ViewKeyRecords {
+  Host& Shell;
+  const AppState& App;
+  const CommandLineRequest& CommandLine;
+  Definitions& Defs;
+  OffsetMemory& Offsets;
+  const WorkOffsetFrame& Frame;
+  WorkDocument& Work;
+  ViewState& View;
+  DisplayListTable& Display;
+  ProgressState& Progress;
+  MachinePositionState& Position;
+  SavedPositionState& RunEndPosition;
+};
+ViewKeyRecords ViewKeyRecordsOf(Session& session);
+
 // What the status panes show and their buttons do: the window's records,
 // the work offset frame, the position panes' axis labels and where the NC
 // state stands (read while no run goes); the offsets got from or put to the

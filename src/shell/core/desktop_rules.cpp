@@ -7,7 +7,7 @@
 #include "definitions/color_settings.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/shell_state.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -121,13 +121,13 @@ std::string* DroppedFileTarget(DefinitionFilePaths& paths, CommandId command) {
   }
 }
 
-void CarryOutDrop(const DropPlan& plan, Session& s, ShellState& shell,
+void CarryOutDrop(const DropPlan& plan, const DropRecords& r, ShellState& shell,
                   CommandDispatcher& dispatcher,
                   const std::function<bool(const std::string&)>& runMacro) {
   for (const DropAction& action : plan.Actions) {
     switch (action.Kind) {
       case DropActionKind::kCommand:
-        if (std::string* target = DroppedFileTarget(s.Defs.Paths, action.Command)) {
+        if (std::string* target = DroppedFileTarget(r.Defs.Paths, action.Command)) {
           *target = action.Path;
           shell.PathPreset = 1;
           dispatcher.Execute(action.Command, 0);
@@ -136,20 +136,20 @@ void CarryOutDrop(const DropPlan& plan, Session& s, ShellState& shell,
         }
         break;
       case DropActionKind::kColourFile:
-        if (ReadColorSettings(action.Path, s.Defs.Colors) == 1) {
-          ApplyColorSettings(s.Defs.Colors, s.Defs.Settings, s.Display);
-          s.Shell.RequestRedraw();
+        if (ReadColorSettings(action.Path, r.Defs.Colors) == 1) {
+          ApplyColorSettings(r.Defs.Colors, r.Defs.Settings, r.Display);
+          r.Shell.RequestRedraw();
         } else {
-          s.Shell.Log("The dropped colour file could not be read: " + action.Path);
+          r.Shell.Log("The dropped colour file could not be read: " + action.Path);
         }
         break;
       case DropActionKind::kMacro:
         if (!runMacro || !runMacro(action.Path))
-          s.Shell.Log("A macro is not started while other work is going: " + action.Path);
+          r.Shell.Log("A macro is not started while other work is going: " + action.Path);
         break;
     }
   }
-  if (!plan.Refused.empty()) s.Shell.Log(plan.Refused);
+  if (!plan.Refused.empty()) r.Shell.Log(plan.Refused);
 }
 
 }  // namespace vestan

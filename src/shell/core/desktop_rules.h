@@ -21,7 +21,7 @@
 
 namespace vestan {
 
-struct Session;
+struct DropRecords;
 struct ShellState;
 class CommandDispatcher;
 
@@ -112,7 +112,7 @@ std::string* DroppedFileTarget(DefinitionFilePaths& paths, CommandId command);
 // preset, the colour file read into the colours and taken over (the view
 // redrawn), the macro started by runMacro (false: it was refused). Refusals
 // go to the log.
-void CarryOutDrop(const DropPlan& plan, Session& session, ShellState& shell,
+void CarryOutDrop(const DropPlan& plan, const DropRecords& records, ShellState& shell,
                   CommandDispatcher& dispatcher,
                   const std::function<bool(const std::string&)>& runMacro);
 

@@ -821,12 +821,15 @@ int64_t MoveWorkpiece(DocumentContext& c) {
   return kCommandDone;
 }
 
-ModelFileOutcome LoadBasicWorkFile(Session& s, const std::string& name) {
-  ModelLoadSettings load = ModelLoadSettingsFrom(s.Defs.Settings, s.Defs.Settings.Pitch.WorkPitch);
+ModelFileOutcome LoadBasicWorkFile(WorkDocument& work, const Settings& settings,
+                                   const CommandLineRequest& commandLine,
+                                   const WorkOffsetFrame& frame, ProgressState& progress,
+                                   const std::string& name) {
+  ModelLoadSettings load = ModelLoadSettingsFrom(settings, settings.Pitch.WorkPitch);
   // The coordinate system given with the basic model on the command line.
-  if (s.CommandLine.basicModelGiven.load() != 0)
-    load.ImportOverride = s.CommandLine.basicModelOptions.CoordinateSystem;
-  return OpenBasicModelFile(s.Work, name, load, s.Frame, &s.Progress);
+  if (commandLine.basicModelGiven.load() != 0)
+    load.ImportOverride = commandLine.basicModelOptions.CoordinateSystem;
+  return OpenBasicModelFile(work, name, load, frame, &progress);
 }
 
 int64_t LoadBasicModel(DocumentContext& c) {
@@ -835,7 +838,8 @@ int64_t LoadBasicModel(DocumentContext& c) {
   const bool chosen = ChooseFile(c, FileDialogKind::kStl, false, name);
   c.Shell.PathPreset = 0;
   if (!chosen || name.empty() || !NeedWorkpiece(c)) return kCommandNotDone;
-  const ModelFileOutcome outcome = LoadBasicWorkFile(s, name);
+  const ModelFileOutcome outcome =
+      LoadBasicWorkFile(s.Work, s.Defs.Settings, s.CommandLine, s.Frame, s.Progress, name);
   if (s.Work.BasicModelLoaded == 0) {
     TellUser(c, outcome.Text.empty() ? name : outcome.Text,
              outcome.Caption.empty() ? std::string("Data error") : outcome.Caption);

@@ -45,10 +45,13 @@ struct DocumentContext {
 // automation the log line "<text> - <caption>".
 void TellUser(DocumentContext& context, const std::string& text, const std::string& caption);
 
-// Loads the basic work's STL file name onto the workpiece's grid, with the
-// coordinate system the command line gave with it; BasicModelLoaded says
-// whether it came.
-ModelFileOutcome LoadBasicWorkFile(Session& s, const std::string& name);
+// Loads the basic work's STL file name onto the workpiece's grid at the
+// work pitch, with the coordinate system the command line gave with it,
+// placed by the work offset frame; BasicModelLoaded says whether it came.
+ModelFileOutcome LoadBasicWorkFile(WorkDocument& work, const Settings& settings,
+                                   const CommandLineRequest& commandLine,
+                                   const WorkOffsetFrame& frame, ProgressState& progress,
+                                   const std::string& name);
 
 // The view's next paint draws a new workpiece: status part 0 says its
 // lists are being made until NoteViewPainted, then "Ready".

@@ -18,7 +18,6 @@
 #include "shell/core/dialog_port.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_keys.h"
-#include "simulation/session.h"
 #include "simulation/session_ports.h"
 
 namespace vestan {
@@ -72,7 +71,6 @@ class ShellServices {
 // The shell a window is opened over: the records it shows, the commands it
 // sends, the run it drives and the keys it holds. Main thread only.
 struct ShellContext {
-  Session& S;
   ShellState& Shell;
   CommandDispatcher& Dispatcher;
   CuttingRunControl& Runs;
@@ -89,6 +87,10 @@ struct ShellContext {
   WindowRecords Window;
   // What the status panes show and do.
   StatusPanesPort Panes;
+  // What the view's mouse turns and reads.
+  ViewRecords View;
+  // What dropped files set.
+  DropRecords Drop;
 };
 
 class ShellPlatform {

@@ -39,8 +39,9 @@ int32_t DigitOf(int32_t key) {
 }
 
 PickScene SceneOf(const ViewKeyWorld& w) {
-  return PickScene{w.S.Work, w.Vices, w.S.View, w.View.Camera,
-                   w.S.Defs.Machine.MachineOrientation, w.Display};
+  const ViewKeyRecords& r = w.Records;
+  return PickScene{r.Work,   w.Vices, r.View, w.View.Camera, r.Defs.Machine.MachineOrientation,
+                   w.Display};
 }
 
 // The view centre to the workpiece point under the cursor; a key from the
@@ -55,8 +56,8 @@ void CentreToCursor(const ViewKeyWorld& w, const ViewKeyPress& press, int32_t fa
 // After an angle key: the cached sines, the overlay's triad, and with Ctrl
 // held the zoom back home.
 void AnglesChanged(ViewKeyWorld& w, ViewKeyFlags& flags) {
-  UpdateViewAngleTrig(w.S.View);
-  w.S.Display.RequestRebuild(kListOverlay);
+  UpdateViewAngleTrig(w.Records.View);
+  w.Records.Display.RequestRebuild(kListOverlay);
   if (flags.CtrlHeld != 0) {
     flags.CtrlHeld = 0;
     w.View.Camera.Zoom = w.View.Camera.HomeZoom;
@@ -66,7 +67,7 @@ void AnglesChanged(ViewKeyWorld& w, ViewKeyFlags& flags) {
 // Keys 8, 9 and 0: a fixed pair of angles, left alone when the view has
 // them already (and Ctrl is not held).
 void SetAngles(ViewKeyWorld& w, ViewKeyFlags& flags, double azimuth, double elevation) {
-  ViewState& v = w.S.View;
+  ViewState& v = w.Records.View;
   if (v.Azimuth == azimuth && v.Elevation == elevation && flags.CtrlHeld == 0) return;
   v.Azimuth = azimuth;
   v.Elevation = elevation;
@@ -74,7 +75,7 @@ void SetAngles(ViewKeyWorld& w, ViewKeyFlags& flags, double azimuth, double elev
 }
 
 void DigitKey(ViewKeyWorld& w, ViewKeyFlags& flags, int32_t digit, bool shift) {
-  ViewState& v = w.S.View;
+  ViewState& v = w.Records.View;
   switch (digit) {
     case 1: v.Azimuth = 225.0; break;
     case 2: v.Azimuth = 135.0; break;
@@ -109,25 +110,26 @@ double AlphaOf(const ColorSettings& colours, int32_t key) {
 }
 
 void CycleDisplayMode(ViewKeyWorld& w, int32_t key) {
-  Settings& settings = w.S.Defs.Settings;
+  Settings& settings = w.Records.Defs.Settings;
   int32_t* mode = key == 'T'   ? &settings.ToolDisplay
                   : key == 'Q' ? &settings.MachineDisplay
                   : key == 'A' ? &settings.WorkDisplay
                                : &settings.BaseDisplay;
   const int32_t before = *mode;
-  *mode = NextDisplayMode(*mode, AlphaOf(w.S.Defs.Colors, key), key == 'T');
-  if (key == 'T' && *mode > 0) w.S.Display.RequestRebuild(kListTool);
+  *mode = NextDisplayMode(*mode, AlphaOf(w.Records.Defs.Colors, key), key == 'T');
+  if (key == 'T' && *mode > 0) w.Records.Display.RequestRebuild(kListTool);
   // A machine colour changed while the machine was hidden flagged nothing.
-  if (key == 'Q' && before == 0 && *mode > 0) w.S.Display.RequestRebuild(kMachineColourLists);
-  w.S.Shell.RequestShellUpdate(ShellUpdate::kMenuChecks);
+  if (key == 'Q' && before == 0 && *mode > 0) w.Records.Display.RequestRebuild(kMachineColourLists);
+  w.Records.Shell.RequestShellUpdate(ShellUpdate::kMenuChecks);
 }
 
 // ^ before the basic work is there: its STL file, when one is named, onto
 // the workpiece's grid.
-void LoadBasicWork(Session& s) {
+void LoadBasicWork(const ViewKeyRecords& s) {
   const std::string name = s.Defs.Paths.BasicModel;
   if (name.empty() || !WorkExists(s.Work)) return;
-  const ModelFileOutcome outcome = LoadBasicWorkFile(s, name);
+  const ModelFileOutcome outcome =
+      LoadBasicWorkFile(s.Work, s.Defs.Settings, s.CommandLine, s.Frame, s.Progress, name);
   if (s.Work.BasicModelLoaded == 0) {
     s.Shell.Log("The basic work \"" + name + "\" was not loaded: " +
                 (outcome.Text.empty() ? std::string("it could not be read") : outcome.Text));
@@ -140,15 +142,15 @@ void LoadBasicWork(Session& s) {
 // I and J: the machine's position trades places with a kept one, never
 // under a run that moves it; nothing kept, nothing moves.
 void SwapKeptPosition(ViewKeyWorld& w, SavedPositionState& kept) {
-  Session& s = w.S;
+  const ViewKeyRecords& s = w.Records;
   if (w.RunActive || s.Defs.Settings.ToolDisplay == 0 || kept.BlockNumber < 0) return;
-  SwapPositionState(s.Nc.Position, s.Memory.Offsets.ActiveWorkOffset, kept, s.Defs.Controller);
+  SwapPositionState(s.Position, s.Offsets.ActiveWorkOffset, kept, s.Defs.Controller);
   s.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
 }
 
 // The second table's keys: true when the key is one of them.
 bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& press) {
-  Session& s = w.S;
+  const ViewKeyRecords& s = w.Records;
   ViewCamera& camera = w.View.Camera;
   const int32_t key = press.Key;
   if (const int32_t digit = DigitOf(key); digit >= 0) {
@@ -166,14 +168,14 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       UndoWorkBackup(s, w.View.Pick, w.RunActive);
       return true;
     case 'F':
-      UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, w.Display, camera);
+      UpdateViewCentre(s.Defs, s.Offsets, s.View, s.Work, w.Display, camera);
       camera.Zoom = camera.HomeZoom;
       return true;
     case 'R':
       s.View.Azimuth = s.View.HomeAzimuth;
       s.View.Elevation = s.View.HomeElevation;
       UpdateViewAngleTrig(s.View);
-      UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, w.Display, camera);
+      UpdateViewCentre(s.Defs, s.Offsets, s.View, s.Work, w.Display, camera);
       s.Display.RequestRebuild(kListOverlay);
       camera.Zoom = camera.HomeZoom;
       return true;
@@ -199,21 +201,21 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       const auto& moves = s.Defs.Machine.TableMoves;
       if (moves[0] == 0 && moves[1] == 0 && moves[2] == 0) return true;
       camera.FixedTable = camera.FixedTable != 0 ? 0 : 1;
-      UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, w.Display, camera);
+      UpdateViewCentre(s.Defs, s.Offsets, s.View, s.Work, w.Display, camera);
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       return true;
     }
     case vk::kOemCloseBracket:
       if (s.Defs.Kinematics.RotaryType == kRotaryHead) return true;
       camera.FollowTable = camera.FollowTable != 0 ? 0 : 1;
-      UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work, w.Display, camera);
+      UpdateViewCentre(s.Defs, s.Offsets, s.View, s.Work, w.Display, camera);
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       return true;
     case 'I':
       SwapKeptPosition(w, s.RunEndPosition);
       return true;
     case 'J':
-      SwapKeptPosition(w, s.Nc.Position.Saved);
+      SwapKeptPosition(w, s.Position.Saved);
       return true;
     case 'T':
     case 'Q':
@@ -259,7 +261,7 @@ int32_t NextDisplayMode(int32_t mode, double alpha, bool tool) {
   return next;
 }
 
-bool PushWorkBackup(Session& s) {
+bool PushWorkBackup(const ViewKeyRecords& s) {
   if (s.Defs.Settings.UndoDepth <= 1 || !WorkExists(s.Work)) return false;
   DexelModel& model = s.Work.Workpiece();
   SetStatus0(s.Shell,
@@ -269,7 +271,7 @@ bool PushWorkBackup(Session& s) {
   return true;
 }
 
-bool UndoWorkBackup(Session& s, PickState& pick, bool runActive) {
+bool UndoWorkBackup(const ViewKeyRecords& s, PickState& pick, bool runActive) {
   if (runActive || !WorkExists(s.Work)) return false;
   DexelModel& model = s.Work.Workpiece();
   // The ring walks back past its oldest state round to its newest.
@@ -281,7 +283,7 @@ bool UndoWorkBackup(Session& s, PickState& pick, bool runActive) {
 }
 
 int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool keep) {
-  Session& s = w.S;
+  const ViewKeyRecords& s = w.Records;
   DexelModel& model = s.Work.Workpiece();
   const int32_t english = s.App.EnglishMode;
   Vec3 hit{};

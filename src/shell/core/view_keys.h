@@ -19,7 +19,7 @@
 #include "machine/part_models.h"
 #include "shell/core/command_ids.h"
 #include "shell/core/shell_state.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -48,11 +48,11 @@ struct ViewKeyPress {
   std::optional<ClientPoint> Cursor;
 };
 
-// What the keys read and change: the session (angles, display modes, the
+// What the keys read and change: the records (angles, display modes, the
 // workpiece, the lists' serials), the view that is shown (zoom, centre, the
 // picked point), the vices to pick on and where the table stands.
 struct ViewKeyWorld {
-  Session& S;
+  ViewKeyRecords Records;
   SceneView& View;
   std::span<const StructureMesh> Vices;
   const MachineDisplayFrame& Display;
@@ -104,10 +104,10 @@ int32_t NextDisplayMode(int32_t mode, double alpha, bool tool);
 
 // The undo backup of the workpiece (B, and before a piece separation): a
 // push of its history while "UNDO" allows one; false when it does not.
-bool PushWorkBackup(Session& s);
+bool PushWorkBackup(const ViewKeyRecords& records);
 // Undo (C): back one slot of the history ring, from the oldest state round
 // to the newest; false before any backup (or during a run).
-bool UndoWorkBackup(Session& s, PickState& pick, bool runActive);
+bool UndoWorkBackup(const ViewKeyRecords& records, PickState& pick, bool runActive);
 
 // The piece separation at a cursor (Delete; Shift keeps the picked piece).
 // Returns the trace's result (kSeparateBody when the model changed,

@@ -754,8 +754,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
   const DropPlan plan = ClassifyDroppedFiles(files, facts, [](std::string& path) {
     return ResolveShortcut(path);
   });
-  CarryOutDrop(plan, context_->S, context_->Shell, context_->Dispatcher,
-               [this](const std::string& path) { return context_->Services.RunDroppedMacro(path); });
+  CarryOutDrop(
+      plan, context_->Drop, context_->Shell, context_->Dispatcher,
+      [this](const std::string& path) { return context_->Services.RunDroppedMacro(path); });
   context_->Services.UpdateTexts();
   Mirror();
   view_->update();

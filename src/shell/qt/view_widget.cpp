@@ -145,8 +145,8 @@ ViewMouseFacts ViewWidget::MouseFacts() const {
   const ViewKeyFlags* flags = Flags();
   ViewMouseFacts facts;
   facts.MouseMode = context_->Dispatcher.Toggles.MouseMode;
-  facts.MoveOnRightDown = context_->S.Defs.Settings.MoveSwitch != 0;
-  facts.SoundOn = context_->S.Defs.Settings.SoundOn != 0;
+  facts.MoveOnRightDown = context_->View.Window.Defs.Settings.MoveSwitch != 0;
+  facts.SoundOn = context_->View.Window.Defs.Settings.SoundOn != 0;
   facts.ZoomBoxArmed = flags != nullptr && flags->ZoomBox != 0;
   facts.Box = view_.Zoom;
   facts.Width = view_.Camera.Width;
@@ -197,15 +197,15 @@ void ViewWidget::SetRunBusy(bool busy) {
 
 void ViewWidget::AnglesMoved() {
   // Every view's triad follows the angles (an image's too).
-  context_->S.Display.RequestRebuild(kListOverlay);
+  context_->View.Display.RequestRebuild(kListOverlay);
   update();
 }
 
 void ViewWidget::DragTo(int32_t mode, ClientPoint at) {
-  const double azimuth = context_->S.View.Azimuth, elevation = context_->S.View.Elevation;
-  DragRotateView(context_->S.View, view_.Camera, mouse_.Drag(), mode,
-                 context_->S.Defs.Machine.MachineOrientation, at, Tick(), view_.Fixed);
-  if (azimuth != context_->S.View.Azimuth || elevation != context_->S.View.Elevation)
+  const double azimuth = context_->View.View.Azimuth, elevation = context_->View.View.Elevation;
+  DragRotateView(context_->View.View, view_.Camera, mouse_.Drag(), mode,
+                 context_->View.Window.Defs.Machine.MachineOrientation, at, Tick(), view_.Fixed);
+  if (azimuth != context_->View.View.Azimuth || elevation != context_->View.View.Elevation)
     AnglesMoved();
   else if (view_.Camera.RedrawRequested != 0)
     update();
@@ -214,7 +214,7 @@ void ViewWidget::DragTo(int32_t mode, ClientPoint at) {
 void ViewWidget::StartFlick() {
   context_->Queue.Timers().Set(kFlickTimer, kFlickTickMs, [this] {
     if (context_ == nullptr) return;
-    FlickStep(context_->S.View, mouse_.Drag());
+    FlickStep(context_->View.View, mouse_.Drag());
     AnglesMoved();
   });
   ShowCursor(kCursorTurnIdle);
@@ -228,8 +228,8 @@ void ViewWidget::EndFlick() {
 
 void ViewWidget::UpdateRotaryAnimation() {
   if (context_ == nullptr || services_ == nullptr) return;
-  const int32_t cutting = context_->S.Control.CuttingMode.load();
-  const MachineKinematics& k = context_->S.Defs.Kinematics;
+  const int32_t cutting = context_->View.Window.Control.CuttingMode.load();
+  const MachineKinematics& k = context_->View.Window.Defs.Kinematics;
   // The frame (for the lathe codes in force) only while a real run could
   // turn a table: an idle paint makes none for it.
   bool runs = RotaryAnimationRuns(cutting, k, {1, 0});
@@ -298,8 +298,8 @@ bool ViewWidget::CarryOut(const ViewMouseAnswer& answer, QMouseEvent* event) {
         update();
         break;
       case ViewMouseDo::kReleaseSound:
-        context_->S.Shell.StopSound();
-        context_->S.Shell.PlaySound("paperoku.wav");
+        context_->View.Window.Shell.StopSound();
+        context_->View.Window.Shell.PlaySound("paperoku.wav");
         break;
       case ViewMouseDo::kZoomSteps:
         ZoomViewStep(view_.Camera, static_cast<int16_t>(action.Value));
@@ -429,8 +429,8 @@ void ViewWidget::MoreListsLater() {
   if (view_.Work.Left == 0) return;
   if (!listSlices_.isActive()) listSlices_.start(0);
   // The busy cursor stays up while slices are left.
-  if (context_ != nullptr && context_->S.Progress.Pump.SetBusyCursor)
-    context_->S.Progress.Pump.SetBusyCursor();
+  if (context_ != nullptr && context_->View.Window.Progress.Pump.SetBusyCursor)
+    context_->View.Window.Progress.Pump.SetBusyCursor();
 }
 
 void ViewWidget::BuildListSlice() {

@@ -14,6 +14,7 @@
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/shell_state.h"
 #include "simulation/session.h"
+#include "simulation/session_ports.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
@@ -207,7 +208,7 @@ TEST(WindowRules, ADropPresetsEachFileForItsCommand) {
                   {DropActionKind::kMacro, kNone, w.Folder / "job.mac"}};
   plan.Refused = "refused for a reason";
   std::vector<std::string> macros;
-  CarryOutDrop(plan, w.S, w.Shell, w.D, [&](const std::string& path) {
+  CarryOutDrop(plan, DropRecordsOf(w.S), w.Shell, w.D, [&](const std::string& path) {
     macros.push_back(path);
     return false;
   });
