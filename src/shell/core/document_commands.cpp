@@ -149,10 +149,10 @@ void WorkpieceChanged(DocumentContext& c) {
   s.Shell.RequestRedraw();
 }
 
-void FreeWorkpiece(Session& s) {
-  FreeDexelModel(s.Work.Workpiece());
-  s.Work.Workpiece().CountX = 0;
-  s.Work.WorkPresent = 0;
+void FreeWorkpiece(WorkDocument& work) {
+  FreeDexelModel(work.Workpiece());
+  work.Workpiece().CountX = 0;
+  work.WorkPresent = 0;
 }
 
 // A new model takes one history slot per undo step.
@@ -180,11 +180,10 @@ void TakeNewWorkpiece(DocumentContext& c) {
 
 // The new stock's placement: turned with the table when the work frame is
 // rotated and the stock asks for it.
-void PlaceNewStock(Session& s, bool turned) {
-  DexelModel& model = s.Work.Workpiece();
-  if (!turned || s.Frame.FrameRotated == 0) return;
-  ComputeModelPlacementMatrix(model, s.Defs.Kinematics, s.Defs.Controller,
-                              s.Memory.Offsets.ActiveWorkOffset);
+void PlaceNewStock(DexelModel& model, const Definitions& defs, const WorkOffsetFrame& frame,
+                   const WorkOffsetValues& origin, bool turned) {
+  if (!turned || frame.FrameRotated == 0) return;
+  ComputeModelPlacementMatrix(model, defs.Kinematics, defs.Controller, origin);
   model.Placed = 1;
 }
 
@@ -206,7 +205,7 @@ bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
     extent.Max[i] = along ? base[i] + length : base[i] + outer;
   }
   ComposeOffsetAndPosition(s);
-  FreeWorkpiece(s);
+  FreeWorkpiece(s.Work);
   ForgetDifferencePainting(c);
   ChooseWorkPitch(s.Defs.Settings.Pitch, extent);
   s.Work.Extent = extent;
@@ -218,16 +217,15 @@ bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
     return false;
   }
   // Turned only when its base point was typed in work coordinates.
-  PlaceNewStock(s, s.Defs.Settings.InputInWork == 1);
+  PlaceNewStock(s.Work.Workpiece(), s.Defs, s.Frame, s.Memory.Offsets.ActiveWorkOffset,
+                s.Defs.Settings.InputInWork == 1);
   TakeNewWorkpiece(c);
   return true;
 }
 
 // The box of the origin definition: per axis from the work origin, placed by
 // its reference side, widened by its two margins.
-std::array<double, 6> OriginBox(const Session& s) {
-  const StockDefinition& stock = s.Defs.Settings.Stock;
-  const WorkOffsetValues& origin = s.Memory.Offsets.ActiveWorkOffset;
+std::array<double, 6> OriginBox(const StockDefinition& stock, const WorkOffsetValues& origin) {
   std::array<double, 6> box{};
   for (size_t i = 0; i < 3; ++i) {
     const double size = stock.ReferenceSizes[3 * i];
@@ -266,7 +264,8 @@ bool BuildStock(DocumentContext& c, StockShape shape) {
       return BuildBoxWorkpiece(c, stock.Box, s.Defs.Settings.InputInWork == 1);
     case StockShape::kOriginBox: {
       ComposeWorkOffset(s.Memory.Offsets);
-      const std::array<double, 6> box = OriginBox(s);
+      const std::array<double, 6> box =
+          OriginBox(s.Defs.Settings.Stock, s.Memory.Offsets.ActiveWorkOffset);
       if (!BuildBoxWorkpiece(c, box, true)) return false;
       // The two-point definition shows the box just made.
       stock.Box = box;
@@ -433,7 +432,7 @@ bool BoxAroundProgram(const NcCheckResults& r, const Settings& settings,
 bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, bool turned) {
   Session& s = c.S;
   ComposeOffsetAndPosition(s);
-  FreeWorkpiece(s);
+  FreeWorkpiece(s.Work);
   ForgetDifferencePainting(c);
   WorkExtent extent{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
   ChooseWorkPitch(s.Defs.Settings.Pitch, extent);
@@ -462,7 +461,7 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, boo
     EnableRunMenuItems(c.Shell.Menu, false, false);
     return false;
   }
-  PlaceNewStock(s, turned);
+  PlaceNewStock(s.Work.Workpiece(), s.Defs, s.Frame, s.Memory.Offsets.ActiveWorkOffset, turned);
   TakeNewWorkpiece(c);
   return true;
 }
@@ -658,7 +657,7 @@ int64_t LoadWorkpiece(DocumentContext& c) {
     return kCommandNotDone;
   }
   ForgetDifferencePainting(c);
-  FreeWorkpiece(s);
+  FreeWorkpiece(s.Work);
   std::swap(s.Work.Workpiece(), loaded);
   paths.WorkLoad = path;
   if (stl) {
@@ -762,7 +761,7 @@ int64_t PeelPen(DocumentContext& c, int64_t given) {
 int64_t DeleteWorkpiece(DocumentContext& c) {
   Session& s = c.S;
   if (s.Work.WorkPresent == 0) return kCommandNotDone;
-  FreeWorkpiece(s);
+  FreeWorkpiece(s.Work);
   ForgetDifferencePainting(c);
   // The deletion is done: a workpiece made later is cut again.
   s.Work.WorkState = kWorkAvailable;
@@ -932,7 +931,7 @@ int64_t OffsetWorkpiece(DocumentContext& c) {
     return kCommandNotDone;
   }
   ForgetDifferencePainting(c);
-  FreeWorkpiece(s);
+  FreeWorkpiece(s.Work);
   std::swap(s.Work.Workpiece(), offset);
   s.Work.WorkPresent = 1;
   // The tool is set up again on the new grid.

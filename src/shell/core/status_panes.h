@@ -16,7 +16,7 @@
 #include "shell/core/pane_texts.h"
 #include "shell/core/run_control.h"
 #include "shell/core/status_cells.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 #include "simulation/view_frame.h"
 
 namespace vestan {

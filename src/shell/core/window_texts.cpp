@@ -6,7 +6,6 @@
 
 #include "model/dexel_model.h"
 #include "shell/core/language_text.h"
-#include "simulation/session.h"
 
 namespace vestan {
 
