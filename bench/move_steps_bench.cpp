@@ -156,7 +156,7 @@ int64_t RunMoves(Session& s) {
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     // A block that moves nothing leaves the last move's count.
     s.Pass->Steps.Steps = 0;
-    const MoveEnd end = SimulateMove(s, s.Pass->Nc.LastMove);
+    const MoveEnd end = SimulateMove(s.Pass->Nc.LastMove, s.Pass->Step);
     steps += s.Pass->Steps.Steps;
     if (end != MoveEnd::kNone) break;
   }

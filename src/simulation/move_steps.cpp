@@ -34,22 +34,22 @@ namespace {
 
 // The records one move's steps work on.
 struct StepWork {
-  StepWork(Session& session, NcMoveRecord& move)
-      : S(session),
-        Nc(session.Nc),
-        Move(session.Nc.Move),
+  StepWork(NcMoveRecord& move, MoveStepRecords& step)
+      : S(step),
+        Nc(step.Nc),
+        Move(step.Nc.Move),
         Running(move),
-        Run(session.Run),
-        Position(session.Nc.Position),
-        Pass(*session.Pass),
-        St(session.Pass->Steps),
-        Defs(session.Defs),
-        Checks(session.Defs.Checks),
-        Control(session.Control),
-        View(session.RunView),
-        Records(NcPassOf(session)) {}
+        Run(step.Run),
+        Position(step.Nc.Position),
+        Pass(step.Pass),
+        St(step.Pass.Steps),
+        Defs(step.Defs),
+        Checks(step.Defs.Checks),
+        Control(step.Control),
+        View(step.View),
+        Records(step.Pass.Nc.Records) {}
 
-  Session& S;
+  MoveStepRecords& S;
   NcContext& Nc;
   NcMove& Move;
   // What the run reads of the move: the record the pass handed out.
@@ -62,7 +62,7 @@ struct StepWork {
   const InterferenceCheckSettings& Checks;
   RunControl& Control;
   const RunViewHooks& View;
-  NcPassRecords Records;
+  NcPassRecords& Records;
 
   bool Rapid() const { return Running.MotionMode <= kMotionRapid; }
   bool Window() const { return View.Window.load() != 0; }
@@ -96,6 +96,13 @@ ReportPose PoseOf(const StepWork& w) {
   return pose;
 }
 
+// The machine position of the program position the step set, as the
+// session's update gives it.
+void UpdateStepPosition(StepWork& w) {
+  w.Control.Records.Check("a move of the machine position");
+  UpdateMachinePosition(w.Nc, w.Records, PlacementOf(w.S.Work.Workpiece()));
+}
+
 void RaiseAlarm(StepWork& w, int32_t code, const std::string& why) {
   RaiseRunAlarm(w.Nc, code);
   w.S.Shell.Log("Line " + std::to_string(CurrentLineNumber(w.Nc)) + ": " + why);
@@ -115,10 +122,10 @@ bool WindowAtRest(const StepWork& w) {
 // thread until it has drawn; false when the run was aborted meanwhile.
 bool Redraw(StepWork& w) {
   if (WindowAtRest(w)) {
-    PublishRunFrame(w.S);
+    w.S.Frames.Publish();
     return w.Control.Abort.load() == 0;
   }
-  PublishRunFrame(w.S, 0, true);
+  w.S.Frames.Publish(0, true);
   return WaitForRedraw(w.Control, w.S.Shell);
 }
 
@@ -130,7 +137,7 @@ bool PacedRedraw(StepWork& w) {
   using Clock = std::chrono::steady_clock;
   if (w.View.EveryFrame.load() == 0 && w.Control.RedrawOnce.load() == 0 &&
       Clock::now() < w.St.NextPacedFrame) {
-    PublishRunFrame(w.S);
+    w.S.Frames.Publish();
     return w.Control.Abort.load() == 0;
   }
   const Clock::time_point start = Clock::now();
@@ -142,7 +149,7 @@ bool PacedRedraw(StepWork& w) {
 
 // The position panes at a step, for whoever watches.
 void ShowStep(StepWork& w, int64_t step) {
-  if (w.Window()) PublishRunFrame(w.S, static_cast<int32_t>(std::min<int64_t>(step, INT32_MAX)));
+  if (w.Window()) w.S.Frames.Publish(static_cast<int32_t>(std::min<int64_t>(step, INT32_MAX)));
 }
 
 void SetStepStatus(StepWork& w, int32_t status) {
@@ -215,7 +222,7 @@ bool CutTurningRevolution(StepWork& w, double pitch) {
   }
   w.Run.PoseRemovedVolume = removed;
   w.Position.ProgramPosition[3 + axis] = program;
-  UpdateSessionPosition(w.S);
+  UpdateStepPosition(w);
   return true;
 }
 
@@ -245,7 +252,10 @@ struct StepChecks {
 
 void RunStructureChecks(StepWork& w, const StepChecks& on) {
   if (!on.Any()) return;
-  StructureCheckContext context = StructureChecksOf(w.S);
+  const MoveStepRecords& s = w.S;
+  StructureCheckContext context{s.Meshes,      s.Defs.Machine, s.Defs.Kinematics,
+                                s.Defs.Controller, s.Defs.Checks, s.Nc.Position,
+                                s.Work,        s.Run.Hits};
   const Vec3 tip = w.Position.ToolTip;
   TableFrameTips tips;
   if (on.Tool) CheckToolArborInterference(context, on.CutterRings, tip, &tips);
@@ -467,7 +477,7 @@ MoveEnd Jump(StepWork& w, const AxisPosition& end) {
   w.Run.PoseRemovedVolume = 0.0;
   SetIdleStatus(w);
   w.Position.ProgramPosition = end;
-  UpdateSessionPosition(w.S);
+  UpdateStepPosition(w);
   w.St.MachineStart = w.Position.MachinePosition;
   w.St.Steps = 0;
   return w.St.End = MoveEnd::kNone;
@@ -672,8 +682,8 @@ void KeepMoveEnd(const MoveStepPlan& plan, NcMove& move) {
   for (size_t r = 3; r < 5; ++r) move.End[r] = plan.End[r];
 }
 
-MoveEnd InterpolateMove(Session& session, NcMoveRecord& running) {
-  StepWork w(session, running);
+MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
+  StepWork w(running, step);
   NcMove& move = w.Move;
   const ControllerDefinition& ctl = w.Defs.Controller;
   const NcMoveModes& modes = w.Running.Modes;
@@ -773,7 +783,7 @@ MoveEnd InterpolateMove(Session& session, NcMoveRecord& running) {
         WriteInterferenceStepLine(reports, static_cast<int32_t>(std::min<int64_t>(i, INT32_MAX)),
                                   static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)), PoseOf(w));
       }
-      if (CheckStopOnInterference(w.Running, w.Run, w.Checks, session.Work, reports.Stops) != 0) {
+      if (CheckStopOnInterference(w.Running, w.Run, w.Checks, w.S.Work, reports.Stops) != 0) {
         st.End = MoveEnd::kStopHit;
         return false;
       }
@@ -798,7 +808,7 @@ MoveEnd InterpolateMove(Session& session, NcMoveRecord& running) {
   StepMove(plan, w.Nc, w.Records, [&](int64_t i) {
     // 2., 3. Cut attributes and the machine position.
     SetCutAttributes(w);
-    UpdateSessionPosition(session);
+    UpdateStepPosition(w);
     WrapShortestRouteRotaries(w.Records, w.Position.MachinePosition);
     // 4. Over-stroke.
     if (!WithinStroke(w)) {
@@ -835,7 +845,7 @@ MoveEnd InterpolateMove(Session& session, NcMoveRecord& running) {
         // window no longer at rest is served only once the gathered steps
         // are cut: its frame must not show the tool ahead of the cut.
         if (WindowAtRest(w))
-          PublishRunFrame(w.S);
+          w.S.Frames.Publish();
         else
           watched = true;
       }
@@ -880,8 +890,8 @@ MoveEnd InterpolateMove(Session& session, NcMoveRecord& running) {
   return AfterMove(w);
 }
 
-MoveEnd InterpolateNurbsMove(Session& session, NcMoveRecord& move) {
-  StepWork w(session, move);
+MoveEnd InterpolateNurbsMove(NcMoveRecord& move, MoveStepRecords& step) {
+  StepWork w(move, step);
   MoveStepState& st = w.St;
   const ControllerDefinition& ctl = w.Defs.Controller;
   st.OverStrokeAxis = -1;
@@ -899,7 +909,7 @@ MoveEnd InterpolateNurbsMove(Session& session, NcMoveRecord& move) {
   const auto atStep = [&](const NurbsStep& step) {
     ShowStep(w, step.Index);
     SetCutAttributes(w);
-    UpdateSessionPosition(session);
+    UpdateStepPosition(w);
     if (!WithinStroke(w)) {
       w.Run.Hits.StepAlarmFlag = 1;
       SaveStepPosition(w);
@@ -921,7 +931,7 @@ MoveEnd InterpolateNurbsMove(Session& session, NcMoveRecord& move) {
     TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
     if (status == kStepAlarm) {
       st.BlockAlarm = 1;
-      stopHit = CheckStopOnInterference(w.Running, w.Run, w.Checks, session.Work,
+      stopHit = CheckStopOnInterference(w.Running, w.Run, w.Checks, w.S.Work,
                                         w.Pass.Reports.Stops) != 0;
       return false;
     }
@@ -968,11 +978,29 @@ MoveEnd InterpolateNurbsMove(Session& session, NcMoveRecord& move) {
   return end;
 }
 
-bool CutWaitingSteps(Session& session) {
-  if (!session.Pass || session.Pass->Gathered.Steps.empty()) return true;
+bool CutWaitingSteps(MoveStepRecords& step) {
+  if (step.Pass.Gathered.Steps.empty()) return true;
   // The steps are booked against the move run last.
-  StepWork w(session, session.Pass->Nc.LastMove);
+  StepWork w(step.Pass.Nc.LastMove, step);
   return CutGatheredSteps(w);
+}
+
+MultiToolPassRecords MultiToolPassOf(const MoveStepRecords& step, CuttingSeam& cutting) {
+  const Definitions& defs = step.Defs;
+  return {defs.Tools,
+          cutting,
+          step.Profile,
+          step.Nc.Position,
+          step.Meshes,
+          defs.Machine,
+          defs.Kinematics,
+          defs.Controller,
+          defs.Checks,
+          step.Work,
+          step.Memory.Offsets.ActiveWorkOffset,
+          defs.Settings.Pitch.WorkPitch,
+          step.Shell,
+          &step.Control.Abort};
 }
 
 namespace {
@@ -980,25 +1008,25 @@ namespace {
 // A block that only moves the tool along a line or an arc: none of the
 // coordinate-state blocks' work (no tilted working plane either), no tool
 // commanded or changed, no dwell.
-bool PlainMoveBlock(const Session& session, const NcMoveRecord& move) {
+bool PlainMoveBlock(const MoveStepRecords& step, const NcMoveRecord& move) {
   const NcMoveEvents& e = move.Events;
   const bool plainCode = e.GCode >= 0 && e.GCode <= 3;
   return plainCode && e.Polar == 0 && e.Cylindrical == 0 && e.ToolCentre == 0 &&
          e.WorkOffsetShift == 0 && e.ReferenceReturn == kReferenceNone && e.Dwell == 0 &&
          !e.PlaneFrame && e.PendingTool == kNoTool && e.ChangeCode == 0 &&
-         move.Modes.TiltedPlaneActive == 0 && session.Changer.LayoutShift == 0 &&
+         move.Modes.TiltedPlaneActive == 0 && step.Changer.LayoutShift == 0 &&
          move.MotionMode != kMotionNurbs;
 }
 
 }  // namespace
 
-MoveEnd SimulateMove(Session& session, NcMoveRecord& move) {
+MoveEnd SimulateMove(NcMoveRecord& move, MoveStepRecords& step) {
   // Steps left waiting are cut before a block that does more than move.
-  if (!PlainMoveBlock(session, move) && !CutWaitingSteps(session))
-    return session.Pass->Steps.End = MoveEnd::kAbort;
-  if (!HandleSpecialBlock(session, move)) return session.Pass->Steps.End = MoveEnd::kNone;
-  if (move.MotionMode == kMotionNurbs) return InterpolateNurbsMove(session, move);
-  return InterpolateMove(session, move);
+  if (!PlainMoveBlock(step, move) && !CutWaitingSteps(step))
+    return step.Pass.Steps.End = MoveEnd::kAbort;
+  if (!HandleSpecialBlock(move, step)) return step.Pass.Steps.End = MoveEnd::kNone;
+  if (move.MotionMode == kMotionNurbs) return InterpolateNurbsMove(move, step);
+  return InterpolateMove(move, step);
 }
 
 }  // namespace vestan

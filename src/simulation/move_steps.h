@@ -18,6 +18,7 @@
 #include "nc/block_end.h"
 #include "nc/nc_context.h"
 #include "nc/nurbs.h"
+#include "simulation/move_step_records.h"
 #include "simulation/session.h"
 #include "simulation/step_state.h"
 
@@ -157,16 +158,16 @@ NurbsStepEnd StepNurbsCurve(NcContext& nc, NcPassRecords& records, MoveStepState
 
 // The move the pass handed out (its record), after its block end: the
 // special blocks handled, then the move interpolated (NURBS span by span)
-// with the per-step work. The session's pass holds the state
-// (RunPass::Steps); what ends the run is returned and kept in it.
-MoveEnd SimulateMove(Session& session, NcMoveRecord& move);
+// with the per-step work. The pass holds the state (RunPass::Steps); what
+// ends the run is returned and kept in it.
+MoveEnd SimulateMove(NcMoveRecord& move, MoveStepRecords& step);
 
 // Cuts the steps the moves before left waiting for the next moves' steps
 // (RunPass::Gathered, while its MayWait is set), with what each step does
 // with its removal; false when the run was aborted meanwhile. The run loop
 // calls it before anything between moves that reads or shows the
 // workpiece, the run's cut flags or the steps' status.
-bool CutWaitingSteps(Session& session);
+bool CutWaitingSteps(MoveStepRecords& step);
 
 // What the coordinate-state blocks work on.
 // (All written but the placement.)
@@ -180,17 +181,21 @@ struct SpecialBlockRecords {
   WorkpiecePlacement Placement;
   // The layout tools' shift the tool change left.
   ToolChangerState& Changer;
-  // The session whose run shows its state in frames (while a window
-  // watches); none for a pass that shows nothing.
-  Session* Shows = nullptr;
+  // The run that shows its state in frames (while a window watches); none
+  // for a pass that shows nothing.
+  const MoveStepRecords* Shows = nullptr;
 };
 
 // The coordinate-state blocks: true when the move is to be interpolated.
 bool HandleSpecialBlock(SpecialBlockRecords blocks);
-bool HandleSpecialBlock(Session& session, NcMoveRecord& move);
+bool HandleSpecialBlock(NcMoveRecord& move, MoveStepRecords& step);
 
 // Part of SimulateMove: an ordinary move, and a NURBS curve.
-MoveEnd InterpolateMove(Session& session, NcMoveRecord& move);
-MoveEnd InterpolateNurbsMove(Session& session, NcMoveRecord& move);
+MoveEnd InterpolateMove(NcMoveRecord& move, MoveStepRecords& step);
+MoveEnd InterpolateNurbsMove(NcMoveRecord& move, MoveStepRecords& step);
+
+// The multi-tool pass of the step through cutting, given up when the run
+// is aborted.
+MultiToolPassRecords MultiToolPassOf(const MoveStepRecords& step, CuttingSeam& cutting);
 
 }  // namespace vestan

@@ -24,7 +24,7 @@ bool Windowed(const Session& s) { return s.RunView.Window.load() != 0; }
 // The tool goes into the spindle: the outgoing process closed, the tool set
 // up.
 void LoadTool(Session& s, int32_t tool) {
-  CutWaitingSteps(s);
+  CutWaitingSteps(s.Pass->Step);
   CloseToolLengths(s);
   s.Control.StepStatus.store(kStepRapid);
   TakeProcessSnapshot(s);
@@ -61,7 +61,7 @@ struct RunToolCalls {
   explicit RunToolCalls(Session& s)
       : Load([&s](int32_t tool) { LoadTool(s, tool); }),
         Preselected([&s] {
-          CutWaitingSteps(s);
+          CutWaitingSteps(s.Pass->Step);
           if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
         }) {}
   std::function<void(int32_t)> Load;
@@ -86,19 +86,19 @@ struct RunVisitor : NcPassVisitor {
   // The steps left waiting for the next moves' steps (CutWaitingSteps) are
   // cut before whatever between moves reads or shows what they remove.
   void Ended() {
-    CutWaitingSteps(S);
+    CutWaitingSteps(S.Pass->Step);
     S.Control.RunEndedByCheck.store(1);
   }
   bool BeforeMove() {
     // A frame asked for once (an image of the view) is drawn between blocks
     // too, not only at a move's steps.
     if (S.Control.RedrawOnce.load() == 0) return true;
-    if (!CutWaitingSteps(S)) return false;
+    if (!CutWaitingSteps(S.Pass->Step)) return false;
     PublishRunFrame(S, 0, true);
     return WaitForRedraw(S.Control, S.Shell);
   }
   bool AtStopBlock() {
-    if (!CutWaitingSteps(S)) return false;
+    if (!CutWaitingSteps(S.Pass->Step)) return false;
     // An arming in the line held counts before the run stops there.
     TakeProcessRestart(S.Nc.Snapshots, S.Run);
     std::string moduleText;
@@ -118,7 +118,7 @@ struct RunVisitor : NcPassVisitor {
   bool Aborted() const { return S.Control.Abort.load() != 0; }
   void Read(NcMoveRecord& move) {
     // The processes' cut flags start anew after the steps before are booked.
-    if (S.Nc.Snapshots.ProcessesRestart != 0) CutWaitingSteps(S);
+    if (S.Nc.Snapshots.ProcessesRestart != 0) CutWaitingSteps(S.Pass->Step);
     TakeProcessRestart(S.Nc.Snapshots, S.Run);
     // The progress counters are the reader's, on this thread: the shell
     // shows them from this copy.
@@ -131,11 +131,11 @@ struct RunVisitor : NcPassVisitor {
       ShowBlock(S, move.Line, text, move.Program);
   }
   void ToolChanged(ToolChangeKind) {
-    CutWaitingSteps(S);
+    CutWaitingSteps(S.Pass->Step);
     StoreToolOfProcess(S);
   }
   bool Move(NcMoveRecord& move) {
-    const MoveEnd end = SimulateMove(S, move);
+    const MoveEnd end = SimulateMove(move, S.Pass->Step);
     if (end == MoveEnd::kAbort || S.Control.Abort.load() != 0) return false;
     if (end == MoveEnd::kNone) return true;
     S.Control.RunEndedByCheck.store(1);
@@ -144,7 +144,7 @@ struct RunVisitor : NcPassVisitor {
 };
 
 void EndRun(Session& s) {
-  CutWaitingSteps(s);
+  CutWaitingSteps(s.Pass->Step);
   // The main stream is the reader's; a read module closes through it too.
   s.Pass->Nc.Close();
   s.Modules.EditorMoves.Push(s.Pass->Nc.Reader.Editor.CursorMoves);

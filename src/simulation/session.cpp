@@ -11,7 +11,8 @@ RunPass::RunPass(Session& session)
     : Nc(session.Nc, session.Program, NcPassOf(session)),
       Cut(CutRecordsOf(session)),
       Kernel(ToolSetUpSourcesOf(session), Cut, session.Work),
-      ReportLinks(ReportLinksOf(session, Nc.LastMove)) {
+      ReportLinks(ReportLinksOf(session, Nc.LastMove)),
+      Step(MoveStepRecordsOf(session, *this)) {
   ResetRunReports(Reports);
   const int32_t alarmOption = session.Defs.Controller.Tables.RadiusCheckList;
   Nc.Driver.RadiusOffsetInterference = RadiusOffsetAlarmWriter(Reports, ReportLinks, alarmOption);
@@ -19,9 +20,9 @@ RunPass::RunPass(Session& session)
   Nc.Reader.Progress = &session.Progress;
   // A plug-in's tool becomes the table's tool 0 and the current tool; its
   // start point the settings' start position.
-  Nc.Reader.StorePluginTool = [&session](const PluginToolEntry& entry) {
+  Nc.Reader.StorePluginTool = [this, &session](const PluginToolEntry& entry) {
     // The steps gathered with the tool before are cut with it.
-    CutWaitingSteps(session);
+    CutWaitingSteps(Step);
     StorePluginToolEntry(session.Defs.Tools, entry);
     if (entry.Current) ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
   };
@@ -123,22 +124,11 @@ MachinePartSources PartSourcesOf(Session& session) {
   return {session.Defs.Parts, session.Defs.Kinematics, session.Defs.Checks};
 }
 
-MultiToolPassRecords MultiToolPassOf(Session& session, CuttingSeam& cutting) {
-  const Definitions& defs = session.Defs;
-  return {defs.Tools,
-          cutting,
-          session.Profile,
-          session.Nc.Position,
-          session.Meshes,
-          defs.Machine,
-          defs.Kinematics,
-          defs.Controller,
-          defs.Checks,
-          session.Work,
-          session.Memory.Offsets.ActiveWorkOffset,
-          defs.Settings.Pitch.WorkPitch,
-          session.Shell,
-          &session.Control.Abort};
+MoveStepRecords MoveStepRecordsOf(Session& session, RunPass& pass) {
+  return {session.Work,    session.Tool,    session.Profile, session.Meshes,
+          session.Defs,    session.Memory,  session.Nc,      session.Run,
+          session.Changer, session.Control, session.RunView, pass,
+          FramePublisherOf(session), session.Shell};
 }
 
 ControllerReadRecords ControllerReadOf(Session& session) {

@@ -41,6 +41,7 @@
 #include "platform/progress.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
+#include "simulation/move_step_records.h"
 #include "simulation/run_loop_state.h"
 #include "simulation/run_reports.h"
 #include "simulation/session_ports.h"
@@ -106,6 +107,8 @@ struct RunPass {
   // The per-step work's state from move to move.
   MoveStepState Steps;
   GatheredSteps Gathered;
+  // What the per-step work takes (move_steps.h): made with the pass.
+  MoveStepRecords Step;
 };
 
 struct Session {
@@ -233,9 +236,8 @@ ToolSetUpSources ToolSetUpSourcesOf(const Session& session);
 StructureCheckContext StructureChecksOf(Session& session);
 MachinePartSources PartSourcesOf(Session& session);
 
-// The multi-tool pass through cutting (the session's seam, session_tools.h),
-// given up when the run is aborted.
-MultiToolPassRecords MultiToolPassOf(Session& session, CuttingSeam& cutting);
+// The per-step work's records: the session's, with the pass's parts.
+MoveStepRecords MoveStepRecordsOf(Session& session, RunPass& pass);
 
 ControllerReadRecords ControllerReadOf(Session& session);
 MachineReadRecords MachineReadOf(Session& session);

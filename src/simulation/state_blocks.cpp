@@ -21,8 +21,8 @@ namespace {
 // The status texts and the position panes show the block's new state: a
 // frame for whoever watches.
 void ShowRunState(SpecialBlockRecords& b) {
-  if (b.Shows == nullptr || b.Shows->RunView.Window.load() == 0) return;
-  PublishRunFrame(*b.Shows);
+  if (b.Shows == nullptr || b.Shows->View.Window.load() == 0) return;
+  b.Shows->Frames.Publish();
 }
 
 void DrawStatusTexts(SpecialBlockRecords& b) { ShowRunState(b); }
@@ -413,10 +413,9 @@ bool HandleSpecialBlock(SpecialBlockRecords b) {
   return true;
 }
 
-bool HandleSpecialBlock(Session& session, NcMoveRecord& move) {
-  return HandleSpecialBlock({session.Nc, move, session.Pass->Nc.Records,
-                             session.Pass->Steps, WorkPlacementOf(session), session.Changer,
-                             &session});
+bool HandleSpecialBlock(NcMoveRecord& move, MoveStepRecords& step) {
+  return HandleSpecialBlock({step.Nc, move, step.Pass.Nc.Records, step.Pass.Steps,
+                             PlacementOf(step.Work.Workpiece()), step.Changer, &step});
 }
 
 }  // namespace vestan

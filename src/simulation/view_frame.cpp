@@ -7,7 +7,7 @@ namespace vestan {
 
 namespace {
 
-std::shared_ptr<const ToolDrawing> ToolDrawingOf(Session& s) {
+std::shared_ptr<const ToolDrawing> ToolDrawingOf(const RunFramePublisher& s) {
   FrameMaker& maker = s.Frames.Maker;
   bool current = maker.Tool != nullptr;
   for (const int list : kToolDrawingLists)
@@ -40,7 +40,7 @@ std::vector<int32_t> ChangedBlocksOf(const DexelModel& model, FrameMaker& maker)
   return changed;
 }
 
-FrameToolOffsets ToolOffsetsOf(const Session& s) {
+FrameToolOffsets ToolOffsetsOf(const RunFramePublisher& s) {
   const OffsetMemory& memory = s.Memory.Offsets;
   const auto value = [](const std::vector<float>& geometry, const std::vector<float>& wear,
                         int32_t number) {
@@ -58,7 +58,10 @@ FrameToolOffsets ToolOffsetsOf(const Session& s) {
   return f;
 }
 
-std::shared_ptr<ViewFrame> NewFrame(Session& s) {
+FrameModalStates ModalStatesOf(const NcContext& nc, const ControllerMemory& memory,
+                                const RunControl& control);
+
+std::shared_ptr<ViewFrame> NewFrame(const RunFramePublisher& s) {
   auto frame = std::make_shared<ViewFrame>();
   frame->Position = s.Nc.Position;
   frame->ToolNumber = s.Nc.Modal.Tools.CurrentToolNumber;
@@ -70,7 +73,7 @@ std::shared_ptr<ViewFrame> NewFrame(Session& s) {
   frame->Feed = s.Nc.Modal.Feed;
   frame->Block = s.Block.Read();
   frame->CurrentLine = CurrentLineNumber(s.Nc);
-  frame->Modal = ModalStatesOf(s);
+  frame->Modal = ModalStatesOf(s.Nc, s.Memory, s.Control);
   frame->Offsets = ToolOffsetsOf(s);
   // The serial first: a change made while the frame is taken shows later.
   frame->AxesSerial = s.Display.Serial(kListCoordinateAxes);
@@ -81,12 +84,11 @@ std::shared_ptr<ViewFrame> NewFrame(Session& s) {
   return frame;
 }
 
-}  // namespace
-
-FrameModalStates ModalStatesOf(const Session& s) {
-  const NcModalState& m = s.Nc.Modal;
+FrameModalStates ModalStatesOf(const NcContext& nc, const ControllerMemory& memory,
+                                const RunControl& control) {
+  const NcModalState& m = nc.Modal;
   FrameModalStates f;
-  f.SelectedWorkOffset = s.Memory.Offsets.SelectedWorkOffset;
+  f.SelectedWorkOffset = memory.Offsets.SelectedWorkOffset;
   f.ToolAxisMode = m.ToolAxisMode;
   f.OrientationConvention = m.Interp.OrientationConvention;
   f.TiltedPlaneActive = m.TiltedPlane.Active;
@@ -97,22 +99,35 @@ FrameModalStates ModalStatesOf(const Session& s) {
   f.CylinderSourceAxis = m.Cylindrical.SourceAxis;
   f.CylinderDivisor = m.Cylindrical.Divisor;
   f.PlaneCode = m.Plane.PlaneCode;
-  f.HeldAtStop = s.Control.LinePendingAtStop.load();
+  f.HeldAtStop = control.LinePendingAtStop.load();
   f.LatheModes = m.Interp.LatheModes;
   return f;
 }
 
-std::shared_ptr<const ViewFrame> MakeViewFrame(Session& s) { return NewFrame(s); }
+}  // namespace
 
-void PublishRunFrame(Session& s, int32_t stepIndex, bool handshake) {
-  std::shared_ptr<ViewFrame> frame = NewFrame(s);
-  FrameMaker& maker = s.Frames.Maker;
+FrameModalStates ModalStatesOf(const Session& s) { return ModalStatesOf(s.Nc, s.Memory, s.Control); }
+
+RunFramePublisher FramePublisherOf(Session& s) {
+  return {s.Frames, s.Display, s.Tool,  s.Profile, s.ToolMesh, s.Nc,
+          s.Run,    s.Control, s.Block, s.Memory,  s.Work};
+}
+
+std::shared_ptr<const ViewFrame> MakeViewFrame(Session& s) { return NewFrame(FramePublisherOf(s)); }
+
+void RunFramePublisher::Publish(int32_t stepIndex, bool handshake) const {
+  std::shared_ptr<ViewFrame> frame = NewFrame(*this);
+  FrameMaker& maker = Frames.Maker;
   frame->Serial = maker.NextSerial++;
   frame->StepIndex = stepIndex;
-  const DexelModel& model = s.Work.Workpiece();
-  if (handshake && s.Work.WorkPresent != 0 && model.Allocated())
+  const DexelModel& model = Work.Workpiece();
+  if (handshake && Work.WorkPresent != 0 && model.Allocated())
     frame->ChangedBlocks = ChangedBlocksOf(model, maker);
-  s.Frames.Published.Publish(std::move(frame));
+  Frames.Published.Publish(std::move(frame));
+}
+
+void PublishRunFrame(Session& s, int32_t stepIndex, bool handshake) {
+  FramePublisherOf(s).Publish(stepIndex, handshake);
 }
 
 }  // namespace vestan

@@ -25,6 +25,11 @@
 namespace vestan {
 
 struct Session;
+struct NcContext;
+struct RunState;
+struct RunControl;
+struct ControllerMemory;
+struct WorkDocument;
 
 // The tool as it was set up, for drawing: taken once per tool set-up.
 struct ToolDrawing {
@@ -167,9 +172,28 @@ FrameModalStates ModalStatesOf(const Session& session);
 // The tool drawing is taken again only after a tool set-up.
 std::shared_ptr<const ViewFrame> MakeViewFrame(Session& session);
 
-// The run's frame: made, numbered and published. The run thread, at its
-// redraw handshake (handshake) and where it shows the step (stepIndex; 0 at
-// a jump).
+// What the run's frames are made of and where they go. Publish is the run
+// thread's, at its redraw handshake (handshake) and where it shows the step
+// (stepIndex; 0 at a jump): a frame made, numbered and published.
+struct RunFramePublisher {
+  RunFrames& Frames;
+  const DisplayListTable& Display;
+  const CurrentTool& Tool;
+  const ToolProfile& Profile;
+  const ImportedToolMesh& ToolMesh;
+  const NcContext& Nc;
+  const RunState& Run;
+  const RunControl& Control;
+  const BlockDisplay& Block;
+  const ControllerMemory& Memory;
+  const WorkDocument& Work;
+
+  void Publish(int32_t stepIndex = 0, bool handshake = false) const;
+};
+
+RunFramePublisher FramePublisherOf(Session& session);
+
+// The session's run frame (RunFramePublisher::Publish).
 void PublishRunFrame(Session& session, int32_t stepIndex = 0, bool handshake = false);
 
 }  // namespace vestan

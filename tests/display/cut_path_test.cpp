@@ -137,7 +137,7 @@ std::string RunTips(const std::string& program, double pitch) {
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     if (modal.ProgramStarted == 0) continue;
     RunToolChange(run.S);
-    EXPECT_EQ(SimulateMove(run.S, run.S.Pass->Nc.LastMove), MoveEnd::kNone) << program;
+    EXPECT_EQ(SimulateMove(run.S.Pass->Nc.LastMove, run.S.Pass->Step), MoveEnd::kNone) << program;
   }
   // Each trace line: tip, axis, status; the tip only.
   std::istringstream lines(trace);

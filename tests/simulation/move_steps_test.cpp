@@ -58,7 +58,7 @@ struct StepRun {
       NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver,
                  S.Pass->Nc.LastMove);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      const MoveEnd end = SimulateMove(S, S.Pass->Nc.LastMove);
+      const MoveEnd end = SimulateMove(S.Pass->Nc.LastMove, S.Pass->Step);
       Ends.push_back(end);
       if (end != MoveEnd::kNone) break;
     }
@@ -421,7 +421,7 @@ TEST(MoveSteps, ALayoutToolStartsOnceAsARapidShiftedByTheLayoutOffsets) {
       NextNcMove(nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver,
                  run.S.Pass->Nc.LastMove);
       const AxisPosition before = nc.Move.Start;
-      ASSERT_TRUE(HandleSpecialBlock(run.S, run.S.Pass->Nc.LastMove));
+      ASSERT_TRUE(HandleSpecialBlock(run.S.Pass->Nc.LastMove, run.S.Pass->Step));
       const Vec3 shift = block == 0 ? c.Shift : Vec3{};
       for (size_t a = 0; a < 3; ++a)
         EXPECT_DOUBLE_EQ(nc.Move.Start[a], before[a] + shift[a]) << c.Previous << " " << block;
@@ -456,7 +456,7 @@ TEST(MoveSteps, LockedRotaryAxisRaisesItsAlarmBeforeCutting) {
     nc.Modal.Interp.RotaryLocked[axis] = 1;
     RecordMove(nc, run.S.Pass->Nc.Driver, run.S.Pass->Nc.LastMove);
     const double before = run.Removed();
-    EXPECT_EQ(InterpolateMove(run.S, run.S.Pass->Nc.LastMove), MoveEnd::kAlarm);
+    EXPECT_EQ(InterpolateMove(run.S.Pass->Nc.LastMove, run.S.Pass->Step), MoveEnd::kAlarm);
     EXPECT_EQ(nc.Modal.AlarmCode, axis == 0 ? kAlarmRotaryLock : kAlarmRotaryUnlock);
     EXPECT_EQ(run.Removed(), before);
   }
@@ -843,7 +843,7 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
       };
       run.Program(c.Program);
       // As the run loop's end does.
-      EXPECT_TRUE(CutWaitingSteps(run.S)) << c.Name;
+      EXPECT_TRUE(CutWaitingSteps(run.S.Pass->Step)) << c.Name;
       traces[k] = run.Trace;
       if (k == 1) batches = counting->Batches;
       run.S.Pass->Cutter = &run.S.Pass->Kernel;
@@ -1107,7 +1107,7 @@ TEST(SpecialBlocks, TheWorkOffsetShiftSkipsBlocksAndTakesThePositionFromTheMachi
     nc.Move.End = before;
     nc.Move.End[0] = 20;
     RecordMove(nc, run.S.Pass->Nc.Driver, run.S.Pass->Nc.LastMove);
-    EXPECT_EQ(HandleSpecialBlock(run.S, run.S.Pass->Nc.LastMove), c.Goes) << c.What;
+    EXPECT_EQ(HandleSpecialBlock(run.S.Pass->Nc.LastMove, run.S.Pass->Step), c.Goes) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftState, c.StateAfter) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftAmount, c.AmountAfter) << c.What;
     if (c.Retaken) {

@@ -69,7 +69,7 @@ struct NurbsRun {
       NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver,
                  S.Pass->Nc.LastMove);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      if (SimulateMove(S, S.Pass->Nc.LastMove) != MoveEnd::kNone) break;
+      if (SimulateMove(S.Pass->Nc.LastMove, S.Pass->Step) != MoveEnd::kNone) break;
     }
   }
 };

@@ -9,6 +9,7 @@
 #include "nc/nc_modal_operations.h"
 #include "simulation/detached_pass.h"
 #include "simulation/interference_bookkeeping.h"
+#include "simulation/move_steps.h"
 #include "simulation/session_runs.h"
 #include "simulation/session_tools.h"
 #include "support/recording_host.h"
@@ -71,7 +72,7 @@ TEST_F(ShippedSession, APassWritesTheRadiusOffsetAlarmsOfItsRun) {
 // The multi-tool pass gives up at the run's abort, with nothing to wait for.
 TEST_F(ShippedSession, TheMultiToolPassGivesUpAtTheRunsAbort) {
   StartRunPass(S);
-  MultiToolPassRecords records = MultiToolPassOf(S, S.Pass->Kernel);
+  MultiToolPassRecords records = MultiToolPassOf(S.Pass->Step, S.Pass->Kernel);
   MultiToolPassState state;
   S.Control.Abort = 1;
   EXPECT_FALSE(RunMultiToolPass(records, 1, {}, state));
