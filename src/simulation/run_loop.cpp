@@ -19,7 +19,7 @@
 namespace vestan {
 namespace {
 
-bool Windowed(const Session& s) { return s.RunView.Window.load() != 0; }
+bool Windowed(const RunViewHooks& view) { return view.Window.load() != 0; }
 
 // The tool goes into the spindle: the outgoing process closed, the tool set
 // up.
@@ -30,7 +30,7 @@ void LoadTool(Session& s, int32_t tool) {
   TakeProcessSnapshot(s);
   PutToolInSpindle(s.Nc, tool);
   ApplyToolChange(s, tool, s.Defs.Settings.Pitch.WorkPitch);
-  if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
+  if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
 }
 
 // The name of the subprogram being read; empty in the main program.
@@ -52,7 +52,7 @@ std::string_view BlockText(const Session& s, std::string_view line, std::string&
 // The block shown in the status bar: a move's, or the line held at a stop.
 void ShowBlock(Session& s, int32_t line, std::string_view text, std::string_view program) {
   s.Block.Show(line, text, nullptr, program);
-  if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
+  if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
 }
 
 // The tool change's calls into the session: the tool loaded, the magazine
@@ -62,7 +62,7 @@ struct RunToolCalls {
       : Load([&s](int32_t tool) { LoadTool(s, tool); }),
         Preselected([&s] {
           CutWaitingSteps(s.Pass->Step);
-          if (Windowed(s)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
+          if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
         }) {}
   std::function<void(int32_t)> Load;
   std::function<void()> Preselected;
@@ -77,8 +77,10 @@ void StoreToolOfProcess(Session& s) {
 // block shown, each move simulated; the end of the program, an alarm and a
 // check that ends the run are recorded in the run control.
 struct RunVisitor : NcPassVisitor {
-  explicit RunVisitor(Session& session) : S(session) {}
+  explicit RunVisitor(Session& session) : S(session), Step(session.Pass->Step) {}
   Session& S;
+  // What the moves' steps take, and the frames the visitor shows.
+  MoveStepRecords& Step;
 
   bool ObeysStops() const { return true; }
   // Every move is run, those read before the program-start character too.
@@ -86,26 +88,26 @@ struct RunVisitor : NcPassVisitor {
   // The steps left waiting for the next moves' steps (CutWaitingSteps) are
   // cut before whatever between moves reads or shows what they remove.
   void Ended() {
-    CutWaitingSteps(S.Pass->Step);
+    CutWaitingSteps(Step);
     S.Control.RunEndedByCheck.store(1);
   }
   bool BeforeMove() {
     // A frame asked for once (an image of the view) is drawn between blocks
     // too, not only at a move's steps.
     if (S.Control.RedrawOnce.load() == 0) return true;
-    if (!CutWaitingSteps(S.Pass->Step)) return false;
-    PublishRunFrame(S, 0, true);
+    if (!CutWaitingSteps(Step)) return false;
+    Step.Frames.Publish(0, true);
     return WaitForRedraw(S.Control, S.Shell);
   }
   bool AtStopBlock() {
-    if (!CutWaitingSteps(S.Pass->Step)) return false;
+    if (!CutWaitingSteps(Step)) return false;
     // An arming in the line held counts before the run stops there.
     TakeProcessRestart(S.Nc.Snapshots, S.Run);
     std::string moduleText;
     ShowBlock(S, CurrentLineNumber(S.Nc), BlockText(S, S.Nc.Line.View(), moduleText),
               SubprogramName(S.Nc));
-    if (Windowed(S)) {
-      PublishRunFrame(S);
+    if (Windowed(S.RunView)) {
+      Step.Frames.Publish();
       S.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
     }
     if (!PauseAtStop(S.Control, S.Shell)) return false;
@@ -118,7 +120,7 @@ struct RunVisitor : NcPassVisitor {
   bool Aborted() const { return S.Control.Abort.load() != 0; }
   void Read(NcMoveRecord& move) {
     // The processes' cut flags start anew after the steps before are booked.
-    if (S.Nc.Snapshots.ProcessesRestart != 0) CutWaitingSteps(S.Pass->Step);
+    if (S.Nc.Snapshots.ProcessesRestart != 0) CutWaitingSteps(Step);
     TakeProcessRestart(S.Nc.Snapshots, S.Run);
     // The progress counters are the reader's, on this thread: the shell
     // shows them from this copy.
@@ -131,11 +133,11 @@ struct RunVisitor : NcPassVisitor {
       ShowBlock(S, move.Line, text, move.Program);
   }
   void ToolChanged(ToolChangeKind) {
-    CutWaitingSteps(S.Pass->Step);
+    CutWaitingSteps(Step);
     StoreToolOfProcess(S);
   }
   bool Move(NcMoveRecord& move) {
-    const MoveEnd end = SimulateMove(move, S.Pass->Step);
+    const MoveEnd end = SimulateMove(move, Step);
     if (end == MoveEnd::kAbort || S.Control.Abort.load() != 0) return false;
     if (end == MoveEnd::kNone) return true;
     S.Control.RunEndedByCheck.store(1);

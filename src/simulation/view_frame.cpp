@@ -126,8 +126,4 @@ void RunFramePublisher::Publish(int32_t stepIndex, bool handshake) const {
   Frames.Published.Publish(std::move(frame));
 }
 
-void PublishRunFrame(Session& s, int32_t stepIndex, bool handshake) {
-  FramePublisherOf(s).Publish(stepIndex, handshake);
-}
-
 }  // namespace vestan

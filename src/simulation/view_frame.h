@@ -193,7 +193,4 @@ struct RunFramePublisher {
 
 RunFramePublisher FramePublisherOf(Session& session);
 
-// The session's run frame (RunFramePublisher::Publish).
-void PublishRunFrame(Session& session, int32_t stepIndex = 0, bool handshake = false);
-
 }  // namespace vestan
