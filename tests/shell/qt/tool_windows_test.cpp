@@ -291,8 +291,19 @@ TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
         return true;
       },
       [&] {
-        // A move each time it is asked: the same place again moves nothing.
-        QTest::mouseMove(&view, QPoint(10 + moves++ % 8, 10));
+        // A move each time it is asked (the same place again moves nothing),
+        // to a place of the view the tool list does not cover: where the
+        // window system put the two windows decides which places those are.
+        const QRect list = window.ToolList()->frameGeometry();
+        QPoint at(10 + moves++ % 8, 10);
+        for (int y = 10; y < view.height(); y += 20) {
+          const QPoint candidate(at.x(), y);
+          if (!list.contains(view.mapToGlobal(candidate))) {
+            at = candidate;
+            break;
+          }
+        }
+        QTest::mouseMove(&view, at);
         return window.focusWidget() == &view;
       },
   });
