@@ -351,8 +351,10 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
   return 1;
 }
 
+void RunFrameDisplay::NewFrame(bool shown) { DrawRunFrame(app_, shown); }
+
 void InstallRunDisplay(Application& app) {
-  app.Runs.OnNewFrame = [&app](bool shown) { DrawRunFrame(app, shown); };
+  app.Runs.SetFrameSink(&app.FrameDisplay);
   app.Runs.OnRecordingRequest = [&app](MovieRequest request) {
     ServeMovieRequest(app, request);
   };

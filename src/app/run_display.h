@@ -11,10 +11,23 @@
 #include "display/scene.h"
 #include "display/view_mapping.h"
 #include "display/view_surface.h"
+#include "shell/core/frame_sink.h"
 
 namespace vestan {
 
 struct Application;
+
+// The run's frames as the program's views take them: the workpiece copied
+// for them while the run waits, an image's lists built, the window asked
+// to paint and a movie's frame taken.
+class RunFrameDisplay final : public FrameSink {
+ public:
+  explicit RunFrameDisplay(Application& app) : app_(app) {}
+  void NewFrame(bool shown) override;
+
+ private:
+  Application& app_;
+};
 
 // The frame the views show now: while the run thread works on its records
 // the one it published last, else one made from the records.
@@ -55,7 +68,7 @@ MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositio
 // the run publishes its frames and waits for them only then.
 void UpdateRunWatched(Application& app);
 
-// Fills the run control's view hooks (the new frame, the movie's requests).
+// Gives the run control its frame sink and the movie's requests.
 void InstallRunDisplay(Application& app);
 
 // At a run's end: the movie's last frame drawn, the run's copy of the

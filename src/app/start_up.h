@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_display.h"
 #include "automation/plugin_modules.h"
 #include "display/measuring.h"
 #include "display/view_surface.h"
@@ -117,6 +118,8 @@ struct Application {
   KeyState Keys;
   // The cutting run on RunThread: the run commands, the run timer, the keys.
   CuttingRunControl Runs{*S, Shell, Queue, RunThread, &Keys};
+  // Where the run's frames go (the run control's frame sink).
+  RunFrameDisplay FrameDisplay{*this};
   // Set at shut-down: the batch worker and the macro runner end at their
   // next test (the run thread has RunControl's Abort).
   std::atomic<int32_t> AbortWork{0};

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/headless_platform.h"
@@ -27,6 +28,28 @@
 
 namespace vestan {
 namespace {
+
+// Looks at each frame of the run before the program's own sink takes it,
+// for as long as it lives.
+class WatchedFrames final : public FrameSink {
+ public:
+  WatchedFrames(CuttingRunControl& runs, std::function<void(bool)> watch)
+      : runs_(runs), next_(runs.Frames()), watch_(std::move(watch)) {
+    runs_.SetFrameSink(this);
+  }
+  ~WatchedFrames() override { runs_.SetFrameSink(next_); }
+  WatchedFrames(const WatchedFrames&) = delete;
+  WatchedFrames& operator=(const WatchedFrames&) = delete;
+  void NewFrame(bool shown) override {
+    watch_(shown);
+    if (next_ != nullptr) next_->NewFrame(shown);
+  }
+
+ private:
+  CuttingRunControl& runs_;
+  FrameSink* next_;
+  std::function<void(bool)> watch_;
+};
 
 constexpr char kSlots[] =
     "%\nG90 G54 G00 X-60. Y-25. Z10.\nG01 Z-8. F2000\nX60.\nY0.\nX-60.\nY25.\nX60.\nG00 Z10.\n"
@@ -109,12 +132,10 @@ TEST(RunDisplay, TheMovieOfARunHoldsOneFrameForEveryRedraw) {
     s.Defs.Paths.VideoFolder = program.Folder.Path();
     int32_t redraws = 0, recorded = 0;
     const AviRecorder& recorder = app.Offscreen.View().Movie.Recorder;
-    const std::function<void(bool)> draw = app.Runs.OnNewFrame;
-    app.Runs.OnNewFrame = [&](bool shown) {
+    const WatchedFrames watched(app.Runs, [&](bool) {
       ++redraws;
       if (IsAviRecording(recorder)) ++recorded;
-      draw(shown);
-    };
+    });
     app.Runs.RunCommand(kCuttingReal);
     if (movieOn && !IsAviRecording(recorder) && GlMayBeMissing()) GTEST_SKIP();
     EXPECT_EQ(s.RunView.Window.load(), movieOn ? 1 : 0);
@@ -238,13 +259,11 @@ TEST(RunDisplay, TheAxesFollowTheSelectedWorkOffset) {
   s.Defs.Paths.NcProgram = program.Folder.Write(
       "g55.nc", "%\nG90 G54 G00 X0. Y0. Z50.\nX10.\nX20.\nG55 X0. Y0.\nX10.\nX20.\nM30\n%\n");
   std::vector<Vec3> seen;
-  const std::function<void(bool)> draw = app.Runs.OnNewFrame;
-  app.Runs.OnNewFrame = [&](bool shown) {
+  const WatchedFrames watched(app.Runs, [&](bool) {
     if (const std::optional<Vec3> origin = currentFrame();
         origin && (seen.empty() || seen.back() != *origin))
       seen.push_back(*origin);
-    draw(shown);
-  };
+  });
   program.Run(kCuttingReal);
   EXPECT_EQ(seen, (std::vector<Vec3>{g54, g55}));
   ASSERT_EQ(s.Memory.Offsets.SelectedWorkOffset, 2);

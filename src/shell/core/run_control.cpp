@@ -165,7 +165,7 @@ void CuttingRunControl::UpdateTexts() {
 
 void CuttingRunControl::Frame() {
   s_.Shell.RequestRedraw();
-  if (OnNewFrame) OnNewFrame(true);
+  if (frames_ != nullptr) frames_->NewFrame(true);
 }
 
 void CuttingRunControl::RunCommand(int32_t cuttingMode) {
@@ -427,8 +427,8 @@ bool CuttingRunControl::ServeRedraw() {
   if (shell_.Run.DisplaySuspended == 0 && !quiet_) {
     s_.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
     Frame();
-  } else if (OnNewFrame) {
-    OnNewFrame(false);
+  } else if (frames_ != nullptr) {
+    frames_->NewFrame(false);
   }
   AnswerWait(control, control.RedrawRequest);
   return true;

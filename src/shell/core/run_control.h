@@ -23,6 +23,7 @@
 #include "platform/worker_thread.h"
 #include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
+#include "shell/core/frame_sink.h"
 #include "shell/core/shell_state.h"
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/nc_data_check.h"
@@ -160,14 +161,10 @@ class CuttingRunControl : public RunCommandPort {
   // one of them.
   bool KeyDown(int32_t virtualKey, bool shift);
 
-  // Called on the main thread when the thread asked for a new frame and at
-  // the run's pauses and ends, after the host's redraw request: the views
-  // bring their lists up to date and a movie takes its frame. The thread is
-  // then held in its handshake or at its stop (the records lent), or has
-  // ended.
-  // shown: the frame is for the window and the movie (else only a view
-  // that asked for the handshake, an image, takes it).
-  std::function<void(bool shown)> OnNewFrame;
+  // Where the frames the run asks for go (the views' lists, a movie's
+  // frame), after the host's redraw request; none: nowhere.
+  void SetFrameSink(FrameSink* sink) { frames_ = sink; }
+  FrameSink* Frames() const { return frames_; }
   // Called on the main thread at a run's start (the movie settings ask for
   // a movie) and at its end (a movie that records is closed), outside a
   // batch job, whose worker owns the movie over its runs.
@@ -239,6 +236,7 @@ class CuttingRunControl : public RunCommandPort {
   MainThreadQueue& queue_;
   WorkerThread& thread_;
   const KeyState* keys_;
+  FrameSink* frames_ = nullptr;
 
   // Per run.
   int32_t runMode_ = 0;  // the command line's run mode the run started with

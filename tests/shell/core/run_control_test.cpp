@@ -436,10 +436,18 @@ TEST(RunControl, TheAnswerToAWaitGivesTheRecordsBackBeforeTheThreadWakes) {
     f.S.RunView.Window.store(1);
     f.S.RunView.EveryFrame.store(1);
     int32_t frames = 0, lent = 0;
-    f.Run.OnNewFrame = [&](bool) {
-      ++frames;
-      if (f.S.Control.Records.MayUse()) ++lent;
-    };
+    struct CountedFrames final : FrameSink {
+      RunFixture& F;
+      int32_t& Frames;
+      int32_t& Lent;
+      CountedFrames(RunFixture& f, int32_t& frames, int32_t& lent)
+          : F(f), Frames(frames), Lent(lent) {}
+      void NewFrame(bool) override {
+        ++Frames;
+        if (F.S.Control.Records.MayUse()) ++Lent;
+      }
+    } counted(f, frames, lent);
+    f.Run.SetFrameSink(&counted);
     f.Program("slot.nc", kSlot);
     // The thread stays asleep in its first handshake after the answer.
     f.Hold.store(true);
