@@ -6,13 +6,13 @@
 #include <system_error>
 
 #include "foundation/path_text.h"
-#include "platform/file_open.h"
-#include "platform/virtual_keys.h"
 #include "model/stock.h"
 #include "modelfiles/dme_file.h"
+#include "platform/file_open.h"
+#include "platform/virtual_keys.h"
+#include "shell/core/cutting_run_control.h"
 #include "shell/core/desktop_rules.h"
 #include "shell/core/editor_link.h"
-#include "shell/core/run_control.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_tools.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QThread>
 
-#include "shell/core/run_control.h"
+#include "shell/core/cutting_run_control.h"
 
 namespace vestan {
 

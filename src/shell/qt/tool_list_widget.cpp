@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "nc/nc_modal_operations.h"
+#include "shell/core/cutting_run_control.h"
 #include "shell/core/desktop_rules.h"
-#include "shell/core/run_control.h"
 #include "shell/core/view_mouse.h"
 #include "shell/qt/qt_text.h"
 #include "shell/qt/tool_panel_painter.h"

@@ -1,4 +1,4 @@
-#include "shell/core/run_control.h"
+#include "shell/core/cutting_run_control.h"
 
 #include <algorithm>
 #include <cstdio>

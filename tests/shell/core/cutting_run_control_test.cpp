@@ -2,7 +2,7 @@
 // the end message's result ladder, the run keys, and whole runs of the real
 // simulation thread on the shipped definitions, polled by the run timer on
 // a clock moved by hand.
-#include "shell/core/run_control.h"
+#include "shell/core/cutting_run_control.h"
 
 #include <gtest/gtest.h>
 
