@@ -109,4 +109,13 @@ ToolListPort ToolListPortOf(Session& session) {
           [&session] { UpdateSessionPosition(session); }};
 }
 
+DefinitionFileReads DefinitionFileReadsOf(Session& session) {
+  return {session.Shell,
+          session.Defs.Paths,
+          [&session] { return ReadToolTableInto(session).State; },
+          [&session] { return ReadControllerInto(session).State; },
+          [&session](int32_t clearFlag) { return ReadMachineInto(session, clearFlag).State; },
+          [&session] { UpdateSessionPosition(session); }};
+}
+
 }  // namespace vestan

@@ -206,4 +206,19 @@ struct ToolListPort {
 };
 ToolListPort ToolListPortOf(Session& session);
 
+// What the definition file commands read and ask for: the paths the files
+// are named in, the host, each file read into the definitions with what
+// depends on it (its state returned: kFileRead when read; the machine's
+// clear flag says it is loaded anew), and the machine's position brought up
+// to date after.
+struct DefinitionFileReads {
+  Host& Shell;
+  DefinitionFilePaths& Paths;
+  std::function<int32_t()> ReadToolTable;
+  std::function<int32_t()> ReadController;
+  std::function<int32_t(int32_t clearFlag)> ReadMachine;
+  std::function<void()> PositionChanged;
+};
+DefinitionFileReads DefinitionFileReadsOf(Session& session);
+
 }  // namespace vestan

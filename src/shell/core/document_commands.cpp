@@ -525,8 +525,8 @@ int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErr
 }
 
 int64_t ReadDefinitionFileCommand(DocumentContext& c, CommandId command) {
-  Session& s = c.S;
-  DefinitionFilePaths& paths = s.Defs.Paths;
+  DefinitionFileReads& files = c.Files;
+  DefinitionFilePaths& paths = files.Paths;
   std::string* name = command == CommandId::kLoadToolTable    ? &paths.ToolTable
                       : command == CommandId::kLoadController ? &paths.Controller
                                                               : &paths.Machine;
@@ -539,22 +539,22 @@ int64_t ReadDefinitionFileCommand(DocumentContext& c, CommandId command) {
   c.Shell.PathPreset = 0;
   int32_t state = kFileRead;
   if (command == CommandId::kLoadToolTable) {
-    state = ReadToolTableInto(s).State;
+    state = files.ReadToolTable();
   } else {
-    s.Shell.RequestShellUpdate(ShellUpdate::kStopViewTimer);
-    state = ReadControllerInto(s).State;
+    files.Shell.RequestShellUpdate(ShellUpdate::kStopViewTimer);
+    state = files.ReadController();
     if (command == CommandId::kLoadController) {
-      s.Shell.RequestShellUpdate(ShellUpdate::kNameBrush);
-      s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+      files.Shell.RequestShellUpdate(ShellUpdate::kNameBrush);
+      files.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
     }
-    const int32_t machine = ReadMachineInto(s, command == CommandId::kLoadMachine ? 1 : 0).State;
+    const int32_t machine = files.ReadMachine(command == CommandId::kLoadMachine ? 1 : 0);
     if (command == CommandId::kLoadMachine) state = machine;
-    ReadToolTableInto(s);
+    files.ReadToolTable();
   }
-  UpdateSessionPosition(s);
-  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-  s.Shell.RequestShellUpdate(ShellUpdate::kInfoPane);
-  s.Shell.RequestRedraw();
+  files.PositionChanged();
+  files.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  files.Shell.RequestShellUpdate(ShellUpdate::kInfoPane);
+  files.Shell.RequestRedraw();
   return state == kFileRead ? kCommandDone : kCommandNotDone;
 }
 

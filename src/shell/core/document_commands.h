@@ -18,6 +18,7 @@
 #include "shell/core/shell_state.h"
 #include "simulation/nc_data_check.h"
 #include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -27,6 +28,7 @@ struct DocumentContext {
   ShellState& Shell;
   DialogPort& Dialogs;
   CompressionApiCache& Compression;
+  DefinitionFileReads Files;
   // The batch worker or the macro runner sent the command, or the program
   // runs unattended: nobody is asked.
   bool Automated = false;
