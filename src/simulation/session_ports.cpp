@@ -3,10 +3,12 @@
 #include "machine/part_models.h"
 #include "nc/nc_modal_operations.h"
 #include "simulation/control_point.h"
+#include "simulation/nc_data_check.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_tools.h"
+#include "simulation/verify_report.h"
 
 namespace vestan {
 
@@ -116,6 +118,32 @@ DefinitionFileReads DefinitionFileReadsOf(Session& session) {
           [&session] { return ReadControllerInto(session).State; },
           [&session](int32_t clearFlag) { return ReadMachineInto(session, clearFlag).State; },
           [&session] { UpdateSessionPosition(session); }};
+}
+
+NcCheckSteps NcCheckStepsOf(Session& session) {
+  return {session.Shell,
+          session.CommandLine,
+          session.Defs.Paths,
+          session.Nc.Modal,
+          [&session](int32_t mode, NcCheckResults& results) {
+            return CheckNcData(session, mode, results);
+          },
+          [&session](NcCheckResults& results, KeptNcCheck& kept) {
+            return CheckNcDataToKeep(session, results, kept);
+          },
+          [&session](int32_t mode, NcCheckResults& results, const NcRunStart* run) {
+            return CheckNcDataAfterRun(session, mode, results, run);
+          },
+          [&session](KeptNcCheck& kept, NcCheckResults& results, const NcRunStart* run) {
+            return TakeKeptCheck(session, kept, results, run);
+          },
+          [&session](NcCheckResults& results, int32_t noOpen) {
+            return WriteVerifyReport(session, results, noOpen);
+          },
+          [&session](int32_t toLog, const std::string& text, int32_t code) {
+            RunMessageFacts facts;
+            ShowInterferenceMessage(MessageLinksOf(session, facts), toLog, text, code);
+          }};
 }
 
 }  // namespace vestan

@@ -26,6 +26,9 @@
 namespace vestan {
 
 struct Session;
+struct NcCheckResults;
+struct KeptNcCheck;
+struct NcRunStart;
 
 struct ToolListState {
   // 0, 1 or 2, toggled by clicks in the window; back to 0 after a tool table read.
@@ -220,5 +223,24 @@ struct DefinitionFileReads {
   std::function<void()> PositionChanged;
 };
 DefinitionFileReads DefinitionFileReadsOf(Session& session);
+
+// What the NC data check commands and their verify report read and ask
+// for: the host, the command line's run mode, the NC program's path, the
+// alarm a check leaves in the NC state; the checks (as in nc_data_check.h),
+// the report written, and an alarm's message shown (or logged: toLog).
+struct NcCheckSteps {
+  Host& Shell;
+  const CommandLineRequest& CommandLine;
+  const DefinitionFilePaths& Paths;
+  const NcModalState& Modal;
+  std::function<int32_t(int32_t mode, NcCheckResults& results)> Check;
+  std::function<int32_t(NcCheckResults& results, KeptNcCheck& kept)> CheckToKeep;
+  std::function<int32_t(int32_t mode, NcCheckResults& results, const NcRunStart* run)>
+      CheckAfterRun;
+  std::function<bool(KeptNcCheck& kept, NcCheckResults& results, const NcRunStart* run)> TakeKept;
+  std::function<int32_t(NcCheckResults& results, int32_t noOpen)> WriteReport;
+  std::function<void(int32_t toLog, const std::string& text, int32_t code)> ShowMessage;
+};
+NcCheckSteps NcCheckStepsOf(Session& session);
 
 }  // namespace vestan

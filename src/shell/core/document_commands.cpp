@@ -330,12 +330,10 @@ int32_t DmeCoordinateQuestion(DocumentContext& c, const std::string& path,
 }
 
 void ReportNcErrors(DocumentContext& c) {
-  Session& s = c.S;
-  const bool toLog = c.Automated || s.CommandLine.runMode.load() >= 4;
-  if (toLog) s.Shell.Log(s.Defs.Paths.NcProgram);
-  RunMessageFacts facts;
-  ShowInterferenceMessage(MessageLinksOf(s, facts), toLog ? 1 : 0, s.Defs.Paths.NcProgram,
-                          100 + s.Nc.Modal.AlarmCode);
+  NcCheckSteps& checks = c.Checks;
+  const bool toLog = c.Automated || checks.CommandLine.runMode.load() >= 4;
+  if (toLog) checks.Shell.Log(checks.Paths.NcProgram);
+  checks.ShowMessage(toLog ? 1 : 0, checks.Paths.NcProgram, 100 + checks.Modal.AlarmCode);
 }
 
 }  // namespace
@@ -374,10 +372,10 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
       !AskYes(c, Say(c, "Do you update the work?", "被切削材を更新してよいですね？"), "VESTAN9"))
     return kCommandDone;
   NcCheckResults results;
-  const int32_t checked = c.KeptCheck != nullptr ? CheckNcDataToKeep(s, results, *c.KeptCheck)
-                                                 : CheckNcData(s, kCheckData, results);
+  const int32_t checked = c.KeptCheck != nullptr ? c.Checks.CheckToKeep(results, *c.KeptCheck)
+                                                 : c.Checks.Check(kCheckData, results);
   if (checked != kCheckDone) return kCommandDone;
-  if (s.Nc.Modal.AlarmCode != kAlarmNone) {
+  if (c.Checks.Modal.AlarmCode != kAlarmNone) {
     ncErrors = true;
     ReportNcErrors(c);
     return kCommandNcErrors;
@@ -511,17 +509,17 @@ void PlaceControlPoint(DocumentContext& c) {
 }
 
 int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErrors) {
-  Session& s = c.S;
+  NcCheckSteps& checks = c.Checks;
   NcCheckResults results;
-  const bool kept = c.KeptCheck != nullptr && TakeKeptCheck(s, *c.KeptCheck, results, c.LastRun);
-  if (!kept && CheckNcDataAfterRun(s, kCheckData, results, c.LastRun) != kCheckDone)
+  const bool kept = c.KeptCheck != nullptr && checks.TakeKept(*c.KeptCheck, results, c.LastRun);
+  if (!kept && checks.CheckAfterRun(kCheckData, results, c.LastRun) != kCheckDone)
     return kCommandNotDone;
-  if (s.Nc.Modal.AlarmCode != kAlarmNone) {
+  if (checks.Modal.AlarmCode != kAlarmNone) {
     ncErrors = true;
     ReportNcErrors(c);
     return kCommandNcErrors;
   }
-  return WriteVerifyReport(s, results, noOpen) == kVerifyWritten ? kCommandDone : kCommandNotDone;
+  return checks.WriteReport(results, noOpen) == kVerifyWritten ? kCommandDone : kCommandNotDone;
 }
 
 int64_t ReadDefinitionFileCommand(DocumentContext& c, CommandId command) {

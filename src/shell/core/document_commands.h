@@ -29,6 +29,7 @@ struct DocumentContext {
   DialogPort& Dialogs;
   CompressionApiCache& Compression;
   DefinitionFileReads Files;
+  NcCheckSteps Checks;
   // The batch worker or the macro runner sent the command, or the program
   // runs unattended: nobody is asked.
   bool Automated = false;
