@@ -146,4 +146,22 @@ NcCheckSteps NcCheckStepsOf(Session& session) {
           }};
 }
 
+WorkpieceSteps WorkpieceStepsOf(Session& session) {
+  return {session.Shell,
+          session.Defs,
+          session.Work,
+          session.Memory,
+          session.Frame,
+          session.Nc.Position,
+          session.Display,
+          [&session](double pitch) { SetUpToolOnNewGrid(session, pitch); },
+          [&session] {
+            ComposeWorkOffset(session.Memory.Offsets);
+            UpdateWorkOffsetFrame(session.Memory.Offsets.ActiveWorkOffset, session.Defs.Kinematics,
+                                  session.Defs.Controller, session.Frame, session.Display);
+            UpdateSessionPosition(session);
+          },
+          [&session] { UpdateSessionPosition(session); }};
+}
+
 }  // namespace vestan

@@ -243,4 +243,23 @@ struct NcCheckSteps {
 };
 NcCheckSteps NcCheckStepsOf(Session& session);
 
+// What the stock and workpiece commands build on and ask for: the host,
+// the definitions, the workpiece's document, the controller's work offsets
+// and frame, the machine position, the display lists; the current tool set
+// up on a new grid at a pitch, the work offset composed with its frame and
+// the machine position, and the machine position alone brought up to date.
+struct WorkpieceSteps {
+  Host& Shell;
+  Definitions& Defs;
+  WorkDocument& Work;
+  ControllerMemory& Memory;
+  const WorkOffsetFrame& Frame;
+  MachinePositionState& Position;
+  DisplayListTable& Display;
+  std::function<void(double pitch)> SetUpToolOnNewGrid;
+  std::function<void()> ComposeOffsetAndPosition;
+  std::function<void()> PositionChanged;
+};
+WorkpieceSteps WorkpieceStepsOf(Session& session);
+
 }  // namespace vestan

@@ -86,7 +86,7 @@ bool CommandDispatcher::Automated() const {
 
 DocumentContext CommandDispatcher::Context() {
   DocumentContext context{s_, shell_, dialogs_, Compression, DefinitionFileReadsOf(s_),
-                          NcCheckStepsOf(s_), Automated()};
+                          NcCheckStepsOf(s_), WorkpieceStepsOf(s_), Automated()};
   context.LastRun = run_ != nullptr ? run_->LastRunStart() : nullptr;
   return context;
 }

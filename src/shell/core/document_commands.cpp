@@ -121,15 +121,6 @@ std::string FindNamedFile(DocumentContext& c, const std::string& name, const std
   return {};
 }
 
-// The work offset composed, its frame followed and the machine position
-// brought up to date.
-void ComposeOffsetAndPosition(Session& s) {
-  ComposeWorkOffset(s.Memory.Offsets);
-  UpdateWorkOffsetFrame(s.Memory.Offsets.ActiveWorkOffset, s.Defs.Kinematics, s.Defs.Controller,
-                        s.Frame, s.Display);
-  UpdateSessionPosition(s);
-}
-
 // Drops the difference painting's basic model and greys its command.
 void ForgetDifferencePainting(DocumentContext& c) {
   ResetDifferencePaint(c.S.Work, c.S.Defs, c.S.App.EnglishMode, c.Shell.DifferencePaintMode, false);
@@ -139,14 +130,14 @@ void ForgetDifferencePainting(DocumentContext& c) {
 // The workpiece changed as a whole: its bounds, its display and the menus
 // that need it.
 void WorkpieceChanged(DocumentContext& c) {
-  Session& s = c.S;
-  DexelModel& model = s.Work.Workpiece();
+  WorkpieceSteps& w = c.Workpiece;
+  DexelModel& model = w.Work.Workpiece();
   ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
   MarkWholeGridChanged(model);
-  EnableRunMenuItems(c.Shell.Menu, s.Work.WorkPresent != 0, !s.Defs.Paths.BasicModel.empty());
-  s.Display.RequestViewCentre();
-  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-  s.Shell.RequestRedraw();
+  EnableRunMenuItems(c.Shell.Menu, w.Work.WorkPresent != 0, !w.Defs.Paths.BasicModel.empty());
+  w.Display.RequestViewCentre();
+  w.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  w.Shell.RequestRedraw();
 }
 
 void FreeWorkpiece(WorkDocument& work) {
@@ -169,10 +160,10 @@ void ShowBuildFailure(DocumentContext& c) { TellUser(c, "Memory over!", "Data si
 // Takes a model just made or loaded as the workpiece: the current tool set
 // up at its pitch, the work offset composed, the control point placed.
 void TakeNewWorkpiece(DocumentContext& c) {
-  Session& s = c.S;
-  s.Work.WorkPresent = 1;
-  SetUpToolOnNewGrid(s, s.Defs.Settings.Pitch.WorkPitch);
-  ComposeOffsetAndPosition(s);
+  WorkpieceSteps& w = c.Workpiece;
+  w.Work.WorkPresent = 1;
+  w.SetUpToolOnNewGrid(w.Defs.Settings.Pitch.WorkPitch);
+  w.ComposeOffsetAndPosition();
   // The control point stands on the bounds just found.
   WorkpieceChanged(c);
   PlaceControlPoint(c);
@@ -188,7 +179,7 @@ void PlaceNewStock(DexelModel& model, const Definitions& defs, const WorkOffsetF
 }
 
 bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
-  Session& s = c.S;
+  WorkpieceSteps& w = c.Workpiece;
   const int32_t axis = std::clamp(stock.CylinderAxis, 0, 2);
   Vec3 base{stock.Cylinder[0], stock.Cylinder[1], stock.Cylinder[2]};
   double length = stock.Cylinder[3];
@@ -204,21 +195,21 @@ bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
     extent.Min[i] = along ? base[i] : base[i] - outer;
     extent.Max[i] = along ? base[i] + length : base[i] + outer;
   }
-  ComposeOffsetAndPosition(s);
-  FreeWorkpiece(s.Work);
+  w.ComposeOffsetAndPosition();
+  FreeWorkpiece(w.Work);
   ForgetDifferencePainting(c);
-  ChooseWorkPitch(s.Defs.Settings.Pitch, extent);
-  s.Work.Extent = extent;
-  DexelModel& model = s.Work.Workpiece();
-  model.SlotCount = HistorySlots(s.Defs.Settings);
+  ChooseWorkPitch(w.Defs.Settings.Pitch, extent);
+  w.Work.Extent = extent;
+  DexelModel& model = w.Work.Workpiece();
+  model.SlotCount = HistorySlots(w.Defs.Settings);
   if (CreateCylinderModel(model, base, axis, length, outer, inner,
-                          s.Defs.Settings.Pitch.WorkPitch) < 0) {
+                          w.Defs.Settings.Pitch.WorkPitch) < 0) {
     ShowBuildFailure(c);
     return false;
   }
   // Turned only when its base point was typed in work coordinates.
-  PlaceNewStock(s.Work.Workpiece(), s.Defs, s.Frame, s.Memory.Offsets.ActiveWorkOffset,
-                s.Defs.Settings.InputInWork == 1);
+  PlaceNewStock(w.Work.Workpiece(), w.Defs, w.Frame, w.Memory.Offsets.ActiveWorkOffset,
+                w.Defs.Settings.InputInWork == 1);
   TakeNewWorkpiece(c);
   return true;
 }
@@ -255,17 +246,17 @@ bool BoxIsOrdered(DocumentContext& c, const std::array<double, 6>& box) {
 }
 
 bool BuildStock(DocumentContext& c, StockShape shape) {
-  Session& s = c.S;
-  StockDefinition& stock = s.Defs.Settings.Stock;
+  WorkpieceSteps& w = c.Workpiece;
+  StockDefinition& stock = w.Defs.Settings.Stock;
   switch (shape) {
     case StockShape::kCylinder:
       return BuildCylinderWorkpiece(c, stock);
     case StockShape::kTwoPointBox:
-      return BuildBoxWorkpiece(c, stock.Box, s.Defs.Settings.InputInWork == 1);
+      return BuildBoxWorkpiece(c, stock.Box, w.Defs.Settings.InputInWork == 1);
     case StockShape::kOriginBox: {
-      ComposeWorkOffset(s.Memory.Offsets);
+      ComposeWorkOffset(w.Memory.Offsets);
       const std::array<double, 6> box =
-          OriginBox(s.Defs.Settings.Stock, s.Memory.Offsets.ActiveWorkOffset);
+          OriginBox(w.Defs.Settings.Stock, w.Memory.Offsets.ActiveWorkOffset);
       if (!BuildBoxWorkpiece(c, box, true)) return false;
       // The two-point definition shows the box just made.
       stock.Box = box;
@@ -428,18 +419,18 @@ bool BoxAroundProgram(const NcCheckResults& r, const Settings& settings,
 }
 
 bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, bool turned) {
-  Session& s = c.S;
-  ComposeOffsetAndPosition(s);
-  FreeWorkpiece(s.Work);
+  WorkpieceSteps& w = c.Workpiece;
+  w.ComposeOffsetAndPosition();
+  FreeWorkpiece(w.Work);
   ForgetDifferencePainting(c);
   WorkExtent extent{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
-  ChooseWorkPitch(s.Defs.Settings.Pitch, extent);
-  s.Work.Extent = extent;
-  DexelModel& model = s.Work.Workpiece();
-  model.SlotCount = HistorySlots(s.Defs.Settings);
+  ChooseWorkPitch(w.Defs.Settings.Pitch, extent);
+  w.Work.Extent = extent;
+  DexelModel& model = w.Work.Workpiece();
+  model.SlotCount = HistorySlots(w.Defs.Settings);
   // A pitch beyond the box's size would hold it in one grid point: the
   // stock would be a sliver, not the box.
-  const double pitch = s.Defs.Settings.Pitch.WorkPitch;
+  const double pitch = w.Defs.Settings.Pitch.WorkPitch;
   for (size_t i = 0; i < 3; ++i) {
     if (box[i + 3] - box[i] >= pitch) continue;
     char text[160];
@@ -459,7 +450,7 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, boo
     EnableRunMenuItems(c.Shell.Menu, false, false);
     return false;
   }
-  PlaceNewStock(s.Work.Workpiece(), s.Defs, s.Frame, s.Memory.Offsets.ActiveWorkOffset, turned);
+  PlaceNewStock(w.Work.Workpiece(), w.Defs, w.Frame, w.Memory.Offsets.ActiveWorkOffset, turned);
   TakeNewWorkpiece(c);
   return true;
 }
@@ -477,14 +468,14 @@ void WriteSettingsValue(Host& host, const std::string& path, std::string_view se
 }
 
 void PlaceControlPoint(DocumentContext& c) {
-  Session& s = c.S;
-  Settings& settings = s.Defs.Settings;
-  const DexelModel& model = s.Work.Workpiece();
-  const WorkOffsetValues& offset = s.Memory.Offsets.ActiveWorkOffset;
+  WorkpieceSteps& w = c.Workpiece;
+  Settings& settings = w.Defs.Settings;
+  const DexelModel& model = w.Work.Workpiece();
+  const WorkOffsetValues& offset = w.Memory.Offsets.ActiveWorkOffset;
   // The workpiece's corners in program coordinates; the tool stands its
   // length above the top.
   const Vec3 low{model.MinCorner()[0] - offset[0], model.MinCorner()[1] - offset[1], 0.0};
-  const double top = model.MaxCorner()[2] - offset[2] + s.Nc.Position.ToolLength;
+  const double top = model.MaxCorner()[2] - offset[2] + w.Position.ToolLength;
   std::array<double, 5>& point = settings.ControlPoint;
   const char* word = "BOX-TOP";
   switch (settings.NewControlPoint) {
@@ -503,9 +494,9 @@ void PlaceControlPoint(DocumentContext& c) {
       break;
   }
   settings.ControlPointMachine = 0;
-  for (size_t i = 0; i < 5; ++i) s.Nc.Position.ProgramPosition[i] = point[i];
-  UpdateSessionPosition(s);
-  WriteSettingsValue(s.Shell, s.Defs.Paths.SettingsFile, "Define", "NEW CONTROL POINT", word);
+  for (size_t i = 0; i < 5; ++i) w.Position.ProgramPosition[i] = point[i];
+  w.PositionChanged();
+  WriteSettingsValue(w.Shell, w.Defs.Paths.SettingsFile, "Define", "NEW CONTROL POINT", word);
 }
 
 int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErrors) {
@@ -703,8 +694,8 @@ int64_t SaveWorkpiece(DocumentContext& c) {
 }
 
 int64_t DefineStockWorkpiece(DocumentContext& c, StockShape shape) {
-  Session& s = c.S;
-  Settings& settings = s.Defs.Settings;
+  WorkpieceSteps& w = c.Workpiece;
+  Settings& settings = w.Defs.Settings;
   const CommandId command = shape == StockShape::kOriginBox     ? CommandId::kOriginBoxStock
                             : shape == StockShape::kTwoPointBox ? CommandId::kTwoPointStock
                                                                 : CommandId::kCylinderStock;

@@ -30,6 +30,7 @@ struct DocumentContext {
   CompressionApiCache& Compression;
   DefinitionFileReads Files;
   NcCheckSteps Checks;
+  WorkpieceSteps Workpiece;
   // The batch worker or the macro runner sent the command, or the program
   // runs unattended: nobody is asked.
   bool Automated = false;
