@@ -282,7 +282,7 @@ TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
       [&] {
         // Each window's own focus: another program's window in the same X
         // server may take the keyboard from both meanwhile.
-        QTest::mouseMove(window.ToolList(), window.ToolList()->rect().center());
+        testing::MoveCursorOver(window.ToolList(), window.ToolList()->rect().center());
         return window.ToolList()->focusWidget() == window.ToolList();
       },
       [&] {
@@ -303,7 +303,7 @@ TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
             break;
           }
         }
-        QTest::mouseMove(&view, at);
+        testing::MoveCursorOver(&view, at);
         return window.focusWidget() == &view;
       },
   });

@@ -211,7 +211,7 @@ TEST(ViewKeysWindow, TheViewTakesTheKeyboardWhenTheCursorMovesOverIt) {
         // server may take the keyboard from the whole window meanwhile.
         if (barFocus == nullptr) barFocus = window.focusWidget();
         // A move each time it is asked: the same place again moves nothing.
-        QTest::mouseMove(&view, QPoint(view.width() / 2 + moves++ % 8, view.height() / 2));
+        testing::MoveCursorOver(&view, QPoint(view.width() / 2 + moves++ % 8, view.height() / 2));
         return window.focusWidget() == &view;
       },
       [&] {

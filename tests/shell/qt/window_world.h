@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
@@ -48,6 +50,15 @@ inline bool HasDisplay() {
   } while (false)
 
 // Where the pictures go: build/screenshots.
+// The cursor moved over a widget as the window system reports it to this
+// window only: QTest's widget overload warps the X server's one pointer,
+// which another window of the same server (a test running beside this one)
+// may lie under.
+inline void MoveCursorOver(QWidget* widget, QPoint at) {
+  QWidget* top = widget->window();
+  QTest::mouseMove(top->windowHandle(), widget->mapTo(top, at));
+}
+
 inline std::string ScreenshotPath(const std::string& name) {
   const std::filesystem::path folder = std::filesystem::path(VESTAN_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(folder);
