@@ -282,6 +282,8 @@ TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
       [&] {
         // Each window's own focus: another program's window in the same X
         // server may take the keyboard from both meanwhile.
+        // Out over the view first, so that each try comes into the list anew.
+        testing::MoveCursorOver(&view, QPoint(10, 10));
         testing::MoveCursorOver(window.ToolList(), window.ToolList()->rect().center());
         return window.ToolList()->focusWidget() == window.ToolList();
       },
