@@ -18,7 +18,7 @@
 namespace vestan {
 
 struct NcContext;
-struct NcPassRecords;
+class NcPassRecords;
 struct PluginPathRecord;
 
 // Codes the code-used tables record.
