@@ -12,7 +12,7 @@
 #include "definitions/work_offset_frame.h"
 #include "foundation/vector_math.h"
 #include "machine/position_conversion.h"
-#include "simulation/view_frame.h"
+#include "nc/frame_records.h"
 
 namespace vestan {
 

@@ -24,7 +24,7 @@
 #include "display/model_lists.h"
 #include "model/work_document.h"
 #include "platform/progress.h"
-#include "simulation/view_frame.h"
+#include "nc/frame_records.h"
 
 namespace vestan {
 

@@ -42,7 +42,7 @@
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
 #include "simulation/move_step_records.h"
-#include "simulation/run_loop_state.h"
+#include "nc/block_display.h"
 #include "simulation/run_reports.h"
 #include "simulation/session_ports.h"
 #include "simulation/step_state.h"

@@ -1,6 +1,6 @@
-// What the run loop shares with the shell between its moves: the block shown
-// in the status bar (line and text, guarded by a mutex because the shell
-// reads it while the run writes it).
+// The block shown in the status bar, which the run loop shares with the
+// shell between its moves (line and text, guarded by a mutex because the
+// shell reads it while the run writes it), and the copy a frame keeps.
 #pragma once
 
 #include <cstdint>
