@@ -7,11 +7,10 @@
 
 #include "app/start_up.h"
 #include "display/avi_recording.h"
-#include "display/coordinate_frames.h"
-#include "display/view_interaction.h"
 #include "model/model_mirror.h"
 #include "platform/system_memory.h"
 #include "platform/clock.h"
+#include "simulation/module_links.h"
 
 namespace vestan {
 
@@ -44,17 +43,6 @@ AviRecordingSources MovieSources(Application& app, const SceneView& view) {
           MakeFrameGeometry(view.Camera.Width, view.Camera.Height)};
 }
 
-// A view no window sizes (the offscreen one with no window) takes the
-// window size the settings or the command line give, else 640 x 480.
-void SizeView(SceneView& view, const Settings& settings) {
-  if (view.Camera.Width > 0 && view.Camera.Height > 0) return;
-  // Within what an offscreen buffer holds everywhere.
-  constexpr int32_t kLargest = 8192;
-  const bool given = settings.WindowWidth > 0 && settings.WindowHeight > 0;
-  SetViewSize(view.Camera, given ? std::min(settings.WindowWidth, kLargest) : 640,
-              given ? std::min(settings.WindowHeight, kLargest) : 480);
-}
-
 // Serves the movie's requests, with a frame of the view just drawn when
 // facts are given.
 void ServeMovie(Application& app, ViewSurface& surface, const AviFrameFacts* facts) {
@@ -78,8 +66,8 @@ void DrawDueMovieFrame(Application& app) {
   bool drawn = false;
   // The run's cut keeps the shared threads: the frame's lists have their own.
   surface.View().Work.OwnThreads = 1;
-  WithScene(
-      app, surface.View(), SceneFrameKind::kRunBusy,
+  app.Painter.WithScene(
+      surface.View(), SceneFrameKind::kRunBusy,
       [&](const SceneInputs& in) {
         drawn = surface.Begin(&error);
         if (drawn) DrawScene(surface.Gl(), surface.View(), in);
@@ -165,7 +153,7 @@ void DrawRunFrame(Application& app, bool shown) {
   const SceneFrameKind kind = FrameKindNow(app);
   if (app.ImageWaiting != 0) {
     WithOffscreenSurface(app, [&](OffscreenSurface& surface) {
-      WithScene(app, surface.View(), kind, [&](const SceneInputs& in) {
+      app.Painter.WithScene(surface.View(), kind, [&](const SceneInputs& in) {
         std::string error;
         if (!BuildListsOnSurface(surface, in, &error))
           app.Host.Log("The view could not be drawn for the image: " + error);
@@ -216,13 +204,6 @@ void ServeMovieRequest(Application& app, MovieRequest request) {
 
 }  // namespace
 
-MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositionState& position,
-                                   const ViewCamera& camera) {
-  Vec3 tableShift{};
-  SetTableShift(defs.Machine, position.MachinePosition, tableShift);
-  return MakeMachineDisplayFrame(defs.Kinematics, position, tableShift, camera);
-}
-
 void UpdateRunWatched(Application& app) {
   const ViewSurface* window = app.Platform.WindowView();
   const bool watched = (window != nullptr && window->Showing()) ||
@@ -244,47 +225,6 @@ std::shared_ptr<const ViewFrame> ShownFrame(Application& app) {
 SceneFrameKind FrameKindNow(Application& app) {
   if (!RunActive(app)) return SceneFrameKind::kIdle;
   return app.S->Control.Records.MayUse() ? SceneFrameKind::kRunRedraw : SceneFrameKind::kRunBusy;
-}
-
-void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
-               const std::function<void(const SceneInputs&)>& draw,
-               std::shared_ptr<const ViewFrame> shown) {
-  Session& s = *app.S;
-  SizeView(view, s.Defs.Settings);
-  CreateColourMaterials(s.Defs.Colors, ReadModulePathColours(s.Modules), view.Materials);
-  view.Progress = &s.Progress;
-  view.Work.RebuildAll = app.Arguments.RebuildLists ? 1 : 0;
-  // While the run's cut keeps the shared threads, a window's slice of the
-  // lists is found on its own thread alone: it is cut short in time too.
-  view.Work.SliceNs =
-      kind == SceneFrameKind::kRunBusy && view.Work.SliceCells > 0 ? kWindowListSliceNs : 0;
-  // The workpiece's lists read the model.
-  if (kind != SceneFrameKind::kRunBusy) s.Control.Records.Check("drawing the workpiece");
-  const std::shared_ptr<const ViewFrame> frame = shown ? std::move(shown) : ShownFrame(app);
-  // A new workpiece or machine places the view anew; only while no run
-  // cuts, as the workpiece's bounds are the run's then.
-  const uint64_t centre = s.Display.ViewCentreChanges.load();
-  if (view.ViewCentreSeen != centre && kind == SceneFrameKind::kIdle) {
-    view.ViewCentreSeen = centre;
-    PlaceView(s.Defs, s.Memory.Offsets, s.View, s.Work,
-              DisplayFrameOf(s.Defs, frame->Position, view.Camera), view.Camera);
-  }
-  SceneInputs in{s.Defs, s.View, s.Work, *frame, kind};
-  // While a run goes on, the workpiece as its last handshake left it.
-  if (kind != SceneFrameKind::kIdle && app.RunWorkCopied != 0) in.RunWorkpiece = &app.RunWork;
-  in.HideRapidPath = app.Dispatcher ? app.Dispatcher->Toggles.PathShift : 0;
-  // The tilted plane's axes while a plane is in force.
-  CoordinateFrame planeAxes;
-  if (frame->Modal.TiltedPlaneActive != 0) {
-    planeAxes = BuildTiltedPlaneFrame(WorkPlacementOf(s), frame->PlaneFrame,
-                                      frame->ActiveWorkOffset);
-    in.TiltedPlaneAxes = &planeAxes;
-  }
-  // The work offsets' frames in the axes list.
-  const WorkAxesFrames workAxes = WorkAxesFramesOf(*frame, s.Defs.Kinematics, s.Defs.Controller);
-  if (workAxes.First) in.FirstWorkFrame = &*workAxes.First;
-  if (workAxes.Current) in.CurrentWorkFrame = &*workAxes.Current;
-  draw(in);
 }
 
 const ToolPaths& ToolPathsNow(Application& app) {
@@ -340,7 +280,7 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
   std::string error;
   const ToolPaths& paths = ToolPathsNow(app);
   WithOffscreenSurface(app, [&](OffscreenSurface& offscreen) {
-    WithScene(app, offscreen.View(), FrameKindNow(app), [&](const SceneInputs& in) {
+    app.Painter.WithScene(offscreen.View(), [&](const SceneInputs& in) {
       result = SaveSurfaceImage(offscreen, in, path, &paths, &error);
     });
   });
@@ -352,6 +292,37 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
 }
 
 void RunFrameDisplay::NewFrame(bool shown) { DrawRunFrame(app_, shown); }
+
+std::shared_ptr<const ViewFrame> RunFrameDisplay::ShownFrame() { return vestan::ShownFrame(app_); }
+
+SceneFrameKind RunFrameDisplay::FrameKind() { return FrameKindNow(app_); }
+
+const DexelModel* RunFrameDisplay::RunWorkpiece() {
+  return app_.RunWorkCopied != 0 ? &app_.RunWork : nullptr;
+}
+
+const ToolPaths* RunFrameDisplay::PathsForPaint() { return ToolPathsForPaint(app_); }
+
+std::vector<std::vector<Colour>> RunFrameDisplay::PathColours() {
+  return ReadModulePathColours(app_.S->Modules);
+}
+
+int32_t RunFrameDisplay::HideRapidPath() {
+  return app_.Dispatcher ? app_.Dispatcher->Toggles.PathShift : 0;
+}
+
+void RunFrameDisplay::Painted() {
+  if (RunActive(app_)) ++app_.RunViewPaints;
+  // The window has caught up with the run: its next frame may be waited
+  // for once the rest its last handshake set is over.
+  app_.S->RunView.WindowBehind.store(0);
+}
+
+SceneRecords SceneRecordsOf(Application& app) {
+  Session& s = *app.S;
+  return {s.Defs,    s.View,     s.Work, s.Memory.Offsets, s.Display, s.Progress,
+          s.Control.Records, app.Arguments.RebuildLists};
+}
 
 void InstallRunDisplay(Application& app) {
   app.Runs.SetFrameSink(&app.FrameDisplay);

@@ -1,14 +1,17 @@
-// The program's views of the scene and of the run: the frame they show (the
-// run's latest while its thread works, else one made from the session), the
-// scene made from it, the run's redraw handshake in which the views bring
-// their lists up to date and a movie takes its frame, and the movie's start
-// and close. Main thread only.
+// The program's views of the run: the frame they show (the run's latest
+// while its thread works, else one made from the session) and the rest of
+// what the painter (display/scene_painter.h) takes from the program, the
+// run's redraw handshake in which the views bring their lists up to date
+// and a movie takes its frame, and the movie's start and close. Main thread
+// only.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "display/scene.h"
+#include "display/scene_painter.h"
 #include "display/view_mapping.h"
 #include "display/view_surface.h"
 #include "shell/core/frame_sink.h"
@@ -19,11 +22,22 @@ struct Application;
 
 // The run's frames as the program's views take them: the workpiece copied
 // for them while the run waits, an image's lists built, the window asked
-// to paint and a movie's frame taken.
-class RunFrameDisplay final : public FrameSink {
+// to paint and a movie's frame taken; and what the painter asks of the
+// program (the frame shown and its kind, the run's copy of the workpiece,
+// the traced paths, the modules' path colours, the Shift toggle, the
+// window's paint counted).
+class RunFrameDisplay final : public FrameSink, public SceneSource {
  public:
   explicit RunFrameDisplay(Application& app) : app_(app) {}
   void NewFrame(bool shown) override;
+
+  std::shared_ptr<const ViewFrame> ShownFrame() override;
+  SceneFrameKind FrameKind() override;
+  const DexelModel* RunWorkpiece() override;
+  const ToolPaths* PathsForPaint() override;
+  std::vector<std::vector<Colour>> PathColours() override;
+  int32_t HideRapidPath() override;
+  void Painted() override;
 
  private:
   Application& app_;
@@ -38,15 +52,8 @@ std::shared_ptr<const ViewFrame> ShownFrame(Application& app);
 // thread has ended; kRunBusy while the run thread works on them.
 SceneFrameKind FrameKindNow(Application& app);
 
-// Calls draw with the scene of the shown frame, of kind, for the view: its
-// materials made from the colours now, its size while it has none the
-// window size the settings give (else 640 x 480), and, when idle, its
-// centre (and zoom) chosen again after a new workpiece or machine. While a
-// run goes on, the workpiece drawn is the copy its last handshake made.
-// shown: the frame to draw, else ShownFrame.
-void WithScene(Application& app, SceneView& view, SceneFrameKind kind,
-               const std::function<void(const SceneInputs&)>& draw,
-               std::shared_ptr<const ViewFrame> shown = nullptr);
+// What the painter assembles the scene from, of the application's records.
+SceneRecords SceneRecordsOf(Application& app);
 
 // The NC program's paths for the path lists, traced again first when their
 // lists were asked for anew and no run is active (during a run the lists
@@ -58,11 +65,6 @@ const ToolPaths& ToolPathsNow(Application& app);
 // list's latest request (the path lists wait), its tracing then posted to
 // run after the paint with no run active, and the window painted again.
 const ToolPaths* ToolPathsForPaint(Application& app);
-
-// Where the view shows the table side with the machine at position: the
-// tables' turn and the table's shift.
-MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositionState& position,
-                                   const ViewCamera& camera);
 
 // Someone watches the run (a window that shows it, a movie that records):
 // the run publishes its frames and waits for them only then.

@@ -348,22 +348,6 @@ bool StartDroppedMacro(Application& app, const std::string& path) {
   return app.MacroThread.Start([&app] { return RunDroppedMacro(app); });
 }
 
-void ApplicationServices::PaintView(ViewSurface& surface) {
-  const ToolPaths* paths = ToolPathsForPaint(app_);
-  WithScene(app_, surface.View(), FrameKindNow(app_), [&](const SceneInputs& in) {
-    DrawScene(surface.Gl(), surface.View(), in, paths);
-  });
-  if (RunActive(app_)) ++app_.RunViewPaints;
-  // The window has caught up with the run: its next frame may be waited
-  // for once the rest its last handshake set is over.
-  app_.S->RunView.WindowBehind.store(0);
-}
-
-void ApplicationServices::BuildViewLists(ViewSurface& surface) {
-  WithScene(app_, surface.View(), FrameKindNow(app_),
-            [&](const SceneInputs& in) { BuildListsOnSurface(surface, in); });
-}
-
 void ApplicationServices::UpdateTexts() { UpdateWindowTexts(app_); }
 
 void ApplicationServices::Activated() { CheckDefinitionsOnActivation(app_); }
@@ -377,10 +361,6 @@ bool ApplicationServices::RunDroppedMacro(const std::string& path) {
 }
 
 void ApplicationServices::WatchersChanged() { UpdateRunWatched(app_); }
-
-std::shared_ptr<const ViewFrame> ApplicationServices::ShownFrame() {
-  return vestan::ShownFrame(app_);
-}
 
 const MeasuredPointList* ApplicationServices::MeasuredPoints() const { return &app_.Measured; }
 
@@ -400,7 +380,7 @@ void ApplicationServices::CentreViewAt(ClientPoint at) {
   Application& app = app_;
   Session& s = *app.S;
   SceneView& view = MainView(app);
-  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in) {
+  app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
                           s.Defs.Machine.MachineOrientation, display};
@@ -413,7 +393,7 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   SceneView& view = MainView(app);
   const int32_t mode = app.Dispatcher->Toggles.MouseMode;
   int32_t picked = 0;
-  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in) {
+  app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
                           s.Defs.Machine.MachineOrientation, display};
@@ -478,7 +458,7 @@ ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
   ViewKeyAnswer answer;
   // The scene as the next frame would take it: the view placed after a new
   // workpiece, the table where the shown frame has it.
-  WithScene(app, view, FrameKindNow(app), [&](const SceneInputs& in) {
+  app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
     ViewKeyWorld world{ViewKeyRecordsOf(s), view,
                        s.Meshes.Vices,      display,
@@ -508,7 +488,7 @@ void RequestExit(Application& app, int32_t exitCode) {
 int32_t RunHost(Application& app) {
   // The window and its first paint.
   app.Context = std::make_unique<ShellContext>(
-      ShellContext{app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Queue,
+      ShellContext{app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Painter, app.Queue,
                    app.Sounds, ToolListPortOf(*app.S), WindowRecordsOf(*app.S),
                    StatusPanesPortOf(*app.S), ViewRecordsOf(*app.S), DropRecordsOf(*app.S)});
   app.Platform.OpenWindow(*app.Context);

@@ -52,14 +52,11 @@ struct Application;
 class ApplicationServices : public ShellServices {
  public:
   explicit ApplicationServices(Application& app) : app_(app) {}
-  void PaintView(ViewSurface& surface) override;
-  void BuildViewLists(ViewSurface& surface) override;
   void UpdateTexts() override;
   void Activated() override;
   void CloseRequested() override;
   bool RunDroppedMacro(const std::string& path) override;
   void WatchersChanged() override;
-  std::shared_ptr<const ViewFrame> ShownFrame() override;
   const MeasuredPointList* MeasuredPoints() const override;
   ViewKeyAnswer ViewKey(const ViewKeyPress& press) override;
   void ViewCtrlReleased() override;
@@ -120,6 +117,9 @@ struct Application {
   CuttingRunControl Runs{*S, Shell, Queue, RunThread, &Keys};
   // Where the run's frames go (the run control's frame sink).
   RunFrameDisplay FrameDisplay{*this};
+  // The one painter of the scene, for the window's view, images, movie
+  // frames, picks and the view keys.
+  ScenePainter Painter{SceneRecordsOf(*this), FrameDisplay};
   // Set at shut-down: the batch worker and the macro runner end at their
   // next test (the run thread has RunControl's Abort).
   std::atomic<int32_t> AbortWork{0};

@@ -89,7 +89,7 @@ TEST(ApplicationDispatcher, PicksMeasureAndTheModeStartsAgain) {
   ASSERT_EQ(d.Execute(CommandId::kMouseMeasure, 0), 1);
   SceneView& view = MainView(app);
   // The view sized and placed on the workpiece, as its next frame would be.
-  WithScene(app, view, FrameKindNow(app), [](const SceneInputs&) {});
+  app.Painter.WithScene(view, [](const SceneInputs&) {});
   const auto pixelOf = [&](const Vec3& point) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, view.Camera);
     const WindowPoint w = ModelToWindow(s.View, view.Camera, s.Defs.Machine.MachineOrientation,

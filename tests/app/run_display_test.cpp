@@ -248,7 +248,7 @@ TEST(RunDisplay, TheAxesFollowTheSelectedWorkOffset) {
   Session& s = *app.S;
   const auto currentFrame = [&] {
     std::optional<Vec3> origin;
-    WithScene(app, MainView(app), FrameKindNow(app), [&](const SceneInputs& in) {
+    app.Painter.WithScene(MainView(app), [&](const SceneInputs& in) {
       EXPECT_EQ(in.FirstWorkFrame, nullptr) << "the external offset is zero";
       if (in.CurrentWorkFrame != nullptr) origin = in.CurrentWorkFrame->Origin;
     });

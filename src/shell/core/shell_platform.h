@@ -10,6 +10,7 @@
 
 #include "definitions/settings_writer.h"
 #include "display/measuring.h"
+#include "display/scene_painter.h"
 #include "display/view_surface.h"
 #include "platform/event_loop.h"
 #include "platform/host.h"
@@ -25,16 +26,12 @@ namespace vestan {
 class CommandDispatcher;
 class CuttingRunControl;
 
-// What a window asks of the program besides its records: its view drawn
-// (the scene of the frame shown now, into the surface's current context),
-// its texts rebuilt from the records, and the program's end. Main thread.
+// What a window asks of the program besides its records and the painter:
+// its texts rebuilt from the records, its keys and picks carried out, and
+// the program's end. Main thread.
 class ShellServices {
  public:
   virtual ~ShellServices() = default;
-  virtual void PaintView(ViewSurface& surface) = 0;
-  // The lists of the frame shown now brought up to date with no paint: the
-  // window's next slice of a long build, between its events.
-  virtual void BuildViewLists(ViewSurface&) {}
   // The title and the status bar's texts into the shell state.
   virtual void UpdateTexts() = 0;
   // The window's activation: the definition file check, now or after the run.
@@ -47,9 +44,6 @@ class ShellServices {
   // A macro file dropped on the window runs on the macro thread; false when
   // one still runs.
   virtual bool RunDroppedMacro(const std::string& path) = 0;
-  // The frame the window shows now: the run's latest while its thread
-  // works, else one made from the records.
-  virtual std::shared_ptr<const ViewFrame> ShownFrame() = 0;
   // The points measured on the view; none when nobody measures.
   virtual const MeasuredPointList* MeasuredPoints() const { return nullptr; }
   // A key of the view (the Ctrl key too) carried out on the shown view;
@@ -76,6 +70,8 @@ struct ShellContext {
   CuttingRunControl& Runs;
   KeyState& Keys;
   ShellServices& Services;
+  // The view's painter: the scene of the frame shown now, and that frame.
+  ScenePainter& Painter;
   // The main thread's queue and its timers (the window's own timers).
   MainThreadQueue& Queue;
   // The sounds the window plays, loaded at start and when sound is

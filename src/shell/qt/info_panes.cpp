@@ -268,7 +268,7 @@ void InfoPanes::BuildStrip() {
 
 void InfoPanes::Refresh() {
   if (context_.Shell.Run.DisplaySuspended != 0) return;
-  const std::shared_ptr<const ViewFrame> frame = context_.Services.ShownFrame();
+  const std::shared_ptr<const ViewFrame> frame = context_.Painter.ShownFrame();
   if (!frame) return;
   const PaneBoard board = core_.Board(*frame, context_.Services.MeasuredPoints(),
                                       context_.Dispatcher.Toggles.MouseMode);

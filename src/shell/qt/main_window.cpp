@@ -258,7 +258,7 @@ void MainWindow::Open(ShellContext& context) {
   const WindowRecords& s = context.Window;
   const CommandLineRequest& request = s.CommandLine;
   const bool batch = request.batchMode.load() != 0;
-  view_->SetServices(&context.Services);
+  view_->SetPainter(&context.Painter);
   view_->SetContext(&context);
   BuildMenus();
   // A window without a menu (-N) has its commands from the keys alone.
@@ -388,7 +388,7 @@ void MainWindow::Detach() {
   delete commandMenu_;
   commandMenu_ = nullptr;
   view_->SetContext(nullptr);
-  view_->SetServices(nullptr);
+  view_->SetPainter(nullptr);
   context_ = nullptr;
   hide();
 }

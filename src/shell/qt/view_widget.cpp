@@ -227,14 +227,14 @@ void ViewWidget::EndFlick() {
 }
 
 void ViewWidget::UpdateRotaryAnimation() {
-  if (context_ == nullptr || services_ == nullptr) return;
+  if (context_ == nullptr || painter_ == nullptr) return;
   const int32_t cutting = context_->View.Window.Control.CuttingMode.load();
   const MachineKinematics& k = context_->View.Window.Defs.Kinematics;
   // The frame (for the lathe codes in force) only while a real run could
   // turn a table: an idle paint makes none for it.
   bool runs = RotaryAnimationRuns(cutting, k, {1, 0});
   if (runs && !RotaryAnimationRuns(cutting, k, {})) {
-    const std::shared_ptr<const ViewFrame> frame = services_->ShownFrame();
+    const std::shared_ptr<const ViewFrame> frame = painter_->ShownFrame();
     runs = frame && RotaryAnimationRuns(cutting, k, frame->Modal.LatheModes);
   }
   TimerTable& timers = context_->Queue.Timers();
@@ -413,13 +413,13 @@ void ViewWidget::paintGL() {
   // sees. A batch job's window is minimised for its whole run.
   if (!Showing()) return;
   ++paints_;
-  if (services_ == nullptr) return;
+  if (painter_ == nullptr) return;
   const FixedPipelineScope scope;
   // A run that has ended draws its table at rest again.
   UpdateRotaryAnimation();
   ++drawing_;
   view_.Work.SliceCells = kWindowListSliceCells;
-  services_->PaintView(*this);
+  painter_->Paint(*this);
   view_.Work.SliceCells = 0;
   --drawing_;
   MoreListsLater();
@@ -435,7 +435,7 @@ void ViewWidget::MoreListsLater() {
 
 void ViewWidget::BuildListSlice() {
   // A minimised window builds again when it is restored and painted.
-  if (services_ == nullptr || context_ == nullptr || view_.Work.Left == 0 || !Showing()) return;
+  if (painter_ == nullptr || context_ == nullptr || view_.Work.Left == 0 || !Showing()) return;
   // Not inside a drawing (it holds the context) nor inside long work that
   // lets the events through: after them.
   if (drawing_ > 0 || (longWork_ && longWork_()) || !isValid()) {
@@ -443,7 +443,7 @@ void ViewWidget::BuildListSlice() {
     return;
   }
   view_.Work.SliceCells = kWindowListSliceCells;
-  services_->BuildViewLists(*this);
+  painter_->BuildLists(*this);
   view_.Work.SliceCells = 0;
   if (view_.Work.Left != 0) {
     MoreListsLater();

@@ -18,7 +18,7 @@
 
 namespace vestan {
 
-class ShellServices;
+class ScenePainter;
 struct ShellContext;
 struct ViewKeyFlags;
 class FixedPipelineScope;
@@ -29,7 +29,7 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   ~ViewWidget() override;
 
   // Main thread, once the shell is there: who paints the scene.
-  void SetServices(ShellServices* services) { services_ = services; }
+  void SetPainter(ScenePainter* painter) { painter_ = painter; }
   // Main thread, once the shell is there: the records the mouse turns,
   // zooms, pans and picks on; null when the window is detached.
   void SetContext(ShellContext* context);
@@ -91,7 +91,7 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
  private:
   SceneView view_;
   OpenGlCalls gl_;
-  ShellServices* services_ = nullptr;
+  ScenePainter* painter_ = nullptr;
   int64_t paints_ = 0;
   ShellContext* context_ = nullptr;
   // What the mouse does to the view, event by event.

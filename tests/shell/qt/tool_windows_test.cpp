@@ -245,7 +245,7 @@ TEST(ToolList, TurnsTheMagazineAndChangesTheToolInTheSpindle) {
       [&] { return window.View().Paints() > paintsBefore; },
       [&] {
         // The view draws the new tool.
-        const std::shared_ptr<const ViewFrame> frame = p.App->Services.ShownFrame();
+        const std::shared_ptr<const ViewFrame> frame = p.App->Painter.ShownFrame();
         EXPECT_EQ(frame->ToolNumber, 3);
         EXPECT_TRUE(frame->Tool != nullptr && frame->Tool->Tool.Tool.Diameter == 12.0f);
         SaveWithToolWindows(p, "tool-list-changed");
