@@ -5,17 +5,9 @@
 #include "display/colour_materials.h"
 #include "display/coordinate_frames.h"
 #include "display/view_interaction.h"
-#include "display/view_mapping.h"
 #include "machine/position_conversion.h"
 
 namespace vestan {
-
-MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositionState& position,
-                                   const ViewCamera& camera) {
-  Vec3 tableShift{};
-  SetTableShift(defs.Machine, position.MachinePosition, tableShift);
-  return MakeMachineDisplayFrame(defs.Kinematics, position, tableShift, camera);
-}
 
 void SizeView(SceneView& view, const Settings& settings) {
   if (view.Camera.Width > 0 && view.Camera.Height > 0) return;

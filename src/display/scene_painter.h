@@ -18,6 +18,7 @@
 #include "definitions/view_state.h"
 #include "display/cut_path.h"
 #include "display/scene.h"
+#include "display/view_mapping.h"
 #include "display/view_surface.h"
 #include "model/dexel_model.h"
 #include "model/work_document.h"
@@ -67,11 +68,6 @@ class SceneSource {
   // The window has painted the frame shown now.
   virtual void Painted() = 0;
 };
-
-// Where the view shows the table side with the machine at position: the
-// tables' turn and the table's shift.
-MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositionState& position,
-                                   const ViewCamera& camera);
 
 class ScenePainter {
  public:

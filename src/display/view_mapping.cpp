@@ -44,6 +44,13 @@ MachineDisplayFrame MakeMachineDisplayFrame(const MachineKinematics& kinematics,
   return frame;
 }
 
+MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositionState& position,
+                                   const ViewCamera& camera) {
+  Vec3 tableShift{};
+  SetTableShift(defs.Machine, position.MachinePosition, tableShift);
+  return MakeMachineDisplayFrame(defs.Kinematics, position, tableShift, camera);
+}
+
 Vec3 MachineToDisplayCoordinates(const MachineDisplayFrame& frame, const Vec3& p) {
   if (frame.Turned == 0) return VectorAdd(p, frame.Shift);
   return VectorAdd(VectorAdd(MultiplyMatrixVector(frame.Rotation, p), frame.Translation),

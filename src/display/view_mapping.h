@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "definitions/definitions.h"
 #include "definitions/machine_definition.h"
 #include "definitions/view_state.h"
 #include "definitions/work_offset_frame.h"
@@ -38,6 +39,11 @@ struct MachineDisplayFrame {
 MachineDisplayFrame MakeMachineDisplayFrame(const MachineKinematics& kinematics,
                                             const MachinePositionState& position,
                                             const Vec3& tableShift, const ViewCamera& camera);
+
+// The same for the machine at position on the machine the definitions
+// give, with the table shift its position makes.
+MachineDisplayFrame DisplayFrameOf(const Definitions& defs, const MachinePositionState& position,
+                                   const ViewCamera& camera);
 
 // A machine point of the table side in the display frame (model units).
 Vec3 MachineToDisplayCoordinates(const MachineDisplayFrame& frame, const Vec3& p);
