@@ -140,6 +140,25 @@ class PoseCutter {
     return true;
   }
 
+  // Whether the box of every step of the holder at the pose misses the grid
+  // along the direction the axis runs most nearly along: then no step can
+  // meet the material (ArborMissesMaterial). Found without setting the pose
+  // or the contexts up: a holder well clear of the material, as it mostly
+  // is, costs the steps gathered for the poses cut together little.
+  bool HolderMissesGrid(Vec3 tip, Vec3 axis) const {
+    if (!InModelFrame(tip, axis)) return false;
+    const int along = MainDirection(axis);
+    double start = tool_.Shank.ProtrusionLength;
+    for (int32_t i = 0; i < tool_.Arbor.HeldSteps(); ++i) {
+      const double length = tool_.Arbor.StepLength[i];
+      // A step of no length is never placed.
+      if (length > 0 && !BoxMissesGrid(along, tip, axis, start, length, ArborBound(i)))
+        return false;
+      start += length;
+    }
+    return true;
+  }
+
   // Whether the pose has a holder pass that cuts (ARBOR CHECK CUT or YES
   // with a holder).
   bool CutsArbor() const {
@@ -151,15 +170,33 @@ class PoseCutter {
   // box of the step's range of lines and the set's values. The contexts'
   // ranges and points are left as the holder's last step set them.
   bool ArborMissesMaterial() {
+    // The axis's spreads are worked out once a step's box meets the grid:
+    // a holder clear of the material mostly misses the grid itself.
     std::array<AxisSpread, 3> spreads;
-    for (size_t c = 0; c < spreads.size(); ++c) spreads[c] = AxisSpread::Of(cut_.Grids[c].PoseAxis);
+    bool spread = false;
+    const int32_t steps = tool_.Arbor.HeldSteps();
+    // A step before the last whose box misses the grid along the axis the
+    // tool runs most nearly along is passed over unplaced: what placing it
+    // leaves (the pose's point and index box, the contexts' points) the
+    // steps after it set again, as long as each has a length.
+    bool passOver = true;
+    for (int32_t i = 0; i < steps; ++i)
+      if (!(tool_.Arbor.StepLength[i] > 0)) passOver = false;
+    const int along = MainDirection(pose_.Axis);
     double start = tool_.Shank.ProtrusionLength;
-    for (int32_t i = 0; i < tool_.Arbor.HeldSteps(); ++i) {
+    for (int32_t i = 0; i < steps; ++i) {
       const double length = tool_.Arbor.StepLength[i];
       const double bound = ArborBound(i);
-      if (PlaceSegment(start, length, bound))
+      const bool passed = passOver && i + 1 < steps && BoxMissesGrid(along, start, length, bound);
+      if (!passed && PlaceSegment(start, length, bound)) {
+        if (!spread) {
+          for (size_t c = 0; c < spreads.size(); ++c)
+            spreads[c] = AxisSpread::Of(cut_.Grids[c].PoseAxis);
+          spread = true;
+        }
         for (size_t c = 0; c < spreads.size(); ++c)
           if (!SegmentMissesMaterial(cut_.Grids[c], length, bound, spreads[c])) return false;
+      }
       start += length;
     }
     return true;
@@ -248,6 +285,30 @@ class PoseCutter {
       if (main) span.first = std::min(span.first, CeilIndex((d - kMainExtension) / p));
     }
     return span;
+  }
+
+  // Whether the box PlaceSegment gives a segment from start along the axis
+  // misses the grid along direction k, as SetPassBox finds it there.
+  bool BoxMissesGrid(int k, double start, double length, double bound) const {
+    return BoxMissesGrid(k, pose_.Tip, pose_.Axis, start, length, bound);
+  }
+  // The same for the pose at tip along axis (model frame).
+  bool BoxMissesGrid(int k, const Vec3& tip, const Vec3& axis, double start, double length,
+                     double bound) const {
+    const std::array<double, 3> origin{model_.OriginX, model_.OriginY, model_.OriginZ};
+    const std::array<int32_t, 3> points{model_.CountX, model_.CountY, model_.CountZ};
+    // As AlongAxis places the segment's base.
+    const double ref = tip[k] + axis[k] * start;
+    const IndexSpan span = AxisSpan(ref - origin[k], axis[k], bound, length, false);
+    return span.first >= points[k] || span.last < 0;
+  }
+
+  // The direction the axis runs most nearly along.
+  static int MainDirection(const Vec3& axis) {
+    int k = 0;
+    for (int d = 1; d < 3; ++d)
+      if (std::fabs(axis[d]) > std::fabs(axis[k])) k = d;
+    return k;
   }
 
   // Sets the pose's index box around ref and, when it meets the grid, the
@@ -627,7 +688,8 @@ bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& ti
                               const Vec3& axis) {
   if (!WorkMayBeCut(cut, model) || !Finite(tip) || !Finite(axis)) return true;
   PoseCutter pose(cut, model);
-  return !pose.CutsArbor() || !pose.StartHolderTest(tip, axis) || pose.ArborMissesMaterial();
+  return !pose.CutsArbor() || pose.HolderMissesGrid(tip, axis) ||
+         !pose.StartHolderTest(tip, axis) || pose.ArborMissesMaterial();
 }
 
 namespace {
