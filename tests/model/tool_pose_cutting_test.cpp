@@ -846,6 +846,36 @@ TEST(ToolPoseCutting, HolderTestReadsTheModelAsItStands) {
   }
 }
 
+// A holder of three steps (nose, body, flange) at poses upright, tilted
+// and lying along the grid's axes, from well clear of the stock to into it:
+// wherever the holder's test finds it missing the material, cutting the
+// pose raises no holder hit; and the test finds it both missing and not.
+TEST(ToolPoseCutting, AHolderFoundMissingTheMaterialTakesNothing) {
+  PoseWorld w;
+  w.MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
+  w.Use(kFlatTool);
+  UseHolderCut(w, 20);
+  w.Tool.Arbor = {1, kArborPairs, 3, {8, 20, 30}, {4, 10, 6}, {}};
+  const Vec3 axes[] = {kUp, {0.6, 0, 0.8}, {0, -0.6, 0.8}, {0.8, 0, 0.6}, {1, 0, 0}, {0, -1, 0}};
+  int misses = 0, meets = 0;
+  for (const Vec3& axis : axes)
+    for (double x = -28; x <= 52; x += 8)
+      for (double z = -4; z <= 44; z += 8) {
+        const Vec3 tip{x, 12, z};
+        if (!PoseHolderMissesMaterial(w.Cut, w.Model(), tip, axis)) {
+          ++meets;
+          continue;
+        }
+        ++misses;
+        w.Run.Hits = {};
+        w.Pose(tip, axis);
+        EXPECT_EQ(w.Run.Hits.ArborHitFlag, 0) << "tip " << x << "," << z << " axis " << axis[0]
+                                              << "," << axis[1] << "," << axis[2];
+      }
+  EXPECT_GT(misses, 0);
+  EXPECT_GT(meets, 0);
+}
+
 // The poses cut one after another by the reference kernel in worlds[0] and
 // together in worlds[1], each world made ready for the move by startMove
 // first: the same removed volume for each pose, the same model and run.
