@@ -20,6 +20,7 @@
 #include "nc/coordinate_transforms.h"
 #include "foundation/path_text.h"
 #include "simulation/detached_pass.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 

@@ -12,10 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "definitions/definitions.h"
+#include "definitions/pitch_settings.h"
+#include "definitions/work_offset_frame.h"
 #include "foundation/vector_math.h"
-#include "simulation/session.h"
+#include "model/current_tool.h"
+#include "model/length_compensation.h"
+#include "model/position_state.h"
+#include "model/tool_profile.h"
+#include "nc/interpreter_state.h"
+#include "nc/nc_context.h"
+#include "nc/nc_records.h"
 
 namespace vestan {
+
+struct Session;
 
 inline constexpr double kExtentMinSentinel = 9999999.0;
 inline constexpr double kExtentMaxSentinel = -9999999.0;

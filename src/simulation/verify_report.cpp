@@ -12,6 +12,7 @@
 #include "foundation/text_fields.h"
 #include "model/cut_statistics.h"
 #include "platform/file_open.h"
+#include "simulation/session.h"
 
 namespace vestan {
 

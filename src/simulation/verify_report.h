@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "simulation/nc_data_check.h"
-#include "simulation/session.h"
 
 namespace vestan {
 

@@ -16,6 +16,7 @@
 
 #include "nc/nc_modal_operations.h"
 #include "simulation/interference_messages.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_runs.h"
 #include "simulation/session_tools.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_open.h"
+#include "simulation/session.h"
 #include "simulation/session_runs.h"
 
 namespace vestan {
