@@ -227,7 +227,8 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
           (platform.AttachDisplay(S->Display),
            platform.MakeDialogs(DialogRecordsOf(*S), ControlPointPortOf(*S), DialogStepsOf(*S)))),
       Offscreen(S->Display) {
-  Dispatcher = std::make_unique<CommandDispatcher>(*S, Shell, *Dialogs);
+  Dispatcher = std::make_unique<CommandDispatcher>(CommandRecordsOf(*S), DocumentPortsOf(*S), Shell,
+                                                   *Dialogs);
   Dispatcher->SaveImage = [this](const std::string& path) {
     return SaveApplicationViewImage(*this, path);
   };

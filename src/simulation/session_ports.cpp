@@ -148,12 +148,16 @@ NcCheckSteps NcCheckStepsOf(Session& session) {
 
 WorkpieceSteps WorkpieceStepsOf(Session& session) {
   return {session.Shell,
+          session.App,
+          session.CommandLine,
           session.Defs,
           session.Work,
           session.Memory,
           session.Frame,
           session.Nc.Position,
           session.Display,
+          session.Progress,
+          session.Modules,
           [&session](double pitch) { SetUpToolOnNewGrid(session, pitch); },
           [&session] {
             ComposeWorkOffset(session.Memory.Offsets);
@@ -162,6 +166,42 @@ WorkpieceSteps WorkpieceStepsOf(Session& session) {
             UpdateSessionPosition(session);
           },
           [&session] { UpdateSessionPosition(session); }};
+}
+
+NcProgramSteps NcProgramStepsOf(Session& session) {
+  return {session.Defs.Paths,
+          [&session](const std::string& path) {
+            // A file ending a read module handles is read through that module.
+            session.Modules.ActiveRead = ChooseReadModule(session.Modules, path);
+            session.Nc.Modal.MainLineCounter = 0;
+          },
+          [&session] {
+            NcReader reader(session.Program);
+            NcPassRecords records = NcPassOf(session);
+            LoadNcProgramText(session.Nc, records, reader);
+          }};
+}
+
+ViceRecords ViceRecordsOf(Session& session) { return {session.Defs.Parts, session.Meshes}; }
+
+DocumentPorts DocumentPortsOf(Session& session) {
+  return {DefinitionFileReadsOf(session), NcCheckStepsOf(session), NcProgramStepsOf(session),
+          WorkpieceStepsOf(session), ViceRecordsOf(session)};
+}
+
+CommandRecords CommandRecordsOf(Session& session) {
+  return {session.Shell,
+          session.App,
+          session.CommandLine,
+          session.Defs,
+          session.View,
+          session.Display,
+          session.Modules,
+          session.Work,
+          session.Control,
+          [&session] { UpdateSessionPosition(session); },
+          [&session] { TakePitchSetting(session); },
+          [&session] { return TakeModuleToolData(session); }};
 }
 
 }  // namespace vestan

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "definitions/app_state.h"
 #include "definitions/command_line_options.h"
@@ -13,6 +14,7 @@
 #include "definitions/movie_settings.h"
 #include "definitions/view_state.h"
 #include "definitions/work_offset_frame.h"
+#include "machine/part_models.h"
 #include "model/position_state.h"
 #include "model/work_document.h"
 #include "nc/nc_pass.h"
@@ -243,23 +245,84 @@ struct NcCheckSteps {
 };
 NcCheckSteps NcCheckStepsOf(Session& session);
 
-// What the stock and workpiece commands build on and ask for: the host,
-// the definitions, the workpiece's document, the controller's work offsets
-// and frame, the machine position, the display lists; the current tool set
-// up on a new grid at a pitch, the work offset composed with its frame and
-// the machine position, and the machine position alone brought up to date.
+// What the workpiece commands (stock, load and save, move and turn,
+// offset, XYZ cut, paint, basic model and difference painting) build on
+// and ask for: the host, the language, the command line (a work file's
+// options, the save kind, the turn and move given), the definitions, the
+// workpiece's document, the controller's work offsets and frame, the
+// machine position, the display lists, the progress of long work, the load
+// modules; the current tool set up on a new grid at a pitch, the work
+// offset composed with its frame and the machine position, and the machine
+// position alone brought up to date.
 struct WorkpieceSteps {
   Host& Shell;
+  const AppState& App;
+  CommandLineRequest& CommandLine;
   Definitions& Defs;
   WorkDocument& Work;
   ControllerMemory& Memory;
   const WorkOffsetFrame& Frame;
   MachinePositionState& Position;
   DisplayListTable& Display;
+  ProgressState& Progress;
+  const ModuleLinks& Modules;
   std::function<void(double pitch)> SetUpToolOnNewGrid;
   std::function<void()> ComposeOffsetAndPosition;
   std::function<void()> PositionChanged;
 };
 WorkpieceSteps WorkpieceStepsOf(Session& session);
+
+// What selecting an NC program sets and asks for: the paths it is named
+// in; the program taken (the read module by its file ending, the line
+// counter back to 0), and its text loaded for the passes.
+struct NcProgramSteps {
+  DefinitionFilePaths& Paths;
+  std::function<void(const std::string& path)> Take;
+  std::function<void()> Load;
+};
+NcProgramSteps NcProgramStepsOf(Session& session);
+
+// A vice file taken in place of the machine's vices: the part files named
+// and the meshes the structure checks read.
+struct ViceRecords {
+  MachinePartModels& Parts;
+  MachinePartMeshes& Meshes;
+};
+ViceRecords ViceRecordsOf(Session& session);
+
+// The ports the document commands take (document_commands.h).
+struct DocumentPorts {
+  DefinitionFileReads Files;
+  NcCheckSteps Checks;
+  NcProgramSteps Program;
+  WorkpieceSteps Workpiece;
+  ViceRecords Vice;
+};
+DocumentPorts DocumentPortsOf(Session& session);
+
+// What the command dispatcher reads and switches itself: the host, the
+// language, the command line's modes, the definitions (the settings and
+// controller switches the menu toggles, the paths the editor opens), the
+// view's perspective, the display lists' path flags, the modules (the
+// comment module switched, the editor's following), whether a workpiece is
+// there and a deletion asked for, the run's cutting mode; the machine
+// position brought up to date, the pitch taken for the tool's grid, and the
+// comment module's tool data taken into the tool table (false: it gave
+// none).
+struct CommandRecords {
+  Host& Shell;
+  const AppState& App;
+  const CommandLineRequest& CommandLine;
+  Definitions& Defs;
+  ViewState& View;
+  DisplayListTable& Display;
+  ModuleLinks& Modules;
+  const WorkDocument& Work;
+  const RunControl& Control;
+  std::function<void()> PositionChanged;
+  std::function<void()> TakePitch;
+  std::function<bool()> TakeModuleToolData;
+};
+CommandRecords CommandRecordsOf(Session& session);
 
 }  // namespace vestan

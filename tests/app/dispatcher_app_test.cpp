@@ -13,6 +13,7 @@
 #include "app/run_display.h"
 #include "app/start_up.h"
 #include "display/gl_test_support.h"
+#include "simulation/session.h"
 #include "simulation/verify_report.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"

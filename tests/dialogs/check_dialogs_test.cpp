@@ -8,6 +8,7 @@
 
 #include "dialogs/check_dialogs.h"
 #include "shell/core/command_dispatcher.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
@@ -156,7 +157,7 @@ TEST(MachineCheckCommand, APairSwitchedOnLoadsItsPart) {
   ModelDialogs dialogs(DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
                        std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
   ShellState shell;
-  CommandDispatcher dispatcher(s, shell, dialogs);
+  CommandDispatcher dispatcher(CommandRecordsOf(s), DocumentPortsOf(s), shell, dialogs);
 
   answering.Act = [](DialogModel& d) {
     d.Click(1484);

@@ -22,6 +22,7 @@
 #include "modelfiles/dme_file.h"
 #include "platform/profile_file.h"
 #include "shell/core/command_dispatcher.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
 #include "support/current_folder.h"
@@ -71,7 +72,8 @@ struct World {
     Dialogs = std::make_unique<ModelDialogs>(
         DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
         std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
-    D = std::make_unique<CommandDispatcher>(s, Shell, *Dialogs);
+    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(s), DocumentPortsOf(s), Shell,
+                                            *Dialogs);
     EnableNcMenuItems(Shell.Menu, false);
     // A 100 x 100 x 30 box at pitch 2, then cut: a corner notch 10 deep
     // (x > 0, y > 0 down to Z100), taken by an XYZ cut removing its inside.

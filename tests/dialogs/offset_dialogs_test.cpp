@@ -11,6 +11,7 @@
 
 #include "dialogs/offset_dialogs.h"
 #include "shell/core/command_dispatcher.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
@@ -374,7 +375,8 @@ struct OffsetWorld {
     Dialogs = std::make_unique<ModelDialogs>(
         DialogRecordsOf(S), ControlPointPortOf(S), DialogStepsOf(S),
         std::make_unique<HeadlessDialogs>(S.CommandLine), std::move(view));
-    D = std::make_unique<CommandDispatcher>(S, Shell, *Dialogs);
+    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(S), DocumentPortsOf(S), Shell,
+                                            *Dialogs);
   }
   // The controller definition read again from its file.
   void ReadBack() {

@@ -13,6 +13,7 @@
 #include "dialogs/model_dialogs.h"
 #include "model/model_flag_passes.h"
 #include "shell/core/command_dispatcher.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
 #include "support/list_watch.h"
@@ -73,7 +74,8 @@ struct SettingsWorld {
     Dialogs = std::make_unique<ModelDialogs>(
         DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
         std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
-    D = std::make_unique<CommandDispatcher>(s, Shell, *Dialogs);
+    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(s), DocumentPortsOf(s), Shell,
+                                            *Dialogs);
     EnableNcMenuItems(Shell.Menu, false);
     // A 100 x 100 x 30 box at pitch 2.
     PitchSettings& p = s.Defs.Settings.Pitch;

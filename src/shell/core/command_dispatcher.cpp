@@ -13,9 +13,6 @@
 #include "shell/core/cutting_run_control.h"
 #include "shell/core/desktop_rules.h"
 #include "shell/core/editor_link.h"
-#include "simulation/session_files.h"
-#include "simulation/session_modules.h"
-#include "simulation/session_tools.h"
 
 namespace vestan {
 
@@ -77,47 +74,49 @@ FunctionKeyFacts FunctionKeyFactsOf(const ModuleLinks& modules, const ShellState
   return facts;
 }
 
-CommandDispatcher::CommandDispatcher(Session& session, ShellState& shell, DialogPort& dialogs)
-    : s_(session), shell_(shell), dialogs_(dialogs) {}
+CommandDispatcher::CommandDispatcher(const CommandRecords& records, const DocumentPorts& document,
+                                     ShellState& shell, DialogPort& dialogs)
+    : r_(records), document_(document), shell_(shell), dialogs_(dialogs) {}
 
 bool CommandDispatcher::Automated() const {
-  return Automation.load() != 0 || s_.CommandLine.batchMode.load() != 0;
+  return Automation.load() != 0 || r_.CommandLine.batchMode.load() != 0;
 }
 
 DocumentContext CommandDispatcher::Context() {
-  DocumentContext context{s_, shell_, dialogs_, Compression, DefinitionFileReadsOf(s_),
-                          NcCheckStepsOf(s_), WorkpieceStepsOf(s_), Automated()};
+  DocumentContext context{shell_,           dialogs_,          Compression,         document_.Files,
+                          document_.Checks, document_.Program, document_.Workpiece, document_.Vice,
+                          Automated()};
   context.LastRun = run_ != nullptr ? run_->LastRunStart() : nullptr;
   return context;
 }
 
 bool CommandDispatcher::RunBusy() const {
-  return run_ != nullptr ? run_->RunBusy() : s_.Control.CuttingMode.load() != kCuttingIdle;
+  return run_ != nullptr ? run_->RunBusy() : r_.Control.CuttingMode.load() != kCuttingIdle;
 }
 
 MenuCheckFacts CommandDispatcher::CheckFacts() const {
   MenuCheckFacts f;
-  f.PathDisplay = s_.Display.PathDisplay.load();
-  f.PathWithoutRotary = s_.Display.PathDisplay2.load();
-  f.PathPoints = s_.Defs.Settings.ConstructionPoint;
-  f.CoordinateAxes = s_.Defs.Settings.BasicAxis;
-  f.Perspective = s_.View.Perspective;
+  f.PathDisplay = r_.Display.PathDisplay.load();
+  f.PathWithoutRotary = r_.Display.PathDisplay2.load();
+  f.PathPoints = r_.Defs.Settings.ConstructionPoint;
+  f.CoordinateAxes = r_.Defs.Settings.BasicAxis;
+  f.Perspective = r_.View.Perspective;
   f.CommandMenuShown = Toggles.CommandMenuShown;
   f.ToolDialogShown = Toggles.ToolDialogShown;
-  f.ToolTipControlMode = s_.Defs.Controller.ToolCenterControl[0];
-  f.StopOption = s_.Defs.Controller.StopOption;
-  f.RotaryRealCutting = s_.Defs.Settings.RealRotation;
-  f.RapidRealCutting = s_.Defs.Settings.RealRapid;
-  f.CommentModuleLoaded = s_.Modules.Comment != nullptr ? 1 : 0;
-  f.CommentModuleOff = s_.Modules.CommentOn == 0 ? 1 : 0;
-  f.SoundOn = s_.Defs.Settings.SoundOn;
+  f.ToolTipControlMode = r_.Defs.Controller.ToolCenterControl[0];
+  f.StopOption = r_.Defs.Controller.StopOption;
+  f.RotaryRealCutting = r_.Defs.Settings.RealRotation;
+  f.RapidRealCutting = r_.Defs.Settings.RealRapid;
+  f.CommentModuleLoaded = r_.Modules.Comment != nullptr ? 1 : 0;
+  f.CommentModuleOff = r_.Modules.CommentOn == 0 ? 1 : 0;
+  f.SoundOn = r_.Defs.Settings.SoundOn;
   f.WorkDisplayFlag = Toggles.WorkDisplayFlag;
   return f;
 }
 
 void CommandDispatcher::UpdateChecks() {
   UpdateMenuChecks(shell_.Menu, CheckFacts());
-  s_.Shell.RequestShellUpdate(ShellUpdate::kMenuChecks);
+  r_.Shell.RequestShellUpdate(ShellUpdate::kMenuChecks);
 }
 
 int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
@@ -126,12 +125,12 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
   // any other command may change what it read.
   if (id != kVerifyReport && !IsOneOf(id, kRunCommands)) keptCheck_.Held = false;
   if (Ending.load() != 0) {
-    s_.Shell.Log("Command " + std::to_string(CommandNumber(id)) +
+    r_.Shell.Log("Command " + std::to_string(CommandNumber(id)) +
                  " refused: the program is ending.");
     return kCommandNotDone;
   }
   if (IsOneOf(id, kRunDataCommands) && RunBusy()) {
-    s_.Shell.Log("Command " + std::to_string(CommandNumber(id)) + " refused: a run is going.");
+    r_.Shell.Log("Command " + std::to_string(CommandNumber(id)) + " refused: a run is going.");
     return kCommandNotDone;
   }
   int64_t result = kCommandUnknown;
@@ -143,12 +142,12 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
     case kSelectNcAndFitStock:
       NcErrorReported.store(0);
       result = SelectNcProgram(context, id == kSelectNcAndFitStock, ncErrors);
-      if (context.ProgramSelected) ncFileTime_ = FileTimeOf(s_.Defs.Paths.NcProgram);
+      if (context.ProgramSelected) ncFileTime_ = FileTimeOf(r_.Defs.Paths.NcProgram);
       if (result == kCommandNotDone) break;
       // A program only selected opens in the editor when the user asks so;
       // one with a workpiece fitted to it does not.
-      if (id == kSelectNcProgram && s_.CommandLine.batchMode.load() == 0 &&
-          s_.Defs.Settings.Editor.SelectOpen != 0)
+      if (id == kSelectNcProgram && r_.CommandLine.batchMode.load() == 0 &&
+          r_.Defs.Settings.Editor.SelectOpen != 0)
         OpenNcInEditor();
       break;
     case kOpenInEditor:
@@ -157,7 +156,7 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
     case kVerifyReport:
       NcErrorReported.store(0);
       if (shell_.NcSelected == 0) {
-        s_.Shell.Log("The data check needs a selected NC program.");
+        r_.Shell.Log("The data check needs a selected NC program.");
         result = kCommandNotDone;
         break;
       }
@@ -216,8 +215,8 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
     case kStopAtM01:
     case kSingleBlock:
     case kStopAtPosition:
-      s_.Defs.Controller.StopOption = StopOptionOfCommand(id);
-      s_.Shell.RequestShellUpdate(ShellUpdate::kStatusLabels);
+      r_.Defs.Controller.StopOption = StopOptionOfCommand(id);
+      r_.Shell.RequestShellUpdate(ShellUpdate::kStatusLabels);
       UpdateChecks();
       result = kCommandDone;
       break;
@@ -234,12 +233,12 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
     case kToolCentreType1:
     case kToolCentreType2: {
       // The mode in force and the one each run starts again from.
-      std::array<int32_t, 2>& mode = s_.Defs.Controller.ToolCenterControl;
+      std::array<int32_t, 2>& mode = r_.Defs.Controller.ToolCenterControl;
       mode[0] = mode[1] = ToolCentreModeOfCommand(id);
-      UpdateSessionPosition(s_);
-      s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+      r_.PositionChanged();
+      r_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       UpdateChecks();
-      s_.Shell.RequestRedraw();
+      r_.Shell.RequestRedraw();
       result = kCommandDone;
       break;
     }
@@ -252,10 +251,10 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
       break;
     case kHelp:
       // The desktop says it when it cannot open them.
-      result = s_.Shell.OpenWithDesktop(s_.Defs.Paths.HelpFile) ? kCommandDone : kCommandNotDone;
+      result = r_.Shell.OpenWithDesktop(r_.Defs.Paths.HelpFile) ? kCommandDone : kCommandNotDone;
       break;
     case kHomePage:
-      result = s_.Shell.OpenWithDesktop(kProductHomePage) ? kCommandDone : kCommandNotDone;
+      result = r_.Shell.OpenWithDesktop(kProductHomePage) ? kCommandDone : kCommandNotDone;
       break;
     default:
       if (IsOneOf(id, kDialogCommands)) {
@@ -268,11 +267,11 @@ int64_t CommandDispatcher::Execute(CommandId id, int64_t lParam) {
         // The simulation modules' entries that would do the work are not
         // called from here.
         const bool loaded = slot < static_cast<int32_t>(kModuleSlots) &&
-                            s_.Modules.Simulation[static_cast<size_t>(slot)] != 0;
-        s_.Shell.Log(loaded ? "The simulation module's item " + std::to_string(slot) +
-                                  " runs nothing in this program."
-                            : "No simulation plug-in takes menu item " + std::to_string(slot) +
-                                  ".");
+                            r_.Modules.Simulation[static_cast<size_t>(slot)] != 0;
+        r_.Shell.Log(loaded
+                         ? "The simulation module's item " + std::to_string(slot) +
+                               " runs nothing in this program."
+                         : "No simulation plug-in takes menu item " + std::to_string(slot) + ".");
         result = kCommandNotDone;
       } else {
         result = ToggleCommand(id);
@@ -291,31 +290,31 @@ void CommandDispatcher::AfterDialog(CommandId id, DocumentContext& context) {
     case kPitch:
       // A new pitch reaches a workpiece only when it is defined again; with
       // none the tool is set up at it now.
-      if (s_.Work.WorkPresent != 0) {
+      if (r_.Work.WorkPresent != 0) {
         TellUser(context,
-                 s_.App.EnglishMode != 0 ? "Work pitch is reflected, When redefining work."
+                 r_.App.EnglishMode != 0 ? "Work pitch is reflected, When redefining work."
                                          : "被切削材の精度は、再定義時に反映されます。",
                  std::string(kProductCaption));
       } else {
-        TakePitchSetting(s_);
+        r_.TakePitch();
       }
-      s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+      r_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       break;
     case kWorkCoordinates:
       // The work coordinates moved the program's origin.
-      UpdateSessionPosition(s_);
-      s_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+      r_.PositionChanged();
+      r_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       break;
     case kCuttingInterferenceCheck:
-      s_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+      r_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
       break;
     case kWorkState:
-      if (s_.Work.WorkState == kWorkDeleteRequested) DeleteWorkpiece(context);
+      if (r_.Work.WorkState == kWorkDeleteRequested) DeleteWorkpiece(context);
       break;
     default:
       break;
   }
-  s_.Shell.RequestRedraw();
+  r_.Shell.RequestRedraw();
 }
 
 int64_t CommandDispatcher::RunCommand(CommandId id) {
@@ -326,8 +325,7 @@ int64_t CommandDispatcher::RunCommand(CommandId id) {
     refusal = "no NC program selected";
   }
   if (refusal != nullptr) {
-    s_.Shell.Log("Run command " + std::to_string(CommandNumber(id)) + " refused: " + refusal +
-                 ".");
+    r_.Shell.Log("Run command " + std::to_string(CommandNumber(id)) + " refused: " + refusal + ".");
     return kCommandNotDone;
   }
   run_->RunCommand(CuttingModeOfCommand(id));
@@ -336,16 +334,16 @@ int64_t CommandDispatcher::RunCommand(CommandId id) {
 
 int64_t CommandDispatcher::TogglePath(CommandId id) {
   std::atomic<int32_t>& flag =
-      id == kPathDisplay ? s_.Display.PathDisplay : s_.Display.PathDisplay2;
+      id == kPathDisplay ? r_.Display.PathDisplay : r_.Display.PathDisplay2;
   flag.store(flag.load() != 0 ? 0 : 1);
   const bool running = RunBusy();
   // During a run the path is drawn again only from the program that was
   // selected, not from one changed on disk since.
-  if (!running || FileTimeOf(s_.Defs.Paths.NcProgram) == ncFileTime_) {
-    s_.Display.RequestRebuild(id == kPathDisplay ? kListPath : kListPath2);
+  if (!running || FileTimeOf(r_.Defs.Paths.NcProgram) == ncFileTime_) {
+    r_.Display.RequestRebuild(id == kPathDisplay ? kListPath : kListPath2);
   }
   Toggles.PathShift = ShiftHeld && ShiftHeld() ? 1 : 0;
-  s_.Shell.RequestRedraw();
+  r_.Shell.RequestRedraw();
   UpdateChecks();
   return kCommandDone;
 }
@@ -358,7 +356,7 @@ int64_t CommandDispatcher::SaveViewImageCommand() {
   if (path.empty()) return kCommandNotDone;
   if (!HasFileEnding(path, ".PNG")) path += ".PNG";
   if (!SaveImage) {
-    s_.Shell.Log("The view cannot be saved as an image here: " + path);
+    r_.Shell.Log("The view cannot be saved as an image here: " + path);
     return kCommandNotDone;
   }
   ImageFile = path;
@@ -366,19 +364,19 @@ int64_t CommandDispatcher::SaveViewImageCommand() {
 }
 
 int64_t CommandDispatcher::ToggleCommand(CommandId id) {
-  Settings& settings = s_.Defs.Settings;
+  Settings& settings = r_.Defs.Settings;
   const bool running = RunBusy();
   switch (id) {
     case kSounds:
       settings.SoundOn = settings.SoundOn != 0 ? 0 : 1;
-      if (settings.SoundOn == 0) s_.Shell.StopSound();
+      if (settings.SoundOn == 0) r_.Shell.StopSound();
       else if (SoundsOn) SoundsOn();
       UpdateChecks();
       return kCommandDone;
     case kPathPoints:
       if (running) return kCommandNotDone;
       settings.ConstructionPoint = settings.ConstructionPoint != 0 ? 0 : 1;
-      s_.Display.RequestRebuild(std::array<DisplayList, 2>{kListPath, kListPath2});
+      r_.Display.RequestRebuild(std::array<DisplayList, 2>{kListPath, kListPath2});
       break;
     case kCoordinateAxes:
       // The axes list is only called or not: nothing to build again.
@@ -388,13 +386,13 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
       settings.MeshMode = (settings.MeshMode + 1) % 6;
       // The point views (2-5) are drawn again for their own mode; the block
       // lists only for the solid and outline modes, whose look differs.
-      if (settings.MeshMode <= 1) s_.Display.RequestRebuild(kWorkpieceStyle);
+      if (settings.MeshMode <= 1) r_.Display.RequestRebuild(kWorkpieceStyle);
       break;
     case kWorkDisplayFlag:
       Toggles.WorkDisplayFlag = Toggles.WorkDisplayFlag != 0 ? 0 : 1;
       break;
     case kPerspective:
-      s_.View.Perspective = s_.View.Perspective != 0 ? 0 : 1;
+      r_.View.Perspective = r_.View.Perspective != 0 ? 0 : 1;
       break;
     case kRotaryRealCutting:
       settings.RealRotation = settings.RealRotation != 0 ? 0 : 1;
@@ -407,13 +405,13 @@ int64_t CommandDispatcher::ToggleCommand(CommandId id) {
     default:
       return kCommandUnknown;
   }
-  s_.Shell.RequestRedraw();
+  r_.Shell.RequestRedraw();
   UpdateChecks();
   return kCommandDone;
 }
 
 int64_t CommandDispatcher::WindowCommand(CommandId id) {
-  Settings& settings = s_.Defs.Settings;
+  Settings& settings = r_.Defs.Settings;
   switch (id) {
     case kCommandMenuWindow:
       Toggles.CommandMenuShown = Toggles.CommandMenuShown != 0 ? 0 : 1;
@@ -435,7 +433,7 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
       if (id == kMouseSideCleared) Toggles.MouseSide = 0;
       if (id != kMouseRotate && id != kMouseMode14) {
         if (PickModeChosen) PickModeChosen();
-        s_.Shell.RequestShellUpdate(ShellUpdate::kBlockPane);
+        r_.Shell.RequestShellUpdate(ShellUpdate::kBlockPane);
       }
       if (MouseModeChosen) MouseModeChosen(mode);
       return kCommandDone;
@@ -446,19 +444,19 @@ int64_t CommandDispatcher::WindowCommand(CommandId id) {
 }
 
 int64_t CommandDispatcher::OpenNcInEditor() {
-  if (shell_.NcSelected == 0 || s_.Defs.Paths.NcProgram.empty()) {
-    s_.Shell.Log("The editor needs a selected NC program.");
+  if (shell_.NcSelected == 0 || r_.Defs.Paths.NcProgram.empty()) {
+    r_.Shell.Log("The editor needs a selected NC program.");
     return kCommandNotDone;
   }
   EditorLink& editor = shell_.Editor;
-  const EditorSettings settings = WithEditorStandIn(s_.Defs.Settings.Editor, StandIns);
-  if (settings.ExecProgram != s_.Defs.Settings.Editor.ExecProgram)
-    s_.Shell.Log(s_.Defs.Settings.Editor.ExecProgram +
+  const EditorSettings settings = WithEditorStandIn(r_.Defs.Settings.Editor, StandIns);
+  if (settings.ExecProgram != r_.Defs.Settings.Editor.ExecProgram)
+    r_.Shell.Log(r_.Defs.Settings.Editor.ExecProgram +
                  " is not on this system: the NC program opens in " + settings.ExecProgram + ".");
-  if (!OpenInEditor(editor, settings, s_.Shell, s_.Defs.Paths.NcProgram, shell_.Run.ShownLine)) {
+  if (!OpenInEditor(editor, settings, r_.Shell, r_.Defs.Paths.NcProgram, shell_.Run.ShownLine)) {
     DocumentContext context = Context();
-    TellUser(context, settings.ExecProgram + " " + s_.Defs.Paths.NcProgram,
-             s_.App.EnglishMode != 0 ? "The editor could not be started."
+    TellUser(context, settings.ExecProgram + " " + r_.Defs.Paths.NcProgram,
+             r_.App.EnglishMode != 0 ? "The editor could not be started."
                                      : "エディターを起動できませんでした。");
     return kCommandNotDone;
   }
@@ -466,22 +464,22 @@ int64_t CommandDispatcher::OpenNcInEditor() {
   const EditorPluginEntries& entries = editor.Plugin;
   const bool follows = editor.Follow != 0 && (entries.Jump != nullptr || entries.Jump2 != nullptr ||
                                               entries.Down != nullptr || entries.Down2 != nullptr);
-  s_.Modules.EditorFollowRun.store(follows ? 1 : 0);
-  s_.Modules.EditorFollowSubprograms.store(follows ? 1 : 0);
+  r_.Modules.EditorFollowRun.store(follows ? 1 : 0);
+  r_.Modules.EditorFollowSubprograms.store(follows ? 1 : 0);
   return kCommandDone;
 }
 
 bool CommandDispatcher::OpenDefinitionFile(const std::string& program, const std::string& file) {
   if (file.empty()) return false;
-  return OpenFileInProgram(s_.Shell, program, file, s_.App.EnglishMode, StandIns);
+  return OpenFileInProgram(r_.Shell, program, file, r_.App.EnglishMode, StandIns);
 }
 
 bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
-  const EditorSettings& editor = s_.Defs.Settings.Editor;
-  const DefinitionFilePaths& paths = s_.Defs.Paths;
-  const bool batch = s_.CommandLine.batchMode.load() != 0;
+  const EditorSettings& editor = r_.Defs.Settings.Editor;
+  const DefinitionFilePaths& paths = r_.Defs.Paths;
+  const bool batch = r_.CommandLine.batchMode.load() != 0;
   const bool plain = !ctrl || batch;
-  const bool en = s_.App.EnglishMode != 0;
+  const bool en = r_.App.EnglishMode != 0;
   if (virtualKey == 'E') {
     Execute(kOpenInEditor, 0);
   } else if (virtualKey == vk::F(1) && plain) {
@@ -492,7 +490,7 @@ bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
     message.Text = en ? "Please reboot VESTAN for reflection of setting after edit"
                       : "編集後、設定を反映するにはVESTANを再起動して下さい。";
     message.Topmost = true;
-    s_.Shell.ShowMessage(message);
+    r_.Shell.ShowMessage(message);
     OpenDefinitionFile(editor.IniEditor, paths.SettingsFile);
   } else if (virtualKey == vk::F(2) && plain) {
     if (!paths.ArborTable.empty() && CanOpenForReading(paths.ArborTable))
@@ -514,7 +512,8 @@ bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
     start.Program = paths.ProgramFile;
     start.Arguments = SplitEditorArguments(editor.SelfExecOption);
     start.WorkingFolder = paths.ProgramFolder;
-    if (!s_.Shell.StartProgram(start)) s_.Shell.Log(start.Program + ": another copy could not be started.");
+    if (!r_.Shell.StartProgram(start))
+      r_.Shell.Log(start.Program + ": another copy could not be started.");
   } else {
     return false;
   }
@@ -522,23 +521,24 @@ bool CommandDispatcher::EditorKey(int32_t virtualKey, bool ctrl) {
 }
 
 int64_t CommandDispatcher::SwitchCommentModule() {
-  ModuleLinks& modules = s_.Modules;
+  ModuleLinks& modules = r_.Modules;
   if (modules.Comment == nullptr) {
-    s_.Shell.Log("No NC comment module is loaded.");
+    r_.Shell.Log("No NC comment module is loaded.");
     return kCommandNotDone;
   }
   if (modules.CommentOn != 0) {
     // Off: the tools are the tool table's again.
     modules.CommentOn = 0;
-    ReadToolTableInto(s_);
+    document_.Files.ReadToolTable();
     shell_.PathPreset = 0;
   } else {
     modules.CommentOn = 1;
-    if (!TakeModuleToolData(s_)) s_.Shell.Log("The NC comment module gave no tool for the program.");
+    if (!r_.TakeModuleToolData())
+      r_.Shell.Log("The NC comment module gave no tool for the program.");
   }
-  s_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-  s_.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
-  s_.Shell.RequestRedraw();
+  r_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  r_.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
+  r_.Shell.RequestRedraw();
   UpdateChecks();
   return kCommandDone;
 }

@@ -19,7 +19,7 @@
 #include "shell/core/editor_link.h"
 #include "shell/core/main_window_rules.h"
 #include "shell/core/shell_state.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -46,7 +46,10 @@ FunctionKeyFacts FunctionKeyFactsOf(const ModuleLinks& modules, const ShellState
 
 class CommandDispatcher {
  public:
-  CommandDispatcher(Session& session, ShellState& shell, DialogPort& dialogs);
+  // records are what the commands read and switch themselves, document the
+  // ports the document commands take.
+  CommandDispatcher(const CommandRecords& records, const DocumentPorts& document, ShellState& shell,
+                    DialogPort& dialogs);
 
   // Carries out command id with its argument. Results: 1 done, 0 cancelled
   // or refused (and any id nobody dispatches), -1 when the NC data check of
@@ -108,7 +111,7 @@ class CommandDispatcher {
   // The image file of the image command (the path preset names it).
   std::string ImageFile;
 
-  // The check marks brought up to date from the toggles and the session.
+  // The check marks brought up to date from the toggles and the records.
   void UpdateChecks();
   MenuCheckFacts CheckFacts() const;
 
@@ -124,7 +127,8 @@ class CommandDispatcher {
   int64_t ToggleCommand(CommandId id);
   int64_t WindowCommand(CommandId id);
 
-  Session& s_;
+  CommandRecords r_;
+  DocumentPorts document_;
   ShellState& shell_;
   DialogPort& dialogs_;
   int64_t SwitchCommentModule();

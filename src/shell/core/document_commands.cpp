@@ -28,8 +28,6 @@
 #include "shell/core/window_texts.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
-#include "simulation/session_files.h"
-#include "simulation/session_tools.h"
 #include "simulation/verify_report.h"
 
 namespace vestan {
@@ -37,21 +35,21 @@ namespace vestan {
 namespace {
 
 std::string Say(const DocumentContext& c, std::string_view english, std::string_view japanese) {
-  return std::string(c.S.App.EnglishMode != 0 ? english : japanese);
+  return std::string(c.Workpiece.App.EnglishMode != 0 ? english : japanese);
 }
 
 }  // namespace
 
 void TellUser(DocumentContext& c, const std::string& text, const std::string& caption) {
   if (c.Automated) {
-    c.S.Shell.Log(text.empty() ? caption : text + " - " + caption);
+    c.Workpiece.Shell.Log(text.empty() ? caption : text + " - " + caption);
     return;
   }
   HostMessage message;
   message.Caption = caption.empty() ? std::string(kProductCaption) : caption;
   message.Text = text;
   message.Topmost = true;
-  c.S.Shell.ShowMessage(message);
+  c.Workpiece.Shell.ShowMessage(message);
 }
 
 void NoteFacetsComing(ShellState& shell, int32_t englishMode) {
@@ -72,7 +70,7 @@ namespace {
 // the log says what was not asked.
 bool AskYes(DocumentContext& c, const std::string& text, const std::string& caption) {
   if (c.Automated) {
-    c.S.Shell.Log(text + " - " + caption + " (not asked: no)");
+    c.Workpiece.Shell.Log(text + " - " + caption + " (not asked: no)");
     return false;
   }
   HostMessage message;
@@ -82,7 +80,7 @@ bool AskYes(DocumentContext& c, const std::string& text, const std::string& capt
   message.Icon = MessageIcon::kQuestion;
   message.Topmost = true;
   message.UnattendedAnswer = MessageAnswer::kNo;
-  return c.S.Shell.ShowMessage(message) == MessageAnswer::kYes;
+  return c.Workpiece.Shell.ShowMessage(message) == MessageAnswer::kYes;
 }
 
 // The file a file command works on: the path already in place when it is
@@ -105,8 +103,8 @@ std::string FindNamedFile(DocumentContext& c, const std::string& name, const std
                           const std::string& caption, const std::string& logText) {
   const std::string path = PathFrom(folder, name);
   if (FileExists(path)) return path;
-  const std::string beside = JoinPath(c.S.Defs.Paths.ProgramFolder, FileNamePart(name));
-  if (!c.S.Defs.Paths.ProgramFolder.empty() && FileExists(beside)) {
+  const std::string beside = JoinPath(c.Workpiece.Defs.Paths.ProgramFolder, FileNamePart(name));
+  if (!c.Workpiece.Defs.Paths.ProgramFolder.empty() && FileExists(beside)) {
     if (AskYes(c, beside,
                Say(c, "Is the one of the program side folder acceptable?",
                    "プログラム側ディレクトリのものでもよいですか？")))
@@ -114,7 +112,7 @@ std::string FindNamedFile(DocumentContext& c, const std::string& name, const std
     return {};
   }
   if (c.Automated) {
-    c.S.Shell.Log(path + logText);
+    c.Workpiece.Shell.Log(path + logText);
   } else {
     TellUser(c, path, caption);
   }
@@ -123,8 +121,9 @@ std::string FindNamedFile(DocumentContext& c, const std::string& name, const std
 
 // Drops the difference painting's basic model and greys its command.
 void ForgetDifferencePainting(DocumentContext& c) {
-  ResetDifferencePaint(c.S.Work, c.S.Defs, c.S.App.EnglishMode, c.Shell.DifferencePaintMode, false);
-  EnableRunMenuItems(c.Shell.Menu, c.S.Work.WorkPresent != 0, false);
+  ResetDifferencePaint(c.Workpiece.Work, c.Workpiece.Defs, c.Workpiece.App.EnglishMode,
+                       c.Shell.DifferencePaintMode, false);
+  EnableRunMenuItems(c.Shell.Menu, c.Workpiece.Work.WorkPresent != 0, false);
 }
 
 // The workpiece changed as a whole: its bounds, its display and the menus
@@ -150,8 +149,8 @@ void FreeWorkpiece(WorkDocument& work) {
 int32_t HistorySlots(const Settings& settings) { return std::max(1, settings.UndoDepth); }
 
 bool NeedWorkpiece(DocumentContext& c) {
-  if (c.S.Work.WorkPresent != 0 && c.S.Work.Workpiece().Allocated()) return true;
-  c.S.Shell.Log("No workpiece: the command needs one.");
+  if (c.Workpiece.Work.WorkPresent != 0 && c.Workpiece.Work.Workpiece().Allocated()) return true;
+  c.Workpiece.Shell.Log("No workpiece: the command needs one.");
   return false;
 }
 
@@ -283,14 +282,14 @@ int32_t StlKindOfSave(int32_t saveKind) {
 // logged as not applied.
 ModelFileOptions CommandLineModelOptions(DocumentContext& c, const std::string& path, bool stl,
                                          ModelLoadSettings& load) {
-  ModelFileOptions given = c.S.CommandLine.workFileOptions;
-  ResolveControllerScale(given, c.S.Defs.Controller);
+  ModelFileOptions given = c.Workpiece.CommandLine.workFileOptions;
+  ResolveControllerScale(given, c.Workpiece.Defs.Controller);
   if (given.CoordinateSystem >= 0) load.ImportChoice = given.CoordinateSystem;
   const bool placed =
       given.MoveOn != std::array<int32_t, 3>{} || given.ScaleOn != std::array<int32_t, 3>{};
   if (!stl) {
     if (placed)
-      c.S.Shell.Log(path + ": the move and scale options are for STL files; not applied.");
+      c.Workpiece.Shell.Log(path + ": the move and scale options are for STL files; not applied.");
     given.MoveOn = {};
     return given;
   }
@@ -311,13 +310,13 @@ int32_t DmeCoordinateQuestion(DocumentContext& c, const std::string& path,
                               const ModelFileOptions& given, ModelLoadSettings& load) {
   if (given.CoordinateSystem >= 0) {
     load.ImportChoice = given.CoordinateSystem;
-    c.S.CommandLine.workFileOptions.CoordinateSystem = -1;
+    c.Workpiece.CommandLine.workFileOptions.CoordinateSystem = -1;
     return 0;
   }
   const int32_t variant = DmeHeaderVariant(path, c.Compression);
   if (variant == kDmeVariantNone) return 0;
   load.ImportChoice = variant == kDmeVariantMachine ? 0 : 1;
-  return c.S.Defs.Settings.DmeSelect != 0 ? 288 : 0;
+  return c.Workpiece.Defs.Settings.DmeSelect != 0 ? 288 : 0;
 }
 
 void ReportNcErrors(DocumentContext& c) {
@@ -330,8 +329,8 @@ void ReportNcErrors(DocumentContext& c) {
 }  // namespace
 
 int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
-  Session& s = c.S;
-  DefinitionFilePaths& paths = s.Defs.Paths;
+  WorkpieceSteps& w = c.Workpiece;
+  DefinitionFilePaths& paths = c.Program.Paths;
   std::string name = paths.NcProgram;
   if (!ChooseFile(c, FileDialogKind::kNcProgram, false, name)) return kCommandNotDone;
   const std::string folder = paths.NcFolder.empty() ? paths.CurrentFolder : paths.NcFolder;
@@ -341,25 +340,19 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
   if (path.empty()) return kCommandNotDone;
 
   paths.NcProgram = path;
-  // A file ending a read module handles is read through that module.
-  s.Modules.ActiveRead = ChooseReadModule(s.Modules, path);
-  s.Nc.Modal.MainLineCounter = 0;
-  s.Display.PathDisplay.store(0);
-  s.Display.PathDisplay2.store(0);
+  c.Program.Take(path);
+  w.Display.PathDisplay.store(0);
+  w.Display.PathDisplay2.store(0);
   EnableNcMenuItems(c.Shell.Menu, true);
   c.Shell.PathPreset = 0;
   c.Shell.NcSelected = 1;
   c.ProgramSelected = true;
-  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-  s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
-  {
-    NcReader reader(s.Program);
-    NcPassRecords records = NcPassOf(s);
-    LoadNcProgramText(s.Nc, records, reader);
-  }
+  w.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  w.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
+  c.Program.Load();
   if (!defineWork) return kCommandDone;
 
-  if (s.Work.WorkPresent != 0 &&
+  if (w.Work.WorkPresent != 0 &&
       !AskYes(c, Say(c, "Do you update the work?", "被切削材を更新してよいですね？"), "VESTAN9"))
     return kCommandDone;
   NcCheckResults results;
@@ -372,7 +365,7 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
     return kCommandNcErrors;
   }
   std::array<double, 6> box{};
-  if (!BoxAroundProgram(results, s.Defs.Settings, box)) {
+  if (!BoxAroundProgram(results, w.Defs.Settings, box)) {
     TellUser(c, paths.NcProgram,
              Say(c, "The NC data has no moves: no workpiece is fitted to it.",
                  "NCデータに移動がないため被切削材を定義できません"));
@@ -548,17 +541,17 @@ int64_t ReadDefinitionFileCommand(DocumentContext& c, CommandId command) {
 }
 
 int64_t LoadWorkpiece(DocumentContext& c) {
-  Session& s = c.S;
-  DefinitionFilePaths& paths = s.Defs.Paths;
+  WorkpieceSteps& w = c.Workpiece;
+  DefinitionFilePaths& paths = w.Defs.Paths;
   std::string name = paths.WorkLoad;
   // A stock given on the command line without a file is built, not read.
-  const int32_t stockKind = s.CommandLine.stockShapeKind.load();
+  const int32_t stockKind = w.CommandLine.stockShapeKind.load();
   if (c.Automated && name.empty() && stockKind >= 1 && stockKind <= 3) {
     c.Shell.PathPreset = 0;
     const StockShape shape = stockKind == 1   ? StockShape::kTwoPointBox
                              : stockKind == 2 ? StockShape::kOriginBox
                                               : StockShape::kCylinder;
-    if (shape == StockShape::kTwoPointBox && !BoxIsOrdered(c, s.Defs.Settings.Stock.Box))
+    if (shape == StockShape::kTwoPointBox && !BoxIsOrdered(c, w.Defs.Settings.Stock.Box))
       return kCommandNotDone;
     return BuildStock(c, shape) ? kCommandDone : kCommandNotDone;
   }
@@ -588,18 +581,18 @@ int64_t LoadWorkpiece(DocumentContext& c) {
       Say(c, " - The Work data does not exist.", " - 被切削材データが存在しません"));
   if (path.empty()) return kCommandNotDone;
 
-  ModelLoadSettings load = ModelLoadSettingsFrom(s.Defs.Settings, s.Defs.Settings.Pitch.WorkPitch);
+  ModelLoadSettings load = ModelLoadSettingsFrom(w.Defs.Settings, w.Defs.Settings.Pitch.WorkPitch);
   // A file of a load module's format is the module's surface, laid on the
   // grid as an STL file's is.
-  LoadModule* module = ChooseLoadModule(s.Modules, path);
+  LoadModule* module = ChooseLoadModule(w.Modules, path);
   const bool stl = module != nullptr || HasFileEnding(path, ".STL");
   ModelFileOptions given;
-  if (!fromDialog && s.CommandLine.workLoadRequested.load() != 0)
+  if (!fromDialog && w.CommandLine.workLoadRequested.load() != 0)
     given = CommandLineModelOptions(c, path, stl, load);
   // The read settings of the file's kind; a DMF or DME file is asked about
   // only while the work frame is shifted or turned.
-  const Settings& settings = s.Defs.Settings;
-  const bool shifted = s.Frame.FrameOffset != 0 || s.Frame.FrameRotated != 0;
+  const Settings& settings = w.Defs.Settings;
+  const bool shifted = w.Frame.FrameOffset != 0 || w.Frame.FrameRotated != 0;
   int32_t readDialog = 0;
   if (stl) {
     if (settings.StlSelect != 0 && module == nullptr) readDialog = 282;
@@ -620,58 +613,58 @@ int64_t LoadWorkpiece(DocumentContext& c) {
           options.RotaryCos,
           options.RotarySin};
     } else {
-      s.Shell.Log(path + ": the turn of a load is for STL files; not applied.");
+      w.Shell.Log(path + ": the turn of a load is for STL files; not applied.");
     }
   }
 
   // Read beside the old workpiece, which stays when the file cannot be had.
-  s.Progress.Label = Say(c, "Reading WORK", "WORK読み込み中");
+  w.Progress.Label = Say(c, "Reading WORK", "WORK読み込み中");
   DexelModel loaded;
-  loaded.SlotCount = HistorySlots(s.Defs.Settings);
+  loaded.SlotCount = HistorySlots(w.Defs.Settings);
   ModelFileOutcome outcome;
   if (module != nullptr) {
     std::string why;
     const std::optional<std::vector<ModuleFacet>> surface = module->ReadWork(path, why);
-    outcome = surface ? OpenSurfaceModel(loaded, *surface, path, load, s.Frame, c.Compression,
-                                         &s.Progress)
+    outcome = surface ? OpenSurfaceModel(loaded, *surface, path, load, w.Frame, c.Compression,
+                                         &w.Progress)
                       : ModelFileOutcome{kModelBadGrid, path, "Data error", why};
   } else {
-    outcome = OpenWorkModelFile(loaded, path, load, s.Frame, c.Compression, &s.Progress);
+    outcome = OpenWorkModelFile(loaded, path, load, w.Frame, c.Compression, &w.Progress);
   }
   if (outcome.Result != kModelOk || !loaded.Allocated()) {
     FreeDexelModel(loaded);
-    if (!outcome.Reason.empty()) s.Shell.Log(path + ": not loaded, " + outcome.Reason + ".");
+    if (!outcome.Reason.empty()) w.Shell.Log(path + ": not loaded, " + outcome.Reason + ".");
     TellUser(c, outcome.Text.empty() ? path : outcome.Text,
              outcome.Caption.empty() ? std::string("Data error") : outcome.Caption);
     return kCommandNotDone;
   }
   ForgetDifferencePainting(c);
-  FreeWorkpiece(s.Work);
-  std::swap(s.Work.Workpiece(), loaded);
+  FreeWorkpiece(w.Work);
+  std::swap(w.Work.Workpiece(), loaded);
   paths.WorkLoad = path;
   if (stl) {
     Vec3 move{};
     for (size_t i = 0; i < 3; ++i)
       if (given.MoveOn[i] != 0 && std::isfinite(given.Move[i])) move[i] = given.Move[i];
     if (move != Vec3{}) {
-      TranslateModel(s.Work.Workpiece(), move);
-      s.Work.Workpiece().Placed = 1;
+      TranslateModel(w.Work.Workpiece(), move);
+      w.Work.Workpiece().Placed = 1;
     }
   }
   // The file's grid sets the pitch the workpiece is cut at.
-  PitchSettings& pitch = s.Defs.Settings.Pitch;
-  pitch.WorkPitch = s.Work.Workpiece().Pitch;
+  PitchSettings& pitch = w.Defs.Settings.Pitch;
+  pitch.WorkPitch = w.Work.Workpiece().Pitch;
   if (pitch.MovePitchLinked == 1) pitch.MovePitch = pitch.MovePitchFactor * pitch.WorkPitch;
   TakeNewWorkpiece(c);
-  s.Work.Extent = {s.Work.Workpiece().MinCorner(), s.Work.Workpiece().MaxCorner()};
-  s.Shell.Log(Say(c, "Read End", "WORK読み込み完了") + ": " + path);
-  NoteFacetsComing(c.Shell, s.App.EnglishMode);
+  w.Work.Extent = {w.Work.Workpiece().MinCorner(), w.Work.Workpiece().MaxCorner()};
+  w.Shell.Log(Say(c, "Read End", "WORK読み込み完了") + ": " + path);
+  NoteFacetsComing(c.Shell, w.App.EnglishMode);
   return kCommandDone;
 }
 
 int64_t SaveWorkpiece(DocumentContext& c) {
-  Session& s = c.S;
-  DefinitionFilePaths& paths = s.Defs.Paths;
+  WorkpieceSteps& w = c.Workpiece;
+  DefinitionFilePaths& paths = w.Defs.Paths;
   std::string name = paths.WorkSave.empty() ? paths.WorkLoad : paths.WorkSave;
   const bool chosen = ChooseFile(c, FileDialogKind::kWork, true, name);
   c.Shell.PathPreset = 0;
@@ -679,11 +672,11 @@ int64_t SaveWorkpiece(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
   const std::string& folder = paths.WorkSaveFolder.empty() ? paths.WorkModelFolder : paths.WorkSaveFolder;
   const std::string path = HasFolderPart(name) || folder.empty() ? name : JoinPath(folder, name);
-  const int32_t coordinates = s.CommandLine.saveCoordinates.load();
-  const int32_t inWork = coordinates >= 0 ? coordinates : s.Defs.Settings.ExportInWork;
+  const int32_t coordinates = w.CommandLine.saveCoordinates.load();
+  const int32_t inWork = coordinates >= 0 ? coordinates : w.Defs.Settings.ExportInWork;
   const ModelFileOutcome outcome =
-      SaveWorkModelFile(s.Work.Workpiece(), path, StlKindOfSave(s.CommandLine.saveKind.load()),
-                        inWork, s.Frame, c.Compression, &s.Progress);
+      SaveWorkModelFile(w.Work.Workpiece(), path, StlKindOfSave(w.CommandLine.saveKind.load()),
+                        inWork, w.Frame, c.Compression, &w.Progress);
   if (outcome.Result != kSaveOk) {
     TellUser(c, outcome.Text.empty() ? path : outcome.Text,
              outcome.Caption.empty() ? std::string("Save error") : outcome.Caption);
@@ -708,14 +701,14 @@ int64_t DefineStockWorkpiece(DocumentContext& c, StockShape shape) {
 
 int64_t PaintWholeWorkpiece(DocumentContext& c, bool paint) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  DexelModel& model = c.S.Work.Workpiece();
+  DexelModel& model = c.Workpiece.Work.Workpiece();
   if (paint) {
     SetDexelMarks(model);
   } else {
     ClearDexelMarks(model);
   }
   MarkWholeGridChanged(model);
-  c.S.Shell.RequestRedraw();
+  c.Workpiece.Shell.RequestRedraw();
   return kCommandDone;
 }
 
@@ -729,7 +722,7 @@ int64_t PeelPen(DocumentContext& c, int64_t given) {
   } else if (!c.Dialogs.ChoosePens(pens)) {
     return kCommandNotDone;
   }
-  DexelModel& model = c.S.Work.Workpiece();
+  DexelModel& model = c.Workpiece.Work.Workpiece();
   if (pens.Result == kPeelEveryPen) {
     ClearAllDexelTags(model);
   } else {
@@ -743,27 +736,27 @@ int64_t PeelPen(DocumentContext& c, int64_t given) {
     if (!any) return kCommandNotDone;
   }
   MarkWholeGridChanged(model);
-  c.S.Shell.RequestRedraw();
+  c.Workpiece.Shell.RequestRedraw();
   return kCommandDone;
 }
 
 int64_t DeleteWorkpiece(DocumentContext& c) {
-  Session& s = c.S;
-  if (s.Work.WorkPresent == 0) return kCommandNotDone;
-  FreeWorkpiece(s.Work);
+  WorkpieceSteps& w = c.Workpiece;
+  if (w.Work.WorkPresent == 0) return kCommandNotDone;
+  FreeWorkpiece(w.Work);
   ForgetDifferencePainting(c);
   // The deletion is done: a workpiece made later is cut again.
-  s.Work.WorkState = kWorkAvailable;
-  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-  s.Shell.RequestRedraw();
+  w.Work.WorkState = kWorkAvailable;
+  w.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  w.Shell.RequestRedraw();
   return kCommandDone;
 }
 
 int64_t RotateWorkpiece(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  Session& s = c.S;
-  int32_t axis = s.CommandLine.rotateAxis;
-  double angle = s.CommandLine.rotateAngle;
+  WorkpieceSteps& w = c.Workpiece;
+  int32_t axis = w.CommandLine.rotateAxis;
+  double angle = w.CommandLine.rotateAngle;
   if (!c.Dialogs.EditRotation(axis, angle) || axis < 0 || axis > 2 || !std::isfinite(angle))
     return kCommandNotDone;
   double sn = 0.0, cs = 1.0;
@@ -775,8 +768,8 @@ int64_t RotateWorkpiece(DocumentContext& c) {
   if (axis == 2) turn = {cs, sn, 0, -sn, cs, 0, 0, 0, 1};
   // In work coordinates the workpiece turns about the work origin, else
   // about the machine's.
-  const Vec3 centre = s.Defs.Settings.RotationInWork != 0 ? s.Frame.Origin : Vec3{};
-  DexelModel& model = s.Work.Workpiece();
+  const Vec3 centre = w.Defs.Settings.RotationInWork != 0 ? w.Frame.Origin : Vec3{};
+  DexelModel& model = w.Work.Workpiece();
   Placement& p = model.Placement;
   const Matrix3 turned = MultiplyMatrix3(PlacementMatrix(p), turn);
   const Vec3 moved = VectorAdd(MultiplyMatrixVector(turn, VectorSub({p[9], p[10], p[11]}, centre)),
@@ -785,7 +778,7 @@ int64_t RotateWorkpiece(DocumentContext& c) {
   for (size_t i = 0; i < 3; ++i) p[9 + i] = moved[i];
   NormalizePlacementMatrix(p, p);
   FinishModelPlacement(model);
-  WriteMatrixDebug(p, s.Defs.Settings.CheckMatrix);
+  WriteMatrixDebug(p, w.Defs.Settings.CheckMatrix);
   ForgetDifferencePainting(c);
   WorkpieceChanged(c);
   return kCommandDone;
@@ -793,17 +786,17 @@ int64_t RotateWorkpiece(DocumentContext& c) {
 
 int64_t MoveWorkpiece(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  Session& s = c.S;
-  Vec3 amount = s.CommandLine.moveAmount;
+  WorkpieceSteps& w = c.Workpiece;
+  Vec3 amount = w.CommandLine.moveAmount;
   if (!c.Dialogs.EditMove(amount)) return kCommandNotDone;
   for (double v : amount)
     if (!std::isfinite(v)) return kCommandNotDone;
-  DexelModel& model = s.Work.Workpiece();
+  DexelModel& model = w.Work.Workpiece();
   TranslateModel(model, amount);
   model.Placed = 1;
-  s.Work.Extent.Min = VectorAdd(s.Work.Extent.Min, amount);
-  s.Work.Extent.Max = VectorAdd(s.Work.Extent.Max, amount);
-  WriteMatrixDebug(model.Placement, s.Defs.Settings.CheckMatrix);
+  w.Work.Extent.Min = VectorAdd(w.Work.Extent.Min, amount);
+  w.Work.Extent.Max = VectorAdd(w.Work.Extent.Max, amount);
+  WriteMatrixDebug(model.Placement, w.Defs.Settings.CheckMatrix);
   ForgetDifferencePainting(c);
   WorkpieceChanged(c);
   return kCommandDone;
@@ -821,34 +814,34 @@ ModelFileOutcome LoadBasicWorkFile(WorkDocument& work, const Settings& settings,
 }
 
 int64_t LoadBasicModel(DocumentContext& c) {
-  Session& s = c.S;
-  std::string name = s.Defs.Paths.BasicModel;
+  WorkpieceSteps& w = c.Workpiece;
+  std::string name = w.Defs.Paths.BasicModel;
   const bool chosen = ChooseFile(c, FileDialogKind::kStl, false, name);
   c.Shell.PathPreset = 0;
   if (!chosen || name.empty() || !NeedWorkpiece(c)) return kCommandNotDone;
   const ModelFileOutcome outcome =
-      LoadBasicWorkFile(s.Work, s.Defs.Settings, s.CommandLine, s.Frame, s.Progress, name);
-  if (s.Work.BasicModelLoaded == 0) {
+      LoadBasicWorkFile(w.Work, w.Defs.Settings, w.CommandLine, w.Frame, w.Progress, name);
+  if (w.Work.BasicModelLoaded == 0) {
     TellUser(c, outcome.Text.empty() ? name : outcome.Text,
              outcome.Caption.empty() ? std::string("Data error") : outcome.Caption);
     return kCommandNotDone;
   }
-  s.Defs.Paths.BasicModel = name;
-  s.Defs.Paths.BasicModelTitle = FileNamePart(name);
+  w.Defs.Paths.BasicModel = name;
+  w.Defs.Paths.BasicModelTitle = FileNamePart(name);
   EnableRunMenuItems(c.Shell.Menu, true, true);
-  s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+  w.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   return kCommandDone;
 }
 
 int64_t LoadViceModel(DocumentContext& c) {
-  Session& s = c.S;
-  MachinePartModels& parts = s.Defs.Parts;
+  WorkpieceSteps& w = c.Workpiece;
+  MachinePartModels& parts = c.Vice.Parts;
   std::string name = parts.ViceNames.empty() ? std::string() : parts.ViceNames.front();
   const bool chosen = ChooseFile(c, FileDialogKind::kVice, false, name);
   c.Shell.PathPreset = 0;
   if (!chosen || name.empty()) return kCommandNotDone;
   // An unreadable file is said as the machine definition's part files are.
-  if (CheckFileReadable(name, s.Shell, s.App.EnglishMode) == 0) return kCommandNotDone;
+  if (CheckFileReadable(name, w.Shell, w.App.EnglishMode) == 0) return kCommandNotDone;
   // Read aside first: a file that gives no facets (not an STL, empty, cut
   // short) leaves the vices the machine had.
   MachinePartModels chosenParts;
@@ -864,99 +857,99 @@ int64_t LoadViceModel(DocumentContext& c) {
   parts.ViceNames = chosenParts.ViceNames;
   if (parts.ViceOffsets.size() > 1) parts.ViceOffsets.resize(1);
   parts.ViceKept = 1;
-  FreeStructureMeshes(s.Meshes);
-  s.Meshes.Vices[0] = std::move(read->Vices[0]);
-  s.Display.RequestRebuild(kListVice);
-  s.Shell.Log("Vice model: " + name + " (" + std::to_string(s.Meshes.Vices[0].FacetCount()) +
+  FreeStructureMeshes(c.Vice.Meshes);
+  c.Vice.Meshes.Vices[0] = std::move(read->Vices[0]);
+  w.Display.RequestRebuild(kListVice);
+  w.Shell.Log("Vice model: " + name + " (" + std::to_string(c.Vice.Meshes.Vices[0].FacetCount()) +
               " facets)");
-  s.Shell.RequestShellUpdate(ShellUpdate::kInfoPane);
-  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-  s.Shell.RequestRedraw();
+  w.Shell.RequestShellUpdate(ShellUpdate::kInfoPane);
+  w.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  w.Shell.RequestRedraw();
   return kCommandDone;
 }
 
 int64_t PaintDifference(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  Session& s = c.S;
-  if (!c.Dialogs.EditDifference(s.Defs.Difference)) return kCommandNotDone;
-  if (s.Work.BasicModelLoaded == 0) {
-    if (s.Defs.Paths.BasicModel.empty()) {
+  WorkpieceSteps& w = c.Workpiece;
+  if (!c.Dialogs.EditDifference(w.Defs.Difference)) return kCommandNotDone;
+  if (w.Work.BasicModelLoaded == 0) {
+    if (w.Defs.Paths.BasicModel.empty()) {
       TellUser(c, "", Say(c, "No basic model is given.", "基準形状が指定されていません"));
       return kCommandNotDone;
     }
     c.Shell.PathPreset = 1;
     if (LoadBasicModel(c) != kCommandDone) return kCommandNotDone;
   }
-  DexelModel& model = s.Work.Workpiece();
-  s.Shell.SetStatusText(0, Say(c, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
+  DexelModel& model = w.Work.Workpiece();
+  w.Shell.SetStatusText(0, Say(c, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   PushModelHistory(model);
-  const int result = PaintModelDifference(s.Work, s.Defs.Difference, s.Progress);
-  s.Shell.SetStatusText(0, "");
+  const int result = PaintModelDifference(w.Work, w.Defs.Difference, w.Progress);
+  w.Shell.SetStatusText(0, "");
   if (result != kModelOk) return kCommandNotDone;
   c.Shell.DifferencePaintMode = 1;
-  NoteFacetsComing(c.Shell, s.App.EnglishMode);
+  NoteFacetsComing(c.Shell, w.App.EnglishMode);
   MarkWholeGridChanged(model);
-  s.Shell.RequestRedraw();
+  w.Shell.RequestRedraw();
   return kCommandDone;
 }
 
 int64_t OffsetWorkpiece(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  Session& s = c.S;
+  WorkpieceSteps& w = c.Workpiece;
   int32_t direction = c.Shell.OffsetDirection;
-  double value = s.Defs.Settings.OffsetValue;
+  double value = w.Defs.Settings.OffsetValue;
   if (!c.Dialogs.EditOffset(direction, value)) return kCommandNotDone;
   c.Shell.OffsetDirection = direction;
   if (!std::isfinite(value)) return kCommandNotDone;
-  s.Defs.Settings.OffsetValue = value;
+  w.Defs.Settings.OffsetValue = value;
   if (value == 0) return kCommandNotDone;
   // Built beside the workpiece, which stays when the grown grid cannot be had.
   DexelModel offset;
-  const int result = MakeOffsetModel(s.Work.Workpiece(), direction, value, offset, s.Progress,
-                                     OffsetPasses::kSwept, HistorySlots(s.Defs.Settings));
+  const int result = MakeOffsetModel(w.Work.Workpiece(), direction, value, offset, w.Progress,
+                                     OffsetPasses::kSwept, HistorySlots(w.Defs.Settings));
   if (result != kModelOk || !offset.Allocated()) {
     FreeDexelModel(offset);
     ShowBuildFailure(c);
     return kCommandNotDone;
   }
   ForgetDifferencePainting(c);
-  FreeWorkpiece(s.Work);
-  std::swap(s.Work.Workpiece(), offset);
-  s.Work.WorkPresent = 1;
+  FreeWorkpiece(w.Work);
+  std::swap(w.Work.Workpiece(), offset);
+  w.Work.WorkPresent = 1;
   // The tool is set up again on the new grid.
-  SetUpToolOnNewGrid(s, s.Defs.Settings.Pitch.WorkPitch);
+  w.SetUpToolOnNewGrid(w.Defs.Settings.Pitch.WorkPitch);
   WorkpieceChanged(c);
   return kCommandDone;
 }
 
 int64_t XyzCutWorkpiece(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  Session& s = c.S;
-  DexelModel& model = s.Work.Workpiece();
+  WorkpieceSteps& w = c.Workpiece;
+  DexelModel& model = w.Work.Workpiece();
   std::array<MaterialBox, 2> bounds;
   ComputeMaterialBounds(model, bounds[0].Min, bounds[0].Max);
-  ComputeWorkExtents(model, s.Frame, bounds[1].Min, bounds[1].Max);
-  const bool systemsDiffer = s.Frame.FrameOffset != 0 || s.Frame.FrameRotated != 0;
+  ComputeWorkExtents(model, w.Frame, bounds[1].Min, bounds[1].Max);
+  const bool systemsDiffer = w.Frame.FrameOffset != 0 || w.Frame.FrameRotated != 0;
   XyzCutRange range;
   range.RemoveInside = c.Shell.XyzCutRemoveInside;
-  int32_t system = s.Defs.Settings.InputInWork;
+  int32_t system = w.Defs.Settings.InputInWork;
   if (!c.Dialogs.EditXyzCut(range, system, bounds, systemsDiffer)) return kCommandNotDone;
   c.Shell.XyzCutRemoveInside = range.RemoveInside;
-  s.Defs.Settings.InputInWork = system;
-  s.Shell.SetStatusText(0, Say(c, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
+  w.Defs.Settings.InputInWork = system;
+  w.Shell.SetStatusText(0, Say(c, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   PushModelHistory(model);
-  s.Shell.SetStatusText(0, "");
+  w.Shell.SetStatusText(0, "");
   ClipSettings clip;
   clip.RemoveInside = range.RemoveInside;
   clip.SlabFlags = range.SideFlags;
   clip.ModelRotated = ClassifyModelPlacement(model);
-  clip.FrameRotated = GetRotaryOffsetFlags(s.Defs.Kinematics, s.Frame);
-  ClipWorkModel(model, range.Min, range.Max, clip, system, s.Frame);
+  clip.FrameRotated = GetRotaryOffsetFlags(w.Defs.Kinematics, w.Frame);
+  ClipWorkModel(model, range.Min, range.Max, clip, system, w.Frame);
   ForgetDifferencePainting(c);
   ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
   MarkWholeGridChanged(model);
-  s.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
-  s.Shell.RequestRedraw();
+  w.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
+  w.Shell.RequestRedraw();
   return kCommandDone;
 }
 

@@ -17,20 +17,22 @@
 #include "shell/core/dialog_port.h"
 #include "shell/core/shell_state.h"
 #include "simulation/nc_data_check.h"
-#include "simulation/session.h"
 #include "simulation/session_ports.h"
 
 namespace vestan {
 
 // What the document commands work on.
+// The workpiece steps' host and language are the ones every command
+// speaks through.
 struct DocumentContext {
-  Session& S;
   ShellState& Shell;
   DialogPort& Dialogs;
   CompressionApiCache& Compression;
   DefinitionFileReads Files;
   NcCheckSteps Checks;
+  NcProgramSteps Program;
   WorkpieceSteps Workpiece;
+  ViceRecords Vice;
   // The batch worker or the macro runner sent the command, or the program
   // runs unattended: nobody is asked.
   bool Automated = false;

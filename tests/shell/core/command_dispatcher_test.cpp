@@ -22,6 +22,7 @@
 #include "shell/core/cutting_run_control.h"
 #include "shell/core/desktop_rules.h"
 #include "shell/core/file_dialog_rules.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_runs.h"
 #include "simulation/session_tools.h"
@@ -129,7 +130,8 @@ struct World {
     EXPECT_EQ(ReadToolTableInto(s).State, kFileRead);
     s.App.EnglishMode = 1;
     Dialogs = std::make_unique<StockDialogs>(s.CommandLine);
-    D = std::make_unique<CommandDispatcher>(s, Shell, *Dialogs);
+    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(s), DocumentPortsOf(s), Shell,
+                                            *Dialogs);
     D->Automation.store(1);
     // Nothing here stands in for the Windows editors the settings name.
     D->StandIns = {[](std::string_view) { return std::string(); },
@@ -644,7 +646,7 @@ TEST(StockCommands, BuildTheStockAndPlaceTheControlPoint) {
 TEST(StockCommands, AreNotAutomated) {
   World w;
   HeadlessDialogs headless(w.S().CommandLine);
-  CommandDispatcher d(w.S(), w.Shell, headless);
+  CommandDispatcher d(CommandRecordsOf(w.S()), DocumentPortsOf(w.S()), w.Shell, headless);
   for (CommandId id : {kOriginBoxStock, kTwoPointStock, kCylinderStock})
     EXPECT_EQ(d.Execute(id, 0), 0) << CommandNumber(id);
   EXPECT_EQ(w.S().Work.WorkPresent, 0);
@@ -888,7 +890,7 @@ TEST(WorkFiles, TheCommandLinesMoveAndScalePlaceItsStlFile) {
   options.ScaleCentre = {0, 0, 1};
   s.CommandLine.workLoadRequested.store(1);
   HeadlessDialogs headless(s.CommandLine);
-  CommandDispatcher d(s, w.Shell, headless);
+  CommandDispatcher d(CommandRecordsOf(s), DocumentPortsOf(s), w.Shell, headless);
   d.Automation.store(1);
   s.Defs.Paths.WorkLoad = stl;
   ASSERT_EQ(d.Execute(kLoadWork, 0), 1);

@@ -164,7 +164,7 @@ struct DispatchWorld {
   Session S{Host};
   ShellState Shell;
   HeadlessDialogs Dialogs{S.CommandLine};
-  CommandDispatcher D{S, Shell, Dialogs};
+  CommandDispatcher D{CommandRecordsOf(S), DocumentPortsOf(S), Shell, Dialogs};
 };
 
 // The home page opens with the desktop, not as a dialog; switching sound

@@ -8,6 +8,7 @@
 #include "nc/nc_modal_operations.h"
 #include "platform/clock.h"
 #include "shell/core/command_dispatcher.h"
+#include "simulation/session.h"
 #include "simulation/session_runs.h"
 
 namespace vestan {
@@ -97,7 +98,8 @@ struct ToolListFixture : testing::FolderSession {
   ToolListFixture() {
     testing::ReadShippedDefinitions(S, Folder.Path());
     Dialogs = std::make_unique<HeadlessDialogs>(S.CommandLine);
-    D = std::make_unique<CommandDispatcher>(S, Shell, *Dialogs);
+    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(S), DocumentPortsOf(S), Shell,
+                                            *Dialogs);
     D->SetRunPort(&Runs);
     W = std::make_unique<ToolListWindow>(ToolListPortOf(S), *D, Runs, Timers);
     W->Resize(550, 141);
