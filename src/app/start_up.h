@@ -114,7 +114,7 @@ struct Application {
   // The keys held down in the main window (the run's stop key, Shift).
   KeyState Keys;
   // The cutting run on RunThread: the run commands, the run timer, the keys.
-  CuttingRunControl Runs{*S, Shell, Queue, RunThread, &Keys};
+  CuttingRunControl Runs{CuttingRunPortOf(*S), Shell, Queue, RunThread, &Keys};
   // Where the run's frames go (the run control's frame sink).
   RunFrameDisplay FrameDisplay{*this};
   // The one painter of the scene, for the window's view, images, movie

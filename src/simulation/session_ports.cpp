@@ -1,9 +1,15 @@
 #include "simulation/session_ports.h"
 
+#include <cstdio>
+
 #include "machine/part_models.h"
+#include "machine/position_conversion.h"
+#include "nc/block_end.h"
 #include "nc/nc_modal_operations.h"
 #include "simulation/control_point.h"
 #include "simulation/nc_data_check.h"
+#include "simulation/run_loop.h"
+#include "simulation/run_reports.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
@@ -202,6 +208,149 @@ CommandRecords CommandRecordsOf(Session& session) {
           [&session] { UpdateSessionPosition(session); },
           [&session] { TakePitchSetting(session); },
           [&session] { return TakeModuleToolData(session); }};
+}
+
+namespace {
+
+// The reports of the run's pass closed (and opened where they may be).
+void CloseRunPassReports(RunPass& pass, BlockEndState& blockEnd, CommandLineRequest& commandLine,
+                         Host& host, const Definitions& defs, bool quiet) {
+  // Hits of checks set to stop were written (or are about to be): the job
+  // ran on past them, and its exit code says so.
+  if (pass.Reports.Stops.ReportState != kReportNothingPending)
+    commandLine.stopHitsRegistered.store(1);
+  RunReportLinks links = pass.ReportLinks;
+  if (quiet) links.BatchMode = 1;
+  if (commandLine.keepInterferenceReportClosed.load() != 0) links.NoReportOpening = 1;
+  CloseCuttingLimitReport(pass.Reports, links);
+  if (blockEnd.WarningStream) {
+    blockEnd.WarningStream.reset();
+    if (blockEnd.WarningCount > 0 && links.BatchMode == 0)
+      host.OpenWithDesktop(WarningReportPath(defs.Paths.NcProgram));
+  }
+  CloseAlarmReport(pass.Reports, links, defs.Controller.Tables.RadiusCheckList);
+  CloseInterferenceReport(pass.Reports, links);
+}
+
+// What a run that ended on a finding (an alarm, a stop hit, an over-stroke,
+// a cutting-load alarm) read at its end; none when it ended cleanly.
+std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalState& modal,
+                                          const InterferenceHits& hits,
+                                          const InterferenceCheckSettings& checks) {
+  const MoveEnd end = pass.Steps.End;
+  const int32_t alarm = modal.AlarmCode;
+  const bool found = alarm > kAlarmNone || end == MoveEnd::kStopHit ||
+                     end == MoveEnd::kOverStroke || end == MoveEnd::kCuttingLoad ||
+                     end == MoveEnd::kAlarm;
+  if (!found) return std::nullopt;
+  RunEndFacts facts;
+  facts.Hits = hits;
+  const NcMoveRecord& last = pass.Nc.LastMove;
+  if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(last, checks);
+  facts.OverStrokeAxis = end == MoveEnd::kOverStroke ? pass.Steps.OverStrokeAxis : -1;
+  facts.AlarmCode = alarm;
+  facts.LastMoveRapid = last.MotionMode <= kMotionRapid;
+  facts.CuttingLoadAlarm = pass.Steps.CuttingLoadAlarm != 0;
+  return facts;
+}
+
+}  // namespace
+
+CuttingRunPort CuttingRunPortOf(Session& session) {
+  Session& s = session;
+  return {WindowRecordsOf(s),
+          s.CommandLine,
+          s.Defs,
+          s.Work,
+          s.Progress,
+          s.Control,
+          s.Block,
+          s.ReadBlock,
+          s.Movie,
+          s.Frames.Published,
+          s.Lengths,
+          s.LengthReportLines,
+          s.Memory.Offsets,
+          s.Nc.Position,
+          s.Modules.EditorMoves,
+          [&s](NcRunStart& run) { KeepRunStart(s, run); },
+          [&s](NcRunStart& run) { KeepRunEnd(s, run); },
+          [&s] {
+            BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, "切削", "Cut",
+                              ProgramSourceOf(s));
+          },
+          [&s] {
+            // Made while the records are still the main thread's.
+            s.Frames.Maker = FrameMaker{};
+            s.Frames.Published.Publish(MakeViewFrame(s));
+            s.RunView.WindowBehind.store(0);
+          },
+          [&s] { return SimulationThreadProc(s); },
+          [&s] { return ModalStatesOf(s); },
+          [&s] { CloseToolLengths(s); },
+          [&s](bool quiet) {
+            // Nothing to close before the first pass.
+            if (s.Pass)
+              CloseRunPassReports(*s.Pass, s.Nc.BlockEnd, s.CommandLine, s.Shell, s.Defs, quiet);
+          },
+          [&s] {
+            if (s.Nc.Subprograms.Depth <= 0) return;
+            EndSubProgress(s.Progress);
+            ClearSubprogramStack(s.Nc.Subprograms);
+          },
+          [&s] {
+            NcModalState& m = s.Nc.Modal;
+            // The tool-centre-point mode chosen with the menu, which every
+            // run starts from.
+            m.ToolAxisMode = s.Defs.Controller.ToolCenterControl[1];
+            m.LastGCode = 0;
+            m.TiltedPlane.Active = 0;
+            m.Polar.On = 0;
+            m.Cylindrical.On = 0;
+            m.Rotation.State = kRotationNone;
+            m.TransformState = 0;
+          },
+          [&s]() -> std::optional<std::string> {
+            if (!s.Pass) return std::nullopt;
+            return s.Pass->Reports.Stops.StatusText;
+          },
+          [&s] {
+            std::string block = PositionText(s.Nc);
+            block.pop_back();
+            const Vec3& tip = s.Nc.Position.ToolTip;
+            char where[128];
+            std::snprintf(where, sizeof where, "X%.3f Y%.3f Z%.3f", tip[0], tip[1], tip[2]);
+            return block + " with the tool tip at machine " + where;
+          },
+          [&s]() -> std::optional<RunEndFacts> {
+            if (!s.Pass) return std::nullopt;
+            return RunEndFindings(*s.Pass, s.Nc.Modal, s.Run.Hits, s.Defs.Checks);
+          },
+          [&s](int32_t code, bool toLog) {
+            RunPass& pass = *s.Pass;
+            pass.Facts.OverStrokeLetter = pass.Steps.OverStrokeLetter;
+            ShowInterferenceMessage(MessageLinksOf(s, pass.Facts), toLog ? 1 : 0,
+                                    s.Defs.Paths.NcProgram, code);
+          },
+          [&s] { UpdateSessionPosition(s); },
+          [&s](const OffsetMemory& offsets, const AxisPosition& programPosition) {
+            // The reset composes the frame from the offsets and puts the
+            // program at the start position, so the run's own start
+            // position is put back after it.
+            s.Memory.Offsets = offsets;
+            ResetSessionNc(s);
+            s.Nc.Position.ProgramPosition = programPosition;
+            s.Nc.Modal.ProgramPosition = programPosition;
+            UpdateSessionPosition(s);
+          },
+          [&s](int32_t line) {
+            s.RunEndPosition =
+                KeepPositionState(s.Nc.Position, line, s.Nc.Modal.Tools.CurrentToolNumber,
+                                  s.Memory.Offsets.ActiveWorkOffset);
+          },
+          [&s] {
+            if (s.Pass) s.Pass->Nc.Close();
+          }};
 }
 
 }  // namespace vestan

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "definitions/app_state.h"
@@ -15,12 +16,15 @@
 #include "definitions/view_state.h"
 #include "definitions/work_offset_frame.h"
 #include "machine/part_models.h"
+#include "model/current_tool.h"
 #include "model/position_state.h"
 #include "model/work_document.h"
+#include "nc/block_display.h"
 #include "nc/nc_pass.h"
 #include "nc/run_control.h"
 #include "platform/host.h"
 #include "platform/progress.h"
+#include "simulation/interference_bookkeeping.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
 #include "simulation/view_frame.h"
@@ -324,5 +328,73 @@ struct CommandRecords {
   std::function<bool()> TakeModuleToolData;
 };
 CommandRecords CommandRecordsOf(Session& session);
+
+// What the normal end of a run reads to choose its message.
+struct RunEndFacts {
+  InterferenceHits Hits;  // of the run's last step
+  // The spindle's condition at the last step that touched material.
+  SpindleCondition Spindle = SpindleCondition::kNone;
+  int32_t OverStrokeAxis = -1;  // -1 none
+  int32_t AlarmCode = 0;        // the interpreter's
+  bool LastMoveRapid = false;
+  bool CuttingLoadAlarm = false;
+};
+
+// What the window's run control reads, sets and asks for around the run
+// thread: the window's records (its texts; the host, the language), the
+// command line (the run mode taken, the exit code's flags, the reports
+// kept closed), the definitions (the paths, the checks, the step counts
+// the keys change), the workpiece (its undo backup), the progress, the
+// flags shared with the thread, the blocks it shows and read, the movie
+// settings, the frames it publishes, the length checks and their report's
+// lines, the controller's offsets and the machine position (what an abort
+// puts back), the editor's cursor moves;
+// and the session's steps around a run: its start kept for the data check
+// after it and its end, the progress begun over the program, the first
+// frame published (the view in front again), the thread's body, the modal
+// states shown with no run, the last tool's length line, the reports closed
+// (quiet: none opened), the subprograms ended, the shown modal states back
+// to idle, the reason of a stop, where the run stopped (its block and tool
+// tip), the facts of a run that ended on a finding (none: it ended
+// cleanly) and its message shown, the machine position brought up to date,
+// the start put back after an abort, the run's end position kept for the
+// view's swap, and the pass's reader closed.
+struct CuttingRunPort {
+  WindowRecords Window;
+  CommandLineRequest& CommandLine;
+  Definitions& Defs;
+  WorkDocument& Work;
+  ProgressState& Progress;
+  RunControl& Control;
+  BlockDisplay& Block;
+  BlockDisplay& ReadBlock;
+  const MovieSettings& Movie;
+  const FramePublisher& Published;
+  ToolLengthChecks& Lengths;
+  const std::string& LengthReportLines;
+  OffsetMemory& Offsets;
+  const MachinePositionState& Position;
+  EditorMoveQueue& EditorMoves;
+  std::function<void(NcRunStart& run)> KeepRunStart;
+  std::function<void(NcRunStart& run)> KeepRunEnd;
+  std::function<void()> BeginProgress;
+  std::function<void()> PublishFirstFrame;
+  std::function<int32_t()> ThreadBody;
+  std::function<FrameModalStates()> ModalStates;
+  std::function<void()> CloseToolLengths;
+  std::function<void(bool quiet)> CloseReports;
+  std::function<void()> EndSubprograms;
+  std::function<void()> ResetShownModalStates;
+  std::function<std::optional<std::string>()> StopReason;
+  std::function<std::string()> StopPlace;
+  std::function<std::optional<RunEndFacts>()> EndFindings;
+  std::function<void(int32_t code, bool toLog)> ShowEndMessage;
+  std::function<void()> PositionChanged;
+  std::function<void(const OffsetMemory& offsets, const AxisPosition& programPosition)>
+      PutBackStart;
+  std::function<void(int32_t line)> KeepRunEndPosition;
+  std::function<void()> ClosePass;
+};
+CuttingRunPort CuttingRunPortOf(Session& session);
 
 }  // namespace vestan

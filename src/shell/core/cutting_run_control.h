@@ -2,7 +2,8 @@
 // simulation thread (or switch the running run's mode), the run timer polls
 // the thread, redraws and ends the run, and the run keys pause, step, resume
 // and abort it. Main thread only; the thread and this side share the
-// session's run-control flags and the guarded block snapshots.
+// run-control flags and the guarded block snapshots, which the run's port
+// (CuttingRunPort) lends with the session's steps around a run.
 #pragma once
 
 #include <array>
@@ -25,9 +26,8 @@
 #include "shell/core/command_ports.h"
 #include "shell/core/frame_sink.h"
 #include "shell/core/shell_state.h"
-#include "simulation/interference_bookkeeping.h"
 #include "simulation/nc_data_check.h"
-#include "simulation/session.h"
+#include "simulation/session_ports.h"
 
 namespace vestan {
 
@@ -61,17 +61,6 @@ struct LengthReportFacts {
 };
 std::optional<std::string> LengthReportPath(const LengthReportFacts& facts);
 
-// What the normal end of a run reads to choose its message.
-struct RunEndFacts {
-  InterferenceHits Hits;  // of the run's last step
-  // The spindle's condition at the last step that touched material.
-  SpindleCondition Spindle = SpindleCondition::kNone;
-  int32_t OverStrokeAxis = -1;  // -1 none
-  int32_t AlarmCode = 0;        // the interpreter's
-  bool LastMoveRapid = false;
-  bool CuttingLoadAlarm = false;
-};
-
 // The end message's code, the first rung that matches winning: the taper
 // hit (ARBOR CHECK 3) 5; the named pairs set to break (1) 11 to 45 in key
 // order; the attachment hit 8 and the arbor hit 2 (ARBOR CHECK 3); the
@@ -97,9 +86,10 @@ std::string RunProgressLine(int32_t line, double percent, int32_t seconds);
 
 class CuttingRunControl : public RunCommandPort {
  public:
-  // thread is the one the run runs on; keys (none: never held) tells the
-  // run timer whether the stop key is held.
-  CuttingRunControl(Session& session, ShellState& shell, MainThreadQueue& queue,
+  // port is what the run control reads and asks of the session; thread is
+  // the one the run runs on; keys (none: never held) tells the run timer
+  // whether the stop key is held.
+  CuttingRunControl(const CuttingRunPort& port, ShellState& shell, MainThreadQueue& queue,
                     WorkerThread& thread, const KeyState* keys = nullptr);
   // Kills the run's timers. The owner joins the thread first.
   ~CuttingRunControl() override;
@@ -216,9 +206,6 @@ class CuttingRunControl : public RunCommandPort {
   void TakeUndoBackup();
   void OpenLengthReport();
   void CloseLengthReport();
-  void CloseRunReports();
-  void EndSubprograms();
-  void ResetShownModalStates();
   void ThreadEnded();
   void NormalEnd();
   // Where the run left the machine, kept for the view's position swap (I).
@@ -231,7 +218,7 @@ class CuttingRunControl : public RunCommandPort {
   void CloseMovie();
   void MarkFailedUnattended();
 
-  Session& s_;
+  CuttingRunPort p_;
   ShellState& shell_;
   MainThreadQueue& queue_;
   WorkerThread& thread_;

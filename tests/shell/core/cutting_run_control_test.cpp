@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/cut_statistics.h"
+#include "simulation/session.h"
 #include "simulation/session_runs.h"
 
 namespace vestan {
@@ -238,7 +239,7 @@ struct RunFixture {
   WorkerThread Thread{Queue};
   ShellState Shell;
   KeyState Keys;
-  CuttingRunControl Run{S, Shell, Queue, Thread, &Keys};
+  CuttingRunControl Run{CuttingRunPortOf(S), Shell, Queue, Thread, &Keys};
   // Holds the thread in its waits while set.
   std::atomic<bool> Hold{false};
 

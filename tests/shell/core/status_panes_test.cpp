@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/core/block_blink.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
@@ -83,7 +84,7 @@ struct PaneFixture : testing::FolderSession {
   MainThreadQueue Queue{Clock};
   WorkerThread Thread{Queue};
   ShellState Shell;
-  CuttingRunControl Runs{S, Shell, Queue, Thread};
+  CuttingRunControl Runs{CuttingRunPortOf(S), Shell, Queue, Thread};
   StatusPanes Panes{StatusPanesPortOf(S), Shell, Runs, Queue};
 
   PaneFixture() {
