@@ -13,8 +13,6 @@
 
 namespace vestan {
 
-struct Session;
-
 // The status bar's parts; this module writes parts 2 to 9.
 inline constexpr size_t kStatusBarParts = 10;
 using StatusBarTexts = std::array<std::string, kStatusBarParts>;
