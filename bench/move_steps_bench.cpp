@@ -133,31 +133,32 @@ std::unique_ptr<Session> ReadySession(Host& host, const Case& c, const std::stri
     s.Defs.Checks.Pairs.fill(1);
     UpdateMachineCheckFlag(s.Defs.Checks);
   }
-  DexelModel& model = s.Work.Workpiece();
+  DexelModel& model = s.Records.Work().Workpiece();
   model.SlotCount = 2;
   const double shift = c.FarStock ? 1000.0 : 0.0;
   if (CreateBoxModel(model, {-50 + shift, -50, 80, 50 + shift, 50, 110}, 0.1) != kModelOk)
     std::abort();
-  s.Work.WorkPresent = 1;
+  s.Records.Work().WorkPresent = 1;
   PushModelHistory(model);
   s.Defs.Paths.NcProgram = path;
   StartRunPass(s);
-  LoadNcProgramText(s.Nc, s.Pass->Nc.Records, s.Pass->Nc.Reader);
-  OpenNcProgram(s.Pass->Nc.Records, s.Pass->Nc.Reader);
+  LoadNcProgramText(s.Records.Nc(), s.Records.Pass()->Nc.Records, s.Records.Pass()->Nc.Reader);
+  OpenNcProgram(s.Records.Pass()->Nc.Records, s.Records.Pass()->Nc.Reader);
   return session;
 }
 
 // The program's moves through the per-step work; the steps taken.
 int64_t RunMoves(Session& s) {
   int64_t steps = 0;
-  NcModalState& modal = s.Nc.Modal;
+  NcModalState& modal = s.Records.Nc().Modal;
   while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-    NextNcMove(s.Nc, s.Pass->Nc.Records, s.Pass->Nc.Reader, s.Pass->Nc.Driver, s.Pass->Nc.LastMove);
+    NextNcMove(s.Records.Nc(), s.Records.Pass()->Nc.Records, s.Records.Pass()->Nc.Reader,
+               s.Records.Pass()->Nc.Driver, s.Records.Pass()->Nc.LastMove);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     // A block that moves nothing leaves the last move's count.
-    s.Pass->Steps.Steps = 0;
-    const MoveEnd end = SimulateMove(s.Pass->Nc.LastMove, s.Pass->Step);
-    steps += s.Pass->Steps.Steps;
+    s.Records.Pass()->Steps.Steps = 0;
+    const MoveEnd end = SimulateMove(s.Records.Pass()->Nc.LastMove, s.Records.Pass()->Step);
+    steps += s.Records.Pass()->Steps.Steps;
     if (end != MoveEnd::kNone) break;
   }
   return steps;
@@ -167,16 +168,16 @@ int64_t RunMoves(Session& s) {
 // exactly when the kernel cuts and the stock lies under the path, at most
 // each tool's width and the depth along the path.
 double CheckedRemoval(Session& s, const Program& program, int64_t steps, bool cuts, int tools) {
-  const double removed = -ComputeCutAmountStats(s.Work.Workpiece());
+  const double removed = -ComputeCutAmountStats(s.Records.Work().Workpiece());
   const double most = tools * (program.PathLength * 2.0 * kToolRadius * kDepth +
                                std::numbers::pi * kToolRadius * kToolRadius * kDepth);
-  const NcModalState& modal = s.Nc.Modal;
+  const NcModalState& modal = s.Records.Nc().Modal;
   if (modal.EndState != kEndHandled || steps != program.Steps || cuts != (removed > 0.0) ||
       removed < 0.0 || removed > most) {
     std::fprintf(stderr,
                  "run ended at line %lld (alarm %d, end %d), %lld steps of %lld, removed %g\n",
-                 static_cast<long long>(CurrentLineNumber(s.Nc)), modal.AlarmCode,
-                 static_cast<int>(s.Pass->Steps.End), static_cast<long long>(steps),
+                 static_cast<long long>(CurrentLineNumber(s.Records.Nc())), modal.AlarmCode,
+                 static_cast<int>(s.Records.Pass()->Steps.End), static_cast<long long>(steps),
                  static_cast<long long>(program.Steps), removed);
     std::abort();
   }
@@ -212,7 +213,7 @@ void RunProgram(benchmark::State& state, const Case& c) {
     RecordingHost standInHost;
     std::unique_ptr<Session> standIn = ReadySession(standInHost, c, path);
     CountingCutter counter;
-    standIn->Pass->Cutter = &counter;
+    standIn->Records.Pass()->Cutter = &counter;
     const std::clock_t standInStart = std::clock();
     const int64_t standInSteps = RunMoves(*standIn);
     outsideCpu += CpuSeconds(standInStart);

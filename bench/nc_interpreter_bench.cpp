@@ -100,7 +100,7 @@ struct PassWorld {
   Session S{Host};
   Definitions& Defs = S.Defs;
   ControllerMemory& Memory = S.Memory;
-  NcContext& Context = S.Nc;
+  NcContext& Context = S.Records.Nc();
   NcPassRecords Records = NcPassOf(S);
 
   PassWorld() {

@@ -85,15 +85,15 @@ struct BenchSession {
   }
 
   void FreshStock(double pitch) {
-    DexelModel& model = S->Work.Workpiece();
+    DexelModel& model = S->Records.Work().Workpiece();
     model = DexelModel{};
     model.SlotCount = 2;
     // The shipped initial stock, on the vice under G54.
     CreateBoxModel(model, S->Defs.Settings.Stock.Box, pitch);
-    S->Work.WorkPresent = 1;
+    S->Records.Work().WorkPresent = 1;
     PushModelHistory(model);
     ApplyToolChange(*S, 1, pitch);
-    S->Nc.Modal.Tools.CurrentToolNumber = 1;
+    S->Records.Nc().Modal.Tools.CurrentToolNumber = 1;
   }
 };
 
@@ -113,8 +113,8 @@ void BM_WholeRun(benchmark::State& state) {
     state.ResumeTiming();
     SimulationThreadProc(*b.S);
     state.PauseTiming();
-    removed = -ComputeCutAmountStats(b.S->Work.Workpiece());
-    const bool whole = b.S->Nc.Modal.EndState == kEndHandled && removed > 0.0;
+    removed = -ComputeCutAmountStats(b.S->Records.Work().Workpiece());
+    const bool whole = b.S->Records.Nc().Modal.EndState == kEndHandled && removed > 0.0;
     state.ResumeTiming();
     if (!whole) {
       state.SkipWithError("the run did not reach the end of the program or cut nothing");

@@ -105,7 +105,7 @@ Run RunMacro(const std::string& text, uint8_t flags, const std::string& ncFolder
   w.S.CommandLine.silentMode = flags & 1;
   w.Context.Unattended = (flags & 2) != 0;
   w.Port.StoppedEarly = (flags & 4) != 0;
-  w.S.Work.WorkPresent = (flags & 8) != 0 ? 1 : 0;
+  w.S.Records.Work().WorkPresent = (flags & 8) != 0 ? 1 : 0;
   Run run;
   w.Target.OnCommand = [&](CommandId, int64_t) {
     CheckValues(w.S, w.ImageFile);

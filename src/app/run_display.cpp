@@ -101,14 +101,14 @@ void TakeMovieFrame(Application& app) {
 void CopyRunWorkpiece(Application& app) {
   Session& s = *app.S;
   s.Control.Records.Check("copying the workpiece");
-  if (s.Work.WorkPresent == 0) {
+  if (s.Records.Work().WorkPresent == 0) {
     FreeDexelModel(app.RunWork);
     app.RunWork.CountX = 0;
     app.RunWorkCopied = 1;
     return;
   }
   if (app.RunWorkRefused != 0) return;
-  const DexelModel& work = s.Work.Workpiece();
+  const DexelModel& work = s.Records.Work().Workpiece();
   // The first copy doubles the workpiece's memory: a model that would leave
   // the system short is not copied, and the views keep their last lists for
   // the rest of the run rather than have the run's memory taken from it.
@@ -320,8 +320,8 @@ void RunFrameDisplay::Painted() {
 
 SceneRecords SceneRecordsOf(Application& app) {
   Session& s = *app.S;
-  return {s.Defs,    s.View,     s.Work, s.Memory.Offsets, s.Display, s.Progress,
-          s.Control.Records, app.Arguments.RebuildLists};
+  return {s.Defs,    s.View,     s.Records.Work(),  s.Memory.Offsets,
+          s.Display, s.Progress, s.Control.Records, app.Arguments.RebuildLists};
 }
 
 void InstallRunDisplay(Application& app) {

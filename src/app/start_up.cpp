@@ -58,9 +58,9 @@ void SystemVersionStep(Application& app) {
 // difference painting, no workpiece or basic model name.
 void ResetStep(Application& app) {
   Session& s = *app.S;
-  s.Work.Workpiece().CountX = 0;
-  s.Work.WorkPresent = 0;
-  s.Work.BasicModelLoaded = 0;
+  s.Records.Work().Workpiece().CountX = 0;
+  s.Records.Work().WorkPresent = 0;
+  s.Records.Work().BasicModelLoaded = 0;
   app.Shell.DifferencePaintMode = 0;
   s.Defs.Paths.BasicModel.clear();
   s.Defs.Paths.BasicModelTitle.clear();
@@ -159,8 +159,8 @@ void MeasuredPointsStep(Application& app) {
 void ViewCentreStep(Application& app) {
   Session& s = *app.S;
   ViewCamera& camera = MainView(app).Camera;
-  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Work,
-                   DisplayFrameOf(s.Defs, s.Nc.Position, camera), camera);
+  UpdateViewCentre(s.Defs, s.Memory.Offsets, s.View, s.Records.Work(),
+                   DisplayFrameOf(s.Defs, s.Records.Nc().Position, camera), camera);
 }
 
 // The work of a worker thread: its result kept as the process's exit code
@@ -199,7 +199,8 @@ void MainWindowStep(Application& app) {
   shell.Editor.ReleasePlugin = [&app] { DisableEditorPlugin(app.Plugins); };
   if (s.Defs.Settings.Editor.EditorKind == kEditorPlugin) shell.Editor.Kind = kEditorPlugin;
   app.Dispatcher->UpdateChecks();
-  EnableRunMenuItems(shell.Menu, s.Work.WorkPresent != 0, !s.Defs.Paths.BasicModel.empty());
+  EnableRunMenuItems(shell.Menu, s.Records.Work().WorkPresent != 0,
+                     !s.Defs.Paths.BasicModel.empty());
   EnableNcMenuItems(shell.Menu, shell.NcSelected != 0);
   UpdateSessionPosition(s);
   s.App.ChangeCheckState = 1;
@@ -259,7 +260,7 @@ Application::~Application() {
   ShutDownApplication(*this);
   // Every thread is joined: a large workpiece is given back on every core
   // rather than page by page on this one.
-  if (S) FreeDexelModelInRanges(S->Work.Workpiece());
+  if (S) FreeDexelModelInRanges(S->Records.Work().Workpiece());
 }
 
 std::vector<StartUpStep> StartUpSteps() {
@@ -383,8 +384,9 @@ void ApplicationServices::CentreViewAt(ClientPoint at) {
   SceneView& view = MainView(app);
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
-                          s.Defs.Machine.MachineOrientation, display};
+    const PickScene scene{
+        s.Records.Work(), s.Meshes.Vices, s.View, view.Camera, s.Defs.Machine.MachineOrientation,
+        display};
     CursorToModelAt(scene, at, 1, view.Camera.Centre);
   });
 }
@@ -396,8 +398,9 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   int32_t picked = 0;
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const PickScene scene{s.Work, s.Meshes.Vices, s.View, view.Camera,
-                          s.Defs.Machine.MachineOrientation, display};
+    const PickScene scene{
+        s.Records.Work(), s.Meshes.Vices, s.View, view.Camera, s.Defs.Machine.MachineOrientation,
+        display};
     picked = PickPointOnWork(scene, PickRequest{mode, shift, app.Shell.PickAxisLocks}, at,
                              view.Pick);
     if (mode == kMouseModeMeasure)
@@ -406,7 +409,8 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
     if (picked == 0) return;
     const bool vices = std::any_of(s.Meshes.Vices.begin(), s.Meshes.Vices.end(),
                                    [](const StructureMesh& m) { return m.FacetCount() > 0; });
-    RecordMeasurePoint(app.Measured, view.Pick.Point, mode, s.Work.WorkPresent != 0 || vices);
+    RecordMeasurePoint(app.Measured, view.Pick.Point, mode,
+                       s.Records.Work().WorkPresent != 0 || vices);
   });
   // The block search reads the program on its own, never while the run
   // thread reads it.
@@ -561,7 +565,7 @@ void ShutDownApplication(Application& app) {
   app.Measured.Count = 0;
   FreeSounds(app.Sounds);
   FreeControllerTables(s.Defs.Controller.Tables);
-  ClearSubprogramStack(s.Nc.Subprograms);
+  ClearSubprogramStack(s.Records.Nc().Subprograms);
 
   // An unattended run that was aborted or stopped by a check fails the job;
   // a signal's end keeps its own code.

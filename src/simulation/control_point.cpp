@@ -24,7 +24,7 @@ bool StrokeChecked(const StrokeLimits& limits) {
 // The layout's tools cut in the multi-tool pass of a run, not here.
 bool CurrentToolMayCut(const Session& s) {
   const ToolLayout& layout = s.Defs.Tools.Layout;
-  const int32_t tool = s.Nc.Modal.Tools.CurrentToolNumber;
+  const int32_t tool = s.Records.Nc().Modal.Tools.CurrentToolNumber;
   if (tool == 0) return layout.Count < 2;
   return tool > 0 && tool < kLayoutEntries && layout.Placed[static_cast<size_t>(tool)] == 0;
 }
@@ -40,9 +40,9 @@ void RunStructureChecksAt(Session& s, const Vec3& tip) {
   if (!AnyCheckedPair(c, kPairToolVice, kNamedPairCount)) return;
   StructureCheckContext context = StructureChecksOf(s);
   if (AnyCheckedPair(c, kPairToolVice, kPairArborVice))
-    CheckToolArborInterference(context, CutterRingsOf(s.Profile), tip);
+    CheckToolArborInterference(context, CutterRingsOf(s.Records.Profile()), tip);
   if (AnyCheckedPair(c, kPairArborVice, kPairHead2Work))
-    CheckToolArborInterference(context, ArborRingsOf(s.Profile), tip);
+    CheckToolArborInterference(context, ArborRingsOf(s.Records.Profile()), tip);
   if (AnyCheckedPair(c, kPairHead2Work, kPairHead1Work)) CheckHead2Interference(context);
   if (AnyCheckedPair(c, kPairHead1Work, kPairHeadWork)) CheckHead1Interference(context);
   if (AnyCheckedPair(c, kPairHeadWork, kNamedPairCount)) CheckHeadInterference(context);
@@ -58,20 +58,21 @@ void PlayHitSounds(Session& s) {
 
 AxisPosition ConvertControlPoint(const Session& s, const AxisPosition& values, bool toMachine) {
   const WorkOffsetValues& offset = s.Memory.Offsets.ActiveWorkOffset;
-  return toMachine ? PlainMachinePosition(s.Defs.Kinematics, offset, s.Nc.Position, values)
-                   : PlainProgramPosition(s.Defs.Kinematics, offset, s.Nc.Position, values);
+  return toMachine
+             ? PlainMachinePosition(s.Defs.Kinematics, offset, s.Records.Nc().Position, values)
+             : PlainProgramPosition(s.Defs.Kinematics, offset, s.Records.Nc().Position, values);
 }
 
 ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, bool machine) {
-  AxisPosition& program = s.Nc.Position.ProgramPosition;
+  AxisPosition& program = s.Records.Nc().Position.ProgramPosition;
   program = machine ? ConvertControlPoint(s, values, false) : values;
-  s.Nc.Modal.ProgramPosition = program;
+  s.Records.Nc().Modal.ProgramPosition = program;
   UpdateSessionPosition(s);
   s.Shell.RequestRedraw();
 
   RunMessageFacts facts;
   if (StrokeChecked(s.Defs.Limits) &&
-      CheckOverStroke(s.Defs.Limits, s.Defs.Controller, s.Nc.Position.MachinePosition,
+      CheckOverStroke(s.Defs.Limits, s.Defs.Controller, s.Records.Nc().Position.MachinePosition,
                       facts.OverStrokeLetter) >= 0) {
     PlayHitSounds(s);
     constexpr int32_t kOverStrokeMessage = 91;
@@ -79,19 +80,20 @@ ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, b
                             kOverStrokeMessage);
     return ControlPointOutcome::kOverStroke;
   }
-  ResetInterferenceFlags(s.Run.Hits);
-  s.Run.PoseRemovedVolume = 0.0;
-  DexelModel& model = s.Work.Workpiece();
+  ResetInterferenceFlags(s.Records.Run().Hits);
+  s.Records.Run().PoseRemovedVolume = 0.0;
+  DexelModel& model = s.Records.Work().Workpiece();
   const bool cut = CurrentToolMayCut(s);
   if (cut) {
-    if (s.Work.MayCut() && model.Allocated()) {
+    if (s.Records.Work().MayCut() && model.Allocated()) {
       CutContext context(CutRecordsOf(s));
-      CutToolPoseIntoModel(context, model, s.Nc.Position.ToolTip, s.Nc.Position.ToolAxis);
+      CutToolPoseIntoModel(context, model, s.Records.Nc().Position.ToolTip,
+                           s.Records.Nc().Position.ToolAxis);
     }
-    RunStructureChecksAt(s, s.Nc.Position.ToolTip);
+    RunStructureChecksAt(s, s.Records.Nc().Position.ToolTip);
   }
-  const bool touched = s.Run.PoseRemovedVolume > 0.0;
-  if (touched || AnyInterferenceFlag(s.Run.Hits) != 0) {
+  const bool touched = s.Records.Run().PoseRemovedVolume > 0.0;
+  if (touched || AnyInterferenceFlag(s.Records.Run().Hits) != 0) {
     if (touched) MarkWholeGridChanged(model);
     s.Shell.RequestRedraw();
     PlayHitSounds(s);

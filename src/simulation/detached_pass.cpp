@@ -7,12 +7,11 @@ namespace vestan {
 
 DetachedNcPass::DetachedNcPass(Session& session)
     : Copy(CopyForPass(session)),
-      Tool(session.Tool),
-      Profile(session.Profile),
+      Tool(session.Records.Tool()),
+      Profile(session.Records.Profile()),
       Pass(Nc, session.Program,
-           {session.Defs, Copy.Memory,  Copy.Tools,         session.Defs.Settings.ControlPoint,
-            Copy.Frame,   Flags,        Tool,               Profile,
-            Control,      session.Shell}) {
+           {session.Defs, Copy.Memory, Copy.Tools, session.Defs.Settings.ControlPoint, Copy.Frame,
+            Flags, Tool, Profile, Control, session.Shell}) {
   // A program of a module's format is read through its module.
   const ModuleLinks& modules = session.Modules;
   if (ReadModule* module = ReadModuleOf(modules, modules.ActiveRead)) {
@@ -30,9 +29,9 @@ DetachedNcPass::DetachedNcPass(Session& session)
   Pass.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
     session.Defs.Settings.ControlPoint = start;
   };
-  Nc.Position = session.Nc.Position;
-  Nc.Modal.Tools = session.Nc.Modal.Tools;
-  Nc.Modal.Length = session.Nc.Modal.Length;
+  Nc.Position = session.Records.Nc().Position;
+  Nc.Modal.Tools = session.Records.Nc().Modal.Tools;
+  Nc.Modal.Length = session.Records.Nc().Modal.Length;
 }
 
 void DetachedNcPass::Reset() {

@@ -418,8 +418,8 @@ namespace {
 
 int32_t CheckNcDataFrom(Session& s, int32_t mode, NcCheckResults& r, const NcCheckStart* from) {
   const bool full = mode == kCheckData;
-  const int32_t startTool =
-      from != nullptr ? from->Tools.CurrentToolNumber : s.Nc.Modal.Tools.CurrentToolNumber;
+  const int32_t startTool = from != nullptr ? from->Tools.CurrentToolNumber
+                                            : s.Records.Nc().Modal.Tools.CurrentToolNumber;
   if (full) {
     r = NcCheckResults{};
     r.ToolCodes.assign(static_cast<size_t>(std::max(0, s.Defs.Tools.MaxToolNumber)) + 1, 0);
@@ -487,8 +487,8 @@ int32_t CheckNcDataFrom(Session& s, int32_t mode, NcCheckResults& r, const NcChe
   EndSubProgress(s.Progress);
   // The alarm, and the place it names, are reported from the session's NC
   // state, as a run's are.
-  s.Nc.Modal.AlarmCode = alarm;
-  s.Nc.Modal.AlarmPlace = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
+  s.Records.Nc().Modal.AlarmCode = alarm;
+  s.Records.Nc().Modal.AlarmPlace = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
   return opened ? kCheckDone : kCheckNotOpened;
 }
 
@@ -564,13 +564,13 @@ bool SamePitch(const PitchSettings& a, const PitchSettings& b) {
 
 NcCheckStart NcCheckStartOf(const Session& s) {
   NcCheckStart start;
-  start.Position = s.Nc.Position;
-  start.Tools = s.Nc.Modal.Tools;
-  start.Length = s.Nc.Modal.Length;
+  start.Position = s.Records.Nc().Position;
+  start.Tools = s.Records.Nc().Modal.Tools;
+  start.Length = s.Records.Nc().Modal.Length;
   start.Memory = s.Memory;
   start.Frame = s.Frame;
-  start.Tool = s.Tool;
-  start.Profile = s.Profile;
+  start.Tool = s.Records.Tool();
+  start.Profile = s.Records.Profile();
   start.Pitch = s.Defs.Settings.Pitch;
   start.ControlPoint = s.Defs.Settings.ControlPoint;
   start.ControlPointMachine = s.Defs.Settings.ControlPointMachine;
@@ -653,12 +653,13 @@ int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
   if (modulesAsked || lines < 0) return CheckNcData(s, kCheckData, r);
   NcCheckStart start = NcCheckStartOf(s);
   const int32_t result = CheckNcData(s, kCheckData, r);
-  if (result != kCheckDone || s.Nc.Modal.AlarmCode != kAlarmNone || s.Shell.LoggedLines() != lines)
+  if (result != kCheckDone || s.Records.Nc().Modal.AlarmCode != kAlarmNone ||
+      s.Shell.LoggedLines() != lines)
     return result;
   kept.Start = std::move(start);
   kept.Results = r;
-  kept.AlarmCode = s.Nc.Modal.AlarmCode;
-  kept.AlarmPlace = s.Nc.Modal.AlarmPlace;
+  kept.AlarmCode = s.Records.Nc().Modal.AlarmCode;
+  kept.AlarmPlace = s.Records.Nc().Modal.AlarmPlace;
   kept.Held = true;
   return result;
 }
@@ -671,8 +672,8 @@ bool TakeKeptCheck(Session& s, KeptNcCheck& kept, NcCheckResults& results, const
   if (!SameStart(kept.Start, runStart != nullptr ? CheckStartFrom(*runStart, now) : now))
     return false;
   results = std::move(kept.Results);
-  s.Nc.Modal.AlarmCode = kept.AlarmCode;
-  s.Nc.Modal.AlarmPlace = kept.AlarmPlace;
+  s.Records.Nc().Modal.AlarmCode = kept.AlarmCode;
+  s.Records.Nc().Modal.AlarmPlace = kept.AlarmPlace;
   return true;
 }
 

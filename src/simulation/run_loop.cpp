@@ -24,11 +24,11 @@ bool Windowed(const RunViewHooks& view) { return view.Window.load() != 0; }
 // The tool goes into the spindle: the outgoing process closed, the tool set
 // up.
 void LoadTool(Session& s, int32_t tool) {
-  CutWaitingSteps(s.Pass->Step);
+  CutWaitingSteps(s.Records.Pass()->Step);
   CloseToolLengths(s);
   s.Control.StepStatus.store(kStepRapid);
   TakeProcessSnapshot(s);
-  PutToolInSpindle(s.Nc, tool);
+  PutToolInSpindle(s.Records.Nc(), tool);
   ApplyToolChange(s, tool, s.Defs.Settings.Pitch.WorkPitch);
   if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
 }
@@ -43,7 +43,7 @@ std::string_view SubprogramName(const NcContext& nc) {
 // The block's text: the line read, or the move of the module that reads
 // the program (written into moduleText).
 std::string_view BlockText(const Session& s, std::string_view line, std::string& moduleText) {
-  const NcReader& reader = s.Pass->Nc.Reader;
+  const NcReader& reader = s.Records.Pass()->Nc.Reader;
   if (s.Modules.ActiveRead < 0 || reader.Plugin == nullptr) return line;
   moduleText = ModuleMoveText(reader.Record, reader.Plugin->Has(ReadPluginEntry::kPathIjk));
   return moduleText;
@@ -51,7 +51,7 @@ std::string_view BlockText(const Session& s, std::string_view line, std::string&
 
 // The block shown in the status bar: a move's, or the line held at a stop.
 void ShowBlock(Session& s, int32_t line, std::string_view text, std::string_view program) {
-  s.Block.Show(line, text, nullptr, program);
+  s.Records.Block().Show(line, text, nullptr, program);
   if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
 }
 
@@ -59,9 +59,8 @@ void ShowBlock(Session& s, int32_t line, std::string_view text, std::string_view
 // shown after a new preselection.
 struct RunToolCalls {
   explicit RunToolCalls(Session& s)
-      : Load([&s](int32_t tool) { LoadTool(s, tool); }),
-        Preselected([&s] {
-          CutWaitingSteps(s.Pass->Step);
+      : Load([&s](int32_t tool) { LoadTool(s, tool); }), Preselected([&s] {
+          CutWaitingSteps(s.Records.Pass()->Step);
           if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
         }) {}
   std::function<void(int32_t)> Load;
@@ -70,14 +69,15 @@ struct RunToolCalls {
 };
 
 void StoreToolOfProcess(Session& s) {
-  StoreProcessTool(s.Nc.Snapshots, s.Run, ToolInSpindle(s.Nc), s.Shell);
+  StoreProcessTool(s.Records.Nc().Snapshots, s.Records.Run(), ToolInSpindle(s.Records.Nc()),
+                   s.Shell);
 }
 
 // The run as a visitor of its pass: stop blocks obeyed with their pause, the
 // block shown, each move simulated; the end of the program, an alarm and a
 // check that ends the run are recorded in the run control.
 struct RunVisitor : NcPassVisitor {
-  explicit RunVisitor(Session& session) : S(session), Step(session.Pass->Step) {}
+  explicit RunVisitor(Session& session) : S(session), Step(session.Records.Pass()->Step) {}
   Session& S;
   // What the moves' steps take, and the frames the visitor shows.
   MoveStepRecords& Step;
@@ -102,10 +102,10 @@ struct RunVisitor : NcPassVisitor {
   bool AtStopBlock() {
     if (!CutWaitingSteps(Step)) return false;
     // An arming in the line held counts before the run stops there.
-    TakeProcessRestart(S.Nc.Snapshots, S.Run);
+    TakeProcessRestart(S.Records.Nc().Snapshots, S.Records.Run());
     std::string moduleText;
-    ShowBlock(S, CurrentLineNumber(S.Nc), BlockText(S, S.Nc.Line.View(), moduleText),
-              SubprogramName(S.Nc));
+    ShowBlock(S, CurrentLineNumber(S.Records.Nc()),
+              BlockText(S, S.Records.Nc().Line.View(), moduleText), SubprogramName(S.Records.Nc()));
     if (Windowed(S.RunView)) {
       Step.Frames.Publish();
       S.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
@@ -116,19 +116,19 @@ struct RunVisitor : NcPassVisitor {
     return true;
   }
   // The editor follows on the main thread.
-  void Requested() { S.Modules.EditorMoves.Push(S.Pass->Nc.Reader.Editor.CursorMoves); }
+  void Requested() { S.Modules.EditorMoves.Push(S.Records.Pass()->Nc.Reader.Editor.CursorMoves); }
   bool Aborted() const { return S.Control.Abort.load() != 0; }
   void Read(NcMoveRecord& move) {
     // The processes' cut flags start anew after the steps before are booked.
-    if (S.Nc.Snapshots.ProcessesRestart != 0) CutWaitingSteps(Step);
-    TakeProcessRestart(S.Nc.Snapshots, S.Run);
+    if (S.Records.Nc().Snapshots.ProcessesRestart != 0) CutWaitingSteps(Step);
+    TakeProcessRestart(S.Records.Nc().Snapshots, S.Records.Run());
     // The progress counters are the reader's, on this thread: the shell
     // shows them from this copy.
-    const BlockDisplay::Progress read{S.Nc.Subprograms.Depth, S.Progress.Counter,
+    const BlockDisplay::Progress read{S.Records.Nc().Subprograms.Depth, S.Progress.Counter,
                                       S.Progress.FileCounter, S.Progress.FileTotal};
     std::string moduleText;
     const std::string_view text = BlockText(S, move.Text, moduleText);
-    S.ReadBlock.Show(move.Line, text, &read, move.Program);
+    S.Records.ReadBlock().Show(move.Line, text, &read, move.Program);
     if (S.Control.CuttingMode.load() < kCuttingShowResult || S.Control.ShowSteps.load() != 0)
       ShowBlock(S, move.Line, text, move.Program);
   }
@@ -146,11 +146,11 @@ struct RunVisitor : NcPassVisitor {
 };
 
 void EndRun(Session& s) {
-  CutWaitingSteps(s.Pass->Step);
+  CutWaitingSteps(s.Records.Pass()->Step);
   // The main stream is the reader's; a read module closes through it too.
-  s.Pass->Nc.Close();
-  s.Modules.EditorMoves.Push(s.Pass->Nc.Reader.Editor.CursorMoves);
-  TakeProcessRestart(s.Nc.Snapshots, s.Run);
+  s.Records.Pass()->Nc.Close();
+  s.Modules.EditorMoves.Push(s.Records.Pass()->Nc.Reader.Editor.CursorMoves);
+  TakeProcessRestart(s.Records.Nc().Snapshots, s.Records.Run());
   TakeProcessSnapshot(s);
 }
 
@@ -158,31 +158,32 @@ void EndRun(Session& s) {
 
 void CloseToolLengths(Session& s) {
   const int32_t mode = s.Control.CuttingMode.load();
-  const int32_t tool = ToolInSpindle(s.Nc);
-  const CurrentTool& current = s.Tool;
+  const int32_t tool = ToolInSpindle(s.Records.Nc());
+  const CurrentTool& current = s.Records.Tool();
   const std::string name = current.Tool.Name.value_or("");
   const ToolLengthReportInputs in{s.Defs.Checks, mode,      s.App.EnglishMode, tool, 0, name,
                                   current.Arbor.Present, current.Tool.Kind, 0};
-  const int32_t process = s.Run.CurrentProcess;
-  int32_t present = process >= 0 && static_cast<size_t>(process) < s.Run.ProcessCutFlags.size()
-                        ? s.Run.ProcessCutFlags[static_cast<size_t>(process)]
-                        : 0;
-  s.LengthReportLines += FormatToolLengthCheck(in, s.Lengths, present);
+  const int32_t process = s.Records.Run().CurrentProcess;
+  int32_t present =
+      process >= 0 && static_cast<size_t>(process) < s.Records.Run().ProcessCutFlags.size()
+          ? s.Records.Run().ProcessCutFlags[static_cast<size_t>(process)]
+          : 0;
+  s.LengthReportLines += FormatToolLengthCheck(in, s.Records.Lengths(), present);
 }
 
 void TakeProcessSnapshot(Session& s) {
-  const std::string name = NextProcessSnapshot(s.Nc.Snapshots, s.Run, s.Shell);
+  const std::string name = NextProcessSnapshot(s.Records.Nc().Snapshots, s.Records.Run(), s.Shell);
   if (name.empty()) return;
   std::string error;
-  if (SaveWorkModel(s.Work.Workpiece(), name, 0, s.Defs.Settings.ExportInWork, s.Frame, &error) !=
-      kSaveOk)
+  if (SaveWorkModel(s.Records.Work().Workpiece(), name, 0, s.Defs.Settings.ExportInWork, s.Frame,
+                    &error) != kSaveOk)
     s.Shell.Log("cannot save the process model \"" + name + "\": " + error);
 }
 
 void RunToolChange(Session& s) {
   const RunToolCalls calls(s);
-  if (ChangeToolByAtcType(s.Pass->Nc, s.Changer, WorkPlacementOf(s), calls.Calls()) !=
-      ToolChangeKind::kNone)
+  if (ChangeToolByAtcType(s.Records.Pass()->Nc, s.Records.Changer(), WorkPlacementOf(s),
+                          calls.Calls()) != ToolChangeKind::kNone)
     StoreToolOfProcess(s);
 }
 
@@ -206,23 +207,24 @@ int32_t SimulationThreadProc(Session& s) {
   RunControl& control = s.Control;
   const HeldRecords held(control);
   StartRunPass(s);
-  s.Lengths = ToolLengthChecks{};
+  s.Records.Lengths() = ToolLengthChecks{};
   s.LengthReportLines.clear();
-  s.Block.Clear();
-  s.ReadBlock.Clear();
+  s.Records.Block().Clear();
+  s.Records.ReadBlock().Clear();
   control.ShowSteps.store(0);
   control.StepStatus.store(kStepCutting);
   control.RunEndedByCheck.store(0);
   // A line held at a stop of an aborted run is not this run's.
   control.LinePendingAtStop.store(0);
-  RunPass& pass = *s.Pass;
+  RunPass& pass = *s.Records.Pass();
   // This loop cuts the steps left waiting wherever something between moves
   // would see them.
   pass.Gathered.MayWait = true;
 
   UpdateSessionPosition(s);
-  pass.Steps.MachineStart = s.Nc.Position.MachinePosition;
-  OpenCuttingLimitReport(pass.Reports, pass.ReportLinks, s.Defs.Tools, ToolInSpindle(s.Nc));
+  pass.Steps.MachineStart = s.Records.Nc().Position.MachinePosition;
+  OpenCuttingLimitReport(pass.Reports, pass.ReportLinks, s.Defs.Tools,
+                         ToolInSpindle(s.Records.Nc()));
   // A program that cannot be read ends the run before its first block; the
   // reader has said which and why.
   if (pass.Nc.Open() == kNcProgramNotOpened) {
@@ -231,7 +233,7 @@ int32_t SimulationThreadProc(Session& s) {
   }
   RunVisitor visitor(s);
   const RunToolCalls calls(s);
-  RunNcPass(pass.Nc, visitor, s.Changer, WorkPlacementOf(s), calls.Calls());
+  RunNcPass(pass.Nc, visitor, s.Records.Changer(), WorkPlacementOf(s), calls.Calls());
   EndRun(s);
   return 0;
 }

@@ -8,9 +8,9 @@
 namespace vestan {
 
 RunPass::RunPass(Session& session)
-    : Nc(session.Nc, session.Program, NcPassOf(session)),
+    : Nc(session.Records.Nc(), session.Program, NcPassOf(session)),
       Cut(CutRecordsOf(session)),
-      Kernel(ToolSetUpSourcesOf(session), Cut, session.Work),
+      Kernel(ToolSetUpSourcesOf(session), Cut, session.Records.Work()),
       ReportLinks(ReportLinksOf(session, Nc.LastMove)),
       Step(MoveStepRecordsOf(session, *this)) {
   ResetRunReports(Reports);
@@ -48,18 +48,18 @@ Session::Session(Host& host) : Shell(host) {
 Session::~Session() = default;
 
 void StartRunPass(Session& session) {
-  session.Pass = std::make_unique<RunPass>(session);
-  const double spin = session.Run.ToolSpinAngle;
-  session.Run = RunState{};
-  session.Run.ToolSpinAngle = spin;
-  ClearNoToolEntry(session.Defs.Tools, session.Nc);
-  session.Pass->Nc.Reset();
+  session.Records.Pass() = std::make_unique<RunPass>(session);
+  const double spin = session.Records.Run().ToolSpinAngle;
+  session.Records.Run() = RunState{};
+  session.Records.Run().ToolSpinAngle = spin;
+  ClearNoToolEntry(session.Defs.Tools, session.Records.Nc());
+  session.Records.Pass()->Nc.Reset();
 }
 
 void ResetSessionNc(Session& session) {
-  ClearNoToolEntry(session.Defs.Tools, session.Nc);
+  ClearNoToolEntry(session.Defs.Tools, session.Records.Nc());
   NcPassRecords records = NcPassOf(session);
-  ResetNcModalState(session.Nc, records);
+  ResetNcModalState(session.Records.Nc(), records);
 }
 
 NcPassCopy CopyForPass(const Session& session) {
@@ -74,11 +74,11 @@ NcPassRecords NcPassOf(Session& session) {
                         defs.Settings.ControlPoint,
                         session.Frame,
                         session.Display,
-                        session.Tool,
-                        session.Profile,
+                        session.Records.Tool(),
+                        session.Records.Profile(),
                         session.Control,
                         session.Shell};
-  if (session.Pass) records.BlockHooks = &session.Pass->Nc.Hooks;
+  if (session.Records.Pass()) records.BlockHooks = &session.Records.Pass()->Nc.Hooks;
   // A program of a module's format is read through it while it is there.
   const ModuleLinks& modules = session.Modules;
   if (ReadModuleOf(modules, modules.ActiveRead) != nullptr)
@@ -91,10 +91,10 @@ ToolChangeRecords ToolChangeOf(Session& session) { return ToolChangeOf(session, 
 ToolChangeRecords ToolChangeOf(Session& session, ToolTable& tools) {
   Definitions& defs = session.Defs;
   return {tools,
-          session.Tool,
-          session.Profile,
-          session.Nc.Position,
-          session.Nc.Modal.Length,
+          session.Records.Tool(),
+          session.Records.Profile(),
+          session.Records.Nc().Position,
+          session.Records.Nc().Modal.Length,
           session.Display,
           defs.Machine,
           defs.Kinematics,
@@ -104,9 +104,10 @@ ToolChangeRecords ToolChangeOf(Session& session, ToolTable& tools) {
 }
 
 CutRecords CutRecordsOf(Session& session) {
-  CutRecords records{session.Tool, session.Lengths, session.Defs.Checks, session.Run, session.Work};
-  records.Mesh = &session.ToolMesh;
-  records.Position = &session.Nc.Position;
+  CutRecords records{session.Records.Tool(), session.Records.Lengths(), session.Defs.Checks,
+                     session.Records.Run(), session.Records.Work()};
+  records.Mesh = &session.Records.ToolMesh();
+  records.Position = &session.Records.Nc().Position;
   return records;
 }
 
@@ -116,8 +117,14 @@ ToolSetUpSources ToolSetUpSourcesOf(const Session& session) {
 
 StructureCheckContext StructureChecksOf(Session& session) {
   const Definitions& defs = session.Defs;
-  return {session.Meshes, defs.Machine,        defs.Kinematics, defs.Controller,
-          defs.Checks,    session.Nc.Position, session.Work,    session.Run.Hits};
+  return {session.Meshes,
+          defs.Machine,
+          defs.Kinematics,
+          defs.Controller,
+          defs.Checks,
+          session.Records.Nc().Position,
+          session.Records.Work(),
+          session.Records.Run().Hits};
 }
 
 MachinePartSources PartSourcesOf(Session& session) {
@@ -125,10 +132,20 @@ MachinePartSources PartSourcesOf(Session& session) {
 }
 
 MoveStepRecords MoveStepRecordsOf(Session& session, RunPass& pass) {
-  return {session.Work,    session.Tool,    session.Profile, session.Meshes,
-          session.Defs,    session.Memory,  session.Nc,      session.Run,
-          session.Changer, session.Control, session.RunView, pass,
-          FramePublisherOf(session), session.Shell};
+  return {session.Records.Work(),
+          session.Records.Tool(),
+          session.Records.Profile(),
+          session.Meshes,
+          session.Defs,
+          session.Memory,
+          session.Records.Nc(),
+          session.Records.Run(),
+          session.Records.Changer(),
+          session.Control,
+          session.RunView,
+          pass,
+          FramePublisherOf(session),
+          session.Shell};
 }
 
 ControllerReadRecords ControllerReadOf(Session& session) {
@@ -161,24 +178,24 @@ ChangeCheckRecords ChangeCheckOf(Session& session) {
 }
 
 RunReportLinks ReportLinksOf(Session& session, const NcMoveRecord& move) {
-  return {session.Shell,
-          session.Nc,
-          move,
-          session.Run,
-          session.Defs.Checks,
-          session.Control,
-          session.App.EnglishMode,
-          session.Defs.Settings.SoundOn,
-          session.CommandLine.batchMode.load()};
+  return {
+      session.Shell,           session.Records.Nc(),          move,
+      session.Records.Run(),   session.Defs.Checks,           session.Control,
+      session.App.EnglishMode, session.Defs.Settings.SoundOn, session.CommandLine.batchMode.load()};
 }
 
 InterferenceMessageLinks MessageLinksOf(Session& session, const RunMessageFacts& facts) {
-  return {session.Shell, session.Nc,          session.Run,
-          session.Defs,  facts, session.App.EnglishMode, session.Control.CuttingMode.load()};
+  return {session.Shell,
+          session.Records.Nc(),
+          session.Records.Run(),
+          session.Defs,
+          facts,
+          session.App.EnglishMode,
+          session.Control.CuttingMode.load()};
 }
 
 WorkpiecePlacement WorkPlacementOf(const Session& session) {
-  return PlacementOf(session.Work.Workpiece());
+  return PlacementOf(session.Records.Work().Workpiece());
 }
 
 }  // namespace vestan

@@ -1,9 +1,9 @@
 // The session: the one owner of the application's records (definitions,
-// controller memory, workpiece, current tool, machine meshes, display flags,
-// run control) and of the run's NC state, and the one place that hands out
-// the bundles of references the lower folders take. Tool changes and the
-// effects of the definition readers are applied in order here
-// (session_tools.h, session_files.h).
+// controller memory, machine meshes, display flags, run control) and of the
+// run's records (run_records.h: workpiece, current tool, NC state), and the
+// one place that hands out the bundles of references the lower folders take.
+// Tool changes and the effects of the definition readers are applied in
+// order here (session_tools.h, session_files.h).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,7 @@
 #include "model/run_state.h"
 #include "model/tool_profile.h"
 #include "model/work_document.h"
+#include "nc/block_display.h"
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
 #include "nc/nc_context.h"
@@ -42,7 +43,7 @@
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
 #include "simulation/move_step_records.h"
-#include "nc/block_display.h"
+#include "simulation/run_records.h"
 #include "simulation/run_reports.h"
 #include "simulation/session_ports.h"
 #include "simulation/step_state.h"
@@ -51,65 +52,6 @@
 namespace vestan {
 
 struct Session;
-
-// A step whose pose is cut together with others (move_steps.cpp): where it
-// stood and what it does with its removal once the poses are cut.
-struct GatheredStep {
-  int64_t Step = 0;  // of Count
-  int64_t Count = 0;
-  // Where the step stood (in GatheredSteps::Positions), kept only for a
-  // step whose cutting-load limit is checked, which reads it: -1 none. A
-  // copy per step would cost more than the step's own work.
-  int32_t Position = -1;
-  PoseToCut Pose;
-  bool Rapid = false;
-  bool CycleRapid = false;
-  // The step's cutting-load limit is checked: only the steps of the move
-  // being run, which then cuts them before it ends.
-  bool CheckLoad = false;
-  double StepLength = 0.0;
-};
-
-// The steps gathered, all cut in Mode. While MayWait (set by the run loop,
-// which cuts them before anything between moves that reads or shows the
-// workpiece), the steps of a move whose end does nothing with its removal
-// wait for the next moves' steps.
-struct GatheredSteps {
-  std::vector<GatheredStep> Steps;
-  std::vector<MachinePositionState> Positions;
-  CutMode Mode;
-  bool MayWait = false;
-};
-
-// What lives for one pass of a run and nothing longer: the NC pass over the
-// session's NC state (its reader over the program the session holds in
-// memory, the interpreter's hooks, the motion driver's queues), the cut
-// context, the reports and the multi-tool records. StartRunPass makes it
-// anew.
-struct RunPass {
-  explicit RunPass(Session& session);
-  RunPass(const RunPass&) = delete;
-  RunPass& operator=(const RunPass&) = delete;
-
-  NcPass Nc;
-  CutContext Cut;
-  // The run's cuts go through Cutter: the kernel over Cut, unless a caller
-  // puts another seam in its place for the pass (a stand-in that only
-  // counts the poses shows what the steps cost besides the kernel).
-  KernelCutting Kernel;
-  CuttingSeam* Cutter = &Kernel;
-  RunReports Reports;
-  // What the report writers read; the motion driver's radius-offset alarm
-  // writes through it.
-  RunReportLinks ReportLinks;
-  RunMessageFacts Facts;
-  MultiToolPassState MultiTool;
-  // The per-step work's state from move to move.
-  MoveStepState Steps;
-  GatheredSteps Gathered;
-  // What the per-step work takes (move_steps.h): made with the pass.
-  MoveStepRecords Step;
-};
 
 struct Session {
   explicit Session(Host& host);
@@ -139,18 +81,6 @@ struct Session {
   MovieSettings Movie;
   DisplayListTable Display;
 
-  WorkDocument Work;
-
-  // The current tool: its records and shape, its profile, the mesh of an
-  // imported STL tool, and the length checks the cuts raise.
-  CurrentTool Tool;
-  ToolProfile Profile;
-  ImportedToolMesh ToolMesh;
-  ToolLengthChecks Lengths;
-  SavedPositionState SavedPosition;
-  // Where the machine stood when the last run ended, before it was put back
-  // at the run's start; none (block -1) before the first run.
-  SavedPositionState RunEndPosition;
   ToolListState ToolList;
   PluginState Plugins;
   // What the plug-in modules offer; empty without modules.
@@ -171,24 +101,14 @@ struct Session {
   RunViewHooks RunView;
   // The frames the run publishes for the view and the panes.
   RunFrames Frames;
-  // The block the run shows, and the tool changer's state.
-  BlockDisplay Block;
-  // The block the run read last, in every mode: the shell's run timer shows
-  // it in cut-and-show-result mode, where the run shows no block itself.
-  BlockDisplay ReadBlock;
-  ToolChangerState Changer;
   // The length report's lines of the last run (one per outgoing tool); the
   // shell writes them to its report.
   std::string LengthReportLines;
 
-  // The run's NC state. It lives as long as the session: the tool in the
-  // spindle, where the machine stands and the length compensation stay
-  // between runs; StartRunPass puts the rest into its start state.
-  RunState Run;
-  NcContext Nc;
-
-  // The per-pass part; none before the first pass.
-  std::unique_ptr<RunPass> Pass;
+  // The run's records (run_records.h), lent between the run thread and the
+  // main thread as Control.Records says. Last: the pass they hold refers
+  // to the records above and goes first.
+  RunRecords Records{Control.Records};
 };
 
 // Starts a pass of the run: the per-pass part made anew, the run's cutting

@@ -35,14 +35,14 @@ ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
   options.CommandLineToolNumber = session.CommandLine.initialTool.load();
   options.EnglishMode = session.App.EnglishMode != 0;
   ToolTableReadResult result = ReadToolTable(defs.Paths.ToolTable, defs.Tools, defs.ToolFiles,
-                                             session.ToolMesh, options, LoadToolMesh);
+                                             session.Records.ToolMesh(), options, LoadToolMesh);
   if (logNotes) LogNotes(result, session.Shell);
 
-  NcToolNumbers& numbers = session.Nc.Modal.Tools;
+  NcToolNumbers& numbers = session.Records.Nc().Modal.Tools;
   numbers.CurrentToolNumber = result.StartTool;
   numbers.NextToolNumber = result.StartTool;
   session.ToolList.ReadyTool = result.StartTool;
-  session.SavedPosition.ToolNumber = -1;
+  session.Records.SavedPosition().ToolNumber = -1;
   if (result.State != kFileRead) return result;
 
   // Two base-point rules read what making the tool current derives.
@@ -75,13 +75,14 @@ DefinitionReadResult ReadControllerInto(Session& session) {
   LogNotes(result, session.Shell);
   // Every read closes the subprogram levels; a file read gives the labels
   // and the plane its initial one.
-  ClearSubprogramStack(session.Nc.Subprograms);
+  ClearSubprogramStack(session.Records.Nc().Subprograms);
   if (result.AxisLabels) session.AxisLabels = *result.AxisLabels;
-  if (result.State == kFileRead) session.Nc.Modal.Plane = InitialPlaneState(session.Defs.Controller);
+  if (result.State == kFileRead)
+    session.Records.Nc().Modal.Plane = InitialPlaneState(session.Defs.Controller);
   session.Memory.ShortestRoute = DefinedShortestRoutes(session.Defs.Controller);
   // The controller's warning level (1 or more) switches the rotary warning
   // report on.
-  session.Nc.BlockEnd.WarningOption = session.Defs.Controller.WarningLevel;
+  session.Records.Nc().BlockEnd.WarningOption = session.Defs.Controller.WarningLevel;
   FollowWorkOffset(session);
   return result;
 }
@@ -91,7 +92,7 @@ DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
       session.Defs.Paths.Machine, clearFlag, MachineReadOf(session), session.Shell);
   LogNotes(result, session.Shell);
   // A new machine (or none) drops the queued ends of moves.
-  PendingMoveEnds& ends = session.Nc.Modal.PendingEnds;
+  PendingMoveEnds& ends = session.Records.Nc().Modal.PendingEnds;
   ends.Count = 0;
   ends.ReadIndex = 0;
   for (size_t rotary = 0; rotary < result.RotaryLabels.size(); ++rotary)
@@ -117,7 +118,7 @@ void TakeControlPointIntoProgram(Session& session) {
 void UpdateSessionPosition(Session& session) {
   session.Control.Records.Check("a move of the machine position");
   NcPassRecords records = NcPassOf(session);
-  UpdateMachinePosition(session.Nc, records, WorkPlacementOf(session));
+  UpdateMachinePosition(session.Records.Nc(), records, WorkPlacementOf(session));
 }
 
 void CheckDefinitionFilesUpdated(Session& session) {
@@ -142,9 +143,9 @@ void CheckDefinitionFilesUpdated(Session& session) {
       case DefinitionFile::kMachine:
         ReadControllerInto(session);
         ReadMachineInto(session, 1);
-        BuildToolProfile(session.Tool, session.Defs.Kinematics,
-                         session.Defs.Settings.Pitch.WorkPitch, session.Profile,
-                         session.Nc.Position, session.Display);
+        BuildToolProfile(session.Records.Tool(), session.Defs.Kinematics,
+                         session.Defs.Settings.Pitch.WorkPitch, session.Records.Profile(),
+                         session.Records.Nc().Position, session.Display);
         ReadToolTableInto(session);
         UpdateSessionPosition(session);
         break;

@@ -70,9 +70,9 @@ std::optional<PluginPathRecord> PeekModuleRecord(Session& session, int64_t line)
   const std::string& program = session.Defs.Paths.NcProgram;
   // The run's reading, when one reads through the module now.
   NcReader* run = nullptr;
-  if (session.Control.CuttingMode.load() != kCuttingIdle && session.Pass &&
-      session.Pass->Nc.Reader.Plugin == module)
-    run = &session.Pass->Nc.Reader;
+  if (session.Control.CuttingMode.load() != kCuttingIdle && session.Records.Pass() &&
+      session.Records.Pass()->Nc.Reader.Plugin == module)
+    run = &session.Records.Pass()->Nc.Reader;
   if (run != nullptr && module->Has(ReadPluginEntry::kClose)) module->Close();
 
   LoadedNcProgram none;
@@ -113,7 +113,7 @@ bool TakeModuleToolData(Session& session) {
                                                 session.Defs.Tools))
     return false;
   // Tool 0 is the module's now: a reset keeps it until a table tool comes.
-  NcModalState& modal = session.Nc.Modal;
+  NcModalState& modal = session.Records.Nc().Modal;
   modal.Length.PluginTool = 1;
   modal.Tools.CurrentToolNumber = 0;
   session.Plugins.ToolFromPlugin = 1;

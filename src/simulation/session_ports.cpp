@@ -23,8 +23,9 @@ RunWatch RunWatchOf(const Session& session) {
 }
 
 WindowRecords WindowRecordsOf(Session& session) {
-  return {session.Shell, session.App,     session.CommandLine, session.Defs,   session.Work,
-          session.View,  session.Control, session.Progress,    session.Modules};
+  return {session.Shell,          session.App,  session.CommandLine, session.Defs,
+          session.Records.Work(), session.View, session.Control,     session.Progress,
+          session.Modules};
 }
 
 ViewRecords ViewRecordsOf(Session& session) {
@@ -36,22 +37,31 @@ DropRecords DropRecordsOf(Session& session) {
 }
 
 ViewKeyRecords ViewKeyRecordsOf(Session& session) {
-  return {session.Shell,          session.App,      session.CommandLine, session.Defs,
-          session.Memory.Offsets, session.Frame,    session.Work,        session.View,
-          session.Display,        session.Progress, session.Nc.Position, session.RunEndPosition};
+  return {session.Shell,
+          session.App,
+          session.CommandLine,
+          session.Defs,
+          session.Memory.Offsets,
+          session.Frame,
+          session.Records.Work(),
+          session.View,
+          session.Display,
+          session.Progress,
+          session.Records.Nc().Position,
+          session.Records.RunEndPosition()};
 }
 
 StatusPanesPort StatusPanesPortOf(Session& session) {
   return {WindowRecordsOf(session),
           session.Frame,
           session.AxisLabels,
-          session.Nc.Position,
+          session.Records.Nc().Position,
           [&session] { return SyncGetOffsets(session); },
           [&session] { return SyncPutOffsets(session); },
           [&session](size_t axis, double value) {
-            session.Nc.Position.ProgramPosition[axis] = value;
-            session.Nc.Modal.ProgramPosition[axis] = value;
-            session.Nc.Modal.MotionMode = kMotionRapid;
+            session.Records.Nc().Position.ProgramPosition[axis] = value;
+            session.Records.Nc().Modal.ProgramPosition[axis] = value;
+            session.Records.Nc().Modal.MotionMode = kMotionRapid;
             UpdateSessionPosition(session);
           },
           [&session](const RunMessageFacts& facts, int32_t message) {
@@ -61,17 +71,17 @@ StatusPanesPort StatusPanesPortOf(Session& session) {
 }
 
 AutomationRecords AutomationRecordsOf(Session& session) {
-  return {session.Shell, session.CommandLine, session.Defs, session.Work};
+  return {session.Shell, session.CommandLine, session.Defs, session.Records.Work()};
 }
 
 DialogRecords DialogRecordsOf(Session& session) {
-  return {session.Shell,  session.App,     session.CommandLine, session.Defs,
-          session.Memory, session.Frame,   session.Movie,       session.Display,
-          session.Work,   session.Modules, RunWatchOf(session)};
+  return {session.Shell,          session.App,     session.CommandLine, session.Defs,
+          session.Memory,         session.Frame,   session.Movie,       session.Display,
+          session.Records.Work(), session.Modules, RunWatchOf(session)};
 }
 
 ControlPointPort ControlPointPortOf(Session& session) {
-  return {session.Nc.Position,
+  return {session.Records.Nc().Position,
           [&session](const AxisPosition& values, bool toMachine) {
             return ConvertControlPoint(session, values, toMachine);
           },
@@ -82,10 +92,10 @@ ControlPointPort ControlPointPortOf(Session& session) {
             // The reset starts from the position given; the machine stays
             // where it stands: the program position keeps it, not the start
             // point.
-            session.Nc.Position.ProgramPosition = programPosition;
+            session.Records.Nc().Position.ProgramPosition = programPosition;
             ResetSessionNc(session);
-            session.Nc.Position.ProgramPosition = programPosition;
-            session.Nc.Modal.ProgramPosition = programPosition;
+            session.Records.Nc().Position.ProgramPosition = programPosition;
+            session.Records.Nc().Modal.ProgramPosition = programPosition;
             UpdateSessionPosition(session);
           }};
 }
@@ -102,16 +112,16 @@ ToolListPort ToolListPortOf(Session& session) {
   return {WindowRecordsOf(session),
           session.ToolList,
           session.Plugins,
-          session.Changer,
+          session.Records.Changer(),
           session.Display,
           [&session] {
-            if (session.Control.Records.MayUse()) return ToolInSpindle(session.Nc);
+            if (session.Control.Records.MayUse()) return ToolInSpindle(session.Records.Nc());
             const std::shared_ptr<const ViewFrame> frame = session.Frames.Published.Latest();
             return frame ? frame->ToolNumber : 0;
           },
-          [&session](int32_t tool) { session.Nc.Modal.Tools.NextToolNumber = tool; },
+          [&session](int32_t tool) { session.Records.Nc().Modal.Tools.NextToolNumber = tool; },
           [&session](int32_t tool) {
-            PutToolInSpindle(session.Nc, tool);
+            PutToolInSpindle(session.Records.Nc(), tool);
             ApplyToolChange(session, tool, session.Defs.Settings.Pitch.WorkPitch);
           },
           [&session] { UpdateSessionPosition(session); }};
@@ -130,7 +140,7 @@ NcCheckSteps NcCheckStepsOf(Session& session) {
   return {session.Shell,
           session.CommandLine,
           session.Defs.Paths,
-          session.Nc.Modal,
+          session.Records.Nc().Modal,
           [&session](int32_t mode, NcCheckResults& results) {
             return CheckNcData(session, mode, results);
           },
@@ -157,10 +167,10 @@ WorkpieceSteps WorkpieceStepsOf(Session& session) {
           session.App,
           session.CommandLine,
           session.Defs,
-          session.Work,
+          session.Records.Work(),
           session.Memory,
           session.Frame,
-          session.Nc.Position,
+          session.Records.Nc().Position,
           session.Display,
           session.Progress,
           session.Modules,
@@ -179,12 +189,12 @@ NcProgramSteps NcProgramStepsOf(Session& session) {
           [&session](const std::string& path) {
             // A file ending a read module handles is read through that module.
             session.Modules.ActiveRead = ChooseReadModule(session.Modules, path);
-            session.Nc.Modal.MainLineCounter = 0;
+            session.Records.Nc().Modal.MainLineCounter = 0;
           },
           [&session] {
             NcReader reader(session.Program);
             NcPassRecords records = NcPassOf(session);
-            LoadNcProgramText(session.Nc, records, reader);
+            LoadNcProgramText(session.Records.Nc(), records, reader);
           }};
 }
 
@@ -203,7 +213,7 @@ CommandRecords CommandRecordsOf(Session& session) {
           session.View,
           session.Display,
           session.Modules,
-          session.Work,
+          session.Records.Work(),
           session.Control,
           [&session] { UpdateSessionPosition(session); },
           [&session] { TakePitchSetting(session); },
@@ -261,17 +271,17 @@ CuttingRunPort CuttingRunPortOf(Session& session) {
   return {WindowRecordsOf(s),
           s.CommandLine,
           s.Defs,
-          s.Work,
+          s.Records.Work(),
           s.Progress,
           s.Control,
-          s.Block,
-          s.ReadBlock,
+          s.Records.Block(),
+          s.Records.ReadBlock(),
           s.Movie,
           s.Frames.Published,
-          s.Lengths,
+          s.Records.Lengths(),
           s.LengthReportLines,
           s.Memory.Offsets,
-          s.Nc.Position,
+          s.Records.Nc().Position,
           s.Modules.EditorMoves,
           [&s](NcRunStart& run) { KeepRunStart(s, run); },
           [&s](NcRunStart& run) { KeepRunEnd(s, run); },
@@ -290,16 +300,17 @@ CuttingRunPort CuttingRunPortOf(Session& session) {
           [&s] { CloseToolLengths(s); },
           [&s](bool quiet) {
             // Nothing to close before the first pass.
-            if (s.Pass)
-              CloseRunPassReports(*s.Pass, s.Nc.BlockEnd, s.CommandLine, s.Shell, s.Defs, quiet);
+            if (s.Records.Pass())
+              CloseRunPassReports(*s.Records.Pass(), s.Records.Nc().BlockEnd, s.CommandLine,
+                                  s.Shell, s.Defs, quiet);
           },
           [&s] {
-            if (s.Nc.Subprograms.Depth <= 0) return;
+            if (s.Records.Nc().Subprograms.Depth <= 0) return;
             EndSubProgress(s.Progress);
-            ClearSubprogramStack(s.Nc.Subprograms);
+            ClearSubprogramStack(s.Records.Nc().Subprograms);
           },
           [&s] {
-            NcModalState& m = s.Nc.Modal;
+            NcModalState& m = s.Records.Nc().Modal;
             // The tool-centre-point mode chosen with the menu, which every
             // run starts from.
             m.ToolAxisMode = s.Defs.Controller.ToolCenterControl[1];
@@ -311,23 +322,24 @@ CuttingRunPort CuttingRunPortOf(Session& session) {
             m.TransformState = 0;
           },
           [&s]() -> std::optional<std::string> {
-            if (!s.Pass) return std::nullopt;
-            return s.Pass->Reports.Stops.StatusText;
+            if (!s.Records.Pass()) return std::nullopt;
+            return s.Records.Pass()->Reports.Stops.StatusText;
           },
           [&s] {
-            std::string block = PositionText(s.Nc);
+            std::string block = PositionText(s.Records.Nc());
             block.pop_back();
-            const Vec3& tip = s.Nc.Position.ToolTip;
+            const Vec3& tip = s.Records.Nc().Position.ToolTip;
             char where[128];
             std::snprintf(where, sizeof where, "X%.3f Y%.3f Z%.3f", tip[0], tip[1], tip[2]);
             return block + " with the tool tip at machine " + where;
           },
           [&s]() -> std::optional<RunEndFacts> {
-            if (!s.Pass) return std::nullopt;
-            return RunEndFindings(*s.Pass, s.Nc.Modal, s.Run.Hits, s.Defs.Checks);
+            if (!s.Records.Pass()) return std::nullopt;
+            return RunEndFindings(*s.Records.Pass(), s.Records.Nc().Modal, s.Records.Run().Hits,
+                                  s.Defs.Checks);
           },
           [&s](int32_t code, bool toLog) {
-            RunPass& pass = *s.Pass;
+            RunPass& pass = *s.Records.Pass();
             pass.Facts.OverStrokeLetter = pass.Steps.OverStrokeLetter;
             ShowInterferenceMessage(MessageLinksOf(s, pass.Facts), toLog ? 1 : 0,
                                     s.Defs.Paths.NcProgram, code);
@@ -339,17 +351,17 @@ CuttingRunPort CuttingRunPortOf(Session& session) {
             // position is put back after it.
             s.Memory.Offsets = offsets;
             ResetSessionNc(s);
-            s.Nc.Position.ProgramPosition = programPosition;
-            s.Nc.Modal.ProgramPosition = programPosition;
+            s.Records.Nc().Position.ProgramPosition = programPosition;
+            s.Records.Nc().Modal.ProgramPosition = programPosition;
             UpdateSessionPosition(s);
           },
           [&s](int32_t line) {
-            s.RunEndPosition =
-                KeepPositionState(s.Nc.Position, line, s.Nc.Modal.Tools.CurrentToolNumber,
-                                  s.Memory.Offsets.ActiveWorkOffset);
+            s.Records.RunEndPosition() = KeepPositionState(
+                s.Records.Nc().Position, line, s.Records.Nc().Modal.Tools.CurrentToolNumber,
+                s.Memory.Offsets.ActiveWorkOffset);
           },
           [&s] {
-            if (s.Pass) s.Pass->Nc.Close();
+            if (s.Records.Pass()) s.Records.Pass()->Nc.Close();
           }};
 }
 

@@ -8,11 +8,11 @@ namespace vestan {
 namespace {
 
 void ReloadMeshOfImportedTool(Session& session) {
-  const CurrentTool& current = session.Tool;
+  const CurrentTool& current = session.Records.Tool();
   if (current.Tool.Defined == 0 || current.Tool.Kind != kToolImportedMesh) return;
   AngleHeadAngles angles;
   ReloadImportedToolMesh(current.Tool, AngleHeadInUse(session.Defs.Kinematics, angles),
-                         session.ToolMesh);
+                         session.Records.ToolMesh());
 }
 
 }  // namespace
@@ -21,18 +21,18 @@ void ApplyToolChange(Session& session, int32_t tool, double pitch) {
   session.Control.Records.Check("a tool change");
   ToolChangeRecords records = ToolChangeOf(session);
   SetCurrentTool(tool, pitch, records);
-  const CurrentTool& current = session.Tool;
+  const CurrentTool& current = session.Records.Tool();
   if (current.Tool.Defined == 0) return;
 
-  LengthCompensationState& length = session.Nc.Modal.Length;
+  LengthCompensationState& length = session.Records.Nc().Modal.Length;
   const Definitions& defs = session.Defs;
   if (length.LengthOffsetInForce())
-    StoreToolLengthOffset(tool, current, session.Profile.ProfileHeight,
+    StoreToolLengthOffset(tool, current, session.Records.Profile().ProfileHeight,
                           defs.Settings.ToolBasePoint, defs.Kinematics.ToolHolderOffset,
                           session.Memory.Offsets, length);
   if (defs.Controller.Rotary[0].Letter == 'B' && length.BAxisLength != 0 &&
       length.LengthCompensationActive != 0)
-    ComputeToolLengthVector(length.ProgramRotary1 + length.WorkOffsetRotary1, session.Nc,
+    ComputeToolLengthVector(length.ProgramRotary1 + length.WorkOffsetRotary1, session.Records.Nc(),
                             NcPassOf(session));
 
   ReloadMeshOfImportedTool(session);
@@ -41,12 +41,12 @@ void ApplyToolChange(Session& session, int32_t tool, double pitch) {
 void SetUpToolOnNewGrid(Session& session, double pitch) {
   session.Control.Records.Check("a tool set-up");
   ToolChangeRecords records = ToolChangeOf(session);
-  SetCurrentTool(session.Nc.Modal.Tools.CurrentToolNumber, pitch, records);
+  SetCurrentTool(session.Records.Nc().Modal.Tools.CurrentToolNumber, pitch, records);
   ReloadMeshOfImportedTool(session);
 }
 
 void TakePitchSetting(Session& session) {
-  if (session.Work.WorkPresent != 0) return;
+  if (session.Records.Work().WorkPresent != 0) return;
   PitchSettings& pitch = session.Defs.Settings.Pitch;
   pitch.WorkPitch = pitch.WorkPitchSetting;
   SetUpToolOnNewGrid(session, pitch.WorkPitch);

@@ -27,7 +27,7 @@ struct PathPass {
         Own(session),
         Nc(Own.Nc),
         Tool(Own.Tool),
-        Changer(session.Changer),
+        Changer(session.Records.Changer()),
         Records(Own.Pass.Records) {}
 
   Session& S;
@@ -42,7 +42,7 @@ struct PathPass {
 };
 
 void UpdatePosition(PathPass& p) {
-  UpdateMachinePosition(p.Nc, p.Records, PlacementOf(p.S.Work.Workpiece()));
+  UpdateMachinePosition(p.Nc, p.Records, PlacementOf(p.S.Records.Work().Workpiece()));
 }
 
 // One move's tips: its start where the tool stands, then one a step.
@@ -126,8 +126,8 @@ struct PathVisitor : NcPassVisitor {
 
   bool Move(NcMoveRecord& move) {
     UpdateFileProgress(P.S.Progress, 0);
-    if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps, PlacementOf(P.S.Work.Workpiece()),
-                            P.Changer, nullptr})) {
+    if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps,
+                            PlacementOf(P.S.Records.Work().Workpiece()), P.Changer, nullptr})) {
       const bool on = move.MotionMode == kMotionNurbs ? TraceNurbsMove(P, move, Path)
                                                       : TraceMove(P, move, Path);
       if (!on) return false;
@@ -143,7 +143,7 @@ struct PathVisitor : NcPassVisitor {
 ToolPath TraceToolPath(Session& session, bool chords) {
   ToolPath path;
   path.Chords = chords;
-  path.Pen = session.Tool.PenNumber;
+  path.Pen = session.Records.Tool().PenNumber;
   auto pass = std::make_unique<PathPass>(session);
   PathPass& p = *pass;
   NcContext& nc = p.Nc;
@@ -174,7 +174,7 @@ ToolPath TraceToolPath(Session& session, bool chords) {
       p.Own.LoadTool(p.S.Defs, tool);
     };
     const std::function<void()> preselected;
-    RunNcPass(p.Own.Pass, visitor, p.Changer, PlacementOf(session.Work.Workpiece()),
+    RunNcPass(p.Own.Pass, visitor, p.Changer, PlacementOf(session.Records.Work().Workpiece()),
               {load, preselected});
   }
   p.Own.Pass.Close();

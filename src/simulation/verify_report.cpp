@@ -277,10 +277,10 @@ int32_t WriteVerifyReport(Session& s, NcCheckResults& results, int32_t noOpen) {
   }
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(s.Defs.Paths.NcProgram, ec);
-  const DexelModel& work = s.Work.Workpiece();
+  const DexelModel& work = s.Records.Work().Workpiece();
   VerifyFacts facts{results, s.Defs, s.Memory.Offsets, ec ? 0 : size,
-                    work.Allocated() && s.Work.WorkPresent != 0
-                        ? -ComputeCutAmountStats(work, &s.Work.RunBaseline)
+                    work.Allocated() && s.Records.Work().WorkPresent != 0
+                        ? -ComputeCutAmountStats(work, &s.Records.Work().RunBaseline)
                         : 0.0};
   std::optional<std::string> form = ReadFileBytes(kVerifyTemplateName);
   if (!form) form = ReadFileBytes(s.Defs.Paths.ProgramFolder + std::string(kVerifyTemplateName));

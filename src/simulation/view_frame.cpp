@@ -106,11 +106,15 @@ FrameModalStates ModalStatesOf(const NcContext& nc, const ControllerMemory& memo
 
 }  // namespace
 
-FrameModalStates ModalStatesOf(const Session& s) { return ModalStatesOf(s.Nc, s.Memory, s.Control); }
+FrameModalStates ModalStatesOf(const Session& s) {
+  return ModalStatesOf(s.Records.Nc(), s.Memory, s.Control);
+}
 
 RunFramePublisher FramePublisherOf(Session& s) {
-  return {s.Frames, s.Display, s.Tool,  s.Profile, s.ToolMesh, s.Nc,
-          s.Run,    s.Control, s.Block, s.Memory,  s.Work};
+  return {
+      s.Frames,        s.Display,       s.Records.Tool(), s.Records.Profile(), s.Records.ToolMesh(),
+      s.Records.Nc(),  s.Records.Run(), s.Control,        s.Records.Block(),   s.Memory,
+      s.Records.Work()};
 }
 
 std::shared_ptr<const ViewFrame> MakeViewFrame(Session& s) { return NewFrame(FramePublisherOf(s)); }

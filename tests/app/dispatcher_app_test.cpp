@@ -55,7 +55,7 @@ TEST(ApplicationDispatcher, SelectFitCheckSaveAndImageFromTheProgram) {
   };
   preset(s.Defs.Paths.NcProgram, folder / "example.nc");
   ASSERT_EQ(d.Execute(CommandId::kSelectNcAndFitStock, 0), 1);
-  ASSERT_EQ(s.Work.WorkPresent, 1);
+  ASSERT_EQ(s.Records.Work().WorkPresent, 1);
   EXPECT_EQ(d.Execute(CommandId::kVerifyReport, 1), 1);
   EXPECT_TRUE(std::filesystem::exists(VerifyReportPath(s.Defs)));
 
@@ -92,13 +92,14 @@ TEST(ApplicationDispatcher, PicksMeasureAndTheModeStartsAgain) {
   // The view sized and placed on the workpiece, as its next frame would be.
   app.Painter.WithScene(view, [](const SceneInputs&) {});
   const auto pixelOf = [&](const Vec3& point) {
-    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, view.Camera);
+    const MachineDisplayFrame display =
+        DisplayFrameOf(s.Defs, s.Records.Nc().Position, view.Camera);
     const WindowPoint w = ModelToWindow(s.View, view.Camera, s.Defs.Machine.MachineOrientation,
                                         MachineToDisplayCoordinates(display, point));
     return ClientPoint{static_cast<int32_t>(std::lround(w.X)),
                        static_cast<int32_t>(std::lround(w.Y))};
   };
-  const DexelModel& model = s.Work.Workpiece();
+  const DexelModel& model = s.Records.Work().Workpiece();
   const double top = model.Slots[model.CurrentSlot].MaxCorner[2];
   const size_t i = model.GridX.size() / 2, j = model.GridY.size() / 2;
   ASSERT_EQ(PickOnMainView(app, pixelOf({model.GridX[i], model.GridY[j], top}), false), 1);

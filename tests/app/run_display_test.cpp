@@ -86,10 +86,10 @@ struct CuttingProgram {
 
   void MakeStock() {
     Session& s = *App->S;
-    DexelModel& model = s.Work.Workpiece();
+    DexelModel& model = s.Records.Work().Workpiece();
     model.SlotCount = 3;
     EXPECT_EQ(CreateBoxModel(model, {-50, -50, 80, 50, 50, 110}, 1.0), kModelOk);
-    s.Work.WorkPresent = 1;
+    s.Records.Work().WorkPresent = 1;
   }
 
   void Run(int32_t mode) {
@@ -186,7 +186,7 @@ TEST(RunDisplay, AnImageTakenWhileTheRunCutsShowsAPublishedFrame) {
     app.Runs.RunCommand(kCuttingReal);
     if (image) {
       // Once the run is well into the program, while it still cuts.
-      app.Queue.WaitUntil([&] { return s.ReadBlock.Read().Line > 6 || !RunActive(app); });
+      app.Queue.WaitUntil([&] { return s.Records.ReadBlock().Read().Line > 6 || !RunActive(app); });
       ASSERT_TRUE(app.Runs.ThreadWorking());
       const uint64_t published = s.Frames.Published.Count();
       const std::string during = program.Image("during");
@@ -195,7 +195,7 @@ TEST(RunDisplay, AnImageTakenWhileTheRunCutsShowsAPublishedFrame) {
       EXPECT_TRUE(during != before) << "the cut so far shows";
     }
     app.Queue.WaitUntil([&] { return !RunActive(app); });
-    cuts.push_back(ZValues(s.Work.Workpiece()));
+    cuts.push_back(ZValues(s.Records.Work().Workpiece()));
   }
   EXPECT_TRUE(cuts[0] == cuts[1]);
 }
@@ -220,7 +220,7 @@ TEST(RunDisplay, AnUndoAfterARunShowsThePreRunWorkpiece) {
     CuttingProgram program;
     Application& app = *program.App;
     Session& s = *app.S;
-    DexelModel& model = s.Work.Workpiece();
+    DexelModel& model = s.Records.Work().Workpiece();
     if (drawnBefore) EXPECT_FALSE(program.Image("before").empty());
     program.Run(kCuttingShowResult);
     EXPECT_EQ(model.CurrentSlot, 1);
@@ -228,7 +228,7 @@ TEST(RunDisplay, AnUndoAfterARunShowsThePreRunWorkpiece) {
 
     PopModelHistory(model);
     ASSERT_EQ(model.CurrentSlot, 0);
-    if (s.Pass) BindCutGrids(s.Pass->Cut.Grids, model);
+    if (s.Records.Pass()) BindCutGrids(s.Records.Pass()->Cut.Grids, model);
     EXPECT_TRUE(program.Image("undone") == before) << drawnBefore;
     // A second run after the undo backs up the undone model again.
     program.Run(kCuttingShowResult);

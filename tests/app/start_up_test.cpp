@@ -279,7 +279,9 @@ TEST(Host, TheRunsEndWakesTheWorkerThatWaitsForIt) {
   EXPECT_EQ(waited.load(), 1);
   EXPECT_TRUE(endedWhenWoken.load());
   EXPECT_EQ(ranOut.load(), 0);
-  EXPECT_LT(ComputeCutAmountStats(s.Work.Workpiece(), &s.Work.RunBaseline), -1.0) << "the run cut";
+  EXPECT_LT(ComputeCutAmountStats(s.Records.Work().Workpiece(), &s.Records.Work().RunBaseline),
+            -1.0)
+      << "the run cut";
 }
 
 }  // namespace

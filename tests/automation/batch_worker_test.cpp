@@ -130,7 +130,7 @@ TEST(BatchWorker, FailuresEndTheJobWithTheirCodes) {
     testing::AutomationWorld w;
     w.Context.Unattended = c.Unattended;
     // The fitted stock, but where the case says none came.
-    w.S.Work.WorkPresent = c.Name == "no stock fitted unattended" ? 0 : 1;
+    w.S.Records.Work().WorkPresent = c.Name == "no stock fitted unattended" ? 0 : 1;
     Fill(w.S.CommandLine, c.Q);
     w.S.Defs.Paths.WorkLoad = c.WorkFile;
     w.Target.Results[c.FailingId] = c.Result;

@@ -343,7 +343,7 @@ TEST(MacroRunner, BasicModelOnlyWithAWorkpiece) {
   EXPECT_TRUE(w.S.Defs.Paths.BasicModel.empty());
   EXPECT_TRUE(w.Target.Calls.empty());  // no basic model: no difference painting
 
-  w.S.Work.WorkPresent = 1;
+  w.S.Records.Work().WorkPresent = 1;
   w.Run("SELECT_BASIC_MODEL \"$(workdir)design.stl\"\nDIFF +0.2H3\n");
   EXPECT_EQ(w.S.Defs.Paths.BasicModel, w.S.Defs.Paths.WorkModelFolder + "design.stl");
   EXPECT_EQ(w.S.Defs.Paths.BasicModelTitle, "design.stl");

@@ -89,7 +89,7 @@ struct World {
     EXPECT_EQ(XyzCut({0, 0, 100}, {60, 60, 120}, true), 1);
   }
   Session& S() { return *Owned; }
-  DexelModel& Work() { return S().Work.Workpiece(); }
+  DexelModel& Work() { return S().Records.Work().Workpiece(); }
 
   // The XYZ cut of the box low..high, removing its inside or its outside.
   int64_t XyzCut(const Vec3& low, const Vec3& high, bool removeInside) {
@@ -352,7 +352,8 @@ TEST(StockCommands, TheControlPointButtonSetsAndSavesTheSpecifiedPoint) {
   EXPECT_EQ(s.Defs.Settings.SpecifiedPoint, (std::array<double, 3>{12.5, -3, 77.25}));
   EXPECT_EQ(savedPoint(), "(12.500,-3.000,77.250)");
   for (size_t i = 0; i < 3; ++i)
-    EXPECT_NEAR(s.Nc.Position.ProgramPosition[i], s.Defs.Settings.SpecifiedPoint[i], 1e-9) << i;
+    EXPECT_NEAR(s.Records.Nc().Position.ProgramPosition[i], s.Defs.Settings.SpecifiedPoint[i], 1e-9)
+        << i;
 
   // With no point dialog to open (no one there) the button is greyed.
   StockDefinition stock = s.Defs.Settings.Stock;
@@ -437,9 +438,9 @@ TEST(ControlPointCommand, PutsTheToolThereAndCutsItIntoTheWorkpiece) {
   };
   ASSERT_EQ(w.D->Execute(kControlPoint, 0), 1);
   EXPECT_EQ(w.View->Shown.back(), "Control Point");
-  EXPECT_EQ(s.Nc.Position.ProgramPosition[2], -5.0);
-  EXPECT_EQ(s.Nc.Position.ToolTip, (Vec3{-30, -30, 105}));
-  EXPECT_GT(s.Run.PoseRemovedVolume, 0.0);
+  EXPECT_EQ(s.Records.Nc().Position.ProgramPosition[2], -5.0);
+  EXPECT_EQ(s.Records.Nc().Position.ToolTip, (Vec3{-30, -30, 105}));
+  EXPECT_GT(s.Records.Run().PoseRemovedVolume, 0.0);
   EXPECT_EQ(ZColumnAt(w.Work(), -30, -30), (std::vector<double>{80.0, 105.0}));
 
   // Far past the stroke: shown, nothing cut, the dialog still open (the
@@ -484,12 +485,12 @@ TEST(ControlPointCommand, OkOnTheShownValuesMovesNothingOnEveryToolAndMachine) {
       ASSERT_EQ(ReadToolTableInto(s).State, kFileRead) << what;
     }
     // A manual tool change, as the tool list's ready box makes it.
-    s.Nc.Modal.Tools.CurrentToolNumber = c.Tool;
+    s.Records.Nc().Modal.Tools.CurrentToolNumber = c.Tool;
     ApplyToolChange(s, c.Tool, s.Defs.Settings.Pitch.WorkPitch);
-    s.Nc.Position.ProgramPosition = {10, 20, 80, 0, 0};
+    s.Records.Nc().Position.ProgramPosition = {10, 20, 80, 0, 0};
     UpdateSessionPosition(s);
-    const AxisPosition program = s.Nc.Position.ProgramPosition;
-    const AxisPosition machine = s.Nc.Position.MachinePosition;
+    const AxisPosition program = s.Records.Nc().Position.ProgramPosition;
+    const AxisPosition machine = s.Records.Nc().Position.MachinePosition;
     ASSERT_NE(machine[2] - program[2], s.Memory.Offsets.ActiveWorkOffset[2]) << what;
     display = c.Display;
     bool openedInMachine = false;
@@ -504,8 +505,10 @@ TEST(ControlPointCommand, OkOnTheShownValuesMovesNothingOnEveryToolAndMachine) {
     ASSERT_EQ(w.D->Execute(kControlPoint, 0), 1) << what;
     EXPECT_EQ(openedInMachine, c.Display != 0) << what;
     for (size_t i = 0; i < 5; ++i) {
-      EXPECT_NEAR(s.Nc.Position.ProgramPosition[i], program[i], 1e-9) << what << " axis " << i;
-      EXPECT_NEAR(s.Nc.Position.MachinePosition[i], machine[i], 1e-9) << what << " axis " << i;
+      EXPECT_NEAR(s.Records.Nc().Position.ProgramPosition[i], program[i], 1e-9)
+          << what << " axis " << i;
+      EXPECT_NEAR(s.Records.Nc().Position.MachinePosition[i], machine[i], 1e-9)
+          << what << " axis " << i;
     }
   }
   // OK takes no coordinate choice into the settings' control point flag.

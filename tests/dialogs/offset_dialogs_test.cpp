@@ -461,8 +461,8 @@ TEST(OffsetCommands, NoRewriteUnchangedOrSwitchedOffAndNoneWithNobodyThere) {
 TEST(OffsetCommands, AStockKeepsTheOffsetsAndOkWritesOnlyTheChangedLines) {
   OffsetWorld w;
   Session& s = w.S;
-  s.Nc.Modal.Tools.CurrentToolNumber = 7;
-  s.Nc.Modal.Length.LengthCompensationActive = 1;
+  s.Records.Nc().Modal.Tools.CurrentToolNumber = 7;
+  s.Records.Nc().Modal.Length.LengthCompensationActive = 1;
   const OffsetMemory before = s.Memory.Offsets;
   ASSERT_EQ(before.HGeometry[7], 50.0f);
   // The origin box, then an offset of it: OK at once in each dialog.
@@ -475,7 +475,7 @@ TEST(OffsetCommands, AStockKeepsTheOffsetsAndOkWritesOnlyTheChangedLines) {
     return d.Click(kIdOk);
   };
   ASSERT_EQ(w.D->Execute(CommandId::kOriginBoxStock, 0), 1);
-  ASSERT_NE(s.Work.WorkPresent, 0);
+  ASSERT_NE(s.Records.Work().WorkPresent, 0);
   w.View->Act = [](DialogModel& d) {
     d.Edit(206, "1");
     return d.Click(kIdOk);
@@ -519,19 +519,19 @@ TEST(OffsetCommands, WorkCoordinatesOkKeepsTheMachineWhereItStands) {
   OffsetWorld w;
   Session& s = w.S;
   ASSERT_EQ(s.Memory.Offsets.ActiveWorkOffset[0], -50.0);
-  s.Nc.Position.ProgramPosition = {0, 0, 80, 0, 0};
-  s.Nc.Modal.ProgramPosition = s.Nc.Position.ProgramPosition;
+  s.Records.Nc().Position.ProgramPosition = {0, 0, 80, 0, 0};
+  s.Records.Nc().Modal.ProgramPosition = s.Records.Nc().Position.ProgramPosition;
   UpdateSessionPosition(s);
-  const AxisPosition machine = s.Nc.Position.MachinePosition;
+  const AxisPosition machine = s.Records.Nc().Position.MachinePosition;
   w.View->Act = [](DialogModel& d) {
     d.Edit(1290, "-40");  // G54 X
     return d.Click(kIdOk);
   };
   ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
   EXPECT_EQ(s.Memory.Offsets.ActiveWorkOffset[0], -40.0);
-  EXPECT_EQ(s.Nc.Position.ProgramPosition, (AxisPosition{-10, 0, 80, 0, 0}));
-  EXPECT_EQ(s.Nc.Modal.ProgramPosition, (AxisPosition{-10, 0, 80, 0, 0}));
-  EXPECT_EQ(s.Nc.Position.MachinePosition, machine);
+  EXPECT_EQ(s.Records.Nc().Position.ProgramPosition, (AxisPosition{-10, 0, 80, 0, 0}));
+  EXPECT_EQ(s.Records.Nc().Modal.ProgramPosition, (AxisPosition{-10, 0, 80, 0, 0}));
+  EXPECT_EQ(s.Records.Nc().Position.MachinePosition, machine);
 }
 
 TEST(OffsetCommands, AFailedRewriteIsToldAndTheFileStays) {

@@ -89,7 +89,7 @@ struct SettingsWorld {
     D->Automation.store(0);
   }
   Session& S() { return *Owned; }
-  DexelModel& Work() { return S().Work.Workpiece(); }
+  DexelModel& Work() { return S().Records.Work().Workpiece(); }
 };
 
 std::vector<int> FlaggedSettingLists(const ListWatch& watch) {
@@ -217,8 +217,8 @@ TEST(WorkStateCommand, DeleteFreesTheWorkpiece) {
     return d.Click(kIdOk);
   };
   ASSERT_EQ(w.D->Execute(kWorkState, 0), 1);
-  EXPECT_EQ(s.Work.WorkState, kWorkIgnored);
-  EXPECT_FALSE(s.Work.MayCut());
+  EXPECT_EQ(s.Records.Work().WorkState, kWorkIgnored);
+  EXPECT_FALSE(s.Records.Work().MayCut());
   EXPECT_TRUE(w.Work().Allocated());
   // "Delete" cancelled deletes nothing.
   w.View->Act = [](DialogModel& d) {
@@ -226,7 +226,7 @@ TEST(WorkStateCommand, DeleteFreesTheWorkpiece) {
     return d.Click(kIdCancel);
   };
   EXPECT_EQ(w.D->Execute(kWorkState, 0), 0);
-  EXPECT_EQ(s.Work.WorkState, kWorkIgnored);
+  EXPECT_EQ(s.Records.Work().WorkState, kWorkIgnored);
   EXPECT_TRUE(w.Work().Allocated());
   // "Delete" confirmed: gone, and the next workpiece is cut again.
   w.View->Act = [](DialogModel& d) {
@@ -235,13 +235,13 @@ TEST(WorkStateCommand, DeleteFreesTheWorkpiece) {
   };
   ASSERT_EQ(w.D->Execute(kWorkState, 0), 1);
   EXPECT_FALSE(w.Work().Allocated());
-  EXPECT_EQ(s.Work.WorkPresent, 0);
-  EXPECT_EQ(s.Work.WorkState, kWorkAvailable);
+  EXPECT_EQ(s.Records.Work().WorkPresent, 0);
+  EXPECT_EQ(s.Records.Work().WorkState, kWorkAvailable);
   EXPECT_FALSE(FindCommand(w.Shell.Menu, kSaveWork)->Enabled);
   w.D->Automation.store(1);
   EXPECT_EQ(w.D->Execute(kLoadWork, 0), 1);
   w.D->Automation.store(0);
-  EXPECT_TRUE(s.Work.MayCut());
+  EXPECT_TRUE(s.Records.Work().MayCut());
 }
 
 // The version box with the desktop's windows: the others than the main

@@ -129,15 +129,18 @@ std::string RunTips(const std::string& program, double pitch) {
   run.Program(program);
   testing::StartProgram(run.S, run.S.Defs.Paths.NcProgram);
   std::string trace;
-  run.S.Pass->Steps.PoseTrace = &trace;
-  NcModalState& modal = run.S.Nc.Modal;
+  run.S.Records.Pass()->Steps.PoseTrace = &trace;
+  NcModalState& modal = run.S.Records.Nc().Modal;
   while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-    NextNcMove(run.S.Nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver,
-               run.S.Pass->Nc.LastMove);
+    NextNcMove(run.S.Records.Nc(), run.S.Records.Pass()->Nc.Records,
+               run.S.Records.Pass()->Nc.Reader, run.S.Records.Pass()->Nc.Driver,
+               run.S.Records.Pass()->Nc.LastMove);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     if (modal.ProgramStarted == 0) continue;
     RunToolChange(run.S);
-    EXPECT_EQ(SimulateMove(run.S.Pass->Nc.LastMove, run.S.Pass->Step), MoveEnd::kNone) << program;
+    EXPECT_EQ(SimulateMove(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step),
+              MoveEnd::kNone)
+        << program;
   }
   // Each trace line: tip, axis, status; the tip only.
   std::istringstream lines(trace);
@@ -235,7 +238,7 @@ TEST(CutPath, PenColouringHidesPensWithTheirConstructionPoints) {
   r.S.Defs.Settings.TopPathColorMode = 0;
   r.S.Defs.Settings.ConstructionPoint = 1;
   r.Program("G90 G54 G00 X-20. Y-20. Z10.\nG01 X-10. F500\n");
-  const int32_t pen = r.S.Tool.PenNumber;
+  const int32_t pen = r.S.Records.Tool().PenNumber;
   {
     const GlRecorder::List& list = r.Draw();
     EXPECT_EQ(list.PointSize, 3.0f);
@@ -265,12 +268,12 @@ TEST(CutPath, ToolChangesColourTheFollowingMovesByTheirPen) {
       "T2 M06\nG90 G54 G00 X-20. Y-20. Z10.\nG01 X-10. F500\n");
   const std::vector<int32_t>& pens = r.S.Defs.Tools.Pens;
   ASSERT_GT(pens.size(), 2u);
-  const int32_t before = r.S.Nc.Modal.Tools.CurrentToolNumber;
+  const int32_t before = r.S.Records.Nc().Modal.Tools.CurrentToolNumber;
   const auto feeds = Strips(r.Draw(), false);
   ASSERT_EQ(feeds.size(), 2u);
   EXPECT_EQ(feeds[0]->Colour, r.Materials.Pens[static_cast<size_t>(pens[1])]);
   EXPECT_EQ(feeds[1]->Colour, r.Materials.Pens[static_cast<size_t>(pens[2])]);
-  EXPECT_EQ(r.S.Nc.Modal.Tools.CurrentToolNumber, before) << "the session's tool stays";
+  EXPECT_EQ(r.S.Records.Nc().Modal.Tools.CurrentToolNumber, before) << "the session's tool stays";
 }
 
 }  // namespace
@@ -368,21 +371,21 @@ TEST(CutPath, LeavesTheSessionAsItWasAndStopsAtTheAbort) {
       "G90 G55 G00 X-20. Y-20. Z10.\nG10 L2 P1 X7. Y7. Z7.\nG92 X0 Y0\n"
       "G01 X10. F500\nT2 M06\nG54 G01 X30.\n");
   UpdateSessionPosition(r.S);
-  const MachinePositionState position = r.S.Nc.Position;
+  const MachinePositionState position = r.S.Records.Nc().Position;
   const WorkOffsetValues g54 = r.S.Memory.Offsets.WorkOffsets[1];
-  const int32_t tool = r.S.Nc.Modal.Tools.CurrentToolNumber;
-  const int32_t pen = r.S.Tool.PenNumber;
-  const uint32_t mainLines = r.S.Nc.Modal.MainLineCounter;
+  const int32_t tool = r.S.Records.Nc().Modal.Tools.CurrentToolNumber;
+  const int32_t pen = r.S.Records.Tool().PenNumber;
+  const uint32_t mainLines = r.S.Records.Nc().Modal.MainLineCounter;
   r.S.Control.LinePendingAtStop.store(1);
   const testing::ListWatch watch(r.S.Display);
   const GlRecorder::List& list = r.Draw();
   EXPECT_EQ(Strips(list, false).size(), 2u);
-  EXPECT_EQ(r.S.Nc.Position.ProgramPosition, position.ProgramPosition);
-  EXPECT_EQ(r.S.Nc.Position.MachinePosition, position.MachinePosition);
+  EXPECT_EQ(r.S.Records.Nc().Position.ProgramPosition, position.ProgramPosition);
+  EXPECT_EQ(r.S.Records.Nc().Position.MachinePosition, position.MachinePosition);
   EXPECT_EQ(r.S.Memory.Offsets.WorkOffsets[1], g54) << "G10 changed the drawing's copy only";
-  EXPECT_EQ(r.S.Nc.Modal.Tools.CurrentToolNumber, tool);
-  EXPECT_EQ(r.S.Tool.PenNumber, pen);
-  EXPECT_EQ(r.S.Nc.Modal.MainLineCounter, mainLines);
+  EXPECT_EQ(r.S.Records.Nc().Modal.Tools.CurrentToolNumber, tool);
+  EXPECT_EQ(r.S.Records.Tool().PenNumber, pen);
+  EXPECT_EQ(r.S.Records.Nc().Modal.MainLineCounter, mainLines);
   EXPECT_EQ(r.S.Control.LinePendingAtStop.load(), 1) << "the run's held line stays held";
   for (int list = 1; list < kFixedListCount; ++list)
     EXPECT_FALSE(watch.Changed(list)) << "list " << list;

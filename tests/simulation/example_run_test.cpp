@@ -52,11 +52,11 @@ struct ExampleRun {
   void RunProgram(const std::string& text) {
     S.Defs.Paths.NcProgram = Run.Folder.Write("example.nc", text);
     EXPECT_EQ(SimulationThreadProc(S), 0);
-    RunPass& pass = *S.Pass;
+    RunPass& pass = *S.Records.Pass();
     CloseInterferenceReport(pass.Reports, pass.ReportLinks);
     CloseCuttingLimitReport(pass.Reports, pass.ReportLinks);
   }
-  double Removed() { return -ComputeCutAmountStats(S.Work.Workpiece()); }
+  double Removed() { return -ComputeCutAmountStats(S.Records.Work().Workpiece()); }
   std::string Path(const std::string& name) { return Run.Folder.Path() + "/" + name; }
 };
 
@@ -86,7 +86,7 @@ TEST(ExampleRun, TheShippedControllerHoldsEveryHOffsetTheExampleCalls) {
 TEST(ExampleRun, ShippedExampleRunsToItsEndWithTheRapidCheckOn) {
   ExampleRun off(0);
   off.RunProgram(ShippedExample());
-  ASSERT_EQ(off.S.Nc.Modal.EndState, kEndHandled);
+  ASSERT_EQ(off.S.Records.Nc().Modal.EndState, kEndHandled);
   const double removed = off.Removed();
   // The face (100 x 100 x 0.5); the pocket below it (60 x 40 with corners
   // of radius 5, from Z-0.5 to Z-5.5); sixteen holes of D8.5 whose point
@@ -103,14 +103,14 @@ TEST(ExampleRun, ShippedExampleRunsToItsEndWithTheRapidCheckOn) {
   for (int32_t setting : {1, 2}) {
     ExampleRun r(setting);
     r.RunProgram(ShippedExample());
-    EXPECT_EQ(r.S.Nc.Modal.EndState, kEndHandled) << setting;
-    EXPECT_EQ(r.S.Nc.Modal.AlarmCode, kAlarmNone) << setting;
-    EXPECT_EQ(r.S.Pass->Steps.End, MoveEnd::kNone) << setting;
-    EXPECT_EQ(r.S.Nc.Modal.Tools.CurrentToolNumber, 7) << setting;
+    EXPECT_EQ(r.S.Records.Nc().Modal.EndState, kEndHandled) << setting;
+    EXPECT_EQ(r.S.Records.Nc().Modal.AlarmCode, kAlarmNone) << setting;
+    EXPECT_EQ(r.S.Records.Pass()->Steps.End, MoveEnd::kNone) << setting;
+    EXPECT_EQ(r.S.Records.Nc().Modal.Tools.CurrentToolNumber, 7) << setting;
     EXPECT_EQ(r.Removed(), removed) << setting;
     EXPECT_FALSE(std::filesystem::exists(r.Path("interference.txt"))) << setting;
     EXPECT_FALSE(std::filesystem::exists(r.Path("limitp.txt"))) << setting;
-    EXPECT_EQ(r.S.Pass->Reports.Stops.StatusText, "") << setting;
+    EXPECT_EQ(r.S.Records.Pass()->Reports.Stops.StatusText, "") << setting;
   }
 }
 
@@ -127,8 +127,8 @@ TEST(ExampleRun, RapidPlungesAreReportedAtStopAndEndTheRunAtBreak) {
 
   ExampleRun stop(2);
   stop.RunProgram(text);
-  EXPECT_EQ(stop.S.Nc.Modal.EndState, kEndHandled);
-  EXPECT_EQ(stop.S.Nc.Modal.Tools.CurrentToolNumber, 7);
+  EXPECT_EQ(stop.S.Records.Nc().Modal.EndState, kEndHandled);
+  EXPECT_EQ(stop.S.Records.Nc().Modal.Tools.CurrentToolNumber, 7);
   // Lines 41 and 67 of the example, each written with its line end.
   EXPECT_EQ(ReadFileBytes(stop.Path("interference.txt")).value_or("none"),
             "<<< INTERFERENCE INFORMATION >>>\n"
@@ -138,14 +138,14 @@ TEST(ExampleRun, RapidPlungesAreReportedAtStopAndEndTheRunAtBreak) {
             "\n"
             "RAPID(G00)\n"
             "67:G00 Z-2.5\n");
-  EXPECT_EQ(stop.S.Pass->Reports.Stops.StatusText, "RAPID(G00)干渉");
+  EXPECT_EQ(stop.S.Records.Pass()->Reports.Stops.StatusText, "RAPID(G00)干渉");
 
   ExampleRun brk(1);
   brk.RunProgram(text);
-  EXPECT_NE(brk.S.Nc.Modal.EndState, kEndHandled);
-  EXPECT_EQ(brk.S.Pass->Steps.End, MoveEnd::kStopHit);
+  EXPECT_NE(brk.S.Records.Nc().Modal.EndState, kEndHandled);
+  EXPECT_EQ(brk.S.Records.Pass()->Steps.End, MoveEnd::kStopHit);
   EXPECT_EQ(brk.S.Control.RunEndedByCheck.load(), 1);
-  EXPECT_EQ(brk.S.Nc.Modal.MainLineCounter, 41u);
+  EXPECT_EQ(brk.S.Records.Nc().Modal.MainLineCounter, 41u);
   EXPECT_FALSE(std::filesystem::exists(brk.Path("interference.txt")));
   EXPECT_LT(brk.Removed(), stop.Removed());
 }

@@ -50,21 +50,21 @@ struct StepRun {
   // Runs the program; the trace of every pose is kept.
   void Program(const std::string& text) {
     testing::StartProgram(S, Run.Folder.Write("p.nc", "%\n" + text + "M30\n%\n"));
-    S.Pass->Steps.PoseTrace = &Trace;
-    if (Cutter != nullptr) S.Pass->Cutter = Cutter;
-    if (Started) Started(*S.Pass);
-    NcModalState& modal = S.Nc.Modal;
+    S.Records.Pass()->Steps.PoseTrace = &Trace;
+    if (Cutter != nullptr) S.Records.Pass()->Cutter = Cutter;
+    if (Started) Started(*S.Records.Pass());
+    NcModalState& modal = S.Records.Nc().Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver,
-                 S.Pass->Nc.LastMove);
+      NextNcMove(S.Records.Nc(), S.Records.Pass()->Nc.Records, S.Records.Pass()->Nc.Reader,
+                 S.Records.Pass()->Nc.Driver, S.Records.Pass()->Nc.LastMove);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      const MoveEnd end = SimulateMove(S.Pass->Nc.LastMove, S.Pass->Step);
+      const MoveEnd end = SimulateMove(S.Records.Pass()->Nc.LastMove, S.Records.Pass()->Step);
       Ends.push_back(end);
       if (end != MoveEnd::kNone) break;
     }
   }
 
-  double Removed() { return -ComputeCutAmountStats(S.Work.Workpiece()); }
+  double Removed() { return -ComputeCutAmountStats(S.Records.Work().Workpiece()); }
 };
 
 // Tip of program point (x, y, z) with the shipped tool and offsets.
@@ -121,7 +121,7 @@ TEST(MoveSteps, LineOfTenMillimetresTakes34StepsEndingOnItsEnd) {
   for (int i = 1; i <= 33; ++i) expected += Pose(-20.0 + i * (10.0 / 34), -20, 10, kStepFeed);
   expected += Pose(-10, -20, 10, kStepFeed);
   EXPECT_EQ(run.Trace, expected);
-  EXPECT_EQ(run.S.Pass->Steps.Steps, 34);
+  EXPECT_EQ(run.S.Records.Pass()->Steps.Steps, 34);
 }
 
 TEST(MoveSteps, ArcsAndSpiralsStepByAngleAndRadius) {
@@ -212,7 +212,7 @@ TEST(MoveSteps, TheShippedMachineCutsTheStockOnItsViceWithinItsStrokes) {
   // passes a stroke (nor the tool's cutting-load limit).
   ASSERT_GE(run.Ends.size(), 5u);
   for (const MoveEnd end : run.Ends) EXPECT_EQ(end, MoveEnd::kNone);
-  EXPECT_EQ(run.S.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmNone);
   EXPECT_GT(run.Removed(), 0.0);
 }
 
@@ -284,7 +284,7 @@ TEST(MoveSteps, G92UnderRotationOrMirrorImageLeavesTheToolWhereItStands) {
     const std::string& trace = run.Trace;
     ASSERT_GE(trace.size(), expected.size()) << c.Program;
     EXPECT_EQ(trace.substr(trace.size() - expected.size()), expected) << c.Program;
-    EXPECT_EQ(run.S.Pass->Steps.Steps, static_cast<int64_t>(c.Xs.size())) << c.Program;
+    EXPECT_EQ(run.S.Records.Pass()->Steps.Steps, static_cast<int64_t>(c.Xs.size())) << c.Program;
   }
 }
 
@@ -330,7 +330,7 @@ TEST(MoveSteps, ARunCutsTheSameSlotInATurnedPlane) {
     run.S.Control.CuttingMode.store(kCuttingShowResult);
     run.S.Defs.Paths.NcProgram = run.Run.Folder.Write("slot.nc", "%\n" + program + "M30\n%\n");
     EXPECT_EQ(SimulationThreadProc(run.S), 0) << program;
-    EXPECT_EQ(run.S.Nc.Modal.AlarmCode, kAlarmNone) << program;
+    EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmNone) << program;
     removed.push_back(run.Removed());
   }
   ASSERT_GT(removed[0], 0.0);
@@ -356,11 +356,11 @@ TEST(MoveSteps, PolarInterpolationTurnsRadiusAndAngleIntoXAndYAndBack) {
     expected += TipPose({x0 - x0 * i / 4, y0 + (20 - y0) * i / 4, 120}, {0, 0, 1}, kStepFeed);
   EXPECT_EQ(run.Trace, expected);
   // The end takes X0 Y20 back into radius 20 at 90 degrees.
-  const AxisPosition& at = run.S.Nc.Position.ProgramPosition;
+  const AxisPosition& at = run.S.Records.Nc().Position.ProgramPosition;
   EXPECT_NEAR(at[0], 20.0, 1e-9);
   EXPECT_NEAR(at[1], 0.0, 1e-9);
   EXPECT_NEAR(at[4], 90.0, 1e-9);
-  EXPECT_EQ(run.S.Nc.Move.Start, run.S.Nc.Move.End);
+  EXPECT_EQ(run.S.Records.Nc().Move.Start, run.S.Records.Nc().Move.End);
 }
 
 TEST(MoveSteps, CylindricalInterpolationTakesTheRotaryIntoTheLinearAxisAndBack) {
@@ -375,7 +375,7 @@ TEST(MoveSteps, CylindricalInterpolationTakesTheRotaryIntoTheLinearAxisAndBack) 
   for (const Case& c : cases) {
     TableRun run(5.0);
     run.Program(std::string("G90 G54 G00 X0 Y0 Z10. A0 C30.\n") + c.Program);
-    const AxisPosition& at = run.S.Nc.Position.ProgramPosition;
+    const AxisPosition& at = run.S.Records.Nc().Position.ProgramPosition;
     EXPECT_DOUBLE_EQ(at[0], c.X) << c.Program;
     EXPECT_DOUBLE_EQ(at[4], c.C) << c.Program;
     EXPECT_TRUE(run.Trace.empty()) << c.Program;
@@ -391,11 +391,11 @@ TEST(MoveSteps, CancellingWithoutRotationLeavesTheToolWhereItStands) {
       run.S.Defs.Kinematics.ToolDirection = {0.6, 0.0, 0.8};
     }
     run.Program("G90 G54 G00 X10. Y10. Z10.\nG69\n");
-    ASSERT_NE(ToolLengthEffect(run.S.Nc.Position), 0.0);
-    const AxisPosition& at = run.S.Nc.Position.ProgramPosition;
+    ASSERT_NE(ToolLengthEffect(run.S.Records.Nc().Position), 0.0);
+    const AxisPosition& at = run.S.Records.Nc().Position.ProgramPosition;
     for (size_t a = 0; a < 5; ++a)
       EXPECT_NEAR(at[a], a < 3 ? 10.0 : 0.0, 1e-5) << direction << " axis " << a;
-    EXPECT_EQ(run.S.Nc.Move.Start, at);
+    EXPECT_EQ(run.S.Records.Nc().Move.Start, at);
   }
 }
 
@@ -413,23 +413,25 @@ TEST(MoveSteps, ALayoutToolStartsOnceAsARapidShiftedByTheLayoutOffsets) {
     layout.Position[3] = {130, 5, -2};
     testing::StartProgram(run.S, run.Run.Folder.Write(
                                      "p.nc", "%\nG90 G54 G01 X10. Y10. Z10. F500\nX20.\nM30\n%\n"));
-    run.S.Nc.Modal.Tools.CurrentToolNumber = 3;
-    run.S.Changer.LayoutShift = 1;
-    run.S.Changer.PreviousLayoutTool = c.Previous;
-    NcContext& nc = run.S.Nc;
+    run.S.Records.Nc().Modal.Tools.CurrentToolNumber = 3;
+    run.S.Records.Changer().LayoutShift = 1;
+    run.S.Records.Changer().PreviousLayoutTool = c.Previous;
+    NcContext& nc = run.S.Records.Nc();
     for (int block = 0; block < 2; ++block) {
-      NextNcMove(nc, run.S.Pass->Nc.Records, run.S.Pass->Nc.Reader, run.S.Pass->Nc.Driver,
-                 run.S.Pass->Nc.LastMove);
+      NextNcMove(nc, run.S.Records.Pass()->Nc.Records, run.S.Records.Pass()->Nc.Reader,
+                 run.S.Records.Pass()->Nc.Driver, run.S.Records.Pass()->Nc.LastMove);
       const AxisPosition before = nc.Move.Start;
-      ASSERT_TRUE(HandleSpecialBlock(run.S.Pass->Nc.LastMove, run.S.Pass->Step));
+      ASSERT_TRUE(
+          HandleSpecialBlock(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step));
       const Vec3 shift = block == 0 ? c.Shift : Vec3{};
       for (size_t a = 0; a < 3; ++a)
         EXPECT_DOUBLE_EQ(nc.Move.Start[a], before[a] + shift[a]) << c.Previous << " " << block;
-      EXPECT_EQ(run.S.Pass->Nc.LastMove.MotionMode, block == 0 ? kMotionRapid : kMotionLinear)
+      EXPECT_EQ(run.S.Records.Pass()->Nc.LastMove.MotionMode,
+                block == 0 ? kMotionRapid : kMotionLinear)
           << c.Previous;
       nc.Move.Start = nc.Move.End;
     }
-    EXPECT_EQ(run.S.Changer.LayoutShift, 0);
+    EXPECT_EQ(run.S.Records.Changer().LayoutShift, 0);
   }
 }
 
@@ -440,7 +442,7 @@ TEST(MoveSteps, OverStrokeEndsTheMoveAtTheStepThatPassesTheStroke) {
   run.S.Defs.Limits.Minimum[0] = -1000.0;
   run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X10. F500\nG01 Y10.\n");
   EXPECT_EQ(run.Ends.back(), MoveEnd::kOverStroke);
-  EXPECT_EQ(run.S.Pass->Steps.OverStrokeAxis, 0);
+  EXPECT_EQ(run.S.Records.Pass()->Steps.OverStrokeAxis, 0);
   EXPECT_EQ(run.Trace, Pose(1, 0, 10, 2) + Pose(2, 0, 10, 2) + Pose(3, 0, 10, 2) + Pose(4, 0, 10, 2));
 }
 
@@ -448,15 +450,16 @@ TEST(MoveSteps, LockedRotaryAxisRaisesItsAlarmBeforeCutting) {
   for (size_t axis = 0; axis < 2; ++axis) {
     StepRun run(0.3);
     testing::StartProgram(run.S, run.Run.Folder.Write("p.nc", "%\nM30\n%\n"));
-    NcContext& nc = run.S.Nc;
+    NcContext& nc = run.S.Records.Nc();
     nc.Move.MotionMode = kMotionLinear;
     nc.Move.Start = {50, 50, -2, 0, 0};
     nc.Move.End = {51, 50, -2, 0, 0};
     nc.Move.End[3 + axis] = 90.0;
     nc.Modal.Interp.RotaryLocked[axis] = 1;
-    RecordMove(nc, run.S.Pass->Nc.Driver, run.S.Pass->Nc.LastMove);
+    RecordMove(nc, run.S.Records.Pass()->Nc.Driver, run.S.Records.Pass()->Nc.LastMove);
     const double before = run.Removed();
-    EXPECT_EQ(InterpolateMove(run.S.Pass->Nc.LastMove, run.S.Pass->Step), MoveEnd::kAlarm);
+    EXPECT_EQ(InterpolateMove(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step),
+              MoveEnd::kAlarm);
     EXPECT_EQ(nc.Modal.AlarmCode, axis == 0 ? kAlarmRotaryLock : kAlarmRotaryUnlock);
     EXPECT_EQ(run.Removed(), before);
   }
@@ -486,7 +489,7 @@ TEST(MoveSteps, RotaryMovesOnTheTableMachineStepByArcLengthAtTheMeanRadius) {
     expected += TipPose({-y, -50, z - 180}, {std::sin(a), 0, std::cos(a)}, kStepFeed);
   }
   EXPECT_EQ(run.Trace, expected);
-  EXPECT_EQ(run.S.Pass->Steps.Steps, 6);
+  EXPECT_EQ(run.S.Records.Pass()->Steps.Steps, 6);
   for (const MoveEnd end : run.Ends) EXPECT_EQ(end, MoveEnd::kNone);
 }
 
@@ -499,7 +502,7 @@ TEST(MoveSteps, ToolVectorModeTurnsTheToolAxisBetweenItsVectors) {
   // (tip X-50 Y-50 Z160) as the point programmed with H01 (100): the point
   // lies 100 less the tool's own length below the tip, and the real tip
   // turns about it at that distance along the axis.
-  const double beyond = 100.0 - run.S.Nc.Position.ToolLength;
+  const double beyond = 100.0 - run.S.Records.Nc().Position.ToolLength;
   std::string expected;
   for (int i = 1; i <= 6; ++i) {
     const double t = i / 6.0;
@@ -510,8 +513,8 @@ TEST(MoveSteps, ToolVectorModeTurnsTheToolAxisBetweenItsVectors) {
                         kStepFeed);
   }
   EXPECT_EQ(run.Trace, expected);
-  EXPECT_NEAR(run.S.Nc.Position.MachinePosition[3], -30.0, 1e-5);
-  EXPECT_NEAR(run.S.Nc.Position.MachinePosition[4], 0.0, 1e-9);
+  EXPECT_NEAR(run.S.Records.Nc().Position.MachinePosition[3], -30.0, 1e-5);
+  EXPECT_NEAR(run.S.Records.Nc().Position.MachinePosition[4], 0.0, 1e-9);
 }
 
 TEST(MoveSteps, ToolTipControlStartsWhereTheToolStands) {
@@ -521,7 +524,7 @@ TEST(MoveSteps, ToolTipControlStartsWhereTheToolStands) {
     // X10 then moves the tip 10 along X at its height, in steps of 3.
     TableRun run(3.0);
     run.Program("G90 G54 G00 X0 Y0 Z50. A0 C0\nG43.5 H01\nG01 X10. F500\n");
-    ASSERT_LT(run.S.Nc.Position.ToolLength, 100.0f);
+    ASSERT_LT(run.S.Records.Nc().Position.ToolLength, 100.0f);
     EXPECT_EQ(run.Trace, TipPose({-50 + 10.0 / 4, -50, 160}, {0, 0, 1}, kStepFeed) +
                              TipPose({-45, -50, 160}, {0, 0, 1}, kStepFeed) +
                              TipPose({-50 + 30.0 / 4, -50, 160}, {0, 0, 1}, kStepFeed) +
@@ -533,17 +536,17 @@ TEST(MoveSteps, ToolTipControlStartsWhereTheToolStands) {
     const std::string to = "G90 G54 G00 X0 Y0 Z50. A-30. C30.\n";
     TableRun before(30.0);
     before.Program(to);
-    const AxisPosition machine = before.S.Nc.Position.MachinePosition;
-    const Vec3 tip = before.S.Nc.Position.ToolTip;
+    const AxisPosition machine = before.S.Records.Nc().Position.MachinePosition;
+    const Vec3 tip = before.S.Records.Nc().Position.ToolTip;
     TableRun run(30.0);
     run.Program(to + "G43.5 H01\n");
-    const MachinePositionState& position = run.S.Nc.Position;
+    const MachinePositionState& position = run.S.Records.Nc().Position;
     for (size_t a = 0; a < 5; ++a) EXPECT_NEAR(position.MachinePosition[a], machine[a], 1e-9) << a;
     for (size_t a = 0; a < 3; ++a) EXPECT_NEAR(position.ToolTip[a], tip[a], 1e-9) << a;
     EXPECT_EQ(position.ProgramPosition[3], 0.0);
     EXPECT_EQ(position.ProgramPosition[4], 0.0);
     EXPECT_EQ(position.RotaryBaseAngles, (std::array<double, 2>{-30.0, 30.0}));
-    EXPECT_EQ(run.S.Nc.Move.Start, position.ProgramPosition);
+    EXPECT_EQ(run.S.Records.Nc().Move.Start, position.ProgramPosition);
   }
 }
 
@@ -569,9 +572,9 @@ TEST(MoveSteps, AGangHeadKeepsTheToolTheRunCutsWith) {
                            TipPose({-45, -50, 160}, {0, 0, 1}, kStepCutting) +
                            TipPose({-50 + 30.0 / 4, -50, 160}, {0, 0, 1}, kStepCutting) +
                            TipPose({-40, -50, 160}, {0, 0, 1}, kStepCutting));
-  EXPECT_EQ(s.Nc.Modal.Tools.CurrentToolNumber, 1);
-  EXPECT_EQ(s.Tool.Tool.Kind, kToolFlat);
-  EXPECT_EQ(s.Nc.Modal.Length.PreviousToolLength, 100.0);
+  EXPECT_EQ(s.Records.Nc().Modal.Tools.CurrentToolNumber, 1);
+  EXPECT_EQ(s.Records.Tool().Tool.Kind, kToolFlat);
+  EXPECT_EQ(s.Records.Nc().Modal.Length.PreviousToolLength, 100.0);
   EXPECT_EQ(s.Memory.Offsets.HGeometry[1], 100.0f);
   EXPECT_EQ(s.Memory.Offsets.HGeometry[2], 95.5f);
   // The run's start clears the no-tool entry 0; the tools stay.
@@ -580,7 +583,8 @@ TEST(MoveSteps, AGangHeadKeepsTheToolTheRunCutsWith) {
     EXPECT_EQ(s.Defs.Tools.Lengths[t], table.Lengths[t]) << t;
   }
   // Tool 2 stood 40 along Y from tool 1 at the last step.
-  EXPECT_EQ(s.Pass->MultiTool.Records[2].Machine[1] - s.Pass->MultiTool.Records[1].Machine[1],
+  EXPECT_EQ(s.Records.Pass()->MultiTool.Records[2].Machine[1] -
+                s.Records.Pass()->MultiTool.Records[1].Machine[1],
             40.0);
 }
 
@@ -603,7 +607,7 @@ TEST(MoveSteps, ALockedRotaryAxisStopsTheRunBeforeItsMoveIsCut) {
     ControllerTables& tables = run.S.Defs.Controller.Tables;
     tables.RotaryLockCodes = {"M10", "M11", "M12", "M13"};
     run.Program(std::string("G90 G54 G00 X0 Y0 Z50. A0 C0\n") + c.Program);
-    EXPECT_EQ(run.S.Nc.Modal.AlarmCode, c.Alarm) << c.Program;
+    EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, c.Alarm) << c.Program;
     EXPECT_EQ(static_cast<size_t>(std::count(run.Trace.begin(), run.Trace.end(), '\n')), c.Poses)
         << c.Program;
     if (c.Alarm != kAlarmNone) EXPECT_EQ(run.Ends.back(), MoveEnd::kAlarm) << c.Program;
@@ -614,7 +618,7 @@ TEST(MoveSteps, PitchOfZeroAndEndlessMovesEndTheRunWithAnAlarm) {
   for (const double pitch : {0.0, -0.5, 1e-9}) {
     StepRun run(pitch);
     run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X200. F500\n");
-    EXPECT_EQ(run.S.Nc.Modal.AlarmCode, kAlarmMoveSteps) << pitch;
+    EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmMoveSteps) << pitch;
     EXPECT_EQ(run.Ends.back(), MoveEnd::kAlarm);
     EXPECT_TRUE(run.Trace.empty());
   }
@@ -834,35 +838,37 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
         pass.Gathered.MayWait = k == 1;
         if (c.Holder) {
           // A holder of radius 10 on a straight shank.
-          run.S.Tool.Shank.Kind = std::min(run.S.Tool.Shank.Kind, 1);
-          run.S.Tool.Shank.ProtrusionLength = 5;
-          run.S.Tool.Arbor = {1, kArborPairs, 1, {20}, {30}, {}};
+          run.S.Records.Tool().Shank.Kind = std::min(run.S.Records.Tool().Shank.Kind, 1);
+          run.S.Records.Tool().Shank.ProtrusionLength = 5;
+          run.S.Records.Tool().Arbor = {1, kArborPairs, 1, {20}, {30}, {}};
         }
         counting = std::make_unique<BatchCounting>(pass.Kernel);
         pass.Cutter = counting.get();
       };
       run.Program(c.Program);
       // As the run loop's end does.
-      EXPECT_TRUE(CutWaitingSteps(run.S.Pass->Step)) << c.Name;
+      EXPECT_TRUE(CutWaitingSteps(run.S.Records.Pass()->Step)) << c.Name;
       traces[k] = run.Trace;
       if (k == 1) batches = counting->Batches;
-      run.S.Pass->Cutter = &run.S.Pass->Kernel;
+      run.S.Records.Pass()->Cutter = &run.S.Records.Pass()->Kernel;
     }
     EXPECT_EQ(batches, c.Batches) << c.Name;
     EXPECT_EQ(traces[0], traces[1]) << c.Name;
     EXPECT_EQ(runs[0]->Ends, runs[1]->Ends) << c.Name;
-    EXPECT_EQ(runs[0]->S.Run.Hits.ArborHitFlag, runs[1]->S.Run.Hits.ArborHitFlag) << c.Name;
+    EXPECT_EQ(runs[0]->S.Records.Run().Hits.ArborHitFlag,
+              runs[1]->S.Records.Run().Hits.ArborHitFlag)
+        << c.Name;
     if (c.Holder) {
       EXPECT_EQ(runs[1]->Ends.back(), MoveEnd::kStopHit) << c.Name;
     }
     const Session& a = runs[0]->S;
     const Session& b = runs[1]->S;
-    testing::ExpectSameModel(a.Work.Workpiece(), b.Work.Workpiece(), c.Name);
-    EXPECT_EQ(a.Run.ProcessCutFlags, b.Run.ProcessCutFlags) << c.Name;
-    EXPECT_EQ(a.Run.MoveCutFlag, b.Run.MoveCutFlag) << c.Name;
-    EXPECT_EQ(a.Run.CutFaceFlags, b.Run.CutFaceFlags) << c.Name;
-    EXPECT_EQ(a.Run.CutFaceAttributes, b.Run.CutFaceAttributes) << c.Name;
-    EXPECT_EQ(a.Run.PoseRemovedVolume, b.Run.PoseRemovedVolume) << c.Name;
+    testing::ExpectSameModel(a.Records.Work().Workpiece(), b.Records.Work().Workpiece(), c.Name);
+    EXPECT_EQ(a.Records.Run().ProcessCutFlags, b.Records.Run().ProcessCutFlags) << c.Name;
+    EXPECT_EQ(a.Records.Run().MoveCutFlag, b.Records.Run().MoveCutFlag) << c.Name;
+    EXPECT_EQ(a.Records.Run().CutFaceFlags, b.Records.Run().CutFaceFlags) << c.Name;
+    EXPECT_EQ(a.Records.Run().CutFaceAttributes, b.Records.Run().CutFaceAttributes) << c.Name;
+    EXPECT_EQ(a.Records.Run().PoseRemovedVolume, b.Records.Run().PoseRemovedVolume) << c.Name;
     EXPECT_EQ(a.Control.StepStatus.load(), b.Control.StepStatus.load()) << c.Name;
   }
 }
@@ -944,7 +950,7 @@ TEST(SpecialBlocks, SiemensPlaneSetsTheRotaryEndsAndThePendingFlag) {
     turn += TipPose(TableTip(-50, a), {0, -std::sin(r), std::cos(r)}, kStepFeed);
   }
   EXPECT_EQ(trace.substr(trace.size() - tail.size() - turn.size(), turn.size()), turn);
-  const NcContext& nc = run.S.Nc;
+  const NcContext& nc = run.S.Records.Nc();
   EXPECT_EQ(nc.Modal.TiltedPlane.RotarySolution, (RotaryAngles{-90, 0}));
   EXPECT_EQ(nc.Modal.TiltedPlane.RotaryProgrammedDirectly, 1);
   for (size_t a = 0; a < 5; ++a)
@@ -964,7 +970,7 @@ TEST(SpecialBlocks, HeidenhainPlaneTurnsTheRotariesWithTheNextMove) {
   {
     DialectRun run(2.5, "heidenhain.ctl");
     run.Program(plane);
-    const int64_t n = run.S.Pass->Steps.Steps;
+    const int64_t n = run.S.Records.Pass()->Steps.Steps;
     ASSERT_GT(n, 4);
     std::string expected;
     for (int64_t i = 1; i <= n; ++i) {
@@ -973,7 +979,7 @@ TEST(SpecialBlocks, HeidenhainPlaneTurnsTheRotariesWithTheNextMove) {
       expected += TipPose(TableTip(-50 + 10 * t, a), {0, -std::sin(r), std::cos(r)}, kStepFeed);
     }
     EXPECT_EQ(run.Trace, expected);
-    const NcContext& nc = run.S.Nc;
+    const NcContext& nc = run.S.Records.Nc();
     EXPECT_EQ(nc.Modal.TiltedPlane.RotarySolution, (RotaryAngles{-90, 0}));
     EXPECT_EQ(nc.Modal.TiltedPlane.RotaryProgrammedDirectly, 1);
     for (size_t a = 0; a < 5; ++a)
@@ -987,7 +993,7 @@ TEST(SpecialBlocks, HeidenhainPlaneTurnsTheRotariesWithTheNextMove) {
   for (const Case& c : {Case{"L X+20 F500\n", 0, 0.0}, Case{"L X+20 C+10. F500\n", 1, 10.0}}) {
     DialectRun run(2.5, "heidenhain.ctl");
     run.Program(plane + c.Block);
-    const NcContext& nc = run.S.Nc;
+    const NcContext& nc = run.S.Records.Nc();
     EXPECT_EQ(nc.Modal.TiltedPlane.RotaryProgrammedDirectly, c.Pending) << c.Block;
     EXPECT_NEAR(nc.Position.MachinePosition[3], -90, 1e-9) << c.Block;
     EXPECT_NEAR(nc.Position.MachinePosition[4], c.C, 1e-9) << c.Block;
@@ -1021,8 +1027,8 @@ TEST(SpecialBlocks, ARunInEachDialectEndsInTheTiltedPlane) {
     run.S.Control.CuttingMode.store(kCuttingShowResult);
     run.S.Defs.Paths.NcProgram = run.Run.Folder.Write("plane.nc", "%\n" + c.Program + "M30\n%\n");
     EXPECT_EQ(SimulationThreadProc(run.S), 0) << c.Controller;
-    const MachinePositionState& position = run.S.Nc.Position;
-    EXPECT_EQ(run.S.Nc.Modal.AlarmCode, kAlarmNone) << c.Controller;
+    const MachinePositionState& position = run.S.Records.Nc().Position;
+    EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmNone) << c.Controller;
     EXPECT_EQ(TipPose(position.ToolTip, position.ToolAxis, 0),
               TipPose({-30, 340, -130}, {0, 1, 0}, 0))
         << c.Controller;
@@ -1062,7 +1068,7 @@ TEST(SpecialBlocks, G254KeepsTheRotaryAxesWhereTheyStandInEveryDialect) {
     run->Program(k.Program);
     const char* what = k.Controller == nullptr ? "hanuc.ctl" : k.Controller;
     EXPECT_EQ(run->Trace, expected) << what;
-    const MachinePositionState& position = run->S.Nc.Position;
+    const MachinePositionState& position = run->S.Records.Nc().Position;
     EXPECT_NEAR(position.MachinePosition[3], -30, 1e-9) << what;
     EXPECT_NEAR(position.MachinePosition[4], 0, 1e-9) << what;
   }
@@ -1095,7 +1101,7 @@ TEST(SpecialBlocks, TheWorkOffsetShiftSkipsBlocksAndTakesThePositionFromTheMachi
   for (const Case& c : cases) {
     StepRun run(2.0);
     run.Program("G90 G54 G00 X10. Y10. Z10.\n");
-    NcContext& nc = run.S.Nc;
+    NcContext& nc = run.S.Records.Nc();
     const AxisPosition before = nc.Position.ProgramPosition;
     nc.Modal.LastGCode = c.Code;
     nc.Move.MotionMode = kMotionLinear;
@@ -1106,8 +1112,10 @@ TEST(SpecialBlocks, TheWorkOffsetShiftSkipsBlocksAndTakesThePositionFromTheMachi
     nc.Move.Start = before;
     nc.Move.End = before;
     nc.Move.End[0] = 20;
-    RecordMove(nc, run.S.Pass->Nc.Driver, run.S.Pass->Nc.LastMove);
-    EXPECT_EQ(HandleSpecialBlock(run.S.Pass->Nc.LastMove, run.S.Pass->Step), c.Goes) << c.What;
+    RecordMove(nc, run.S.Records.Pass()->Nc.Driver, run.S.Records.Pass()->Nc.LastMove);
+    EXPECT_EQ(HandleSpecialBlock(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step),
+              c.Goes)
+        << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftState, c.StateAfter) << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftAmount, c.AmountAfter) << c.What;
     if (c.Retaken) {

@@ -193,7 +193,7 @@ TEST(NcDataCheck, BadBlocksAreAlarmsAtTheirLine) {
     CheckRun check;
     check.S.App.EnglishMode = 1;
     ASSERT_EQ(check.Check(prologue + c.Block + "\nG00 Z10.\nM30\n%\n"), kCheckDone) << c.Block;
-    const NcModalState& modal = check.S.Nc.Modal;
+    const NcModalState& modal = check.S.Records.Nc().Modal;
     EXPECT_EQ(modal.AlarmCode, c.Alarm) << c.Block;
     EXPECT_EQ(modal.AlarmPlace.Line, 6) << c.Block;
     RunMessageFacts facts;
@@ -211,9 +211,9 @@ TEST(NcDataCheck, BadBlocksAreAlarmsAtTheirLine) {
   ASSERT_EQ(ahead.Check(prologue + "M98 P100\nM30\nO0100\nG41 D1 G01 X10.\nY10.\nG78 X0\n"
                         "M99\n%\n"),
             kCheckDone);
-  EXPECT_EQ(ahead.S.Nc.Modal.AlarmCode, kAlarmUnknownGCode);
-  EXPECT_EQ(ahead.S.Nc.Modal.AlarmPlace.Line, 11);
-  EXPECT_EQ(ahead.S.Nc.Modal.AlarmPlace.Program, "O0100");
+  EXPECT_EQ(ahead.S.Records.Nc().Modal.AlarmCode, kAlarmUnknownGCode);
+  EXPECT_EQ(ahead.S.Records.Nc().Modal.AlarmPlace.Line, 11);
+  EXPECT_EQ(ahead.S.Records.Nc().Modal.AlarmPlace.Program, "O0100");
   RunMessageFacts facts;
   ShowInterferenceMessage(MessageLinksOf(ahead.S, facts), 1, ahead.S.Defs.Paths.NcProgram,
                           100 + kAlarmUnknownGCode);
@@ -242,7 +242,7 @@ TEST(NcDataCheck, MissingSubprogramsRefuseTheProgramAtTheCall) {
     ASSERT_EQ(c.Check("%\nG90 G54 G00 X0 Y0 Z10.\n" + k.Call +
                       "\nG01 Z-1. F300\nM30\nO2100\nG01 X5. F300\nM99\n%\n"),
               kCheckDone);
-    const NcModalState& modal = c.S.Nc.Modal;
+    const NcModalState& modal = c.S.Records.Nc().Modal;
     EXPECT_EQ(modal.AlarmCode, kAlarmSubprogramMissing) << k.Call;
     EXPECT_EQ(modal.AlarmPlace.Line, 3) << k.Call;
     RunMessageFacts facts;
@@ -257,7 +257,7 @@ TEST(NcDataCheck, MissingSubprogramsRefuseTheProgramAtTheCall) {
   ASSERT_EQ(found.Check("%\nG90 G54 G00 X0 Y0 Z10.\nM98 P2100\nM30\nO2100\nG01 X5. F300\n"
                         "M99\n%\n"),
             kCheckDone);
-  EXPECT_EQ(found.S.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(found.S.Records.Nc().Modal.AlarmCode, kAlarmNone);
   EXPECT_NEAR(found.R.FeedLength, 5.0, 1e-9);
 }
 
@@ -303,7 +303,7 @@ TEST(NcDataCheck, AfterARunTheCheckStartsWhereTheRunStarted) {
   NcRunStart run;
   KeepRunStart(c.S, run);
   // The run leaves tool 7 in the spindle.
-  PutToolInSpindle(c.S.Nc, 7);
+  PutToolInSpindle(c.S.Records.Nc(), 7);
   ApplyToolChange(c.S, 7, c.S.Defs.Settings.Pitch.WorkPitch);
   KeepRunEnd(c.S, run);
   NcCheckResults after;
@@ -364,7 +364,7 @@ TEST(NcDataCheck, LengthsExtentsCodesAndProcesses) {
   EXPECT_NEAR(r.Processes[1].Time + r.Processes[2].Time + c.S.Defs.Machine.ToolChangeTime,
               r.RapidTime + r.FeedTime, 1e-9);
   // The session's tool and position are as before.
-  EXPECT_EQ(c.S.Nc.Modal.Tools.CurrentToolNumber, 1);
+  EXPECT_EQ(c.S.Records.Nc().Modal.Tools.CurrentToolNumber, 1);
 
   // Min-max: only the cutting extents.
   CheckRun m;
@@ -519,7 +519,7 @@ TEST(NcDataCheck, LeavesTheApplicationsToolTableAsItWas) {
   EXPECT_EQ(c.R.ToolCodes[2], 1);
   EXPECT_EQ(tools.Records, before.Records);
   EXPECT_EQ(tools.Arbors, before.Arbors);
-  EXPECT_EQ(s.Tool.Tool.Kind, kToolFlat) << "tool 1 is current again";
+  EXPECT_EQ(s.Records.Tool().Tool.Kind, kToolFlat) << "tool 1 is current again";
 
   // What the check left alone: making tool 2 current raises its length.
   ToolTable copy = before;
@@ -534,26 +534,26 @@ TEST(NcDataCheck, LeavesTheApplicationsToolTableAsItWas) {
 TEST(NcDataCheck, LeavesTheSessionsNcStateAsItWas) {
   CheckRun c;
   Session& s = c.S;
-  s.Nc.Modal.LastGCode = 68;
-  s.Nc.Position.ProgramPosition = {1, 2, 3, 0, 0};
-  const NcModalState modal = s.Nc.Modal;
-  const MachinePositionState position = s.Nc.Position;
+  s.Records.Nc().Modal.LastGCode = 68;
+  s.Records.Nc().Position.ProgramPosition = {1, 2, 3, 0, 0};
+  const NcModalState modal = s.Records.Nc().Modal;
+  const MachinePositionState position = s.Records.Nc().Position;
   const OffsetMemory offsets = s.Memory.Offsets;
-  const int32_t kind = s.Tool.Tool.Kind;
+  const int32_t kind = s.Records.Tool().Tool.Kind;
   ASSERT_EQ(c.Check("%\nG90 G55 G18 G00 X0 Y0 Z10.\nT2 M6\nG43 H2 G01 Z-1. F300\nX5.\nM30\n%\n"),
             kCheckDone);
   ASSERT_EQ(c.R.ToolCodes[2], 1);
-  EXPECT_EQ(s.Nc.Modal.LastGCode, 68);
-  EXPECT_EQ(s.Nc.Modal.Tools.CurrentToolNumber, modal.Tools.CurrentToolNumber);
-  EXPECT_EQ(s.Nc.Modal.Plane, modal.Plane);
-  EXPECT_EQ(s.Nc.Modal.LengthOffsetNumber, modal.LengthOffsetNumber);
-  EXPECT_EQ(s.Nc.Modal.MainLineCounter, modal.MainLineCounter);
-  EXPECT_EQ(s.Nc.Position.ProgramPosition, position.ProgramPosition);
-  EXPECT_EQ(s.Nc.Position.MachinePosition, position.MachinePosition);
+  EXPECT_EQ(s.Records.Nc().Modal.LastGCode, 68);
+  EXPECT_EQ(s.Records.Nc().Modal.Tools.CurrentToolNumber, modal.Tools.CurrentToolNumber);
+  EXPECT_EQ(s.Records.Nc().Modal.Plane, modal.Plane);
+  EXPECT_EQ(s.Records.Nc().Modal.LengthOffsetNumber, modal.LengthOffsetNumber);
+  EXPECT_EQ(s.Records.Nc().Modal.MainLineCounter, modal.MainLineCounter);
+  EXPECT_EQ(s.Records.Nc().Position.ProgramPosition, position.ProgramPosition);
+  EXPECT_EQ(s.Records.Nc().Position.MachinePosition, position.MachinePosition);
   EXPECT_EQ(s.Memory.Offsets.SelectedWorkOffset, offsets.SelectedWorkOffset);
   EXPECT_EQ(s.Memory.Offsets.ActiveWorkOffset, offsets.ActiveWorkOffset);
-  EXPECT_EQ(s.Tool.Tool.Kind, kind);
-  EXPECT_EQ(s.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(s.Records.Tool().Tool.Kind, kind);
+  EXPECT_EQ(s.Records.Nc().Modal.AlarmCode, kAlarmNone);
 }
 
 // The check starts where a run would, at the control point: where the
@@ -566,7 +566,7 @@ TEST(NcDataCheck, StartsAtTheControlPointWhereverTheMachineStood) {
   for (const AxisPosition& stood : {AxisPosition{0, 0, 0, 0, 0}, AxisPosition{-30, 20, 300, 0, 0}}) {
     CheckRun c;
     c.S.Defs.Settings.ControlPoint = {0, 0, 80, 0, 0};
-    c.S.Nc.Position.ProgramPosition = stood;
+    c.S.Records.Nc().Position.ProgramPosition = stood;
     UpdateSessionPosition(c.S);
     ASSERT_EQ(c.Check(program), kCheckDone);
     results.push_back(c.R);

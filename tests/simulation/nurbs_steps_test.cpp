@@ -63,13 +63,14 @@ struct NurbsRun {
   }
   void Program(const std::string& text) {
     testing::StartProgram(S, Run.Folder.Write("n.nc", "%\n" + text + "M30\n%\n"));
-    S.Pass->Steps.PoseTrace = &Trace;
-    NcModalState& modal = S.Nc.Modal;
+    S.Records.Pass()->Steps.PoseTrace = &Trace;
+    NcModalState& modal = S.Records.Nc().Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader, S.Pass->Nc.Driver,
-                 S.Pass->Nc.LastMove);
+      NextNcMove(S.Records.Nc(), S.Records.Pass()->Nc.Records, S.Records.Pass()->Nc.Reader,
+                 S.Records.Pass()->Nc.Driver, S.Records.Pass()->Nc.LastMove);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      if (SimulateMove(S.Pass->Nc.LastMove, S.Pass->Step) != MoveEnd::kNone) break;
+      if (SimulateMove(S.Records.Pass()->Nc.LastMove, S.Records.Pass()->Step) != MoveEnd::kNone)
+        break;
     }
   }
 };
@@ -81,12 +82,12 @@ TEST(NurbsCurve, ReadFromItsLinesAndCutSpanBySpanLandingOnTheKnots) {
       "G90 G54 G00 X0 Y0 Z10.\n"
       "G6.2 P3 K0 X0 Y0 Z10. R1. F500\n"
       "K0 X0.5\nK0 X1.\nK1. X1.5\nK1. X2.\nK2.\nK2.\nK2.\n");
-  const NurbsCurve& curve = run.S.Nc.Nurbs;
+  const NurbsCurve& curve = run.S.Records.Nc().Nurbs;
   EXPECT_EQ(curve.Order, 3);
   EXPECT_EQ(curve.PointCount, 5);
   EXPECT_EQ(curve.KnotCount, 8);
   EXPECT_EQ(curve.Z[4], 10.0);
-  EXPECT_EQ(run.S.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmNone);
   // Spans [0, 1] and [1, 2] of length 1 take 4 steps each at 0.3; the
   // zero-width span between them is skipped.
   std::string expected;
@@ -96,15 +97,15 @@ TEST(NurbsCurve, ReadFromItsLinesAndCutSpanBySpanLandingOnTheKnots) {
     expected += line;
   }
   EXPECT_EQ(run.Trace, expected);
-  EXPECT_EQ(run.S.Pass->Nc.LastMove.MotionMode, kMotionRapid);
+  EXPECT_EQ(run.S.Records.Pass()->Nc.LastMove.MotionMode, kMotionRapid);
 }
 
 TEST(NurbsCurve, OrderDefaultsToFour) {
   NurbsRun run;
   run.Program("G00 X0 Y0 Z10.\nG6.2 K0 X0 Y0 Z10.\nK0 X1.\nK0 X2.\nK0 X3.\nK1.\nK1.\nK1.\nK1.\n");
-  EXPECT_EQ(run.S.Nc.Nurbs.Order, 4);
-  EXPECT_EQ(run.S.Nc.Nurbs.KnotCount, 8);
-  EXPECT_EQ(run.S.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(run.S.Records.Nc().Nurbs.Order, 4);
+  EXPECT_EQ(run.S.Records.Nc().Nurbs.KnotCount, 8);
+  EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmNone);
 }
 
 TEST(NurbsCurve, FeedOfTheFirstLineFollowsTheFeedrateMode) {
@@ -124,8 +125,8 @@ TEST(NurbsCurve, FeedOfTheFirstLineFollowsTheFeedrateMode) {
     run.S.Memory.Offsets.FTable[50] = 300.0f;
     run.Program(std::string("G90 G54 G00 X0 Y0 Z10.\nG6.2 P3 K0 X0 Y0 Z10. R1. ") + c.F +
                 "\nK0 X0.5\nK0 X1.\nK1.\nK1.\nK1.\n");
-    EXPECT_EQ(run.S.Nc.Modal.AlarmCode, kAlarmNone) << c.Mode << " " << c.F;
-    EXPECT_EQ(run.S.Nc.Modal.Feed, c.Feed) << c.Mode << " " << c.F;
+    EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmNone) << c.Mode << " " << c.F;
+    EXPECT_EQ(run.S.Records.Nc().Modal.Feed, c.Feed) << c.Mode << " " << c.F;
   }
 }
 
@@ -142,7 +143,7 @@ TEST(NurbsCurve, CurvesBeyondTheBuffersOrWithoutWeightAreRefused) {
   for (const std::string& program : programs) {
     NurbsRun run;
     run.Program("G00 X0 Y0 Z10.\n" + program);
-    EXPECT_EQ(run.S.Nc.Modal.AlarmCode, kAlarmNurbsData) << program.substr(0, 40);
+    EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmNurbsData) << program.substr(0, 40);
     EXPECT_TRUE(run.Trace.empty());
   }
 }

@@ -53,7 +53,7 @@ struct LoopRun {
     return S.Defs.Paths.NcProgram;
   }
   int32_t RunIt() { return SimulationThreadProc(S); }
-  double Removed() { return -ComputeCutAmountStats(S.Work.Workpiece()); }
+  double Removed() { return -ComputeCutAmountStats(S.Records.Work().Workpiece()); }
   std::string File(const std::string& name) { return Run.Folder.Path() + "/" + name; }
 };
 
@@ -93,17 +93,17 @@ TEST(RunLoop, RunsAProgramToItsEndAndCutsIt) {
   LoopRun r;
   r.Program("slot.nc", kSlot);
   EXPECT_EQ(r.RunIt(), 0);
-  EXPECT_EQ(r.S.Nc.Modal.EndState, kEndHandled);
-  EXPECT_EQ(r.S.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(r.S.Records.Nc().Modal.EndState, kEndHandled);
+  EXPECT_EQ(r.S.Records.Nc().Modal.AlarmCode, kAlarmNone);
   EXPECT_EQ(r.S.Control.RunEndedByCheck.load(), 1);
   EXPECT_NEAR(r.Removed(), SlotVolume(), 1e-9 * SlotVolume());
   // 50.2 - 50 is not 0.2 in binary: compared to within rounding.
-  const Vec3 tip = r.S.Nc.Position.ToolTip;
+  const Vec3 tip = r.S.Records.Nc().Position.ToolTip;
   EXPECT_NEAR(tip[0], 10.0, 1e-12);
   EXPECT_NEAR(tip[1], 0.2, 1e-12);
   EXPECT_NEAR(tip[2], 120.0, 1e-12);
   // Cut and show result: no block was shown step by step.
-  EXPECT_EQ(r.S.Block.Read().Updates, 0);
+  EXPECT_EQ(r.S.Records.Block().Read().Updates, 0);
 }
 
 TEST(RunLoop, ProgramThatCannotBeOpenedEndsTheRunWithItsName) {
@@ -113,7 +113,7 @@ TEST(RunLoop, ProgramThatCannotBeOpenedEndsTheRunWithItsName) {
   ASSERT_FALSE(r.Run.Host.Messages.empty());
   EXPECT_NE(r.Run.Host.Messages.back().Text.find("missing.nc"), std::string::npos);
   EXPECT_EQ(r.Removed(), 0.0);
-  EXPECT_EQ(r.S.Nc.Modal.EndState, kEndRunning);
+  EXPECT_EQ(r.S.Records.Nc().Modal.EndState, kEndRunning);
 }
 
 TEST(RunLoop, SkipCuttingShowsEveryBlock) {
@@ -121,7 +121,7 @@ TEST(RunLoop, SkipCuttingShowsEveryBlock) {
   r.S.Control.CuttingMode.store(kCuttingSkip);
   r.Program("slot.nc", kSlot);
   r.RunIt();
-  const BlockDisplay::Snapshot shown = r.S.Block.Read();
+  const BlockDisplay::Snapshot shown = r.S.Records.Block().Read();
   EXPECT_GE(shown.Updates, 5);
   EXPECT_EQ(shown.Text, "M30");  // the last block (the end), its line end dropped
 }
@@ -154,7 +154,7 @@ TEST(RunLoop, StopBlocksPauseWithTheLinePendingAndAbortEndsThere) {
     r.Run.Host.OnSleep = [&](int32_t ms) {
       if (ms != kPausedWaitMs || r.S.Control.Paused.load() == 0) return;
       ++pauses;
-      pendingText = r.S.Block.Read().Text;
+      pendingText = r.S.Records.Block().Read().Text;
       EXPECT_EQ(r.S.Control.LinePendingAtStop.load(), 1) << c.Name;
       EXPECT_EQ(r.Removed(), 0.0) << c.Name;
       r.S.Control.StopRequest.store(0);
@@ -168,7 +168,7 @@ TEST(RunLoop, StopBlocksPauseWithTheLinePendingAndAbortEndsThere) {
     }
     const double removed = c.Removed == 0 ? 0.0 : SlotVolume();
     EXPECT_NEAR(r.Removed(), removed, 1e-9 * SlotVolume()) << c.Name;
-    EXPECT_EQ(r.S.Nc.Modal.EndState == kEndHandled, !c.Abort) << c.Name;
+    EXPECT_EQ(r.S.Records.Nc().Modal.EndState == kEndHandled, !c.Abort) << c.Name;
   }
 }
 
@@ -180,11 +180,11 @@ TEST(RunLoop, AbortWhilePausedOnARunThread) {
   r.Program("stop.nc", std::string("M00\n") + kSlot);
   std::thread run([&r] { SimulationThreadProc(r.S); });
   while (r.S.Control.Paused.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(r.S.Block.Read().Text, "M00");
+  EXPECT_EQ(r.S.Records.Block().Read().Text, "M00");
   r.S.Control.Abort.store(1);
   run.join();
   EXPECT_EQ(r.Removed(), 0.0);
-  EXPECT_NE(r.S.Nc.Modal.EndState, kEndHandled);
+  EXPECT_NE(r.S.Records.Nc().Modal.EndState, kEndHandled);
 
   // The next run starts from the program's first line, not the line the
   // aborted run held at its stop.
@@ -193,7 +193,7 @@ TEST(RunLoop, AbortWhilePausedOnARunThread) {
   r.S.Defs.Controller.StopOption = 0;
   std::thread again([&r] { SimulationThreadProc(r.S); });
   again.join();
-  EXPECT_EQ(r.S.Nc.Modal.EndState, kEndHandled);
+  EXPECT_EQ(r.S.Records.Nc().Modal.EndState, kEndHandled);
   EXPECT_NEAR(r.Removed(), SlotVolume(), 1e-9 * SlotVolume());
 }
 
@@ -202,23 +202,23 @@ TEST(RunLoop, Wait2PreselectsOnTAndLoadsThePreselectedToolOnM6) {
   r.S.Defs.Machine.AtcType = kAtcWait2;
   r.Program("wait2.nc", "T2\nG90 G54 G00 X0 Y0 Z50.\nM6 T3\nG00 X10.\n");
   r.RunIt();
-  EXPECT_EQ(r.S.Nc.Modal.Tools.CurrentToolNumber, 2);
-  EXPECT_EQ(r.S.Changer.Preselected, 3);
-  EXPECT_EQ(r.S.Tool.Tool.Kind, kToolBall);
+  EXPECT_EQ(r.S.Records.Nc().Modal.Tools.CurrentToolNumber, 2);
+  EXPECT_EQ(r.S.Records.Changer().Preselected, 3);
+  EXPECT_EQ(r.S.Records.Tool().Tool.Kind, kToolBall);
 
   // DIRECT: the T word alone changes the tool.
   LoopRun d;
   d.Program("direct.nc", "T2\nG90 G54 G00 X0 Y0 Z50.\n");
   d.RunIt();
-  EXPECT_EQ(d.S.Nc.Modal.Tools.CurrentToolNumber, 2);
+  EXPECT_EQ(d.S.Records.Nc().Modal.Tools.CurrentToolNumber, 2);
 
   // WAIT: a T word alone only preselects.
   LoopRun w;
   w.S.Defs.Machine.AtcType = kAtcWait;
   w.Program("wait.nc", "T2\nG90 G54 G00 X0 Y0 Z50.\n");
   w.RunIt();
-  EXPECT_EQ(w.S.Nc.Modal.Tools.CurrentToolNumber, 1);
-  EXPECT_EQ(w.S.Changer.Preselected, 2);
+  EXPECT_EQ(w.S.Records.Nc().Modal.Tools.CurrentToolNumber, 1);
+  EXPECT_EQ(w.S.Records.Changer().Preselected, 2);
 }
 
 // The poses the kernel cut, as the shell sees them at each step's redraw
@@ -251,13 +251,13 @@ TEST(RunLoop, PoseTraceOfASmallProgram) {
   std::vector<Pose> seen;
   r.Run.Host.OnSleep = [&](int32_t ms) {
     if (ms != kRedrawWaitMs || r.S.Control.RedrawRequest.load() == 0) return;
-    const MachinePositionState& p = r.S.Nc.Position;
+    const MachinePositionState& p = r.S.Records.Nc().Position;
     EXPECT_EQ(p.ToolAxis, (Vec3{0, 0, 1}));
-    seen.push_back({r.S.Block.Read().Line, p.ToolTip, r.S.Control.StepStatus.load()});
+    seen.push_back({r.S.Records.Block().Read().Line, p.ToolTip, r.S.Control.StepStatus.load()});
     r.S.Control.RedrawRequest.store(0);
   };
   r.RunIt();
-  ASSERT_EQ(r.S.Nc.Modal.EndState, kEndHandled);
+  ASSERT_EQ(r.S.Records.Nc().Modal.EndState, kEndHandled);
 
   const auto at = [](double x, double y, double z) { return Vec3{x - 50, y - 50, z + 110}; };
   std::vector<Pose> expected;
@@ -298,7 +298,7 @@ TEST(RunLoop, ProcessSnapshotsOnePerToolThatCut) {
                            "X10.\n"
                            "G00 Z10.\n");
   r.RunIt();
-  ASSERT_EQ(r.S.Nc.Modal.EndState, kEndHandled);
+  ASSERT_EQ(r.S.Records.Nc().Modal.EndState, kEndHandled);
   const std::string base = r.File("part");
   EXPECT_NEAR(RemovedInFile(base + "_001_T001.DME", r.S.Frame), SlotVolume(), 1e-9 * SlotVolume());
   const double afterBall = RemovedInFile(base + "_002_T002.DME", r.S.Frame);
@@ -331,8 +331,8 @@ TEST(RunLoop, RadiusOffsetAlarmOfARun) {
             "X0\n"
             "G40 G01 X-20.\n");
   r.RunIt();
-  EXPECT_EQ(r.S.Nc.Modal.EndState, kEndHandled);
-  RunPass& pass = *r.S.Pass;
+  EXPECT_EQ(r.S.Records.Nc().Modal.EndState, kEndHandled);
+  RunPass& pass = *r.S.Records.Pass();
   CloseAlarmReport(pass.Reports, pass.ReportLinks, r.S.Defs.Controller.Tables.RadiusCheckList);
   CloseInterferenceReport(pass.Reports, pass.ReportLinks);
   EXPECT_EQ(ReadFileBytes(r.File("alarm.txt")).value_or("none"),
@@ -373,7 +373,8 @@ TEST(RunLoop, AReadModulesProgramIsReadThroughItAndClosed) {
   EXPECT_EQ(module.Calls[1], "VSREADOPEN " + s.Defs.Paths.NcProgram);
   EXPECT_EQ(module.Calls.back(), "VSREADCLOSE");
   EXPECT_EQ(std::count(module.Calls.begin(), module.Calls.end(), "VSREADPATH"), 4);
-  EXPECT_EQ(s.ReadBlock.Read().Text, "LINE:   40.000,   10.000,   -5.000 , FEED=  500.000");
+  EXPECT_EQ(s.Records.ReadBlock().Read().Text,
+            "LINE:   40.000,   10.000,   -5.000 , FEED=  500.000");
 }
 
 // A read module that starts its program again at each opening, as a
@@ -443,7 +444,7 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
     std::vector<std::string> during;
     run.Run.Host.OnSleep = [&](int32_t ms) {
       if (ms != kPausedWaitMs || run.S.Control.Paused.load() == 0) return;
-      EXPECT_EQ(run.S.Nc.Modal.MainLineCounter, 1u);
+      EXPECT_EQ(run.S.Records.Nc().Modal.MainLineCounter, 1u);
       run.S.Control.StopRequest.store(0);
       if (search) {
         const size_t before = module.Calls.size();
@@ -477,7 +478,7 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
                     record(0, 1, 40, 10, -5)};
   run.S.Control.CuttingMode.store(kCuttingReal);
   StartRunPass(run.S);
-  NcReader& reader = run.S.Pass->Nc.Reader;
+  NcReader& reader = run.S.Records.Pass()->Nc.Reader;
   module.Open(run.S.Defs.Paths.NcProgram);
   int32_t delivered = 0;
   for (int i = 0; i < 3; ++i) FetchPluginPathRecord(reader, delivered);

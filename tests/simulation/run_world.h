@@ -23,10 +23,10 @@ namespace vestan::testing {
 struct RunWorld {
   RecordingHost Host;
   Session S{Host};
-  RunState& Run = S.Run;
-  NcContext& Nc = S.Nc;
+  RunState& Run = S.Records.Run();
+  NcContext& Nc = S.Records.Nc();
   Definitions& Defs = S.Defs;
-  WorkDocument& Work = S.Work;
+  WorkDocument& Work = S.Records.Work();
   RunControl& Control = S.Control;
   // The move being run, as the run's pass hands it out.
   NcMoveRecord Move;

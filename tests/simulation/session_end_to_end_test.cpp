@@ -22,9 +22,9 @@ TEST(SessionEndToEnd, ShippedDefinitionsCutASlotIntoABoxStock) {
   testing::FolderSession run;
   Session& s = run.S;
   testing::ReadShippedDefinitions(s, run.Folder.Path());
-  ASSERT_EQ(s.Nc.Modal.Tools.CurrentToolNumber, 1);
-  ASSERT_EQ(s.Tool.Tool.Kind, kToolFlat);
-  ASSERT_EQ(s.Tool.Tool.Diameter, 10.0f);
+  ASSERT_EQ(s.Records.Nc().Modal.Tools.CurrentToolNumber, 1);
+  ASSERT_EQ(s.Records.Tool().Tool.Kind, kToolFlat);
+  ASSERT_EQ(s.Records.Tool().Tool.Diameter, 10.0f);
   ASSERT_EQ(s.Memory.Offsets.WorkOffsets[1][0], -50.0);
 
   constexpr double kPitch = 0.5;
@@ -40,17 +40,18 @@ TEST(SessionEndToEnd, ShippedDefinitionsCutASlotIntoABoxStock) {
   std::string modes;
   int32_t cuttingMoves = 0;
   while (testing::NextMove(s)) {
-    if (s.Nc.Modal.MoveExists == 0) continue;
-    modes += std::to_string(s.Pass->Nc.LastMove.MotionMode);
+    if (s.Records.Nc().Modal.MoveExists == 0) continue;
+    modes += std::to_string(s.Records.Pass()->Nc.LastMove.MotionMode);
     if (!testing::CutLiveMove(s)) continue;
     ++cuttingMoves;
-    EXPECT_EQ(RapidConditionOf(s.Pass->Nc.LastMove, s.Defs.Checks), RapidCondition::kNone);
+    EXPECT_EQ(RapidConditionOf(s.Records.Pass()->Nc.LastMove, s.Defs.Checks),
+              RapidCondition::kNone);
   }
-  EXPECT_EQ(s.Nc.Modal.EndState, kEndHandled);
-  EXPECT_EQ(s.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(s.Records.Nc().Modal.EndState, kEndHandled);
+  EXPECT_EQ(s.Records.Nc().Modal.AlarmCode, kAlarmNone);
   EXPECT_EQ(modes, "0110");
   EXPECT_EQ(cuttingMoves, 1);  // the plunge is outside, the rapid leaves the slot it cut
-  EXPECT_EQ(s.Nc.Position.ToolTip, (Vec3{10, 50.2 - 50, 120}));
+  EXPECT_EQ(s.Records.Nc().Position.ToolTip, (Vec3{10, 50.2 - 50, 120}));
 
   // The slot as the columns along Z see it: each column whose grid point
   // lies under the tool's path loses the 5 mm, weighted by its cell (halved
@@ -68,7 +69,7 @@ TEST(SessionEndToEnd, ShippedDefinitionsCutASlotIntoABoxStock) {
       columns += kDepth * kPitch * kPitch * weight;
     }
   }
-  const double removed = -ComputeCutAmountStats(s.Work.Workpiece());
+  const double removed = -ComputeCutAmountStats(s.Records.Work().Workpiece());
   EXPECT_NEAR(removed, columns, 1e-9 * columns);
   // And the solid slot itself, to within half a cell along its outline.
   const double slot = kLength * 2 * kRadius * kDepth + kPi * kRadius * kRadius / 2 * kDepth;

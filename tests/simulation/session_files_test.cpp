@@ -51,29 +51,29 @@ TEST_F(SessionFiles, ATableReadMakesItsStartToolCurrentAndResetsWhatDependsOnThe
   Write("atc.ttl", "I 3\nMAGAZINE 3 BULL 12,2,30 LENGTH 60\nMAGAZINE 7 FLAT 10,20\n");
   S.ToolList.ViewMode = 2;
   S.Plugins.ToolFromPlugin = 1;
-  S.SavedPosition.ToolNumber = 4;
+  S.Records.SavedPosition().ToolNumber = 4;
   ASSERT_EQ(ReadToolTableInto(S).State, kFileRead);
-  EXPECT_EQ(S.Nc.Modal.Tools.CurrentToolNumber, 3);
-  EXPECT_EQ(S.Nc.Modal.Tools.NextToolNumber, 3);
-  EXPECT_EQ(S.Tool.Tool.Kind, kToolBull);
+  EXPECT_EQ(S.Records.Nc().Modal.Tools.CurrentToolNumber, 3);
+  EXPECT_EQ(S.Records.Nc().Modal.Tools.NextToolNumber, 3);
+  EXPECT_EQ(S.Records.Tool().Tool.Kind, kToolBull);
   EXPECT_EQ(S.ToolList.ViewMode, 0);
   EXPECT_EQ(S.Plugins.ToolFromPlugin, 0);
-  EXPECT_EQ(S.SavedPosition.ToolNumber, -1);
+  EXPECT_EQ(S.Records.SavedPosition().ToolNumber, -1);
 
   S.CommandLine.initialTool = 7;  // replaces the table's start tool at every read
   ReadToolTableInto(S);
-  EXPECT_EQ(S.Nc.Modal.Tools.CurrentToolNumber, 7);
-  EXPECT_EQ(S.Tool.Tool.Kind, kToolFlat);
+  EXPECT_EQ(S.Records.Nc().Modal.Tools.CurrentToolNumber, 7);
+  EXPECT_EQ(S.Records.Tool().Tool.Kind, kToolFlat);
 
   // A missing table: the numbers start again, no tool is made current.
   S.ToolList.ViewMode = 2;
-  S.SavedPosition.ToolNumber = 4;
+  S.Records.SavedPosition().ToolNumber = 4;
   Defs().Paths.ToolTable = "none.ttl";
   EXPECT_EQ(ReadToolTableInto(S).State, kFileMissing);
-  EXPECT_EQ(S.Nc.Modal.Tools.CurrentToolNumber, 1);
-  EXPECT_EQ(S.SavedPosition.ToolNumber, -1);
+  EXPECT_EQ(S.Records.Nc().Modal.Tools.CurrentToolNumber, 1);
+  EXPECT_EQ(S.Records.SavedPosition().ToolNumber, -1);
   EXPECT_EQ(S.ToolList.ViewMode, 2);
-  EXPECT_EQ(S.Tool.Tool.Kind, kToolFlat);
+  EXPECT_EQ(S.Records.Tool().Tool.Kind, kToolFlat);
 }
 
 // F-CENTER measures to the corner-arc centre the tool set-up derives: the
@@ -88,7 +88,7 @@ TEST_F(SessionFiles, BasePointLengthsReadWhatTheToolSetUpDerives) {
   EXPECT_EQ(Defs().Tools.Lengths[1], 5.0f);
   EXPECT_EQ(Defs().Tools.Lengths[2], 2.0f);
   EXPECT_EQ(Defs().Tools.Lengths[4], 0.0f);
-  EXPECT_EQ(S.Tool.Tool.Kind, kToolBull);
+  EXPECT_EQ(S.Records.Tool().Tool.Kind, kToolBull);
 }
 
 TEST_F(SessionFiles, AControllerReadSetsTheRouteSwitchesAndTheFrame) {
@@ -104,39 +104,39 @@ TEST_F(SessionFiles, AControllerReadSetsTheRouteSwitchesAndTheFrame) {
 // file also gives the axis labels and starts the plane at its initial one.
 TEST_F(SessionFiles, AControllerReadClosesSubprogramsAndTakesLabelsAndPlane) {
   Write("hanuc.ctl", "CHAR(X)=U\nROTARY1 CHAR=B\nINITIAL PLANE=ZX\nLENGTH OFFSET TYPE=FANUC-B\n");
-  S.Nc.Subprograms.Depth = 2;
-  S.Nc.Subprograms.Levels[0].Name = "O1234";
-  S.Nc.Modal.Plane = NcPlaneState{19, {1, 2, 0}, 0};
+  S.Records.Nc().Subprograms.Depth = 2;
+  S.Records.Nc().Subprograms.Levels[0].Name = "O1234";
+  S.Records.Nc().Modal.Plane = NcPlaneState{19, {1, 2, 0}, 0};
   ASSERT_EQ(ReadControllerInto(S).State, kFileRead);
-  EXPECT_EQ(S.Nc.Subprograms.Depth, 0);
-  EXPECT_EQ(S.Nc.Subprograms.Levels[0].Name, "");
+  EXPECT_EQ(S.Records.Nc().Subprograms.Depth, 0);
+  EXPECT_EQ(S.Records.Nc().Subprograms.Levels[0].Name, "");
   EXPECT_EQ(S.AxisLabels.Labels, (std::array<std::string, 5>{"\tU", "\tY", "\tZ", "\tB", "\t "}));
-  EXPECT_EQ(S.Nc.Modal.Plane, (NcPlaneState{18, {2, 0, 1}, 1}));
+  EXPECT_EQ(S.Records.Nc().Modal.Plane, (NcPlaneState{18, {2, 0, 1}, 1}));
 
   // A missing file: the levels close all the same, labels and plane stay.
-  S.Nc.Subprograms.Depth = 1;
-  S.Nc.Modal.Plane.PlaneCode = 17;
+  S.Records.Nc().Subprograms.Depth = 1;
+  S.Records.Nc().Modal.Plane.PlaneCode = 17;
   Defs().Paths.Controller = "none.ctl";
   EXPECT_EQ(ReadControllerInto(S).State, kFileMissing);
-  EXPECT_EQ(S.Nc.Subprograms.Depth, 0);
+  EXPECT_EQ(S.Records.Nc().Subprograms.Depth, 0);
   EXPECT_EQ(S.AxisLabels.Labels[0], "\tU");
-  EXPECT_EQ(S.Nc.Modal.Plane.PlaneCode, 17);
+  EXPECT_EQ(S.Records.Nc().Modal.Plane.PlaneCode, 17);
 }
 
 // A machine read drops the queued ends of moves whether or not its file is
 // there; the rotary axes it names show their letters.
 TEST_F(SessionFiles, AMachineReadDropsQueuedMoveEndsAndLabelsItsRotaryAxes) {
   Write("oguma.mtl", "ROTARY TYPE=TABLE\nROTARY AXIS1=Y\n");
-  S.Nc.Modal.PendingEnds.Count = 3;
-  S.Nc.Modal.PendingEnds.ReadIndex = 1;
+  S.Records.Nc().Modal.PendingEnds.Count = 3;
+  S.Records.Nc().Modal.PendingEnds.ReadIndex = 1;
   ASSERT_EQ(ReadMachineInto(S, 1).State, kFileRead);
-  EXPECT_EQ(S.Nc.Modal.PendingEnds.Count, 0);
-  EXPECT_EQ(S.Nc.Modal.PendingEnds.ReadIndex, 0);
+  EXPECT_EQ(S.Records.Nc().Modal.PendingEnds.Count, 0);
+  EXPECT_EQ(S.Records.Nc().Modal.PendingEnds.ReadIndex, 0);
   EXPECT_EQ(S.AxisLabels.Labels[3], "\tB");  // the machine's default letter for Y
-  S.Nc.Modal.PendingEnds.Count = 2;
+  S.Records.Nc().Modal.PendingEnds.Count = 2;
   Defs().Paths.Machine = "none.mtl";
   EXPECT_EQ(ReadMachineInto(S, 1).State, kFileMissing);
-  EXPECT_EQ(S.Nc.Modal.PendingEnds.Count, 0);
+  EXPECT_EQ(S.Records.Nc().Modal.PendingEnds.Count, 0);
 }
 
 TEST_F(SessionFiles, AMachineReadLoadsThePartMeshesAnew) {
@@ -205,7 +205,7 @@ TEST_F(ChangeCheck, ControllerAndMachineAreReadAgainWithWhatDependsOnThem) {
             (std::vector<std::string>{"Because the CTL-file has been updated, it is read again."}));
   EXPECT_EQ(Defs().Controller.LengthDivisor, 10000);
   EXPECT_EQ(Defs().Machine.Name, "SECOND");
-  EXPECT_EQ(S.Tool.Tool.Kind, kToolBall);
+  EXPECT_EQ(S.Records.Tool().Tool.Kind, kToolBall);
   EXPECT_EQ(S.App.ChangeCheckState, kCheckIdle);
   EXPECT_EQ(Host.Messages[0].Caption, "VESTAN9");
   EXPECT_TRUE(Host.Messages[0].Topmost);
@@ -233,7 +233,7 @@ TEST_F(ChangeCheck, AToolTableChangeRebuildsToolAndHeadLists) {
   Touch("atc.ttl");
   Defs().Settings.SoundOn = 0;
   Check();
-  EXPECT_EQ(S.Tool.Tool.Kind, kToolBall);
+  EXPECT_EQ(S.Records.Tool().Tool.Kind, kToolBall);
   EXPECT_TRUE(Lists.Changed(kListTool));
   for (DisplayList list : kSlideAndHeadLists) EXPECT_TRUE(Lists.Changed(list)) << list;
   EXPECT_TRUE(Host.Texts(Call::kSound).empty());

@@ -51,10 +51,10 @@ inline void ReadShippedDefinitions(Session& session, const std::string& folder) 
 // A box stock as the workpiece, from minimum to maximum corner (machine
 // coordinates), with a history slot to measure the cut against.
 inline void MakeBoxStock(Session& session, const std::array<double, 6>& box, double pitch) {
-  DexelModel& model = session.Work.Workpiece();
+  DexelModel& model = session.Records.Work().Workpiece();
   model.SlotCount = 2;
   ASSERT_EQ(CreateBoxModel(model, box, pitch), kModelOk);
-  session.Work.WorkPresent = 1;
+  session.Records.Work().WorkPresent = 1;
   PushModelHistory(model);
 }
 
@@ -62,20 +62,23 @@ inline void MakeBoxStock(Session& session, const std::array<double, 6>& box, dou
 inline void StartProgram(Session& session, const std::string& path) {
   session.Defs.Paths.NcProgram = path;
   StartRunPass(session);
-  LoadNcProgramText(session.Nc, session.Pass->Nc.Records, session.Pass->Nc.Reader);
-  ASSERT_EQ(OpenNcProgram(session.Pass->Nc.Records, session.Pass->Nc.Reader), kNcProgramReady)
+  LoadNcProgramText(session.Records.Nc(), session.Records.Pass()->Nc.Records,
+                    session.Records.Pass()->Nc.Reader);
+  ASSERT_EQ(OpenNcProgram(session.Records.Pass()->Nc.Records, session.Records.Pass()->Nc.Reader),
+            kNcProgramReady)
       << path;
 }
 
 // The next move of the pass; false once the program has ended or an alarm
 // is set.
 inline bool NextMove(Session& session) {
-  NcModalState& modal = session.Nc.Modal;
+  NcModalState& modal = session.Records.Nc().Modal;
   if (modal.EndState == kEndHandled || modal.AlarmCode != kAlarmNone) return false;
-  NextNcMove(session.Nc, session.Pass->Nc.Records, session.Pass->Nc.Reader, session.Pass->Nc.Driver,
-             session.Pass->Nc.LastMove);
+  NextNcMove(session.Records.Nc(), session.Records.Pass()->Nc.Records,
+             session.Records.Pass()->Nc.Reader, session.Records.Pass()->Nc.Driver,
+             session.Records.Pass()->Nc.LastMove);
   if (modal.AlarmCode != kAlarmNone) return false;
-  FinishMove(session.Nc, session.Pass->Nc.Records);
+  FinishMove(session.Records.Nc(), session.Records.Pass()->Nc.Records);
   return true;
 }
 
@@ -85,7 +88,7 @@ inline bool NextMove(Session& session) {
 // that touched material stay (the step's checks read them); returns whether
 // any pose touched material (the contact flag of its hits set).
 inline bool CutLiveMove(Session& session) {
-  const NcMove& move = session.Nc.Move;
+  const NcMove& move = session.Records.Nc().Move;
   double length = 0.0;
   for (size_t i = 0; i < 3; ++i) length += (move.End[i] - move.Start[i]) * (move.End[i] - move.Start[i]);
   length = std::sqrt(length);
@@ -96,21 +99,22 @@ inline bool CutLiveMove(Session& session) {
   for (int32_t k = 1; k <= steps; ++k) {
     AxisPosition at = move.End;
     for (size_t i = 0; i < 3; ++i) at[i] = move.Start[i] + (move.End[i] - move.Start[i]) * k / steps;
-    session.Nc.Position.ProgramPosition = at;
+    session.Records.Nc().Position.ProgramPosition = at;
     UpdateSessionPosition(session);
-    session.Run.Hits = InterferenceHits{};
-    const MachinePositionState& position = session.Nc.Position;
-    const NcMoveRecord& running = session.Pass->Nc.LastMove;
-    session.Pass->Cutter->CutPose(position.ToolTip, position.ToolAxis,
-                                  {running.MotionMode, running.CuttingEnabled, running.CycleMotion});
+    session.Records.Run().Hits = InterferenceHits{};
+    const MachinePositionState& position = session.Records.Nc().Position;
+    const NcMoveRecord& running = session.Records.Pass()->Nc.LastMove;
+    session.Records.Pass()->Cutter->CutPose(
+        position.ToolTip, position.ToolAxis,
+        {running.MotionMode, running.CuttingEnabled, running.CycleMotion});
     // The step touched what its cut removed.
-    if (session.Run.PoseRemovedVolume > 0.0) {
-      session.Run.Hits.ContactFlag = 1;
+    if (session.Records.Run().PoseRemovedVolume > 0.0) {
+      session.Records.Run().Hits.ContactFlag = 1;
       touched = true;
-      touching = session.Run.Hits;
+      touching = session.Records.Run().Hits;
     }
   }
-  if (touched) session.Run.Hits = touching;
+  if (touched) session.Records.Run().Hits = touching;
   return touched;
 }
 

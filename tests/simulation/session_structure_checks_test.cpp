@@ -33,18 +33,19 @@ TEST(SessionStructureChecks, TheShippedMachineHitsWhatTheFullScansHit) {
   for (double x = -260; x <= 260; x += 13)
     for (double y = -120; y <= 120; y += 20)
       for (double z = -5; z <= 125; z += 10) {
-        s.Nc.Position.MachinePosition = {x, y, z, 0, 0};
+        s.Records.Nc().Position.MachinePosition = {x, y, z, 0, 0};
         std::array<int32_t, 3> got{}, expected{};
         for (const bool old : {true, false}) {
-          ResetInterferenceFlags(s.Run.Hits);
+          ResetInterferenceFlags(s.Records.Run().Hits);
           StructureCheckContext context = StructureChecksOf(s);
           if (old)
             reference::CheckHeadInterference(context);
           else
             CheckHeadInterference(context);
           std::array<int32_t, 3>& out = old ? expected : got;
-          out = {s.Run.Hits.Pairs[kPairHeadWork], s.Run.Hits.Pairs[kPairHeadVice],
-                 s.Run.Hits.Pairs[kPairHeadTable]};
+          out = {s.Records.Run().Hits.Pairs[kPairHeadWork],
+                 s.Records.Run().Hits.Pairs[kPairHeadVice],
+                 s.Records.Run().Hits.Pairs[kPairHeadTable]};
         }
         ASSERT_EQ(got, expected) << "at " << x << ", " << y << ", " << z;
         ++(expected == std::array<int32_t, 3>{} ? misses : hits);

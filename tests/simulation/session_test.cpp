@@ -47,8 +47,8 @@ TEST_F(ShippedSession, APassOfItsOwnLeavesTheApplicationsOffsets) {
   EXPECT_EQ(S.Memory.Offsets.WorkOffsets[1][0], g54);
   EXPECT_EQ(S.Frame.Origin, origin);
   NcPassRecords records = NcPassOf(S);
-  Interpret(S.Nc, records, "G10 L2 P1 X7.");
-  Interpret(S.Nc, records, "G92 X77.");
+  Interpret(S.Records.Nc(), records, "G10 L2 P1 X7.");
+  Interpret(S.Records.Nc(), records, "G92 X77.");
   EXPECT_EQ(S.Memory.Offsets.WorkOffsets[1][0], 7.0);
   EXPECT_NE(S.Frame.Origin, origin);
 }
@@ -62,8 +62,8 @@ TEST_F(ShippedSession, APassWritesTheRadiusOffsetAlarmsOfItsRun) {
                                      "G40 X-10.\nM30\n%\n"));
   while (testing::NextMove(S)) {
   }
-  EXPECT_EQ(S.Pass->Reports.OffsetAlarm, 1);
-  CloseAlarmReport(S.Pass->Reports, S.Pass->ReportLinks, kRadiusList);
+  EXPECT_EQ(S.Records.Pass()->Reports.OffsetAlarm, 1);
+  CloseAlarmReport(S.Records.Pass()->Reports, S.Records.Pass()->ReportLinks, kRadiusList);
   EXPECT_EQ(ScratchFolder::Read("alarm.txt"),
             "<<< ALARM INFORMATION >>>\n--------------\nINTERFERENCE IN RADIUS(0.010) OFFSET\n"
             "5:X0\n");
@@ -72,7 +72,7 @@ TEST_F(ShippedSession, APassWritesTheRadiusOffsetAlarmsOfItsRun) {
 // The multi-tool pass gives up at the run's abort, with nothing to wait for.
 TEST_F(ShippedSession, TheMultiToolPassGivesUpAtTheRunsAbort) {
   StartRunPass(S);
-  MultiToolPassRecords records = MultiToolPassOf(S.Pass->Step, S.Pass->Kernel);
+  MultiToolPassRecords records = MultiToolPassOf(S.Records.Pass()->Step, S.Records.Pass()->Kernel);
   MultiToolPassState state;
   S.Control.Abort = 1;
   EXPECT_FALSE(RunMultiToolPass(records, 1, {}, state));
@@ -115,12 +115,12 @@ std::vector<MoveSeen> CutProgram(Session& s, const std::string& path) {
   testing::StartProgram(s, path);
   std::vector<MoveSeen> seen;
   while (testing::NextMove(s)) {
-    if (s.Nc.Modal.MoveExists == 0) continue;
+    if (s.Records.Nc().Modal.MoveExists == 0) continue;
     MoveSeen move;
-    move.Mode = s.Pass->Nc.LastMove.MotionMode;
+    move.Mode = s.Records.Pass()->Nc.LastMove.MotionMode;
     move.Touched = testing::CutLiveMove(s);
-    move.RapidCut = move.Touched &&
-                    RapidConditionOf(s.Pass->Nc.LastMove, s.Defs.Checks) != RapidCondition::kNone;
+    move.RapidCut = move.Touched && RapidConditionOf(s.Records.Pass()->Nc.LastMove,
+                                                     s.Defs.Checks) != RapidCondition::kNone;
     seen.push_back(move);
   }
   return seen;

@@ -20,18 +20,18 @@ struct SessionToolRecords {
   RecordingHost Host;
   Session S{Host};
   ToolTable& Table = S.Defs.Tools;
-  CurrentTool& Current = S.Tool;
-  ToolProfile& Profile = S.Profile;
-  ImportedToolMesh& Mesh = S.ToolMesh;
-  MachinePositionState& Position = S.Nc.Position;
-  LengthCompensationState& Compensation = S.Nc.Modal.Length;
+  CurrentTool& Current = S.Records.Tool();
+  ToolProfile& Profile = S.Records.Profile();
+  ImportedToolMesh& Mesh = S.Records.ToolMesh();
+  MachinePositionState& Position = S.Records.Nc().Position;
+  LengthCompensationState& Compensation = S.Records.Nc().Modal.Length;
   DisplayListTable& Display = S.Display;
   MachineDefinition& Machine = S.Defs.Machine;
   MachineKinematics& Kinematics = S.Defs.Kinematics;
   ControllerDefinition& Controller = S.Defs.Controller;
   InterferenceCheckSettings& Checks = S.Defs.Checks;
   PitchSettings& Pitch = S.Defs.Settings.Pitch;
-  NcToolNumbers& Tools = S.Nc.Modal.Tools;
+  NcToolNumbers& Tools = S.Records.Nc().Modal.Tools;
   ToolChangeRecords Records = ToolChangeOf(S);
 
   explicit SessionToolRecords(int32_t maxTool = 20) {

@@ -68,7 +68,7 @@ TEST_F(SessionToolChange, BooksTheLengthOffsetAndTheBAxisVectorAfterTheSetUp) {
   Compensation.ToolLengthOffsetOn = 1;
   Change(kBallTool);
   S.Memory.Offsets.HGeometry[kBullTool] = 7.0f;
-  EXPECT_EQ(S.Pass->Kernel.MountTool(kBullTool, 1.0).Tool.Tool.Kind, kToolBull);
+  EXPECT_EQ(S.Records.Pass()->Kernel.MountTool(kBullTool, 1.0).Tool.Tool.Kind, kToolBull);
   EXPECT_EQ(Current.Tool.Kind, kToolBall);
   EXPECT_EQ(Compensation.PreviousToolLength, 50.0);
   EXPECT_EQ(Booked(kBullTool), 7.0f);
@@ -120,8 +120,8 @@ TEST_F(SessionToolChange, APluginsToolBecomesCurrent) {
   plugin.Tool.Tool.Kind = 1;
   plugin.Tool.Tool.Diameter = 8.0f;
   plugin.Tool.Tool.CuttingLength = 20.0f;
-  S.Pass->Nc.Reader.Plugin = &plugin;
-  OpenPluginNcProgram(S.Nc, S.Pass->Nc.Records, S.Pass->Nc.Reader);
+  S.Records.Pass()->Nc.Reader.Plugin = &plugin;
+  OpenPluginNcProgram(S.Records.Nc(), S.Records.Pass()->Nc.Records, S.Records.Pass()->Nc.Reader);
   EXPECT_EQ(Tools.CurrentToolNumber, 0);
   EXPECT_EQ(Current.Tool.Defined, 1);
   EXPECT_EQ(Current.Tool.Kind, kToolBall);

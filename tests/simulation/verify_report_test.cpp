@@ -180,7 +180,7 @@ TEST(VerifyReport, ShippedExampleThroughTheShippedTemplate) {
                    ReadFileBytes(std::string(VESTAN_DATA_DIR) + "/verify_form.def").value_or(""));
   NcCheckResults results;
   ASSERT_EQ(CheckNcData(s, kCheckData, results), kCheckDone);
-  EXPECT_EQ(s.Nc.Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(s.Records.Nc().Modal.AlarmCode, kAlarmNone);
   ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
   const std::string report = ReadFileBytes(run.Folder.Path() + "/verify/verify.txt").value_or("");
   EXPECT_EQ(report.find('$'), std::string::npos);

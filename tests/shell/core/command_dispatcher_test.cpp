@@ -141,7 +141,7 @@ struct World {
     EnableRunMenuItems(Shell.Menu, false, false);
   }
   Session& S() { return *Owned; }
-  DexelModel& Work() { return S().Work.Workpiece(); }
+  DexelModel& Work() { return S().Records.Work().Workpiece(); }
 
   // Sends a command with its file name in place, as the batch worker does.
   int64_t WithFile(CommandId id, std::string& slot, const std::string& path) {
@@ -159,7 +159,7 @@ struct World {
     S().CommandLine.stockShapeKind.store(1);
     S().Defs.Paths.WorkLoad.clear();
     ASSERT_EQ(D->Execute(kLoadWork, 0), 1);
-    ASSERT_EQ(S().Work.WorkPresent, 1);
+    ASSERT_EQ(S().Records.Work().WorkPresent, 1);
   }
   // The pitch fixed, and a 20 x 10 x 5 box from the origin as an STL file.
   std::string BoxStlAtPitch(double pitch) {
@@ -239,7 +239,7 @@ TEST(SelectNcProgram, SelectingEnablesTheProgramsCommandsAndClearsThePreset) {
   for (CommandId id : {kVerifyReport, kRealCutting, kSkipCutting, kCutShowResult, kPathDisplay,
                        kPathWithoutRotary})
     EXPECT_TRUE(FindCommand(w.Shell.Menu, id)->Enabled) << CommandNumber(id);
-  EXPECT_EQ(w.S().Work.WorkPresent, 0);  // kSelectNcProgram builds no workpiece
+  EXPECT_EQ(w.S().Records.Work().WorkPresent, 0);  // kSelectNcProgram builds no workpiece
 }
 
 // kSelectNcAndFitStock's box: the cutting moves' extent (machine
@@ -272,8 +272,8 @@ TEST(SelectNcProgram, SelectAndDefineFitsABoxToTheProgram) {
     w.S().Defs.Settings.Pitch.AutoPitch = 0;
     w.S().Defs.Settings.Pitch.WorkPitchSetting = 0.5;
     ASSERT_EQ(w.Select(c.Program, kSelectNcAndFitStock), 1) << c.Name;
-    ASSERT_EQ(w.S().Work.WorkPresent, 1) << c.Name;
-    const WorkExtent& e = w.S().Work.Extent;
+    ASSERT_EQ(w.S().Records.Work().WorkPresent, 1) << c.Name;
+    const WorkExtent& e = w.S().Records.Work().Extent;
     ExpectBox({e.Min[0], e.Min[1], e.Min[2], e.Max[0], e.Max[1], e.Max[2]}, c.Box, 1e-9, c.Name);
     ExpectBox(w.Bounds(), c.Box, 0.5, c.Name);
     EXPECT_EQ(w.D->NcErrorReported.load(), 0);
@@ -287,7 +287,7 @@ TEST(SelectNcProgram, AFlatCuttingPathFitsNoBox) {
   EXPECT_EQ(
       w.Select("%\nG90 G54 G00 X10. Y20. Z-4.\nG01 X40. F500\nM30\n%\n", kSelectNcAndFitStock), 1);
   EXPECT_EQ(w.Shell.NcSelected, 1);
-  EXPECT_EQ(w.S().Work.WorkPresent, 0);
+  EXPECT_EQ(w.S().Records.Work().WorkPresent, 0);
   EXPECT_TRUE(w.Logged("The cutting moves lie at one height"));
 }
 
@@ -464,7 +464,7 @@ TEST(WorkpieceCommands, DifferencePaintingMarksWhatStandsOutOfTheBasicModel) {
   w.S().Defs.Paths.BasicModel =
       w.Folder.Write("basic.stl", testing::AsciiStl(testing::BoxMesh({0, 0, 80}, {100, 50, 100})));
   ASSERT_EQ(w.D->Execute(kDifferencePaint, 0), 1);
-  EXPECT_EQ(w.S().Work.BasicModelLoaded, 1);
+  EXPECT_EQ(w.S().Records.Work().BasicModelLoaded, 1);
   const DexelSet& z = w.Work().ZSet();
   const int32_t column = ColumnIndexZ(w.Work(), 10, 10);
   const int32_t count = z.Counts[static_cast<size_t>(column)];
@@ -587,7 +587,7 @@ TEST(WorkFiles, AFileThatCannotBeReadKeepsTheOldWorkpiece) {
   const std::array<double, 6> before = w.Bounds();
   const std::string bad = w.Folder.Write("bad.dme", "V1.0M not a model");
   EXPECT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, bad), 0);
-  EXPECT_EQ(w.S().Work.WorkPresent, 1);
+  EXPECT_EQ(w.S().Records.Work().WorkPresent, 1);
   EXPECT_EQ(w.Bounds(), before);
   // A compressed file where the codec cannot be had.
   w.D->Compression.Available = 1;
@@ -622,7 +622,7 @@ TEST(StockCommands, BuildTheStockAndPlaceTheControlPoint) {
   ExpectBox(w.Bounds(), box, 1e-9, "origin box");
   EXPECT_EQ(settings.Stock.Box, box);  // the two-point definition follows
   // Box top: the tool over the minimum corner, its length above the top.
-  const double length = w.S().Nc.Position.ToolLength;
+  const double length = w.S().Records.Nc().Position.ToolLength;
   EXPECT_EQ(settings.ControlPoint[0], box[0] - kG54[0]);
   EXPECT_EQ(settings.ControlPoint[1], box[1] - kG54[1]);
   EXPECT_EQ(settings.ControlPoint[2], box[5] - kG54[2] + length);
@@ -649,7 +649,7 @@ TEST(StockCommands, AreNotAutomated) {
   CommandDispatcher d(CommandRecordsOf(w.S()), DocumentPortsOf(w.S()), w.Shell, headless);
   for (CommandId id : {kOriginBoxStock, kTwoPointStock, kCylinderStock})
     EXPECT_EQ(d.Execute(id, 0), 0) << CommandNumber(id);
-  EXPECT_EQ(w.S().Work.WorkPresent, 0);
+  EXPECT_EQ(w.S().Records.Work().WorkPresent, 0);
 }
 
 TEST(StockCommands, AReversedTwoPointBoxIsRefused) {
@@ -659,7 +659,7 @@ TEST(StockCommands, AReversedTwoPointBoxIsRefused) {
   EXPECT_EQ(w.D->Execute(kTwoPointStock, 0), 0);
   ASSERT_EQ(w.Host.Messages.size(), 1u);
   EXPECT_EQ(w.Host.Messages[0].Text, "The maximum and the minimum of Y value are reversed.");
-  EXPECT_EQ(w.S().Work.WorkPresent, 0);
+  EXPECT_EQ(w.S().Records.Work().WorkPresent, 0);
 }
 
 // Paint, peel and the pen's peel change flags only; move and rotate move
@@ -757,8 +757,8 @@ TEST(Toggles, ColouringModeStepsTheMeshModeTheSceneReads) {
   World w;
   Session& s = w.S();
   testing::MakeBoxStock(s, {0, 0, 0, 10, 10, 10}, 1.0);
-  const std::vector<uint64_t> blocks(s.Work.Workpiece().CurrentBlockChanges().begin(),
-                                     s.Work.Workpiece().CurrentBlockChanges().end());
+  const std::vector<uint64_t> blocks(s.Records.Work().Workpiece().CurrentBlockChanges().begin(),
+                                     s.Records.Work().Workpiece().CurrentBlockChanges().end());
   ASSERT_EQ(s.Defs.Settings.MeshMode, 0);
   for (const int32_t mode : {1, 2, 3, 4, 5, 0}) {
     const testing::ListWatch lists(s.Display);
@@ -767,7 +767,7 @@ TEST(Toggles, ColouringModeStepsTheMeshModeTheSceneReads) {
     EXPECT_EQ(lists.Changed(kWorkpieceStyle), mode <= 1) << mode;
   }
   EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(),
-                         s.Work.Workpiece().CurrentBlockChanges().begin()));
+                         s.Records.Work().Workpiece().CurrentBlockChanges().begin()));
 }
 
 TEST(OtherCommands, ExitImageAndDialogs) {
@@ -805,7 +805,7 @@ TEST(SelectNcProgram, ABoxThatCannotBeBuiltIsNotDone) {
   w.S().Defs.Settings.Pitch.WorkPitchSetting = 0.0;
   EXPECT_EQ(w.Select(kPocketProgram, kSelectNcAndFitStock), 0);
   EXPECT_EQ(w.Shell.NcSelected, 1);
-  EXPECT_EQ(w.S().Work.WorkPresent, 0);
+  EXPECT_EQ(w.S().Records.Work().WorkPresent, 0);
   EXPECT_TRUE(w.Logged("Memory over! - Data size error"));
 }
 
@@ -991,7 +991,7 @@ TEST(Modules, TheCommentModulesItemSwitchesItsToolsOffAndOn) {
   EXPECT_EQ(s.Modules.CommentOn, 0);
   EXPECT_TRUE(FindCommand(w.Shell.Menu, kPluginToolData)->Checked);
   EXPECT_TRUE(module.Calls.empty());
-  EXPECT_EQ(s.Nc.Modal.Tools.CurrentToolNumber, 1);  // the table's start tool
+  EXPECT_EQ(s.Records.Nc().Modal.Tools.CurrentToolNumber, 1);  // the table's start tool
 
   EXPECT_EQ(w.D->Execute(kPluginToolData, 0), 1);
   EXPECT_EQ(s.Modules.CommentOn, 1);
@@ -999,9 +999,9 @@ TEST(Modules, TheCommentModulesItemSwitchesItsToolsOffAndOn) {
   ASSERT_EQ(module.Calls.size(), 1u);
   EXPECT_EQ(module.Calls[0].Entry, CommentPluginEntry::kToolFile);
   EXPECT_EQ(module.Calls[0].Text, s.Defs.Paths.NcProgram);
-  EXPECT_EQ(s.Nc.Modal.Tools.CurrentToolNumber, 0);
-  EXPECT_EQ(s.Tool.Tool.Kind, kToolBall);
-  EXPECT_FLOAT_EQ(s.Tool.Tool.Diameter, 8.0f);
+  EXPECT_EQ(s.Records.Nc().Modal.Tools.CurrentToolNumber, 0);
+  EXPECT_EQ(s.Records.Tool().Tool.Kind, kToolBall);
+  EXPECT_FLOAT_EQ(s.Records.Tool().Tool.Diameter, 8.0f);
   EXPECT_EQ(s.Defs.Tools.Records[0].Name.value_or(""), "BALL 8");
   EXPECT_EQ(s.Plugins.ToolFromPlugin, 1);
 }
@@ -1179,7 +1179,7 @@ class BookingRunPort final : public RunCommandPort {
   void RunCommand(int32_t) override {
     KeepRunStart(s_, run_);
     ApplyToolChange(s_, 2, s_.Defs.Settings.Pitch.WorkPitch);
-    s_.Nc.Position.ProgramPosition[0] += 15.0;
+    s_.Records.Nc().Position.ProgramPosition[0] += 15.0;
     UpdateSessionPosition(s_);
     if (Changes) Changes(s_);
     KeepRunEnd(s_, run_);

@@ -284,7 +284,7 @@ struct RunFixture {
     return done();
   }
   bool Idle() { return !Run.RunBusy() && !Thread.Exists(); }
-  double Removed() { return -ComputeCutAmountStats(S.Work.Workpiece()); }
+  double Removed() { return -ComputeCutAmountStats(S.Records.Work().Workpiece()); }
   bool Contains(const std::vector<std::string>& texts, std::string_view part) {
     for (const std::string& t : texts)
       if (t.find(part) != std::string::npos) return true;
@@ -386,7 +386,7 @@ TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   f.Run.RestoreCursor = [&] { busy = false; };
   f.S.Defs.Controller.StopOption = 1;
   f.Program("stop.nc", std::string("M00\n") + kSlot + "M00\nG00 X-10. Y20. Z-5.\n");
-  const AxisPosition before = f.S.Nc.Position.ProgramPosition;
+  const AxisPosition before = f.S.Records.Nc().Position.ProgramPosition;
   f.Run.RunCommand(kCuttingReal);
   EXPECT_TRUE(busy);
   ASSERT_TRUE(f.TickUntil([&] { return f.Run.BlinkTimerRunning(); }));
@@ -423,7 +423,7 @@ TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   EXPECT_EQ(f.S.Control.LinePendingAtStop.load(), 0);
   EXPECT_EQ(f.S.CommandLine.exitCodeFlag.load(), 0);
   EXPECT_EQ(f.Removed(), slot);
-  EXPECT_EQ(f.S.Nc.Position.ProgramPosition, before);
+  EXPECT_EQ(f.S.Records.Nc().Position.ProgramPosition, before);
 }
 
 // The shell's answer to a wait (a redraw handshake, a resume at a stop)
@@ -676,7 +676,7 @@ TEST(RunControl, RunTimerShowsTheReadingsProgressAndTheEndTheChosenToolCentreMod
   f.S.Defs.Controller.ToolCenterControl = {2, 1};  // a program's mode, the menu's choice
   f.Run.RunCommand(kCuttingReal);
   ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }));
-  EXPECT_EQ(f.S.Nc.Modal.ToolAxisMode, 1);
+  EXPECT_EQ(f.S.Records.Nc().Modal.ToolAxisMode, 1);
 
   std::vector<int32_t> file, sub;
   for (const auto& [bar, position] : f.Host.MainThreadProgress())

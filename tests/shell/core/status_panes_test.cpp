@@ -94,7 +94,7 @@ struct PaneFixture : testing::FolderSession {
   }
   ~PaneFixture() { Runs.KillTimers(); }
   PaneBoard Board() { return Panes.Board(*MakeViewFrame(S), nullptr, 0); }
-  double X() const { return S.Nc.Position.ProgramPosition[0]; }
+  double X() const { return S.Records.Nc().Position.ProgramPosition[0]; }
   // The timers' ticks of ms milliseconds.
   void Tick(int32_t ms) {
     for (int32_t i = 0; i < ms; ++i) {
@@ -147,12 +147,13 @@ TEST(StatusPanes, MinMaxCellsFromTheWorkpiece) {
 TEST(StatusPanes, JogStepsOneUnitAndGrowsWhileHeld) {
   PaneFixture f;
   const double x0 = f.X();
-  const double machineX0 = f.S.Nc.Position.MachinePosition[0];
-  f.S.Nc.Modal.MotionMode = kMotionLinear;
+  const double machineX0 = f.S.Records.Nc().Position.MachinePosition[0];
+  f.S.Records.Nc().Modal.MotionMode = kMotionLinear;
   f.Panes.Press({kJogPlus, 0});
   EXPECT_DOUBLE_EQ(f.X(), x0 + 0.001);
-  EXPECT_DOUBLE_EQ(f.S.Nc.Position.MachinePosition[0], machineX0 + 0.001) << "machine follows";
-  EXPECT_EQ(f.S.Nc.Modal.MotionMode, kMotionRapid);
+  EXPECT_DOUBLE_EQ(f.S.Records.Nc().Position.MachinePosition[0], machineX0 + 0.001)
+      << "machine follows";
+  EXPECT_EQ(f.S.Records.Nc().Modal.MotionMode, kMotionRapid);
   EXPECT_TRUE(f.Panes.Jogging());
   EXPECT_EQ(f.Board().Positions[0].Text, "\t\t    0.001");
   // No more steps until the button has been held longer than a click.
@@ -183,14 +184,14 @@ TEST(StatusPanes, JogStepsOneUnitAndGrowsWhileHeld) {
 
   // The step stops growing at 1000 units.
   f.Panes.Press({kJogMinus, 1});
-  const double y0 = f.S.Nc.Position.ProgramPosition[1];
+  const double y0 = f.S.Records.Nc().Position.ProgramPosition[1];
   f.Tick(kJogHoldMs + 40);
-  const double before = f.S.Nc.Position.ProgramPosition[1];
+  const double before = f.S.Records.Nc().Position.ProgramPosition[1];
   f.Tick(1);
-  const double last = before - f.S.Nc.Position.ProgramPosition[1];
+  const double last = before - f.S.Records.Nc().Position.ProgramPosition[1];
   EXPECT_GE(last, 1.0);
   EXPECT_LT(last, 1.5);
-  EXPECT_LT(f.S.Nc.Position.ProgramPosition[1], y0);
+  EXPECT_LT(f.S.Records.Nc().Position.ProgramPosition[1], y0);
   f.Panes.Release();
 }
 
@@ -223,7 +224,7 @@ TEST(StatusPanes, JogOverTheStrokeStopsAndSaysSo) {
   ASSERT_EQ(f.Host.Messages.size(), 1u);
   EXPECT_NE(f.Host.Messages[0].Caption.find("Over Stroke of Z-axis!"), std::string::npos)
       << f.Host.Messages[0].Caption;
-  EXPECT_GT(f.S.Nc.Position.MachinePosition[2], 460.0);
+  EXPECT_GT(f.S.Records.Nc().Position.MachinePosition[2], 460.0);
   f.Panes.Release();
 
   // With no stroke check, it goes on.
@@ -242,7 +243,7 @@ TEST(StatusPanes, NumbersComeFromTheFrame) {
   frame->Position.ProgramPosition = {12.5, -3, 7, 0, 0};
   frame->Offsets = {3, 6.0, 2, 95.5};
   frame->Modal.SelectedWorkOffset = 2;
-  f.S.Nc.Position.ProgramPosition = {99, 99, 99, 0, 0};
+  f.S.Records.Nc().Position.ProgramPosition = {99, 99, 99, 0, 0};
   const PaneBoard b = f.Panes.Board(*frame, nullptr, 0);
   EXPECT_EQ(b.Positions[0].Text, "\t\t   12.500");
   EXPECT_EQ(b.Positions[1].Text, "\t\t   -3.000");

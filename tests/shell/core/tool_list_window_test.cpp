@@ -121,7 +121,7 @@ struct ToolListFixture : testing::FolderSession {
     W->MouseUp();
   }
   int32_t Ready() const { return S.ToolList.ReadyTool; }
-  int32_t Called() const { return S.Nc.Modal.Tools.NextToolNumber; }
+  int32_t Called() const { return S.Records.Nc().Modal.Tools.NextToolNumber; }
 };
 
 TEST(ToolListWindow, ArrowRepeatsOnTheProgramsTimer) {
@@ -199,7 +199,7 @@ TEST(ToolListWindow, PocketClicksAndFirstWalkOnTimers) {
   const Case cases[] = {{9, {10, 11, 12, 1}}, {5, {4, 3, 2, 1}}, {1, {}}, {40, {1}}};
   for (const Case& c : cases) {
     f.S.ToolList.ReadyTool = c.From;
-    f.S.Nc.Modal.Tools.NextToolNumber = -1;
+    f.S.Records.Nc().Modal.Tools.NextToolNumber = -1;
     std::vector<int32_t> seen;
     f.W->Redraw = [&](int32_t) { seen.push_back(f.Ready()); };
     f.W->PressButton(kFirstToolButton);
@@ -254,7 +254,7 @@ TEST(ToolListWindow, InputIsRefusedDuringARunAndForATemporaryTool) {
     f.Wait(500);
     EXPECT_EQ(f.Ready(), 3) << which;
     EXPECT_EQ(f.S.ToolList.ViewMode, 0) << which;
-    EXPECT_EQ(ToolInSpindle(f.S.Nc), 1) << which;
+    EXPECT_EQ(ToolInSpindle(f.S.Records.Nc()), 1) << which;
     EXPECT_TRUE(f.Redraws.empty()) << which;
   }
   // A run started while the magazine turns stops the turning: the run
@@ -287,12 +287,12 @@ TEST(ToolListWindow, EditorChangeAndTheRunsEnd) {
   f.W->PressButton(kChangeButton);
   EXPECT_EQ(f.W->MagazineSize(), 11);
   EXPECT_EQ(f.Ready(), 2);
-  EXPECT_EQ(ToolInSpindle(f.S.Nc), 2);
+  EXPECT_EQ(ToolInSpindle(f.S.Records.Nc()), 2);
   EXPECT_EQ(f.Redraws.back(), kRedrawBoth);
   // After a run the magazine stands at the tool the run prepared last; a
   // run that prepared none leaves it where it was turned.
   f.W->NoteIdle();
-  f.S.Changer.Preselected = 9;
+  f.S.Records.Changer().Preselected = 9;
   f.W->RunEnded();
   EXPECT_EQ(f.Ready(), 9);
   f.S.ToolList.ReadyTool = 4;
@@ -322,7 +322,7 @@ TEST(ToolListWindow, ReadyBoxChangesTheToolInTheSpindle) {
   f.Runs.Busy = true;
   EXPECT_FALSE(f.W->ChangeToReadyTool());
   f.Runs.Busy = false;
-  EXPECT_EQ(ToolInSpindle(f.S.Nc), 1);
+  EXPECT_EQ(ToolInSpindle(f.S.Records.Nc()), 1);
   EXPECT_EQ(sounds(), soundsBefore);
   EXPECT_EQ(changed, 0);
 
@@ -330,9 +330,9 @@ TEST(ToolListWindow, ReadyBoxChangesTheToolInTheSpindle) {
   // its sound, the tool's and the head's lists to rebuild.
   const uint64_t toolListBefore = f.S.Display.Changes[kListTool].load();
   f.Click(box);
-  EXPECT_EQ(ToolInSpindle(f.S.Nc), 8);
-  EXPECT_EQ(f.S.Tool.Tool.Kind, kToolTThrow);
-  EXPECT_EQ(f.S.Tool.Tool.Diameter, 20.0f);
+  EXPECT_EQ(ToolInSpindle(f.S.Records.Nc()), 8);
+  EXPECT_EQ(f.S.Records.Tool().Tool.Kind, kToolTThrow);
+  EXPECT_EQ(f.S.Records.Tool().Tool.Diameter, 20.0f);
   EXPECT_EQ(changed, 1);
   ASSERT_EQ(sounds(), soundsBefore + 1);
   EXPECT_EQ(f.Host.Texts(RecordingHost::Call::kSound).back(), "toolchg.wav");

@@ -157,7 +157,7 @@ TEST(ViewKeys, DisplayModesCycle) {
 // works during a run.
 TEST(ViewKeys, BackupAndUndoWalkTheRing) {
   KeyFixture f;
-  DexelModel& model = f.S.Work.Workpiece();
+  DexelModel& model = f.S.Records.Work().Workpiece();
   model.CountX = 11;
   model.CountY = 3;
   model.CountZ = 3;
@@ -165,7 +165,7 @@ TEST(ViewKeys, BackupAndUndoWalkTheRing) {
   model.SlotCount = 3;
   ASSERT_EQ(InitDexelGrids(model), kModelOk);
   ASSERT_EQ(AllocDexelModel(model), kModelOk);
-  f.S.Work.WorkPresent = 1;
+  f.S.Records.Work().WorkPresent = 1;
   f.S.Defs.Settings.UndoDepth = 3;
   // Each state a longer bar along X, so that a state shows which it is.
   const auto grow = [&](double length) { testing::AddBoxes(model, {{{0, 0, 0}, {length, 2, 2}}}); };
@@ -208,16 +208,16 @@ TEST(ViewKeys, BackupAndUndoWalkTheRing) {
 // tool hidden or a run going: nothing moves.
 TEST(ViewKeys, PositionSwapKeys) {
   KeyFixture f;
-  AxisPosition& machine = f.S.Nc.Position.MachinePosition;
+  AxisPosition& machine = f.S.Records.Nc().Position.MachinePosition;
   machine = {1, 2, 3, 0, 0};
   f.Key('I');
   f.Key('J');
   EXPECT_EQ(machine, (AxisPosition{1, 2, 3, 0, 0})) << "nothing kept yet";
 
-  f.S.RunEndPosition.BlockNumber = 12;
-  f.S.RunEndPosition.MachinePosition = {10, 20, 30, 0, 0};
-  f.S.Nc.Position.Saved.BlockNumber = 4;
-  f.S.Nc.Position.Saved.MachinePosition = {7, 8, 9, 0, 0};
+  f.S.Records.RunEndPosition().BlockNumber = 12;
+  f.S.Records.RunEndPosition().MachinePosition = {10, 20, 30, 0, 0};
+  f.S.Records.Nc().Position.Saved.BlockNumber = 4;
+  f.S.Records.Nc().Position.Saved.MachinePosition = {7, 8, 9, 0, 0};
   f.RunActive = true;
   f.Key('I');
   EXPECT_EQ(machine, (AxisPosition{1, 2, 3, 0, 0})) << "refused during a run";
@@ -231,7 +231,7 @@ TEST(ViewKeys, PositionSwapKeys) {
   EXPECT_EQ(machine, (AxisPosition{10, 20, 30, 0, 0}));
   f.Key('J');
   EXPECT_EQ(machine, (AxisPosition{7, 8, 9, 0, 0}));
-  EXPECT_EQ(f.S.RunEndPosition.MachinePosition, (AxisPosition{1, 2, 3, 0, 0}));
+  EXPECT_EQ(f.S.Records.RunEndPosition().MachinePosition, (AxisPosition{1, 2, 3, 0, 0}));
   f.Key('J');
   f.Key('I');
   EXPECT_EQ(machine, (AxisPosition{1, 2, 3, 0, 0}));
@@ -242,21 +242,21 @@ TEST(ViewKeys, PositionSwapKeys) {
 // display); with no file named, or during a run, nothing is loaded.
 TEST(ViewKeys, CaretLoadsTheBasicWorkThenCyclesIt) {
   KeyFixture f;
-  ASSERT_EQ(CreateBoxModel(f.S.Work.Workpiece(), {0, 0, 0, 20, 20, 10}, 1.0), kModelOk);
-  f.S.Work.WorkPresent = 1;
+  ASSERT_EQ(CreateBoxModel(f.S.Records.Work().Workpiece(), {0, 0, 0, 20, 20, 10}, 1.0), kModelOk);
+  f.S.Records.Work().WorkPresent = 1;
   f.S.Defs.Settings.Pitch.WorkPitch = 1.0;
   f.Key(vk::kOemCaret);
-  EXPECT_EQ(f.S.Work.BasicModelLoaded, 0) << "no file named";
+  EXPECT_EQ(f.S.Records.Work().BasicModelLoaded, 0) << "no file named";
   f.S.Defs.Paths.BasicModel =
       f.Folder.Write("basic.stl", testing::AsciiStl(testing::BoxMesh({2, 2, 0}, {18, 18, 8})));
   f.RunActive = true;
   f.Key(vk::kOemCaret);
-  EXPECT_EQ(f.S.Work.BasicModelLoaded, 0) << "refused during a run";
+  EXPECT_EQ(f.S.Records.Work().BasicModelLoaded, 0) << "refused during a run";
   f.RunActive = false;
   f.S.Defs.Settings.BaseDisplay = 1;
   f.Key(vk::kOemCaret);
-  ASSERT_EQ(f.S.Work.BasicModelLoaded, 1);
-  EXPECT_TRUE(f.S.Work.BasicModel.Allocated());
+  ASSERT_EQ(f.S.Records.Work().BasicModelLoaded, 1);
+  EXPECT_TRUE(f.S.Records.Work().BasicModel.Allocated());
   EXPECT_EQ(f.S.Defs.Settings.BaseDisplay, 1);
   f.Key(vk::kOemCaret);
   EXPECT_EQ(f.S.Defs.Settings.BaseDisplay, 0);
@@ -286,7 +286,7 @@ TEST(ViewKeys, DeleteSeparatesThePieceUnderTheCursor) {
   const auto separate = [](bool twoBoxes, bool shift, auto check,
                            std::function<bool()> abortKeyDown = nullptr) {
     KeyFixture f;
-    DexelModel& model = f.S.Work.Workpiece();
+    DexelModel& model = f.S.Records.Work().Workpiece();
     model.CountX = 8;
     model.CountY = 3;
     model.CountZ = 3;
@@ -298,7 +298,7 @@ TEST(ViewKeys, DeleteSeparatesThePieceUnderTheCursor) {
       testing::AddBoxes(model, {{{0, 0, 0}, {3, 2, 2}}, {{4, 0, 0}, {7, 2, 2}}});
     else
       testing::AddBoxes(model, {{{0, 0, 0}, {7, 2, 2}}});
-    f.S.Work.WorkPresent = 1;
+    f.S.Records.Work().WorkPresent = 1;
     f.S.Defs.Settings.UndoDepth = 2;
     // Looking down on the middle, the boxes filling most of the view.
     f.Angles(0, 90);

@@ -215,7 +215,7 @@ TEST(WindowTexts, FactsComeFromTheSession) {
   s.Defs.Checks.Interference = 2;
   s.Defs.Checks.ArborCheck = 3;
   s.Memory.Offsets.SelectedWorkOffset = 7;
-  s.Nc.Modal.Polar.On = 1;
+  s.Records.Nc().Modal.Polar.On = 1;
   s.Defs.Paths.BasicModelTitle = "b.stl";
   EXPECT_EQ(UpdateWindowTitle(TitleFactsOf(WindowRecordsOf(s))),
             "M1 - Not Selected(t,c,m)Check-SYNN");
@@ -227,11 +227,12 @@ TEST(WindowTexts, FactsComeFromTheSession) {
   EXPECT_EQ(parts[7], "Basic:b.stl");
 
   int32_t paintMode = 2;
-  EXPECT_EQ(ResetDifferencePaint(s.Work, s.Defs, s.App.EnglishMode, paintMode, true),
+  EXPECT_EQ(ResetDifferencePaint(s.Records.Work(), s.Defs, s.App.EnglishMode, paintMode, true),
             "When you use function of [Paint Difference]. Please respecify Basic Model.");
   EXPECT_EQ(paintMode, 0);
   EXPECT_EQ(s.Defs.Paths.BasicModelTitle, "");
-  EXPECT_EQ(ResetDifferencePaint(s.Work, s.Defs, s.App.EnglishMode, paintMode, false), "");
+  EXPECT_EQ(ResetDifferencePaint(s.Records.Work(), s.Defs, s.App.EnglishMode, paintMode, false),
+            "");
 }
 
 }  // namespace

@@ -209,10 +209,10 @@ TEST(Desktop, ADroppedFileOfALoadModulesFormatIsTheWorkpiece) {
         Drop(window, {box});
         return true;
       },
-      [&] { return s.Work.WorkPresent != 0; },
+      [&] { return s.Records.Work().WorkPresent != 0; },
       [&] {
-        low = s.Work.Workpiece().MinCorner();
-        high = s.Work.Workpiece().MaxCorner();
+        low = s.Records.Work().Workpiece().MinCorner();
+        high = s.Records.Work().Workpiece().MaxCorner();
         window.View().update();
         return true;
       },
@@ -233,9 +233,9 @@ TEST(Desktop, ADroppedFileOfALoadModulesFormatIsTheWorkpiece) {
     EXPECT_NEAR(high[a], wantHigh[a], 1e-3) << a;
   }
   // The refused file left the workpiece as it was.
-  EXPECT_GT(s.Work.WorkPresent, 0);
-  EXPECT_EQ(s.Work.Workpiece().MinCorner(), low);
-  EXPECT_EQ(s.Work.Workpiece().MaxCorner(), high);
+  EXPECT_GT(s.Records.Work().WorkPresent, 0);
+  EXPECT_EQ(s.Records.Work().Workpiece().MinCorner(), low);
+  EXPECT_EQ(s.Records.Work().Workpiece().MaxCorner(), high);
   EXPECT_EQ(p.App->Shell.NcSelected, 0);
   EXPECT_EQ(LogCount(p, "vsload.so refused the file"), 1);
   EXPECT_EQ(refusal, "Data error");

@@ -68,11 +68,11 @@ TEST(DialogRoutes, TheControlPointsOkMovesNothingAfterAToolChange) {
   ThenPictured(
       p, steps,
       [&] {
-        s.Nc.Modal.Tools.CurrentToolNumber = 7;
+        s.Records.Nc().Modal.Tools.CurrentToolNumber = 7;
         ApplyToolChange(s, 7, s.Defs.Settings.Pitch.WorkPitch);
         UpdateSessionPosition(s);
-        program = s.Nc.Position.ProgramPosition;
-        machine = s.Nc.Position.MachinePosition;
+        program = s.Records.Nc().Position.ProgramPosition;
+        machine = s.Records.Nc().Position.MachinePosition;
         // A click on an axis label steps the panes to the machine's position.
         StatusPanes& panes = window.Panes()->Core();
         panes.Press({PaneKind::kAxisLabel, 0});
@@ -88,8 +88,8 @@ TEST(DialogRoutes, TheControlPointsOkMovesNothingAfterAToolChange) {
   EXPECT_EQ(p.Run(steps), 0);
   EXPECT_TRUE(inMachine);
   for (size_t i = 0; i < 5; ++i) {
-    EXPECT_NEAR(s.Nc.Position.ProgramPosition[i], program[i], 1e-9) << i;
-    EXPECT_NEAR(s.Nc.Position.MachinePosition[i], machine[i], 1e-9) << i;
+    EXPECT_NEAR(s.Records.Nc().Position.ProgramPosition[i], program[i], 1e-9) << i;
+    EXPECT_NEAR(s.Records.Nc().Position.MachinePosition[i], machine[i], 1e-9) << i;
   }
 }
 
@@ -105,8 +105,8 @@ TEST(DialogRoutes, TheWorkCoordinatesKeepTheMachineWhereItStands) {
   ThenPictured(
       p, steps,
       [&] {
-        program = s.Nc.Position.ProgramPosition;
-        machine = s.Nc.Position.MachinePosition;
+        program = s.Records.Nc().Position.ProgramPosition;
+        machine = s.Records.Nc().Position.MachinePosition;
         WhenUp([&](ModelDialogWidget* d) {
           auto* x = qobject_cast<QLineEdit*>(d->Control(1290));
           x->selectAll();
@@ -118,8 +118,9 @@ TEST(DialogRoutes, TheWorkCoordinatesKeepTheMachineWhereItStands) {
       "work-coordinates-after-ok");
   EXPECT_EQ(p.Run(steps), 0);
   EXPECT_EQ(s.Memory.Offsets.ActiveWorkOffset[0], -40.0);
-  EXPECT_NEAR(s.Nc.Position.ProgramPosition[0], program[0] - 10.0, 1e-9);
-  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(s.Nc.Position.MachinePosition[i], machine[i], 1e-9);
+  EXPECT_NEAR(s.Records.Nc().Position.ProgramPosition[0], program[0] - 10.0, 1e-9);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_NEAR(s.Records.Nc().Position.MachinePosition[i], machine[i], 1e-9);
 }
 
 // The file dialog's "Rotary Method" box names the button "&GO"; the rotary
@@ -165,7 +166,7 @@ TEST(DialogRoutes, AnStlFileIsReadTurnedAsTheRotaryCentreSays) {
         window.ActionOf(CommandId::kLoadWork)->trigger();
         return true;
       },
-      [&] { return s.Work.WorkPresent != 0; },
+      [&] { return s.Records.Work().WorkPresent != 0; },
       [&] {
         p.SavePicture("stl-read-turned");
         return true;
@@ -175,8 +176,8 @@ TEST(DialogRoutes, AnStlFileIsReadTurnedAsTheRotaryCentreSays) {
   EXPECT_EQ(acceptText, s.App.EnglishMode != 0 ? "&GO" : "これを振る");
   EXPECT_TRUE(centreShown);
   Vec3 min, max;
-  ComputeMaterialBounds(s.Work.Workpiece(), min, max);
-  const double tolerance = s.Work.Workpiece().Pitch + 1e-9;
+  ComputeMaterialBounds(s.Records.Work().Workpiece(), min, max);
+  const double tolerance = s.Records.Work().Workpiece().Pitch + 1e-9;
   EXPECT_NEAR(min[0], 0, tolerance);
   EXPECT_NEAR(max[0], 10, tolerance);
   EXPECT_NEAR(min[1], -30, tolerance);

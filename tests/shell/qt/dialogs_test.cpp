@@ -218,7 +218,7 @@ TEST(Dialogs, TheXyzCutFromTheWindowClipsTheWorkpiece) {
         return true;
       },
       [&] {
-        ComputeMaterialBounds(s.Work.Workpiece(), min, max);
+        ComputeMaterialBounds(s.Records.Work().Workpiece(), min, max);
         p.SavePicture("xyz-cut-after");
         return true;
       },
@@ -265,7 +265,8 @@ TEST(Dialogs, TheMovieSettingsRecordARunFromTheWindow) {
           },
           [&] {
             answerMessages();
-            return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+            return s.Records.Work().WorkPresent != 0 &&
+                   window.ActionOf(CommandId::kRealCutting)->isEnabled();
           },
           [&] {
             // No frames between the tool changes: they still take theirs.

@@ -110,12 +110,12 @@ TEST(Panes, JogClickMovesOneUnitAndAHeldJogRepeats) {
   p.Run({
       [&] { return window.isVisible(); },
       [&] {
-        x0 = s.Nc.Position.ProgramPosition[0];
+        x0 = s.Records.Nc().Position.ProgramPosition[0];
         // A click as a person makes it: the button is down a moment.
         QTest::mousePress(&PaneOf(p, {kJogPlus, 0}), Qt::LeftButton);
         QTest::qWait(150);
         QTest::mouseRelease(&PaneOf(p, {kJogPlus, 0}), Qt::LeftButton);
-        afterClick = s.Nc.Position.ProgramPosition[0];
+        afterClick = s.Records.Nc().Position.ProgramPosition[0];
         window.Mirror();
         shown = Painted(p, {kPosition, 0});
         QTest::mousePress(&PaneOf(p, {kJogMinus, 0}), Qt::LeftButton);
@@ -125,12 +125,12 @@ TEST(Panes, JogClickMovesOneUnitAndAHeldJogRepeats) {
       // Held until it has repeated (each tick waits for the window's paint
       // under a software renderer), at most some seconds.
       [&] {
-        return s.Nc.Position.ProgramPosition[0] < afterClick - 0.005 ||
+        return s.Records.Nc().Position.ProgramPosition[0] < afterClick - 0.005 ||
                std::chrono::steady_clock::now() - pressed > std::chrono::seconds(5);
       },
       [&] {
         QTest::mouseRelease(&PaneOf(p, {kJogMinus, 0}), Qt::LeftButton);
-        held = s.Nc.Position.ProgramPosition[0];
+        held = s.Records.Nc().Position.ProgramPosition[0];
         jogging = window.Panes()->Core().Jogging();
         return true;
       },

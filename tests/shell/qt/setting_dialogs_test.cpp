@@ -68,7 +68,8 @@ TEST(SettingDialogs, APitchOfZeroWarnsAtTheWindowAndTheExpandRateZoomsTheView) {
           TypeInto(d, 1174, "0.5");
           d->grab().save(QString::fromStdString(ScreenshotPath("dialog-pitch-in-window")));
           // A workpiece keeps its pitch, which the program tells.
-          if (s.Work.WorkPresent != 0) OnceModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+          if (s.Records.Work().WorkPresent != 0)
+            OnceModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
           QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
         });
         window.ActionOf(CommandId::kPitch)->trigger();
@@ -178,7 +179,7 @@ TEST(SettingDialogs, TheBlockSkipSetAtTheWindowChangesWhatARunCuts) {
       },
   }, 120000);
   EXPECT_EQ(code, 0);
-  const DexelModel& work = s.Work.Workpiece();
+  const DexelModel& work = s.Records.Work().Workpiece();
   EXPECT_NEAR(TopNear(work, -20, 0), 105.0, 1e-9);
   EXPECT_NEAR(TopNear(work, 20, 0), 110.0, 1e-9);
 }

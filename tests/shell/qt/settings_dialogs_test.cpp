@@ -332,8 +332,8 @@ TEST(SettingsDialogs, DeletingTheWorkpieceInTheWindow) {
       },
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(s.Work.WorkPresent, 0);
-  EXPECT_FALSE(s.Work.Workpiece().Allocated());
+  EXPECT_EQ(s.Records.Work().WorkPresent, 0);
+  EXPECT_FALSE(s.Records.Work().Workpiece().Allocated());
   EXPECT_GT(litBefore, 1000);
   EXPECT_LT(litAfter, litBefore / 10) << litBefore << " " << litAfter;
   EXPECT_FALSE(window.ActionOf(CommandId::kSaveWork)->isEnabled());

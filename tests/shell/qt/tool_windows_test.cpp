@@ -234,12 +234,12 @@ TEST(ToolList, TurnsTheMagazineAndChangesTheToolInTheSpindle) {
                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(list, &wheel);
         EXPECT_EQ(list->Core().ReadyTool(), 3);
-        EXPECT_EQ(s.Nc.Modal.Tools.NextToolNumber, 3);
+        EXPECT_EQ(s.Records.Nc().Modal.Tools.NextToolNumber, 3);
         // The ready box: tool 3 into the spindle.
         paintsBefore = window.View().Paints();
         QTest::mouseClick(list, Qt::LeftButton, {}, centreOf(l.Pockets[kReadyPocket]));
-        EXPECT_EQ(ToolInSpindle(s.Nc), 3);
-        EXPECT_EQ(s.Tool.Tool.Kind, kToolBull);
+        EXPECT_EQ(ToolInSpindle(s.Records.Nc()), 3);
+        EXPECT_EQ(s.Records.Tool().Tool.Kind, kToolBull);
         return true;
       },
       [&] { return window.View().Paints() > paintsBefore; },
@@ -356,7 +356,7 @@ TEST(ToolList, StandsDuringARunAndFollowsItAfter) {
       },
       [&] {
         EXPECT_EQ(window.ToolList()->Core().ReadyTool(), 7);
-        EXPECT_EQ(ToolInSpindle(s.Nc), 7);
+        EXPECT_EQ(ToolInSpindle(s.Records.Nc()), 7);
         SaveWithToolWindows(p, "tool-list-after-run");
         return true;
       },

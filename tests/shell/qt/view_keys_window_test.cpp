@@ -44,7 +44,7 @@ std::string TwoBoxes(const testing::ScratchFolder& folder) {
 // The mouse cursor over a machine point of the view.
 void PutCursorOver(ViewWidget& view, Session& s, const Vec3& point) {
   const ViewCamera& camera = view.View().Camera;
-  const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, camera);
+  const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Records.Nc().Position, camera);
   const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
                                       MachineToDisplayCoordinates(display, point));
   const double ratio = view.devicePixelRatioF();
@@ -62,10 +62,10 @@ TEST(ViewKeysWindow, DeleteRemovesThePieceUnderTheCursorAndCtrlCCopiesTheView) {
   int64_t paints = 0;
   // The Z columns through the middle of each box (grid indexes).
   const auto columnAt = [&](int32_t i) {
-    return testing::Column(s.Work.Workpiece(), kDirectionZ, i, 20);
+    return testing::Column(s.Records.Work().Workpiece(), kDirectionZ, i, 20);
   };
   const int code = p.Run({
-      [&] { return window.isVisible() && view.Paints() > 0 && s.Work.WorkPresent != 0; },
+      [&] { return window.isVisible() && view.Paints() > 0 && s.Records.Work().WorkPresent != 0; },
       [&] {
         EXPECT_FALSE(columnAt(20).empty());
         EXPECT_FALSE(columnAt(80).empty());
@@ -131,12 +131,12 @@ TEST(ViewKeysWindow, EscStopsThePieceSeparation) {
   MainWindow& window = p.Window();
   ViewWidget& view = window.View();
   Session& s = *p.App->S;
-  const DexelModel& model = s.Work.Workpiece();
+  const DexelModel& model = s.Records.Work().Workpiece();
   const auto columnAt = [&](int32_t i) {
     return testing::Column(model, kDirectionZ, i, 20);
   };
   const int code = p.Run({
-      [&] { return window.isVisible() && view.Paints() > 0 && s.Work.WorkPresent != 0; },
+      [&] { return window.isVisible() && view.Paints() > 0 && s.Records.Work().WorkPresent != 0; },
       [&] {
         // The abort key counts only while the window is in front.
         if (!window.isActiveWindow()) {
@@ -293,7 +293,8 @@ TEST(ViewKeysWindow, ATurningTableSpinsDuringARealRun) {
           },
           [&] {
             answerMessages();
-            return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+            return s.Records.Work().WorkPresent != 0 &&
+                   window.ActionOf(CommandId::kRealCutting)->isEnabled();
           },
           [&] {
             window.ActionOf(CommandId::kRealCutting)->trigger();

@@ -76,14 +76,14 @@ TEST(ViewListsWindow, ALargeWorkpieceIsBuiltBetweenTheWindowsEvents) {
     // The busy cursor goes once the window is idle again.
     if (QApplication::overrideCursor() != nullptr) return false;
     cursorBack = true;
-    const DexelModel& model = s.Work.Workpiece();
+    const DexelModel& model = s.Records.Work().Workpiece();
     stale = WorkpieceListsStale(model, view.View().Work, s.Display.Serial(kWorkpieceStyle));
     p.SavePicture("large-workpiece-built");
     return true;
   });
   EXPECT_EQ(p.Run(steps), 0);
   watch.stop();
-  const DexelModel& model = s.Work.Workpiece();
+  const DexelModel& model = s.Records.Work().Workpiece();
   EXPECT_GT(int64_t{model.CountX - 1} * (model.CountY - 1) * (model.CountZ - 1),
             3 * kWindowListSliceCells);
   EXPECT_GT(servedWhileBuilding, 0) << "the window served its events while the lists were built";
@@ -171,7 +171,7 @@ TEST(ViewListsWindow, ARunDrawsALargeChangeOverItsRedrawsAndEscapeAbortsIt) {
   EXPECT_GT(slicesLeft, 0) << "a paint left blocks for the next slice";
   EXPECT_EQ(escape.Presses, 1);
   EXPECT_EQ(app.Shell.Run.Escape, PaneLook::kFlat) << "the run was aborted";
-  EXPECT_FALSE(WorkpieceListsStale(s.Work.Workpiece(), view.View().Work,
+  EXPECT_FALSE(WorkpieceListsStale(s.Records.Work().Workpiece(), view.View().Work,
                                    s.Display.Serial(kWorkpieceStyle)));
 }
 

@@ -156,7 +156,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
   };
   const auto pixelOf = [&](const Vec3& point) {
     const ViewCamera& camera = view.View().Camera;
-    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, camera);
+    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Records.Nc().Position, camera);
     const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
                                         MachineToDisplayCoordinates(display, point));
     const double ratio = view.devicePixelRatioF();
@@ -174,7 +174,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
       },
       [&] {
         answerMessages();
-        if (s.Work.WorkPresent == 0) return false;
+        if (s.Records.Work().WorkPresent == 0) return false;
         paints = view.Paints();
         view.update();
         return true;
@@ -194,7 +194,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
         window.Panes()->Core().Release();
         EXPECT_TRUE(window.Panes()->Core().WorkCoordinates());
         // Two grid points of the stock's top, a quarter of its width apart.
-        const DexelModel& model = s.Work.Workpiece();
+        const DexelModel& model = s.Records.Work().Workpiece();
         const double top = model.Slots[model.CurrentSlot].MaxCorner[2];
         const size_t i = model.GridX.size() / 2, j = model.GridY.size() / 2;
         const size_t k = model.GridX.size() / 4;
@@ -313,7 +313,7 @@ TEST(ViewMouse, TheBlockSearchFindsAReadModulesRecord) {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
   };
   const int code = p.Run({
-      [&] { return window.isVisible() && view.Paints() > 0 && s.Work.WorkPresent != 0; },
+      [&] { return window.isVisible() && view.Paints() > 0 && s.Records.Work().WorkPresent != 0; },
       [&] {
         s.Defs.Paths.NcProgram = program;
         p.App->Shell.PathPreset = 1;
@@ -341,7 +341,7 @@ TEST(ViewMouse, TheBlockSearchFindsAReadModulesRecord) {
         EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseFindBlock, 0), 1);
         // The pocket's floor in its middle (program X55 Y50 Z-3).
         const ViewCamera& camera = view.View().Camera;
-        const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Nc.Position, camera);
+        const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Records.Nc().Position, camera);
         const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
                                             MachineToDisplayCoordinates(display, {5, 0, 107}));
         const double ratio = view.devicePixelRatioF();

@@ -144,7 +144,8 @@ TEST(Window, RunsTheExampleFromTheMenu) {
       },
       [&] {
         answerMessages();
-        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+        return s.Records.Work().WorkPresent != 0 &&
+               window.ActionOf(CommandId::kRealCutting)->isEnabled();
       },
       [&] {
         litBefore = testing::LitViewPixels(window.View());
@@ -413,7 +414,8 @@ TEST(Window, TheScreenShowsTheRunsLastValuesAtAStopAndAtItsEnd) {
       },
       [&] {
         testing::AnswerModals();
-        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+        return s.Records.Work().WorkPresent != 0 &&
+               window.ActionOf(CommandId::kRealCutting)->isEnabled();
       },
       [&] {
         window.ActionOf(CommandId::kRealCutting)->trigger();

@@ -184,7 +184,8 @@ inline std::vector<std::function<bool()>> SelectExample(WindowProgram& p) {
       },
       [&] {
         AnswerModals();
-        return s.Work.WorkPresent != 0 && window.ActionOf(CommandId::kRealCutting)->isEnabled();
+        return s.Records.Work().WorkPresent != 0 &&
+               window.ActionOf(CommandId::kRealCutting)->isEnabled();
       },
   };
 }
