@@ -135,7 +135,7 @@ void ControllerStep(Application& app) {
                         "controller definition", s.Defs.Paths.Controller);
   // With the work offsets known, a start point given in machine coordinates
   // ("-SM") is taken into the program's.
-  TakeControlPointIntoProgram(s);
+  TakeControlPointIntoProgram(s.Defs.Settings, s.Memory.Offsets);
 }
 void StatusTextStep(Application& app) { UpdateWindowTexts(app); }
 

@@ -7,10 +7,15 @@
 #include <string_view>
 
 #include "definitions/definition_file.h"
+#include "definitions/definitions.h"
 #include "model/triangle_geometry.h"
 #include "modelfiles/stl_file.h"
 
 namespace vestan {
+
+MachinePartSources PartSourcesOf(const Definitions& defs) {
+  return {defs.Parts, defs.Kinematics, defs.Checks};
+}
 
 namespace {
 

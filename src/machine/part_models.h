@@ -77,6 +77,8 @@ struct MachinePartSources {
   const MachineKinematics& Kinematics;
   const InterferenceCheckSettings& Checks;
 };
+struct Definitions;
+MachinePartSources PartSourcesOf(const Definitions& defs);
 
 // Builds the search index of a mesh whose facets, records and order are
 // final; every loader below calls them.

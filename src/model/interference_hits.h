@@ -44,6 +44,13 @@ enum InterferencePair : size_t {
 };
 static_assert(kNamedPairCount == InterferenceCheckSettings::kPairCount);
 
+// Whether any of the pairs first .. end-1 is checked.
+inline bool AnyPairOn(const InterferenceCheckSettings& checks, size_t first, size_t end) {
+  for (size_t i = first; i < end; ++i)
+    if (checks.Pairs[i] > 0) return true;
+  return false;
+}
+
 // Pairs whose settings have no key (two more per TOOL, ARBOR, HEAD2, HEAD1
 // and HEAD group, and two further head groups): no check raises them yet,
 // but they count as hits and are cleared with the rest.

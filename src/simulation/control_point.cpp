@@ -22,50 +22,47 @@ bool StrokeChecked(const StrokeLimits& limits) {
 }
 
 // The layout's tools cut in the multi-tool pass of a run, not here.
-bool CurrentToolMayCut(const Session& s) {
-  const ToolLayout& layout = s.Defs.Tools.Layout;
-  const int32_t tool = s.Records.Nc().Modal.Tools.CurrentToolNumber;
+bool CurrentToolMayCut(const ToolLayout& layout, const NcContext& nc) {
+  const int32_t tool = nc.Modal.Tools.CurrentToolNumber;
   if (tool == 0) return layout.Count < 2;
   return tool > 0 && tool < kLayoutEntries && layout.Placed[static_cast<size_t>(tool)] == 0;
 }
 
-bool AnyCheckedPair(const InterferenceCheckSettings& checks, size_t first, size_t end) {
-  for (size_t i = first; i < end; ++i)
-    if (checks.Pairs[i] > 0) return true;
-  return false;
+// The structure checks in force, the tool at tip.
+void RunStructureChecksAt(StructureCheckContext context, const ToolProfile& profile,
+                          const Vec3& tip) {
+  const InterferenceCheckSettings& c = context.Checks;
+  if (!AnyPairOn(c, kPairToolVice, kNamedPairCount)) return;
+  if (AnyPairOn(c, kPairToolVice, kPairArborVice))
+    CheckToolArborInterference(context, CutterRingsOf(profile), tip);
+  if (AnyPairOn(c, kPairArborVice, kPairHead2Work))
+    CheckToolArborInterference(context, ArborRingsOf(profile), tip);
+  if (AnyPairOn(c, kPairHead2Work, kPairHead1Work)) CheckHead2Interference(context);
+  if (AnyPairOn(c, kPairHead1Work, kPairHeadWork)) CheckHead1Interference(context);
+  if (AnyPairOn(c, kPairHeadWork, kNamedPairCount)) CheckHeadInterference(context);
 }
 
-void RunStructureChecksAt(Session& s, const Vec3& tip) {
-  const InterferenceCheckSettings& c = s.Defs.Checks;
-  if (!AnyCheckedPair(c, kPairToolVice, kNamedPairCount)) return;
-  StructureCheckContext context = StructureChecksOf(s);
-  if (AnyCheckedPair(c, kPairToolVice, kPairArborVice))
-    CheckToolArborInterference(context, CutterRingsOf(s.Records.Profile()), tip);
-  if (AnyCheckedPair(c, kPairArborVice, kPairHead2Work))
-    CheckToolArborInterference(context, ArborRingsOf(s.Records.Profile()), tip);
-  if (AnyCheckedPair(c, kPairHead2Work, kPairHead1Work)) CheckHead2Interference(context);
-  if (AnyCheckedPair(c, kPairHead1Work, kPairHeadWork)) CheckHead1Interference(context);
-  if (AnyCheckedPair(c, kPairHeadWork, kNamedPairCount)) CheckHeadInterference(context);
-}
-
-void PlayHitSounds(Session& s) {
-  if (s.Defs.Settings.SoundOn == 0) return;
-  s.Shell.PlaySound("SystemHand", SoundWait::kUntilPlayed);
-  s.Shell.PlaySound("pokin.wav");
+void PlayHitSounds(const Settings& settings, Host& host) {
+  if (settings.SoundOn == 0) return;
+  host.PlaySound("SystemHand", SoundWait::kUntilPlayed);
+  host.PlaySound("pokin.wav");
 }
 
 }  // namespace
 
-AxisPosition ConvertControlPoint(const Session& s, const AxisPosition& values, bool toMachine) {
-  const WorkOffsetValues& offset = s.Memory.Offsets.ActiveWorkOffset;
-  return toMachine
-             ? PlainMachinePosition(s.Defs.Kinematics, offset, s.Records.Nc().Position, values)
-             : PlainProgramPosition(s.Defs.Kinematics, offset, s.Records.Nc().Position, values);
+AxisPosition ConvertControlPoint(const MachineKinematics& kinematics,
+                                 const WorkOffsetValues& offset,
+                                 const MachinePositionState& position, const AxisPosition& values,
+                                 bool toMachine) {
+  return toMachine ? PlainMachinePosition(kinematics, offset, position, values)
+                   : PlainProgramPosition(kinematics, offset, position, values);
 }
 
 ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, bool machine) {
   AxisPosition& program = s.Records.Nc().Position.ProgramPosition;
-  program = machine ? ConvertControlPoint(s, values, false) : values;
+  program = machine ? ConvertControlPoint(s.Defs.Kinematics, s.Memory.Offsets.ActiveWorkOffset,
+                                          s.Records.Nc().Position, values, false)
+                    : values;
   s.Records.Nc().Modal.ProgramPosition = program;
   UpdateSessionPosition(s);
   s.Shell.RequestRedraw();
@@ -74,7 +71,7 @@ ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, b
   if (StrokeChecked(s.Defs.Limits) &&
       CheckOverStroke(s.Defs.Limits, s.Defs.Controller, s.Records.Nc().Position.MachinePosition,
                       facts.OverStrokeLetter) >= 0) {
-    PlayHitSounds(s);
+    PlayHitSounds(s.Defs.Settings, s.Shell);
     constexpr int32_t kOverStrokeMessage = 91;
     ShowInterferenceMessage(MessageLinksOf(s, facts), 0, s.Defs.Paths.NcProgram,
                             kOverStrokeMessage);
@@ -83,20 +80,21 @@ ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, b
   ResetInterferenceFlags(s.Records.Run().Hits);
   s.Records.Run().PoseRemovedVolume = 0.0;
   DexelModel& model = s.Records.Work().Workpiece();
-  const bool cut = CurrentToolMayCut(s);
+  const bool cut = CurrentToolMayCut(s.Defs.Tools.Layout, s.Records.Nc());
   if (cut) {
     if (s.Records.Work().MayCut() && model.Allocated()) {
-      CutContext context(CutRecordsOf(s));
+      CutContext context(CutRecordsOf(s.Records, s.Defs.Checks));
       CutToolPoseIntoModel(context, model, s.Records.Nc().Position.ToolTip,
                            s.Records.Nc().Position.ToolAxis);
     }
-    RunStructureChecksAt(s, s.Records.Nc().Position.ToolTip);
+    RunStructureChecksAt(StructureChecksOf(s.Records, s.Meshes, s.Defs), s.Records.Profile(),
+                         s.Records.Nc().Position.ToolTip);
   }
   const bool touched = s.Records.Run().PoseRemovedVolume > 0.0;
   if (touched || AnyInterferenceFlag(s.Records.Run().Hits) != 0) {
     if (touched) MarkWholeGridChanged(model);
     s.Shell.RequestRedraw();
-    PlayHitSounds(s);
+    PlayHitSounds(s.Defs.Settings, s.Shell);
     ShowFirstInterferenceMessage(MessageLinksOf(s, facts));
   }
   return ControlPointOutcome::kPlaced;

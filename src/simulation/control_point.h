@@ -21,7 +21,9 @@ ControlPointOutcome MoveControlPointTo(Session& session, const AxisPosition& val
 // position into the machine position (toMachine) or back, with the active
 // work offset and the current tool's reach as the machine position is
 // built, so that the two undo each other.
-AxisPosition ConvertControlPoint(const Session& session, const AxisPosition& values,
+AxisPosition ConvertControlPoint(const MachineKinematics& kinematics,
+                                 const WorkOffsetValues& offset,
+                                 const MachinePositionState& position, const AxisPosition& values,
                                  bool toMachine);
 
 }  // namespace vestan

@@ -6,7 +6,7 @@
 namespace vestan {
 
 DetachedNcPass::DetachedNcPass(Session& session)
-    : Copy(CopyForPass(session)),
+    : Copy{session.Memory, session.Frame, session.Defs.Tools},
       Tool(session.Records.Tool()),
       Profile(session.Records.Profile()),
       Pass(Nc, session.Program,

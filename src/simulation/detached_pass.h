@@ -17,6 +17,17 @@
 
 namespace vestan {
 
+// What a pass that must leave the application's records as they are writes
+// in their place: a copy of the controller memory, of the work offset frame
+// that follows its offsets and of the tool table (the reset clears its
+// no-tool entry, a tool change may raise a cutting length, a plug-in writes
+// its tool into it).
+struct NcPassCopy {
+  ControllerMemory Memory;
+  WorkOffsetFrame Frame;
+  ToolTable Tools;
+};
+
 // Its reader has a run control of its own (idle), so that it never takes a
 // line the run holds at a stop nor clears the run's one-shot stop, and
 // display flags of its own, so that the offsets and tools the program sets

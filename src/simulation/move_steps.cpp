@@ -226,12 +226,6 @@ bool CutTurningRevolution(StepWork& w, double pitch) {
   return true;
 }
 
-bool AnyPairOn(const InterferenceCheckSettings& checks, size_t first, size_t end) {
-  for (size_t i = first; i < end; ++i)
-    if (checks.Pairs[i] > 0) return true;
-  return false;
-}
-
 // Which structure checks a move's steps run: the settings and the tool's
 // profile stay as they are while the move is stepped.
 struct StepChecks {

@@ -208,7 +208,7 @@ class CheckVisitor : public NcPassVisitor {
         modal_(pass.Nc.Modal),
         full_(full),
         r_(results),
-        placement_(WorkPlacementOf(session)) {
+        placement_(WorkPlacementOf(session.Records)) {
     model_.RapidFeedLimit = session.Defs.Checks.RapidFeedrate;
     SetSmoothAngle(model_, session.Defs.Controller.SmoothAngle);
     const MachineDefinition& machine = session.Defs.Machine;
@@ -453,11 +453,11 @@ int32_t CheckNcDataFrom(Session& s, int32_t mode, NcCheckResults& r, const NcChe
   // The tool stands at the start as a run's does: a first move that cuts
   // begins there, not where the machine stood before the control point was
   // placed.
-  UpdateMachinePosition(p.Nc, records, WorkPlacementOf(s));
+  UpdateMachinePosition(p.Nc, records, WorkPlacementOf(s.Records));
   LoadNcProgramText(p.Nc, records, pass.Reader);
   // The reader counts the program's bytes as it reads them (a read plug-in
   // without a count of its blocks shows no progress).
-  const NcProgramSource source = ProgramSourceOf(s);
+  const NcProgramSource source = ProgramSourceOf(s.Modules, s.Defs.Paths.NcProgram);
   BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, full ? "データチェック" : "最大最小チェック",
                     full ? "Check Data" : "Check Min-Max", source);
   const bool opened = pass.OpenLoaded() != kNcProgramNotOpened;
@@ -574,7 +574,7 @@ NcCheckStart NcCheckStartOf(const Session& s) {
   start.Pitch = s.Defs.Settings.Pitch;
   start.ControlPoint = s.Defs.Settings.ControlPoint;
   start.ControlPointMachine = s.Defs.Settings.ControlPointMachine;
-  const WorkpiecePlacement placement = WorkPlacementOf(s);
+  const WorkpiecePlacement placement = WorkPlacementOf(s.Records);
   start.Placed = placement.Placed;
   start.Placement = placement.Matrix;
   start.InversePlacement = placement.Inverse;

@@ -42,9 +42,9 @@ std::string_view SubprogramName(const NcContext& nc) {
 
 // The block's text: the line read, or the move of the module that reads
 // the program (written into moduleText).
-std::string_view BlockText(const Session& s, std::string_view line, std::string& moduleText) {
-  const NcReader& reader = s.Records.Pass()->Nc.Reader;
-  if (s.Modules.ActiveRead < 0 || reader.Plugin == nullptr) return line;
+std::string_view BlockText(const ModuleLinks& modules, const NcReader& reader,
+                           std::string_view line, std::string& moduleText) {
+  if (modules.ActiveRead < 0 || reader.Plugin == nullptr) return line;
   moduleText = ModuleMoveText(reader.Record, reader.Plugin->Has(ReadPluginEntry::kPathIjk));
   return moduleText;
 }
@@ -68,9 +68,8 @@ struct RunToolCalls {
   ToolChangeCalls Calls() const { return {Load, Preselected}; }
 };
 
-void StoreToolOfProcess(Session& s) {
-  StoreProcessTool(s.Records.Nc().Snapshots, s.Records.Run(), ToolInSpindle(s.Records.Nc()),
-                   s.Shell);
+void StoreToolOfProcess(RunRecords& records, Host& host) {
+  StoreProcessTool(records.Nc().Snapshots, records.Run(), ToolInSpindle(records.Nc()), host);
 }
 
 // The run as a visitor of its pass: stop blocks obeyed with their pause, the
@@ -105,7 +104,8 @@ struct RunVisitor : NcPassVisitor {
     TakeProcessRestart(S.Records.Nc().Snapshots, S.Records.Run());
     std::string moduleText;
     ShowBlock(S, CurrentLineNumber(S.Records.Nc()),
-              BlockText(S, S.Records.Nc().Line.View(), moduleText), SubprogramName(S.Records.Nc()));
+              BlockText(S.Modules, Step.Pass.Nc.Reader, S.Records.Nc().Line.View(), moduleText),
+              SubprogramName(S.Records.Nc()));
     if (Windowed(S.RunView)) {
       Step.Frames.Publish();
       S.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
@@ -127,14 +127,14 @@ struct RunVisitor : NcPassVisitor {
     const BlockDisplay::Progress read{S.Records.Nc().Subprograms.Depth, S.Progress.Counter,
                                       S.Progress.FileCounter, S.Progress.FileTotal};
     std::string moduleText;
-    const std::string_view text = BlockText(S, move.Text, moduleText);
+    const std::string_view text = BlockText(S.Modules, Step.Pass.Nc.Reader, move.Text, moduleText);
     S.Records.ReadBlock().Show(move.Line, text, &read, move.Program);
     if (S.Control.CuttingMode.load() < kCuttingShowResult || S.Control.ShowSteps.load() != 0)
       ShowBlock(S, move.Line, text, move.Program);
   }
   void ToolChanged(ToolChangeKind) {
     CutWaitingSteps(Step);
-    StoreToolOfProcess(S);
+    StoreToolOfProcess(S.Records, S.Shell);
   }
   bool Move(NcMoveRecord& move) {
     const MoveEnd end = SimulateMove(move, Step);
@@ -182,9 +182,9 @@ void TakeProcessSnapshot(Session& s) {
 
 void RunToolChange(Session& s) {
   const RunToolCalls calls(s);
-  if (ChangeToolByAtcType(s.Records.Pass()->Nc, s.Records.Changer(), WorkPlacementOf(s),
+  if (ChangeToolByAtcType(s.Records.Pass()->Nc, s.Records.Changer(), WorkPlacementOf(s.Records),
                           calls.Calls()) != ToolChangeKind::kNone)
-    StoreToolOfProcess(s);
+    StoreToolOfProcess(s.Records, s.Shell);
 }
 
 namespace {
@@ -233,7 +233,7 @@ int32_t SimulationThreadProc(Session& s) {
   }
   RunVisitor visitor(s);
   const RunToolCalls calls(s);
-  RunNcPass(pass.Nc, visitor, s.Records.Changer(), WorkPlacementOf(s), calls.Calls());
+  RunNcPass(pass.Nc, visitor, s.Records.Changer(), WorkPlacementOf(s.Records), calls.Calls());
   EndRun(s);
   return 0;
 }

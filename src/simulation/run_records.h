@@ -12,8 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "definitions/definitions.h"
+#include "definitions/display_list_table.h"
 #include "definitions/imported_tool_mesh.h"
 #include "machine/multi_tool_pass.h"
+#include "machine/position_conversion.h"
+#include "machine/structure_interference.h"
 #include "model/current_tool.h"
 #include "model/cut_grid_context.h"
 #include "model/cutting_seam.h"
@@ -176,5 +180,24 @@ class RunRecords {
   // Last: made from the records above, it goes first.
   std::unique_ptr<RunPass> pass_;
 };
+
+// The bundles of the lower folders made of the run's records.
+
+// The records a pose cut reads and writes: the current tool (and its mesh)
+// into the workpiece, with the run's cutting state.
+CutRecords CutRecordsOf(RunRecords& records, const InterferenceCheckSettings& checks);
+
+// SetCurrentTool's records: the current tool, its profile, where the
+// machine stands and the run's length compensation, with the tool table
+// given and the display flags the change raises.
+ToolChangeRecords ToolChangeOf(RunRecords& records, ToolTable& tools, const Definitions& defs,
+                               DisplayListTable& display);
+
+// The structure checks at the machine position, raising the run's hits.
+StructureCheckContext StructureChecksOf(RunRecords& records, const MachinePartMeshes& meshes,
+                                        const Definitions& defs);
+
+// The workpiece's placement, as the position conversions read it.
+WorkpiecePlacement WorkPlacementOf(const RunRecords& records);
 
 }  // namespace vestan

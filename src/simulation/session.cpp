@@ -9,10 +9,23 @@ namespace vestan {
 
 RunPass::RunPass(Session& session)
     : Nc(session.Records.Nc(), session.Program, NcPassOf(session)),
-      Cut(CutRecordsOf(session)),
-      Kernel(ToolSetUpSourcesOf(session), Cut, session.Records.Work()),
+      Cut(CutRecordsOf(session.Records, session.Defs.Checks)),
+      Kernel(ToolSetUpSourcesOf(session.Defs), Cut, session.Records.Work()),
       ReportLinks(ReportLinksOf(session, Nc.LastMove)),
-      Step(MoveStepRecordsOf(session, *this)) {
+      Step{session.Records.Work(),
+           session.Records.Tool(),
+           session.Records.Profile(),
+           session.Meshes,
+           session.Defs,
+           session.Memory,
+           session.Records.Nc(),
+           session.Records.Run(),
+           session.Records.Changer(),
+           session.Control,
+           session.RunView,
+           *this,
+           FramePublisherOf(session),
+           session.Shell} {
   ResetRunReports(Reports);
   const int32_t alarmOption = session.Defs.Controller.Tables.RadiusCheckList;
   Nc.Driver.RadiusOffsetInterference = RadiusOffsetAlarmWriter(Reports, ReportLinks, alarmOption);
@@ -62,10 +75,6 @@ void ResetSessionNc(Session& session) {
   ResetNcModalState(session.Records.Nc(), records);
 }
 
-NcPassCopy CopyForPass(const Session& session) {
-  return {session.Memory, session.Frame, session.Defs.Tools};
-}
-
 NcPassRecords NcPassOf(Session& session) {
   Definitions& defs = session.Defs;
   NcPassRecords records{defs,
@@ -86,97 +95,6 @@ NcPassRecords NcPassOf(Session& session) {
   return records;
 }
 
-ToolChangeRecords ToolChangeOf(Session& session) { return ToolChangeOf(session, session.Defs.Tools); }
-
-ToolChangeRecords ToolChangeOf(Session& session, ToolTable& tools) {
-  Definitions& defs = session.Defs;
-  return {tools,
-          session.Records.Tool(),
-          session.Records.Profile(),
-          session.Records.Nc().Position,
-          session.Records.Nc().Modal.Length,
-          session.Display,
-          defs.Machine,
-          defs.Kinematics,
-          defs.Controller,
-          defs.Checks,
-          defs.Settings.Pitch};
-}
-
-CutRecords CutRecordsOf(Session& session) {
-  CutRecords records{session.Records.Tool(), session.Records.Lengths(), session.Defs.Checks,
-                     session.Records.Run(), session.Records.Work()};
-  records.Mesh = &session.Records.ToolMesh();
-  records.Position = &session.Records.Nc().Position;
-  return records;
-}
-
-ToolSetUpSources ToolSetUpSourcesOf(const Session& session) {
-  return ToolSetUpSourcesOf(session.Defs);
-}
-
-StructureCheckContext StructureChecksOf(Session& session) {
-  const Definitions& defs = session.Defs;
-  return {session.Meshes,
-          defs.Machine,
-          defs.Kinematics,
-          defs.Controller,
-          defs.Checks,
-          session.Records.Nc().Position,
-          session.Records.Work(),
-          session.Records.Run().Hits};
-}
-
-MachinePartSources PartSourcesOf(Session& session) {
-  return {session.Defs.Parts, session.Defs.Kinematics, session.Defs.Checks};
-}
-
-MoveStepRecords MoveStepRecordsOf(Session& session, RunPass& pass) {
-  return {session.Records.Work(),
-          session.Records.Tool(),
-          session.Records.Profile(),
-          session.Meshes,
-          session.Defs,
-          session.Memory,
-          session.Records.Nc(),
-          session.Records.Run(),
-          session.Records.Changer(),
-          session.Control,
-          session.RunView,
-          pass,
-          FramePublisherOf(session),
-          session.Shell};
-}
-
-ControllerReadRecords ControllerReadOf(Session& session) {
-  return {session.Defs.Controller, session.Memory.Offsets, session.Defs.ControllerFile,
-          session.Display};
-}
-
-MachineReadRecords MachineReadOf(Session& session) {
-  Definitions& defs = session.Defs;
-  return {defs.Machine,    defs.Kinematics, defs.Limits,          defs.Parts,
-          defs.MachineFile, defs.Controller, defs.Settings,        session.Display,
-          session.App.EnglishMode};
-}
-
-SettingsTargets SettingsTargetsOf(Session& session) {
-  Definitions& defs = session.Defs;
-  return {defs.Settings, defs.Paths,   defs.Colors,     defs.Checks,     defs.Difference,
-          defs.Tools,    session.View, session.Panes,   session.Display, session.Movie};
-}
-
-ChangeCheckRecords ChangeCheckOf(Session& session) {
-  Definitions& defs = session.Defs;
-  return {defs.ToolFiles,
-          defs.ControllerFile,
-          defs.MachineFile,
-          defs.Paths,
-          defs.Settings,
-          session.Display,
-          session.App.EnglishMode};
-}
-
 RunReportLinks ReportLinksOf(Session& session, const NcMoveRecord& move) {
   return {
       session.Shell,           session.Records.Nc(),          move,
@@ -192,10 +110,6 @@ InterferenceMessageLinks MessageLinksOf(Session& session, const RunMessageFacts&
           facts,
           session.App.EnglishMode,
           session.Control.CuttingMode.load()};
-}
-
-WorkpiecePlacement WorkPlacementOf(const Session& session) {
-  return PlacementOf(session.Records.Work().Workpiece());
 }
 
 }  // namespace vestan

@@ -123,53 +123,13 @@ void ResetSessionNc(Session& session);
 
 // The bundles of the lower folders, every one built here.
 
-// What a pass that must leave the application's records as they are (the
-// data check, the path drawing) writes in their place: a copy of the
-// controller memory, of the work offset frame that follows its offsets and
-// of the tool table (the reset clears its no-tool entry, a tool change may
-// raise a cutting length, a plug-in writes its tool into it).
-struct NcPassCopy {
-  ControllerMemory Memory;
-  WorkOffsetFrame Frame;
-  ToolTable Tools;
-};
-NcPassCopy CopyForPass(const Session& session);
-
 // An NC pass over the session's controller memory, frame and tool table
 // (the run's); hooks into the reader once a pass is started.
 NcPassRecords NcPassOf(Session& session);
-
-// SetCurrentTool's records: the current tool, its profile, where the
-// machine stands and the run's length compensation; the tool table is the
-// application's or the one given.
-ToolChangeRecords ToolChangeOf(Session& session);
-ToolChangeRecords ToolChangeOf(Session& session, ToolTable& tools);
-
-// The records a pose cut reads and writes: the current tool (and its mesh)
-// into the workpiece, with the run's cutting state.
-CutRecords CutRecordsOf(Session& session);
-
-// What a tool mounted beside the current one is set up from.
-ToolSetUpSources ToolSetUpSourcesOf(const Session& session);
-
-// The structure checks at the machine position, raising the run's hits.
-StructureCheckContext StructureChecksOf(Session& session);
-MachinePartSources PartSourcesOf(Session& session);
-
-// The per-step work's records: the session's, with the pass's parts.
-MoveStepRecords MoveStepRecordsOf(Session& session, RunPass& pass);
-
-ControllerReadRecords ControllerReadOf(Session& session);
-MachineReadRecords MachineReadOf(Session& session);
-SettingsTargets SettingsTargetsOf(Session& session);
-ChangeCheckRecords ChangeCheckOf(Session& session);
 
 // The run's reports and messages; the reports read move as the move being
 // run.
 RunReportLinks ReportLinksOf(Session& session, const NcMoveRecord& move);
 InterferenceMessageLinks MessageLinksOf(Session& session, const RunMessageFacts& facts);
-
-// The workpiece's placement, as the position conversions read it.
-WorkpiecePlacement WorkPlacementOf(const Session& session);
 
 }  // namespace vestan

@@ -26,7 +26,11 @@ void LoadToolMesh(std::string_view fileName, const Vec3& offset, ImportedToolMes
 }  // namespace
 
 SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& environment) {
-  return ReadSettingsFile(SettingsTargetsOf(session), session.CommandLine, environment, session.Shell);
+  Definitions& defs = session.Defs;
+  const SettingsTargets targets{defs.Settings,   defs.Paths,   defs.Colors,  defs.Checks,
+                                defs.Difference, defs.Tools,   session.View, session.Panes,
+                                session.Display, session.Movie};
+  return ReadSettingsFile(targets, session.CommandLine, environment, session.Shell);
 }
 
 ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
@@ -52,7 +56,7 @@ ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
     ToolBaseHeights heights;
     if (BasePointReadsToolSetUp(mode)) {
       ApplyToolChange(session, static_cast<int32_t>(t), 0.0);
-      heights = TableBaseHeights(ToolChangeOf(session));
+      heights = TableBaseHeights(ToolChangeOf(session.Records, defs.Tools, defs, session.Display));
     }
     if (!AddToolBasePointLength(defs.Tools, t, mode, heights)) {
       const DefinitionNote note{defs.Paths.ToolTable, 0,
@@ -70,8 +74,9 @@ ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
 }
 
 DefinitionReadResult ReadControllerInto(Session& session) {
-  ControllerReadResult result =
-      ReadControllerDefinition(session.Defs.Paths.Controller, ControllerReadOf(session));
+  ControllerReadRecords records{session.Defs.Controller, session.Memory.Offsets,
+                                session.Defs.ControllerFile, session.Display};
+  ControllerReadResult result = ReadControllerDefinition(session.Defs.Paths.Controller, records);
   LogNotes(result, session.Shell);
   // Every read closes the subprogram levels; a file read gives the labels
   // and the plane its initial one.
@@ -88,8 +93,12 @@ DefinitionReadResult ReadControllerInto(Session& session) {
 }
 
 DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
-  const MachineReadResult result = ReadMachineDefinition(
-      session.Defs.Paths.Machine, clearFlag, MachineReadOf(session), session.Shell);
+  Definitions& defs = session.Defs;
+  MachineReadRecords records{defs.Machine,  defs.Kinematics,  defs.Limits,
+                             defs.Parts,    defs.MachineFile, defs.Controller,
+                             defs.Settings, session.Display,  session.App.EnglishMode};
+  const MachineReadResult result =
+      ReadMachineDefinition(defs.Paths.Machine, clearFlag, records, session.Shell);
   LogNotes(result, session.Shell);
   // A new machine (or none) drops the queued ends of moves.
   PendingMoveEnds& ends = session.Records.Nc().Modal.PendingEnds;
@@ -99,16 +108,14 @@ DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
     if (result.RotaryLabels[rotary]) session.AxisLabels.Set(3 + rotary, *result.RotaryLabels[rotary]);
   if (result.State != kFileRead) return result;
   FreeMachineModel(session.Meshes);
-  LoadMachinePartModels(PartSourcesOf(session), session.Meshes);
+  LoadMachinePartModels(PartSourcesOf(session.Defs), session.Meshes);
   FollowWorkOffset(session);
-  AskSyncForMachine(session);
+  AskSyncForMachine(session.Modules, session.Defs.Machine);
   return result;
 }
 
-void TakeControlPointIntoProgram(Session& session) {
-  Settings& settings = session.Defs.Settings;
+void TakeControlPointIntoProgram(Settings& settings, OffsetMemory& offsets) {
   if (settings.ControlPointMachine == 0) return;
-  OffsetMemory& offsets = session.Memory.Offsets;
   ComposeWorkOffset(offsets);
   for (size_t i = 0; i < settings.ControlPoint.size(); ++i)
     settings.ControlPoint[i] -= offsets.ActiveWorkOffset[i];
@@ -118,11 +125,14 @@ void TakeControlPointIntoProgram(Session& session) {
 void UpdateSessionPosition(Session& session) {
   session.Control.Records.Check("a move of the machine position");
   NcPassRecords records = NcPassOf(session);
-  UpdateMachinePosition(session.Records.Nc(), records, WorkPlacementOf(session));
+  UpdateMachinePosition(session.Records.Nc(), records, WorkPlacementOf(session.Records));
 }
 
 void CheckDefinitionFilesUpdated(Session& session) {
-  ChangeCheckRecords records = ChangeCheckOf(session);
+  Definitions& defs = session.Defs;
+  ChangeCheckRecords records{
+      defs.ToolFiles, defs.ControllerFile, defs.MachineFile,       defs.Paths,
+      defs.Settings,  session.Display,     session.App.EnglishMode};
   if (!MayCheckDefinitionFiles(records)) return;
   session.App.ChangeCheckState = kCheckRunning;
   for (const DefinitionFile file : kDefinitionFilesInCheckOrder) {

@@ -43,7 +43,7 @@ DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag);
 // (...)M") becomes the program position it stands for under the work offset
 // in force (each axis less the offset's); the flag is cleared. Nothing when
 // it is in program coordinates already.
-void TakeControlPointIntoProgram(Session& session);
+void TakeControlPointIntoProgram(Settings& settings, OffsetMemory& offsets);
 
 // Brings the machine position (tool tip and axis, or the program position)
 // up to date from the program position, the work offset and the tool.

@@ -9,13 +9,13 @@
 
 namespace vestan {
 
-NcProgramSource ProgramSourceOf(Session& session) {
+NcProgramSource ProgramSourceOf(const ModuleLinks& modules, const std::string& program) {
   NcProgramSource source;
-  ReadModule* module = ReadModuleOf(session.Modules, session.Modules.ActiveRead);
+  ReadModule* module = ReadModuleOf(modules, modules.ActiveRead);
   if (module == nullptr) return source;
   source.ReadPluginActive = true;
   if (module->Has(ReadPluginEntry::kTotalBlock))
-    source.PluginTotalBlocks = module->TotalBlocks(session.Defs.Paths.NcProgram);
+    source.PluginTotalBlocks = module->TotalBlocks(program);
   return source;
 }
 
@@ -121,24 +121,24 @@ bool TakeModuleToolData(Session& session) {
   return true;
 }
 
-void AskSyncForMachine(Session& session) {
-  SyncModule* sync = session.Modules.Sync;
+void AskSyncForMachine(ModuleLinks& modules, const MachineDefinition& machine) {
+  SyncModule* sync = modules.Sync;
   if (sync == nullptr || !sync->Has(SyncEntry::kGetName)) return;
-  session.Modules.SyncServes = sync->AskName(session.Defs.Machine.Name) != 0 ? 1 : 0;
+  modules.SyncServes = sync->AskName(machine.Name) != 0 ? 1 : 0;
 }
 
 namespace {
 
-SyncModule* OfferedSync(Session& session, SyncEntry entry) {
-  SyncModule* sync = session.Modules.Sync;
-  if (sync == nullptr || session.Modules.SyncServes == 0 || !sync->Has(entry)) return nullptr;
+SyncModule* OfferedSync(const ModuleLinks& modules, SyncEntry entry) {
+  SyncModule* sync = modules.Sync;
+  if (sync == nullptr || modules.SyncServes == 0 || !sync->Has(entry)) return nullptr;
   return sync;
 }
 
 }  // namespace
 
 int32_t SyncGetOffsets(Session& session) {
-  SyncModule* sync = OfferedSync(session, SyncEntry::kGet);
+  SyncModule* sync = OfferedSync(session.Modules, SyncEntry::kGet);
   if (sync == nullptr) return kSyncNotOffered;
   OffsetMemory& offsets = session.Memory.Offsets;
   const std::optional<int32_t> result = sync->Get(offsets);
@@ -173,7 +173,7 @@ int32_t SyncGetOffsets(Session& session) {
 }
 
 int32_t SyncPutOffsets(Session& session) {
-  SyncModule* sync = OfferedSync(session, SyncEntry::kPut);
+  SyncModule* sync = OfferedSync(session.Modules, SyncEntry::kPut);
   if (sync == nullptr) return kSyncNotOffered;
   const int32_t result = sync->Put(session.Memory.Offsets);
   // The machine takes a moment over what it was handed before the view

@@ -17,7 +17,7 @@ namespace vestan {
 
 // How the selected program is read, for its progress: a module's count of
 // records ("VSREADTOTALBLOCK", at least 1; none without the entry).
-NcProgramSource ProgramSourceOf(Session& session);
+NcProgramSource ProgramSourceOf(const ModuleLinks& modules, const std::string& program);
 
 // The NC information pane's text for a module's record: its motion, end
 // point and feed (with the tool axis for a module with "VSREADPATHIJK").
@@ -43,7 +43,7 @@ bool TakeModuleToolData(Session& session);
 
 // The machine definition's name to the sync module ("VSSYNCGETNAME"); its
 // answer says whether GET and PUT are offered. Nothing without the entry.
-void AskSyncForMachine(Session& session);
+void AskSyncForMachine(ModuleLinks& modules, const MachineDefinition& machine);
 
 // Results of SyncGetOffsets and SyncPutOffsets.
 inline constexpr int32_t kSyncDone = 1;

@@ -83,7 +83,9 @@ DialogRecords DialogRecordsOf(Session& session) {
 ControlPointPort ControlPointPortOf(Session& session) {
   return {session.Records.Nc().Position,
           [&session](const AxisPosition& values, bool toMachine) {
-            return ConvertControlPoint(session, values, toMachine);
+            return ConvertControlPoint(session.Defs.Kinematics,
+                                       session.Memory.Offsets.ActiveWorkOffset,
+                                       session.Records.Nc().Position, values, toMachine);
           },
           [&session](const AxisPosition& values, bool machine) {
             return MoveControlPointTo(session, values, machine) == ControlPointOutcome::kPlaced;
@@ -104,7 +106,7 @@ DialogSteps DialogStepsOf(Session& session) {
   return {[&session] { TakePitchSetting(session); },
           [&session] {
             if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();
-            BuildMachineModel(PartSourcesOf(session), session.Meshes);
+            BuildMachineModel(PartSourcesOf(session.Defs), session.Meshes);
           }};
 }
 
@@ -287,7 +289,7 @@ CuttingRunPort CuttingRunPortOf(Session& session) {
           [&s](NcRunStart& run) { KeepRunEnd(s, run); },
           [&s] {
             BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, "切削", "Cut",
-                              ProgramSourceOf(s));
+                              ProgramSourceOf(s.Modules, s.Defs.Paths.NcProgram));
           },
           [&s] {
             // Made while the records are still the main thread's.
@@ -296,7 +298,7 @@ CuttingRunPort CuttingRunPortOf(Session& session) {
             s.RunView.WindowBehind.store(0);
           },
           [&s] { return SimulationThreadProc(s); },
-          [&s] { return ModalStatesOf(s); },
+          [&s] { return ModalStatesOf(s.Records.Nc(), s.Memory, s.Control); },
           [&s] { CloseToolLengths(s); },
           [&s](bool quiet) {
             // Nothing to close before the first pass.

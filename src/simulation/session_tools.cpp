@@ -7,19 +7,19 @@ namespace vestan {
 
 namespace {
 
-void ReloadMeshOfImportedTool(Session& session) {
-  const CurrentTool& current = session.Records.Tool();
+void ReloadMeshOfImportedTool(RunRecords& records, const MachineKinematics& kinematics) {
+  const CurrentTool& current = records.Tool();
   if (current.Tool.Defined == 0 || current.Tool.Kind != kToolImportedMesh) return;
   AngleHeadAngles angles;
-  ReloadImportedToolMesh(current.Tool, AngleHeadInUse(session.Defs.Kinematics, angles),
-                         session.Records.ToolMesh());
+  ReloadImportedToolMesh(current.Tool, AngleHeadInUse(kinematics, angles), records.ToolMesh());
 }
 
 }  // namespace
 
 void ApplyToolChange(Session& session, int32_t tool, double pitch) {
   session.Control.Records.Check("a tool change");
-  ToolChangeRecords records = ToolChangeOf(session);
+  ToolChangeRecords records =
+      ToolChangeOf(session.Records, session.Defs.Tools, session.Defs, session.Display);
   SetCurrentTool(tool, pitch, records);
   const CurrentTool& current = session.Records.Tool();
   if (current.Tool.Defined == 0) return;
@@ -35,14 +35,15 @@ void ApplyToolChange(Session& session, int32_t tool, double pitch) {
     ComputeToolLengthVector(length.ProgramRotary1 + length.WorkOffsetRotary1, session.Records.Nc(),
                             NcPassOf(session));
 
-  ReloadMeshOfImportedTool(session);
+  ReloadMeshOfImportedTool(session.Records, session.Defs.Kinematics);
 }
 
 void SetUpToolOnNewGrid(Session& session, double pitch) {
   session.Control.Records.Check("a tool set-up");
-  ToolChangeRecords records = ToolChangeOf(session);
+  ToolChangeRecords records =
+      ToolChangeOf(session.Records, session.Defs.Tools, session.Defs, session.Display);
   SetCurrentTool(session.Records.Nc().Modal.Tools.CurrentToolNumber, pitch, records);
-  ReloadMeshOfImportedTool(session);
+  ReloadMeshOfImportedTool(session.Records, session.Defs.Kinematics);
 }
 
 void TakePitchSetting(Session& session) {

@@ -164,7 +164,8 @@ ToolPath TraceToolPath(Session& session, bool chords) {
   // says it.
   LoadNcProgramText(nc, p.Records, p.Own.Pass.Reader);
   path.ProgramTime = LastWriteTime(program);
-  BeginFileProgress(session.Progress, program, "パス表示", "Draw Path", ProgramSourceOf(session));
+  BeginFileProgress(session.Progress, program, "パス表示", "Draw Path",
+                    ProgramSourceOf(session.Modules, program));
   if (p.Own.Pass.OpenLoaded() != kNcProgramNotOpened) {
     PathVisitor visitor(p, path);
     // The tool change as the run makes it, on the tracing's own tool

@@ -58,9 +58,6 @@ FrameToolOffsets ToolOffsetsOf(const RunFramePublisher& s) {
   return f;
 }
 
-FrameModalStates ModalStatesOf(const NcContext& nc, const ControllerMemory& memory,
-                                const RunControl& control);
-
 std::shared_ptr<ViewFrame> NewFrame(const RunFramePublisher& s) {
   auto frame = std::make_shared<ViewFrame>();
   frame->Position = s.Nc.Position;
@@ -84,6 +81,8 @@ std::shared_ptr<ViewFrame> NewFrame(const RunFramePublisher& s) {
   return frame;
 }
 
+}  // namespace
+
 FrameModalStates ModalStatesOf(const NcContext& nc, const ControllerMemory& memory,
                                 const RunControl& control) {
   const NcModalState& m = nc.Modal;
@@ -102,12 +101,6 @@ FrameModalStates ModalStatesOf(const NcContext& nc, const ControllerMemory& memo
   f.HeldAtStop = control.LinePendingAtStop.load();
   f.LatheModes = m.Interp.LatheModes;
   return f;
-}
-
-}  // namespace
-
-FrameModalStates ModalStatesOf(const Session& s) {
-  return ModalStatesOf(s.Records.Nc(), s.Memory, s.Control);
 }
 
 RunFramePublisher FramePublisherOf(Session& s) {

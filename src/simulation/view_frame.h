@@ -74,9 +74,11 @@ struct RunFrames {
   FrameMaker Maker;
 };
 
-// The modal states of the session's NC state as they stand (the thread that
-// owns the records).
-FrameModalStates ModalStatesOf(const Session& session);
+// The modal states of the NC state as they stand (read by the thread that
+// holds the run's records), with the selected work offset and whether a
+// line is held at a stop.
+FrameModalStates ModalStatesOf(const NcContext& nc, const ControllerMemory& memory,
+                               const RunControl& control);
 
 // A frame of the session as it stands, made by the thread that owns its
 // records (the run thread during a run, else the main thread); serial 0.

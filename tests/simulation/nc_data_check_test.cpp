@@ -523,7 +523,7 @@ TEST(NcDataCheck, LeavesTheApplicationsToolTableAsItWas) {
 
   // What the check left alone: making tool 2 current raises its length.
   ToolTable copy = before;
-  ToolChangeRecords change = ToolChangeOf(s, copy);
+  ToolChangeRecords change = ToolChangeOf(s.Records, copy, s.Defs, s.Display);
   SetCurrentTool(2, 0.0, change);
   EXPECT_GT(copy.Records[2].CuttingLength, 12.0f);
 }

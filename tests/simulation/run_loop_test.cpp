@@ -365,7 +365,7 @@ TEST(RunLoop, AReadModulesProgramIsReadThroughItAndClosed) {
   s.Modules.Read[0] = {&module, ".ABC", "A", {}};
   s.Modules.ActiveRead = 0;
   s.Defs.Paths.NcProgram = run.Run.Folder.Write("p.abc", "");
-  EXPECT_EQ(ProgramSourceOf(s).PluginTotalBlocks, 3u);
+  EXPECT_EQ(ProgramSourceOf(s.Modules, s.Defs.Paths.NcProgram).PluginTotalBlocks, 3u);
 
   EXPECT_EQ(run.RunIt(), 0);
   EXPECT_GT(run.Removed(), 0.0);

@@ -37,7 +37,7 @@ TEST(SessionStructureChecks, TheShippedMachineHitsWhatTheFullScansHit) {
         std::array<int32_t, 3> got{}, expected{};
         for (const bool old : {true, false}) {
           ResetInterferenceFlags(s.Records.Run().Hits);
-          StructureCheckContext context = StructureChecksOf(s);
+          StructureCheckContext context = StructureChecksOf(s.Records, s.Meshes, s.Defs);
           if (old)
             reference::CheckHeadInterference(context);
           else

@@ -32,7 +32,7 @@ struct SessionToolRecords {
   InterferenceCheckSettings& Checks = S.Defs.Checks;
   PitchSettings& Pitch = S.Defs.Settings.Pitch;
   NcToolNumbers& Tools = S.Records.Nc().Modal.Tools;
-  ToolChangeRecords Records = ToolChangeOf(S);
+  ToolChangeRecords Records = ToolChangeOf(S.Records, S.Defs.Tools, S.Defs, S.Display);
 
   explicit SessionToolRecords(int32_t maxTool = 20) {
     Table.MaxToolNumber = maxTool;

@@ -220,8 +220,8 @@ TEST(WindowTexts, FactsComeFromTheSession) {
   EXPECT_EQ(UpdateWindowTitle(TitleFactsOf(WindowRecordsOf(s))),
             "M1 - Not Selected(t,c,m)Check-SYNN");
   MacroStatus macro;
-  const StatusBarTexts parts =
-      UpdateStatusBar(StatusFactsOf(WindowRecordsOf(s), ModalStatesOf(s)), macro);
+  const StatusBarTexts parts = UpdateStatusBar(
+      StatusFactsOf(WindowRecordsOf(s), ModalStatesOf(s.Records.Nc(), s.Memory, s.Control)), macro);
   EXPECT_EQ(parts[5], "Workpiece(P1)");
   EXPECT_EQ(parts[6], "Polar Coordinate");
   EXPECT_EQ(parts[7], "Basic:b.stl");
