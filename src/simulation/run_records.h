@@ -143,6 +143,18 @@ class RunRecords {
   std::unique_ptr<RunPass>& Pass() { return Checked(pass_, "the run's pass"); }
   const std::unique_ptr<RunPass>& Pass() const { return Checked(pass_, "the run's pass"); }
 
+  // Where the records a narrow port binds are, taken without a check:
+  // taking a place reads nothing. What the port's holder reads through them
+  // later is not checked here; it is to read them only while the main
+  // thread may (RunWatch), else the run's latest frame.
+  struct RecordPlaces {
+    WorkDocument& Work;
+    NcContext& Nc;
+    ToolChangerState& Changer;
+    SavedPositionState& RunEndPosition;
+  };
+  RecordPlaces Places() { return {work_, nc_, changer_, runEnd_}; }
+
   // The block the run shows, and the block it read last in every mode (the
   // shell's run timer shows it in cut-and-show-result mode, where the run
   // shows no block itself). The run writes them and the shell reads them

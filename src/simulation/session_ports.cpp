@@ -23,8 +23,14 @@ RunWatch RunWatchOf(const Session& session) {
 }
 
 WindowRecords WindowRecordsOf(Session& session) {
-  return {session.Shell,          session.App,  session.CommandLine, session.Defs,
-          session.Records.Work(), session.View, session.Control,     session.Progress,
+  return {session.Shell,
+          session.App,
+          session.CommandLine,
+          session.Defs,
+          session.Records.Places().Work,
+          session.View,
+          session.Control,
+          session.Progress,
           session.Modules};
 }
 
@@ -43,19 +49,19 @@ ViewKeyRecords ViewKeyRecordsOf(Session& session) {
           session.Defs,
           session.Memory.Offsets,
           session.Frame,
-          session.Records.Work(),
+          session.Records.Places().Work,
           session.View,
           session.Display,
           session.Progress,
-          session.Records.Nc().Position,
-          session.Records.RunEndPosition()};
+          session.Records.Places().Nc.Position,
+          session.Records.Places().RunEndPosition};
 }
 
 StatusPanesPort StatusPanesPortOf(Session& session) {
   return {WindowRecordsOf(session),
           session.Frame,
           session.AxisLabels,
-          session.Records.Nc().Position,
+          session.Records.Places().Nc.Position,
           [&session] { return SyncGetOffsets(session); },
           [&session] { return SyncPutOffsets(session); },
           [&session](size_t axis, double value) {
@@ -71,17 +77,18 @@ StatusPanesPort StatusPanesPortOf(Session& session) {
 }
 
 AutomationRecords AutomationRecordsOf(Session& session) {
-  return {session.Shell, session.CommandLine, session.Defs, session.Records.Work()};
+  return {session.Shell, session.CommandLine, session.Defs, session.Records.Places().Work};
 }
 
 DialogRecords DialogRecordsOf(Session& session) {
-  return {session.Shell,          session.App,     session.CommandLine, session.Defs,
-          session.Memory,         session.Frame,   session.Movie,       session.Display,
-          session.Records.Work(), session.Modules, RunWatchOf(session)};
+  return {session.Shell,   session.App,        session.CommandLine,
+          session.Defs,    session.Memory,     session.Frame,
+          session.Movie,   session.Display,    session.Records.Places().Work,
+          session.Modules, RunWatchOf(session)};
 }
 
 ControlPointPort ControlPointPortOf(Session& session) {
-  return {session.Records.Nc().Position,
+  return {session.Records.Places().Nc.Position,
           [&session](const AxisPosition& values, bool toMachine) {
             return ConvertControlPoint(session.Defs.Kinematics,
                                        session.Memory.Offsets.ActiveWorkOffset,
@@ -114,7 +121,7 @@ ToolListPort ToolListPortOf(Session& session) {
   return {WindowRecordsOf(session),
           session.ToolList,
           session.Plugins,
-          session.Records.Changer(),
+          session.Records.Places().Changer,
           session.Display,
           [&session] {
             if (session.Control.Records.MayUse()) return ToolInSpindle(session.Records.Nc());
@@ -142,7 +149,7 @@ NcCheckSteps NcCheckStepsOf(Session& session) {
   return {session.Shell,
           session.CommandLine,
           session.Defs.Paths,
-          session.Records.Nc().Modal,
+          session.Records.Places().Nc.Modal,
           [&session](int32_t mode, NcCheckResults& results) {
             return CheckNcData(session, mode, results);
           },
@@ -169,10 +176,10 @@ WorkpieceSteps WorkpieceStepsOf(Session& session) {
           session.App,
           session.CommandLine,
           session.Defs,
-          session.Records.Work(),
+          session.Records.Places().Work,
           session.Memory,
           session.Frame,
-          session.Records.Nc().Position,
+          session.Records.Places().Nc.Position,
           session.Display,
           session.Progress,
           session.Modules,
