@@ -202,7 +202,9 @@ Vec3 Xyz(const AxisPosition& p) { return {p[0], p[1], p[2]}; }
 class CheckVisitor : public NcPassVisitor {
  public:
   CheckVisitor(Session& session, DetachedNcPass& pass, bool full, NcCheckResults& results)
-      : s_(session),
+      : defs_(session.Defs),
+        shell_(session.Shell),
+        progress_(session.Progress),
         p_(pass),
         nc_(pass.Nc),
         modal_(pass.Nc.Modal),
@@ -225,7 +227,7 @@ class CheckVisitor : public NcPassVisitor {
   }
   void ToolChanged(ToolChangeKind kind) {
     if (kind == ToolChangeKind::kLoaded && full_) {
-      const double change = s_.Defs.Machine.ToolChangeTime;
+      const double change = defs_.Machine.ToolChangeTime;
       r_.RapidTime += change;
       r_.RapidSpeedTime += change;
       // A process with time, rapid time included, ends at the change; only
@@ -238,7 +240,8 @@ class CheckVisitor : public NcPassVisitor {
           ++r_.ProcessCount;
         } else if (r_.ProcessOverflowNoted == 0) {
           r_.ProcessOverflowNoted = 1;
-          s_.Shell.Log("the data check counts at most 200 processes; the rest are booked to the last");
+          shell_.Log(
+              "the data check counts at most 200 processes; the rest are booked to the last");
         }
       }
     }
@@ -246,7 +249,9 @@ class CheckVisitor : public NcPassVisitor {
   bool Move(NcMoveRecord& record);
 
  private:
-  Session& s_;
+  const Definitions& defs_;
+  Host& shell_;
+  ProgressState& progress_;
   DetachedNcPass& p_;
   NcContext& nc_;
   NcModalState& modal_;
@@ -263,7 +268,7 @@ class CheckVisitor : public NcPassVisitor {
 bool CheckVisitor::Move(NcMoveRecord& record) {
   NcCheckResults& r = r_;
   const TimeModel& model = model_;
-  const MachineDefinition& machine = s_.Defs.Machine;
+  const MachineDefinition& machine = defs_.Machine;
   NcPassRecords& records = p_.Pass.Records;
   const bool full = full_;
   NcContext& nc = nc_;
@@ -277,7 +282,7 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
   const int32_t motion = move.MotionMode;
   const bool nurbs = motion == kMotionNurbs && nc.Nurbs.Allocated != 0;
   if (nurbs) UnwindTransformStack(nc);
-  UpdateFileProgress(s_.Progress, 0);
+  UpdateFileProgress(progress_, 0);
   // Under a rotation or a mirror image the tool goes to the turned place,
   // as in the run.
   const bool transformed = BlockEndTransformed(nc);
@@ -363,7 +368,7 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
       } else if (IsArcMotion(motion) || motion == kMotionNurbs) {
         double length = 0.0;
         if (motion == kMotionNurbs) {
-          length = GetNurbsCurveLength(nc.Nurbs, s_.Defs.Controller);
+          length = GetNurbsCurveLength(nc.Nurbs, defs_.Controller);
         } else {
           const size_t normal = static_cast<size_t>(modes.PlaneAxes[2]);
           length = std::hypot(move.End[normal] - move.Start[normal], move.Length);

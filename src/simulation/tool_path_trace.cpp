@@ -23,14 +23,22 @@ namespace {
 // The records of one tracing: a pass that leaves the session as it was.
 struct PathPass {
   explicit PathPass(Session& session)
-      : S(session),
+      : Defs(session.Defs),
+        Control(session.Control),
+        Progress(session.Progress),
+        Placement(WorkPlacementOf(session.Records)),
         Own(session),
         Nc(Own.Nc),
         Tool(Own.Tool),
         Changer(session.Records.Changer()),
         Records(Own.Pass.Records) {}
 
-  Session& S;
+  const Definitions& Defs;
+  // The shell's abort, and the progress the tracing shows.
+  const RunControl& Control;
+  ProgressState& Progress;
+  // The tracing changes no workpiece: its placement holds for every move.
+  const WorkpiecePlacement Placement;
   DetachedNcPass Own;
   NcContext& Nc;
   const CurrentTool& Tool;
@@ -41,9 +49,7 @@ struct PathPass {
   MoveStepState Steps;
 };
 
-void UpdatePosition(PathPass& p) {
-  UpdateMachinePosition(p.Nc, p.Records, PlacementOf(p.S.Records.Work().Workpiece()));
-}
+void UpdatePosition(PathPass& p) { UpdateMachinePosition(p.Nc, p.Records, p.Placement); }
 
 // One move's tips: its start where the tool stands, then one a step.
 class MoveTips {
@@ -71,7 +77,7 @@ void AddStep(PathPass& p, MoveTips& tips) {
 // move the run would refuse).
 bool TraceMove(PathPass& p, const NcMoveRecord& move, ToolPath& path) {
   NcContext& nc = p.Nc;
-  const Definitions& defs = p.S.Defs;
+  const Definitions& defs = p.Defs;
   MoveStepPlan plan = PlanMoveSteps(nc, move, p.Records, p.Steps);
   // Rapids left out with IGNORE G00, and moves within the tolerance: the
   // tool is taken to the end at once, as the run takes it.
@@ -103,7 +109,7 @@ bool TraceMove(PathPass& p, const NcMoveRecord& move, ToolPath& path) {
 // here.
 bool TraceNurbsMove(PathPass& p, NcMoveRecord& move, ToolPath& path) {
   NcContext& nc = p.Nc;
-  const double pitch = p.S.Defs.Settings.Pitch.MovePitch;
+  const double pitch = p.Defs.Settings.Pitch.MovePitch;
   MoveTips tips(path, p, false);
   const NurbsStepEnd end = StepNurbsCurve(
       nc, p.Records, p.Steps, pitch,
@@ -111,7 +117,7 @@ bool TraceNurbsMove(PathPass& p, NcMoveRecord& move, ToolPath& path) {
         AddStep(p, tips);
         return true;
       },
-      [&](const NurbsStep&) { return p.S.Control.Abort.load() == 0; });
+      [&](const NurbsStep&) { return p.Control.Abort.load() == 0; });
   p.Steps.MachineStart = nc.Position.MachinePosition;
   EndNurbsMotion(nc, move);
   return end == NurbsStepEnd::kDone || end == NurbsStepEnd::kStopped;
@@ -125,14 +131,13 @@ struct PathVisitor : NcPassVisitor {
   ToolPath& Path;
 
   bool Move(NcMoveRecord& move) {
-    UpdateFileProgress(P.S.Progress, 0);
-    if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps,
-                            PlacementOf(P.S.Records.Work().Workpiece()), P.Changer, nullptr})) {
+    UpdateFileProgress(P.Progress, 0);
+    if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps, P.Placement, P.Changer, nullptr})) {
       const bool on = move.MotionMode == kMotionNurbs ? TraceNurbsMove(P, move, Path)
                                                       : TraceMove(P, move, Path);
       if (!on) return false;
     }
-    if (P.S.Control.Abort.load() == 0) return true;
+    if (P.Control.Abort.load() == 0) return true;
     Path.Aborted = true;
     return false;
   }
@@ -171,12 +176,9 @@ ToolPath TraceToolPath(Session& session, bool chords) {
     // The tool change as the run makes it, on the tracing's own tool
     // records: the new tool's length places the tips and its pen colours the
     // path.
-    const std::function<void(int32_t)> load = [&p](int32_t tool) {
-      p.Own.LoadTool(p.S.Defs, tool);
-    };
+    const std::function<void(int32_t)> load = [&p](int32_t tool) { p.Own.LoadTool(p.Defs, tool); };
     const std::function<void()> preselected;
-    RunNcPass(p.Own.Pass, visitor, p.Changer, PlacementOf(session.Records.Work().Workpiece()),
-              {load, preselected});
+    RunNcPass(p.Own.Pass, visitor, p.Changer, p.Placement, {load, preselected});
   }
   p.Own.Pass.Close();
   EndFileProgress(session.Progress);
