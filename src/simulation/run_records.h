@@ -152,8 +152,9 @@ class RunRecords {
     NcContext& Nc;
     ToolChangerState& Changer;
     SavedPositionState& RunEndPosition;
+    ToolLengthChecks& Lengths;
   };
-  RecordPlaces Places() { return {work_, nc_, changer_, runEnd_}; }
+  RecordPlaces Places() { return {work_, nc_, changer_, runEnd_, lengths_}; }
 
   // The block the run shows, and the block it read last in every mode (the
   // shell's run timer shows it in cut-and-show-result mode, where the run
