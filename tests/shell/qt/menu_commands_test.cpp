@@ -225,7 +225,9 @@ TEST(MenuCommands, MenuStatesFollowTheWorkpieceAndTheRun) {
         return true;
       },
   });
-  EXPECT_EQ(p.Run(steps, 120000), 0);
+  // The run at a 0.01 move pitch takes about 100 s under the sanitizers on a
+  // busy machine.
+  EXPECT_EQ(p.Run(steps, 300000), 0);
   EXPECT_FALSE(paintAtStart);
   EXPECT_TRUE(paintWithBasic);
   EXPECT_FALSE(paintAfterLoad);
