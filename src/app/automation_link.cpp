@@ -107,8 +107,7 @@ namespace {
 int32_t RunLinked(Application& app, bool unattended,
                   int32_t (*work)(AutomationContext& context)) {
   AutomationLink link(app);
-  AutomationContext context{link,      link,       AutomationRecordsOf(*app.S),
-                            app.Shell, unattended, nullptr};
+  AutomationContext context{link, link, app.Ports.Automation, app.Shell, unattended, nullptr};
   link.OnMainThread([&] {
     context.ImageFile = &app.Dispatcher->ImageFile;
     app.Dispatcher->Automation = 1;

@@ -224,12 +224,11 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
       Host(platform.GetHost()),
       Queue(platform.Loop().Queue()),
       S(std::make_unique<Session>(Host)),
-      Dialogs(
-          (platform.AttachDisplay(S->Display),
-           platform.MakeDialogs(DialogRecordsOf(*S), ControlPointPortOf(*S), DialogStepsOf(*S)))),
+      Dialogs((platform.AttachDisplay(S->Display),
+               platform.MakeDialogs(Ports.Dialogs, Ports.ControlPoint, Ports.AfterDialog))),
       Offscreen(S->Display) {
-  Dispatcher = std::make_unique<CommandDispatcher>(CommandRecordsOf(*S), DocumentPortsOf(*S), Shell,
-                                                   *Dialogs);
+  Dispatcher =
+      std::make_unique<CommandDispatcher>(Ports.Commands, Ports.Documents, Shell, *Dialogs);
   Dispatcher->SaveImage = [this](const std::string& path) {
     return SaveApplicationViewImage(*this, path);
   };
@@ -291,7 +290,7 @@ void StartUp(Application& app, const std::vector<StartUpStep>& steps) {
 
 void UpdateWindowTexts(Application& app) {
   const FrameModalStates modal = app.Runs.ShownModalStates();
-  UpdateShellTexts(WindowRecordsOf(*app.S), app.Shell, &modal);
+  UpdateShellTexts(app.Ports.Window, app.Shell, &modal);
 }
 
 void LoadApplicationSounds(Application& app) {
@@ -465,10 +464,10 @@ ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
   // workpiece, the table where the shown frame has it.
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    ViewKeyWorld world{ViewKeyRecordsOf(s), view,
-                       s.Meshes.Vices,      display,
-                       RunActive(app),      s.CommandLine.batchMode.load() != 0,
-                       AbortKeyPoll(app),   &app.Shell};
+    ViewKeyWorld world{app.Ports.ViewKeys, view,
+                       s.Meshes.Vices,     display,
+                       RunActive(app),     s.CommandLine.batchMode.load() != 0,
+                       AbortKeyPoll(app),  &app.Shell};
     answer = ViewKeyDown(world, app.ViewKeys, press);
   });
   if (answer.Command != CommandId::kNone) app.Dispatcher->Execute(answer.Command, 0);
@@ -493,9 +492,9 @@ void RequestExit(Application& app, int32_t exitCode) {
 int32_t RunHost(Application& app) {
   // The window and its first paint.
   app.Context = std::make_unique<ShellContext>(
-      ShellContext{app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Painter, app.Queue,
-                   app.Sounds, ToolListPortOf(*app.S), WindowRecordsOf(*app.S),
-                   StatusPanesPortOf(*app.S), ViewRecordsOf(*app.S), DropRecordsOf(*app.S)});
+      ShellContext{app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Painter,
+                   app.Queue, app.Sounds, app.Ports.ToolList, app.Ports.Window,
+                   app.Ports.StatusPanes, app.Ports.View, app.Ports.Drop});
   app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;
   UpdateWindowTexts(app);

@@ -81,6 +81,8 @@ struct Application {
   vestan::Host& Host;
   MainThreadQueue& Queue;
   std::unique_ptr<Session> S;
+  // Every port of the session, bound once, before anything that takes one.
+  SessionPorts Ports{*S};
   ShellState Shell;
   // The dialogs: a window's, or the automation's values and cancel.
   std::unique_ptr<DialogPort> Dialogs;
@@ -114,7 +116,7 @@ struct Application {
   // The keys held down in the main window (the run's stop key, Shift).
   KeyState Keys;
   // The cutting run on RunThread: the run commands, the run timer, the keys.
-  CuttingRunControl Runs{CuttingRunPortOf(*S), Shell, Queue, RunThread, &Keys};
+  CuttingRunControl Runs{Ports.CuttingRun, Shell, Queue, RunThread, &Keys};
   // Where the run's frames go (the run control's frame sink).
   RunFrameDisplay FrameDisplay{*this};
   // The one painter of the scene, for the window's view, images, movie

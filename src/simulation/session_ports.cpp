@@ -18,217 +18,6 @@
 
 namespace vestan {
 
-RunWatch RunWatchOf(const Session& session) {
-  return {session.Control.Records, session.Frames.Published};
-}
-
-WindowRecords WindowRecordsOf(Session& session) {
-  return {session.Shell,
-          session.App,
-          session.CommandLine,
-          session.Defs,
-          session.Records.Places().Work,
-          session.View,
-          session.Control,
-          session.Progress,
-          session.Modules};
-}
-
-ViewRecords ViewRecordsOf(Session& session) {
-  return {WindowRecordsOf(session), session.View, session.Display};
-}
-
-DropRecords DropRecordsOf(Session& session) {
-  return {session.Shell, session.Defs, session.Display};
-}
-
-ViewKeyRecords ViewKeyRecordsOf(Session& session) {
-  return {session.Shell,
-          session.App,
-          session.CommandLine,
-          session.Defs,
-          session.Memory.Offsets,
-          session.Frame,
-          session.Records.Places().Work,
-          session.View,
-          session.Display,
-          session.Progress,
-          session.Records.Places().Nc.Position,
-          session.Records.Places().RunEndPosition};
-}
-
-StatusPanesPort StatusPanesPortOf(Session& session) {
-  return {WindowRecordsOf(session),
-          session.Frame,
-          session.AxisLabels,
-          session.Records.Places().Nc.Position,
-          [&session] { return SyncGetOffsets(session); },
-          [&session] { return SyncPutOffsets(session); },
-          [&session](size_t axis, double value) {
-            session.Records.Nc().Position.ProgramPosition[axis] = value;
-            session.Records.Nc().Modal.ProgramPosition[axis] = value;
-            session.Records.Nc().Modal.MotionMode = kMotionRapid;
-            UpdateSessionPosition(session);
-          },
-          [&session](const RunMessageFacts& facts, int32_t message) {
-            ShowInterferenceMessage(MessageLinksOf(session, facts), 0, session.Defs.Paths.NcProgram,
-                                    message);
-          }};
-}
-
-AutomationRecords AutomationRecordsOf(Session& session) {
-  return {session.Shell, session.CommandLine, session.Defs, session.Records.Places().Work};
-}
-
-DialogRecords DialogRecordsOf(Session& session) {
-  return {session.Shell,   session.App,        session.CommandLine,
-          session.Defs,    session.Memory,     session.Frame,
-          session.Movie,   session.Display,    session.Records.Places().Work,
-          session.Modules, RunWatchOf(session)};
-}
-
-ControlPointPort ControlPointPortOf(Session& session) {
-  return {session.Records.Places().Nc.Position,
-          [&session](const AxisPosition& values, bool toMachine) {
-            return ConvertControlPoint(session.Defs.Kinematics,
-                                       session.Memory.Offsets.ActiveWorkOffset,
-                                       session.Records.Nc().Position, values, toMachine);
-          },
-          [&session](const AxisPosition& values, bool machine) {
-            return MoveControlPointTo(session, values, machine) == ControlPointOutcome::kPlaced;
-          },
-          [&session](const AxisPosition& programPosition) {
-            // The reset starts from the position given; the machine stays
-            // where it stands: the program position keeps it, not the start
-            // point.
-            session.Records.Nc().Position.ProgramPosition = programPosition;
-            ResetSessionNc(session);
-            session.Records.Nc().Position.ProgramPosition = programPosition;
-            session.Records.Nc().Modal.ProgramPosition = programPosition;
-            UpdateSessionPosition(session);
-          }};
-}
-
-DialogSteps DialogStepsOf(Session& session) {
-  return {[&session] { TakePitchSetting(session); },
-          [&session] {
-            if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();
-            BuildMachineModel(PartSourcesOf(session.Defs), session.Meshes);
-          }};
-}
-
-ToolListPort ToolListPortOf(Session& session) {
-  return {WindowRecordsOf(session),
-          session.ToolList,
-          session.Plugins,
-          session.Records.Places().Changer,
-          session.Display,
-          [&session] {
-            if (session.Control.Records.MayUse()) return ToolInSpindle(session.Records.Nc());
-            const std::shared_ptr<const ViewFrame> frame = session.Frames.Published.Latest();
-            return frame ? frame->ToolNumber : 0;
-          },
-          [&session](int32_t tool) { session.Records.Nc().Modal.Tools.NextToolNumber = tool; },
-          [&session](int32_t tool) {
-            PutToolInSpindle(session.Records.Nc(), tool);
-            ApplyToolChange(session, tool, session.Defs.Settings.Pitch.WorkPitch);
-          },
-          [&session] { UpdateSessionPosition(session); }};
-}
-
-DefinitionFileReads DefinitionFileReadsOf(Session& session) {
-  return {session.Shell,
-          session.Defs.Paths,
-          [&session] { return ReadToolTableInto(session).State; },
-          [&session] { return ReadControllerInto(session).State; },
-          [&session](int32_t clearFlag) { return ReadMachineInto(session, clearFlag).State; },
-          [&session] { UpdateSessionPosition(session); }};
-}
-
-NcCheckSteps NcCheckStepsOf(Session& session) {
-  return {session.Shell,
-          session.CommandLine,
-          session.Defs.Paths,
-          session.Records.Places().Nc.Modal,
-          [&session](int32_t mode, NcCheckResults& results) {
-            return CheckNcData(session, mode, results);
-          },
-          [&session](NcCheckResults& results, KeptNcCheck& kept) {
-            return CheckNcDataToKeep(session, results, kept);
-          },
-          [&session](int32_t mode, NcCheckResults& results, const NcRunStart* run) {
-            return CheckNcDataAfterRun(session, mode, results, run);
-          },
-          [&session](KeptNcCheck& kept, NcCheckResults& results, const NcRunStart* run) {
-            return TakeKeptCheck(session, kept, results, run);
-          },
-          [&session](NcCheckResults& results, int32_t noOpen) {
-            return WriteVerifyReport(session, results, noOpen);
-          },
-          [&session](int32_t toLog, const std::string& text, int32_t code) {
-            RunMessageFacts facts;
-            ShowInterferenceMessage(MessageLinksOf(session, facts), toLog, text, code);
-          }};
-}
-
-WorkpieceSteps WorkpieceStepsOf(Session& session) {
-  return {session.Shell,
-          session.App,
-          session.CommandLine,
-          session.Defs,
-          session.Records.Places().Work,
-          session.Memory,
-          session.Frame,
-          session.Records.Places().Nc.Position,
-          session.Display,
-          session.Progress,
-          session.Modules,
-          [&session](double pitch) { SetUpToolOnNewGrid(session, pitch); },
-          [&session] {
-            ComposeWorkOffset(session.Memory.Offsets);
-            UpdateWorkOffsetFrame(session.Memory.Offsets.ActiveWorkOffset, session.Defs.Kinematics,
-                                  session.Defs.Controller, session.Frame, session.Display);
-            UpdateSessionPosition(session);
-          },
-          [&session] { UpdateSessionPosition(session); }};
-}
-
-NcProgramSteps NcProgramStepsOf(Session& session) {
-  return {session.Defs.Paths,
-          [&session](const std::string& path) {
-            // A file ending a read module handles is read through that module.
-            session.Modules.ActiveRead = ChooseReadModule(session.Modules, path);
-            session.Records.Nc().Modal.MainLineCounter = 0;
-          },
-          [&session] {
-            NcReader reader(session.Program);
-            NcPassRecords records = NcPassOf(session);
-            LoadNcProgramText(session.Records.Nc(), records, reader);
-          }};
-}
-
-ViceRecords ViceRecordsOf(Session& session) { return {session.Defs.Parts, session.Meshes}; }
-
-DocumentPorts DocumentPortsOf(Session& session) {
-  return {DefinitionFileReadsOf(session), NcCheckStepsOf(session), NcProgramStepsOf(session),
-          WorkpieceStepsOf(session), ViceRecordsOf(session)};
-}
-
-CommandRecords CommandRecordsOf(Session& session) {
-  return {session.Shell,
-          session.App,
-          session.CommandLine,
-          session.Defs,
-          session.View,
-          session.Display,
-          session.Modules,
-          session.Records.Places().Work,
-          session.Control,
-          [&session] { UpdateSessionPosition(session); },
-          [&session] { TakePitchSetting(session); },
-          [&session] { return TakeModuleToolData(session); }};
-}
-
 namespace {
 
 // The reports of the run's pass closed (and opened where they may be).
@@ -275,103 +64,258 @@ std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalStat
 
 }  // namespace
 
-CuttingRunPort CuttingRunPortOf(Session& session) {
-  Session& s = session;
-  return {WindowRecordsOf(s),
-          s.CommandLine,
-          s.Defs,
-          s.Records.Places().Work,
-          s.Progress,
-          s.Control,
-          s.Records.Block(),
-          s.Records.ReadBlock(),
-          s.Movie,
-          s.Frames.Published,
-          s.Records.Places().Lengths,
-          s.LengthReportLines,
-          s.Memory.Offsets,
-          s.Records.Places().Nc.Position,
-          s.Modules.EditorMoves,
-          [&s](NcRunStart& run) { KeepRunStart(s, run); },
-          [&s](NcRunStart& run) { KeepRunEnd(s, run); },
-          [&s] {
-            BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, "切削", "Cut",
-                              ProgramSourceOf(s.Modules, s.Defs.Paths.NcProgram));
-          },
-          [&s] {
-            // Made while the records are still the main thread's.
-            s.Frames.Maker = FrameMaker{};
-            s.Frames.Published.Publish(MakeViewFrame(s));
-            s.RunView.WindowBehind.store(0);
-          },
-          [&s] { return SimulationThreadProc(s); },
-          [&s] { return ModalStatesOf(s.Records.Nc(), s.Memory, s.Control); },
-          [&s] { CloseToolLengths(s); },
-          [&s](bool quiet) {
-            // Nothing to close before the first pass.
-            if (s.Records.Pass())
-              CloseRunPassReports(*s.Records.Pass(), s.Records.Nc().BlockEnd, s.CommandLine,
-                                  s.Shell, s.Defs, quiet);
-          },
-          [&s] {
-            if (s.Records.Nc().Subprograms.Depth <= 0) return;
-            EndSubProgress(s.Progress);
-            ClearSubprogramStack(s.Records.Nc().Subprograms);
-          },
-          [&s] {
-            NcModalState& m = s.Records.Nc().Modal;
-            // The tool-centre-point mode chosen with the menu, which every
-            // run starts from.
-            m.ToolAxisMode = s.Defs.Controller.ToolCenterControl[1];
-            m.LastGCode = 0;
-            m.TiltedPlane.Active = 0;
-            m.Polar.On = 0;
-            m.Cylindrical.On = 0;
-            m.Rotation.State = kRotationNone;
-            m.TransformState = 0;
-          },
-          [&s]() -> std::optional<std::string> {
-            if (!s.Records.Pass()) return std::nullopt;
-            return s.Records.Pass()->Reports.Stops.StatusText;
-          },
-          [&s] {
-            std::string block = PositionText(s.Records.Nc());
-            block.pop_back();
-            const Vec3& tip = s.Records.Nc().Position.ToolTip;
-            char where[128];
-            std::snprintf(where, sizeof where, "X%.3f Y%.3f Z%.3f", tip[0], tip[1], tip[2]);
-            return block + " with the tool tip at machine " + where;
-          },
-          [&s]() -> std::optional<RunEndFacts> {
-            if (!s.Records.Pass()) return std::nullopt;
-            return RunEndFindings(*s.Records.Pass(), s.Records.Nc().Modal, s.Records.Run().Hits,
-                                  s.Defs.Checks);
-          },
-          [&s](int32_t code, bool toLog) {
-            RunPass& pass = *s.Records.Pass();
-            pass.Facts.OverStrokeLetter = pass.Steps.OverStrokeLetter;
-            ShowInterferenceMessage(MessageLinksOf(s, pass.Facts), toLog ? 1 : 0,
-                                    s.Defs.Paths.NcProgram, code);
-          },
-          [&s] { UpdateSessionPosition(s); },
-          [&s](const OffsetMemory& offsets, const AxisPosition& programPosition) {
-            // The reset composes the frame from the offsets and puts the
-            // program at the start position, so the run's own start
-            // position is put back after it.
-            s.Memory.Offsets = offsets;
-            ResetSessionNc(s);
-            s.Records.Nc().Position.ProgramPosition = programPosition;
-            s.Records.Nc().Modal.ProgramPosition = programPosition;
-            UpdateSessionPosition(s);
-          },
-          [&s](int32_t line) {
-            s.Records.RunEndPosition() = KeepPositionState(
-                s.Records.Nc().Position, line, s.Records.Nc().Modal.Tools.CurrentToolNumber,
-                s.Memory.Offsets.ActiveWorkOffset);
-          },
-          [&s] {
-            if (s.Records.Pass()) s.Records.Pass()->Nc.Close();
-          }};
-}
+SessionPorts::SessionPorts(Session& session)
+    : Window{session.Shell,
+             session.App,
+             session.CommandLine,
+             session.Defs,
+             session.Records.Places().Work,
+             session.View,
+             session.Control,
+             session.Progress,
+             session.Modules},
+      View{Window, session.View, session.Display},
+      Drop{session.Shell, session.Defs, session.Display},
+      ViewKeys{session.Shell,
+               session.App,
+               session.CommandLine,
+               session.Defs,
+               session.Memory.Offsets,
+               session.Frame,
+               session.Records.Places().Work,
+               session.View,
+               session.Display,
+               session.Progress,
+               session.Records.Places().Nc.Position,
+               session.Records.Places().RunEndPosition},
+      StatusPanes{Window,
+                  session.Frame,
+                  session.AxisLabels,
+                  session.Records.Places().Nc.Position,
+                  [&session] { return SyncGetOffsets(session); },
+                  [&session] { return SyncPutOffsets(session); },
+                  [&session](size_t axis, double value) {
+                    session.Records.Nc().Position.ProgramPosition[axis] = value;
+                    session.Records.Nc().Modal.ProgramPosition[axis] = value;
+                    session.Records.Nc().Modal.MotionMode = kMotionRapid;
+                    UpdateSessionPosition(session);
+                  },
+                  [&session](const RunMessageFacts& facts, int32_t message) {
+                    ShowInterferenceMessage(MessageLinksOf(session, facts), 0,
+                                            session.Defs.Paths.NcProgram, message);
+                  }},
+      Automation{session.Shell, session.CommandLine, session.Defs, session.Records.Places().Work},
+      Dialogs{session.Shell,
+              session.App,
+              session.CommandLine,
+              session.Defs,
+              session.Memory,
+              session.Frame,
+              session.Movie,
+              session.Display,
+              session.Records.Places().Work,
+              session.Modules,
+              RunWatch{session.Control.Records, session.Frames.Published}},
+      ControlPoint{session.Records.Places().Nc.Position,
+                   [&session](const AxisPosition& values, bool toMachine) {
+                     return ConvertControlPoint(session.Defs.Kinematics,
+                                                session.Memory.Offsets.ActiveWorkOffset,
+                                                session.Records.Nc().Position, values, toMachine);
+                   },
+                   [&session](const AxisPosition& values, bool machine) {
+                     return MoveControlPointTo(session, values, machine) ==
+                            ControlPointOutcome::kPlaced;
+                   },
+                   [&session](const AxisPosition& programPosition) {
+                     // The reset starts from the position given; the machine stays
+                     // where it stands: the program position keeps it, not the start
+                     // point.
+                     session.Records.Nc().Position.ProgramPosition = programPosition;
+                     ResetSessionNc(session);
+                     session.Records.Nc().Position.ProgramPosition = programPosition;
+                     session.Records.Nc().Modal.ProgramPosition = programPosition;
+                     UpdateSessionPosition(session);
+                   }},
+      AfterDialog{[&session] { TakePitchSetting(session); },
+                  [&session] {
+                    if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();
+                    BuildMachineModel(PartSourcesOf(session.Defs), session.Meshes);
+                  }},
+      ToolList{Window,
+               session.ToolList,
+               session.Plugins,
+               session.Records.Places().Changer,
+               session.Display,
+               [&session] {
+                 if (session.Control.Records.MayUse()) return ToolInSpindle(session.Records.Nc());
+                 const std::shared_ptr<const ViewFrame> frame = session.Frames.Published.Latest();
+                 return frame ? frame->ToolNumber : 0;
+               },
+               [&session](int32_t tool) { session.Records.Nc().Modal.Tools.NextToolNumber = tool; },
+               [&session](int32_t tool) {
+                 PutToolInSpindle(session.Records.Nc(), tool);
+                 ApplyToolChange(session, tool, session.Defs.Settings.Pitch.WorkPitch);
+               },
+               [&session] { UpdateSessionPosition(session); }},
+      Documents{
+          .Files = {
+              session.Shell, session.Defs.Paths,
+              [&session] { return ReadToolTableInto(session).State; },
+              [&session] { return ReadControllerInto(session).State; },
+              [&session](int32_t clearFlag) { return ReadMachineInto(session, clearFlag).State; },
+              [&session] { UpdateSessionPosition(session); }},
+          .Checks = {session.Shell, session.CommandLine, session.Defs.Paths,
+                     session.Records.Places().Nc.Modal,
+                     [&session](int32_t mode, NcCheckResults& results) {
+                       return CheckNcData(session, mode, results);
+                     },
+                     [&session](NcCheckResults& results, KeptNcCheck& kept) {
+                       return CheckNcDataToKeep(session, results, kept);
+                     },
+                     [&session](int32_t mode, NcCheckResults& results, const NcRunStart* run) {
+                       return CheckNcDataAfterRun(session, mode, results, run);
+                     },
+                     [&session](KeptNcCheck& kept, NcCheckResults& results, const NcRunStart* run) {
+                       return TakeKeptCheck(session, kept, results, run);
+                     },
+                     [&session](NcCheckResults& results, int32_t noOpen) {
+                       return WriteVerifyReport(session, results, noOpen);
+                     },
+                     [&session](int32_t toLog, const std::string& text, int32_t code) {
+                       RunMessageFacts facts;
+                       ShowInterferenceMessage(MessageLinksOf(session, facts), toLog, text, code);
+                     }},
+          .Program = {session.Defs.Paths,
+                      [&session](const std::string& path) {
+                        // A file ending a read module handles is read through that module.
+                        session.Modules.ActiveRead = ChooseReadModule(session.Modules, path);
+                        session.Records.Nc().Modal.MainLineCounter = 0;
+                      },
+                      [&session] {
+                        NcReader reader(session.Program);
+                        NcPassRecords records = NcPassOf(session);
+                        LoadNcProgramText(session.Records.Nc(), records, reader);
+                      }},
+          .Workpiece = {session.Shell, session.App, session.CommandLine, session.Defs,
+                        session.Records.Places().Work, session.Memory, session.Frame,
+                        session.Records.Places().Nc.Position, session.Display, session.Progress,
+                        session.Modules,
+                        [&session](double pitch) { SetUpToolOnNewGrid(session, pitch); },
+                        [&session] {
+                          ComposeWorkOffset(session.Memory.Offsets);
+                          UpdateWorkOffsetFrame(session.Memory.Offsets.ActiveWorkOffset,
+                                                session.Defs.Kinematics, session.Defs.Controller,
+                                                session.Frame, session.Display);
+                          UpdateSessionPosition(session);
+                        },
+                        [&session] { UpdateSessionPosition(session); }},
+          .Vice = {session.Defs.Parts, session.Meshes}},
+      Commands{session.Shell,
+               session.App,
+               session.CommandLine,
+               session.Defs,
+               session.View,
+               session.Display,
+               session.Modules,
+               session.Records.Places().Work,
+               session.Control,
+               [&session] { UpdateSessionPosition(session); },
+               [&session] { TakePitchSetting(session); },
+               [&session] { return TakeModuleToolData(session); }},
+      CuttingRun{Window,
+                 session.CommandLine,
+                 session.Defs,
+                 session.Records.Places().Work,
+                 session.Progress,
+                 session.Control,
+                 session.Records.Block(),
+                 session.Records.ReadBlock(),
+                 session.Movie,
+                 session.Frames.Published,
+                 session.Records.Places().Lengths,
+                 session.LengthReportLines,
+                 session.Memory.Offsets,
+                 session.Records.Places().Nc.Position,
+                 session.Modules.EditorMoves,
+                 [&s = session](NcRunStart& run) { KeepRunStart(s, run); },
+                 [&s = session](NcRunStart& run) { KeepRunEnd(s, run); },
+                 [&s = session] {
+                   BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, "切削", "Cut",
+                                     ProgramSourceOf(s.Modules, s.Defs.Paths.NcProgram));
+                 },
+                 [&s = session] {
+                   // Made while the records are still the main thread's.
+                   s.Frames.Maker = FrameMaker{};
+                   s.Frames.Published.Publish(MakeViewFrame(s));
+                   s.RunView.WindowBehind.store(0);
+                 },
+                 [&s = session] { return SimulationThreadProc(s); },
+                 [&s = session] { return ModalStatesOf(s.Records.Nc(), s.Memory, s.Control); },
+                 [&s = session] { CloseToolLengths(s); },
+                 [&s = session](bool quiet) {
+                   // Nothing to close before the first pass.
+                   if (s.Records.Pass())
+                     CloseRunPassReports(*s.Records.Pass(), s.Records.Nc().BlockEnd, s.CommandLine,
+                                         s.Shell, s.Defs, quiet);
+                 },
+                 [&s = session] {
+                   if (s.Records.Nc().Subprograms.Depth <= 0) return;
+                   EndSubProgress(s.Progress);
+                   ClearSubprogramStack(s.Records.Nc().Subprograms);
+                 },
+                 [&s = session] {
+                   NcModalState& m = s.Records.Nc().Modal;
+                   // The tool-centre-point mode chosen with the menu, which every
+                   // run starts from.
+                   m.ToolAxisMode = s.Defs.Controller.ToolCenterControl[1];
+                   m.LastGCode = 0;
+                   m.TiltedPlane.Active = 0;
+                   m.Polar.On = 0;
+                   m.Cylindrical.On = 0;
+                   m.Rotation.State = kRotationNone;
+                   m.TransformState = 0;
+                 },
+                 [&s = session]() -> std::optional<std::string> {
+                   if (!s.Records.Pass()) return std::nullopt;
+                   return s.Records.Pass()->Reports.Stops.StatusText;
+                 },
+                 [&s = session] {
+                   std::string block = PositionText(s.Records.Nc());
+                   block.pop_back();
+                   const Vec3& tip = s.Records.Nc().Position.ToolTip;
+                   char where[128];
+                   std::snprintf(where, sizeof where, "X%.3f Y%.3f Z%.3f", tip[0], tip[1], tip[2]);
+                   return block + " with the tool tip at machine " + where;
+                 },
+                 [&s = session]() -> std::optional<RunEndFacts> {
+                   if (!s.Records.Pass()) return std::nullopt;
+                   return RunEndFindings(*s.Records.Pass(), s.Records.Nc().Modal,
+                                         s.Records.Run().Hits, s.Defs.Checks);
+                 },
+                 [&s = session](int32_t code, bool toLog) {
+                   RunPass& pass = *s.Records.Pass();
+                   pass.Facts.OverStrokeLetter = pass.Steps.OverStrokeLetter;
+                   ShowInterferenceMessage(MessageLinksOf(s, pass.Facts), toLog ? 1 : 0,
+                                           s.Defs.Paths.NcProgram, code);
+                 },
+                 [&s = session] { UpdateSessionPosition(s); },
+                 [&s = session](const OffsetMemory& offsets, const AxisPosition& programPosition) {
+                   // The reset composes the frame from the offsets and puts the
+                   // program at the start position, so the run's own start
+                   // position is put back after it.
+                   s.Memory.Offsets = offsets;
+                   ResetSessionNc(s);
+                   s.Records.Nc().Position.ProgramPosition = programPosition;
+                   s.Records.Nc().Modal.ProgramPosition = programPosition;
+                   UpdateSessionPosition(s);
+                 },
+                 [&s = session](int32_t line) {
+                   s.Records.RunEndPosition() = KeepPositionState(
+                       s.Records.Nc().Position, line, s.Records.Nc().Modal.Tools.CurrentToolNumber,
+                       s.Memory.Offsets.ActiveWorkOffset);
+                 },
+                 [&s = session] {
+                   if (s.Records.Pass()) s.Records.Pass()->Nc.Close();
+                 }} {}
 
 }  // namespace vestan

@@ -1,7 +1,8 @@
 // The narrow ports the session hands to the folders above it: each holds
 // the few records one reader takes, or the session's steps it may ask for,
-// never the session itself. Built here (session_ports.cpp), one function
-// each; a port lives no longer than the session it was built from.
+// never the session itself. All of them are bound once, together, when the
+// program starts (SessionPorts); they bind the records by place, so they
+// hold for the session's whole life and no longer.
 #pragma once
 
 #include <functional>
@@ -57,7 +58,6 @@ struct RunWatch {
   const RecordOwnership& Records;
   const FramePublisher& Published;
 };
-RunWatch RunWatchOf(const Session& session);
 
 // What the window and its texts read: the language, the command line, the
 // definitions, the workpiece's document, the view, the run's flags, the
@@ -74,7 +74,6 @@ struct WindowRecords {
   ProgressState& Progress;
   const ModuleLinks& Modules;
 };
-WindowRecords WindowRecordsOf(Session& session);
 
 // What the window's view turns with the mouse and reads besides: the
 // window's records (the settings, the machine's orientation and
@@ -86,7 +85,6 @@ struct ViewRecords {
   ViewState& View;
   DisplayListTable& Display;
 };
-ViewRecords ViewRecordsOf(Session& session);
 
 // What files dropped on the window set: the definition paths the commands
 // take their files from, the colours a colour file is read into (the
@@ -97,7 +95,6 @@ struct DropRecords {
   Definitions& Defs;
   DisplayListTable& Display;
 };
-DropRecords DropRecordsOf(Session& session);
 
 // What the view's keys read and change: the host's log, texts and
 // messages, the language, the definitions (the display modes are
@@ -121,7 +118,6 @@ struct ViewKeyRecords {
   MachinePositionState& Position;
   SavedPositionState& RunEndPosition;
 };
-ViewKeyRecords ViewKeyRecordsOf(Session& session);
 
 // What the status panes show and their buttons do: the window's records,
 // the work offset frame, the position panes' axis labels and where the NC
@@ -139,7 +135,6 @@ struct StatusPanesPort {
   std::function<void(size_t axis, double value)> SetProgramAxis;
   std::function<void(const RunMessageFacts& facts, int32_t message)> ShowMessage;
 };
-StatusPanesPort StatusPanesPortOf(Session& session);
 
 // What the batch worker and the macro runner read and set, on the main
 // thread: the command line, the definitions (the file paths, the checks,
@@ -151,7 +146,6 @@ struct AutomationRecords {
   Definitions& Defs;
   const WorkDocument& Work;
 };
-AutomationRecords AutomationRecordsOf(Session& session);
 
 // The records the dialogs edit and show: the definitions and controller
 // memory, the workpiece's document, the movie and display settings, the
@@ -170,7 +164,6 @@ struct DialogRecords {
   const ModuleLinks& Modules;
   RunWatch Run;
 };
-DialogRecords DialogRecordsOf(Session& session);
 
 // The control point as the dialogs set it: where the NC state stands, a
 // position converted between program and machine coordinates, the machine
@@ -183,7 +176,6 @@ struct ControlPointPort {
   std::function<bool(const AxisPosition& values, bool machine)> MoveTo;
   std::function<void(const AxisPosition& programPosition)> RestartAt;
 };
-ControlPointPort ControlPointPortOf(Session& session);
 
 // The session's steps a dialog asks for after its OK: the pitch set taken
 // for the tool's grid, and the machine part meshes the interference checks
@@ -192,7 +184,6 @@ struct DialogSteps {
   std::function<void()> TakePitch;
   std::function<void()> LoadCheckedParts;
 };
-DialogSteps DialogStepsOf(Session& session);
 
 // What the tool list window shows and turns: its own state, the tool table
 // and the rest of the definitions its figures derive from, the language,
@@ -213,7 +204,6 @@ struct ToolListPort {
   std::function<void(int32_t tool)> ChangeTool;
   std::function<void()> PositionChanged;
 };
-ToolListPort ToolListPortOf(Session& session);
 
 // What the definition file commands read and ask for: the paths the files
 // are named in, the host, each file read into the definitions with what
@@ -228,7 +218,6 @@ struct DefinitionFileReads {
   std::function<int32_t(int32_t clearFlag)> ReadMachine;
   std::function<void()> PositionChanged;
 };
-DefinitionFileReads DefinitionFileReadsOf(Session& session);
 
 // What the NC data check commands and their verify report read and ask
 // for: the host, the command line's run mode, the NC program's path, the
@@ -247,7 +236,6 @@ struct NcCheckSteps {
   std::function<int32_t(NcCheckResults& results, int32_t noOpen)> WriteReport;
   std::function<void(int32_t toLog, const std::string& text, int32_t code)> ShowMessage;
 };
-NcCheckSteps NcCheckStepsOf(Session& session);
 
 // What the workpiece commands (stock, load and save, move and turn,
 // offset, XYZ cut, paint, basic model and difference painting) build on
@@ -274,7 +262,6 @@ struct WorkpieceSteps {
   std::function<void()> ComposeOffsetAndPosition;
   std::function<void()> PositionChanged;
 };
-WorkpieceSteps WorkpieceStepsOf(Session& session);
 
 // What selecting an NC program sets and asks for: the paths it is named
 // in; the program taken (the read module by its file ending, the line
@@ -284,7 +271,6 @@ struct NcProgramSteps {
   std::function<void(const std::string& path)> Take;
   std::function<void()> Load;
 };
-NcProgramSteps NcProgramStepsOf(Session& session);
 
 // A vice file taken in place of the machine's vices: the part files named
 // and the meshes the structure checks read.
@@ -292,7 +278,6 @@ struct ViceRecords {
   MachinePartModels& Parts;
   MachinePartMeshes& Meshes;
 };
-ViceRecords ViceRecordsOf(Session& session);
 
 // The ports the document commands take (document_commands.h).
 struct DocumentPorts {
@@ -302,7 +287,6 @@ struct DocumentPorts {
   WorkpieceSteps Workpiece;
   ViceRecords Vice;
 };
-DocumentPorts DocumentPortsOf(Session& session);
 
 // What the command dispatcher reads and switches itself: the host, the
 // language, the command line's modes, the definitions (the settings and
@@ -327,7 +311,6 @@ struct CommandRecords {
   std::function<void()> TakePitch;
   std::function<bool()> TakeModuleToolData;
 };
-CommandRecords CommandRecordsOf(Session& session);
 
 // What the normal end of a run reads to choose its message.
 struct RunEndFacts {
@@ -395,6 +378,28 @@ struct CuttingRunPort {
   std::function<void(int32_t line)> KeepRunEndPosition;
   std::function<void()> ClosePass;
 };
-CuttingRunPort CuttingRunPortOf(Session& session);
+
+// Every port of the session, bound in one place when the program starts;
+// each reader takes the member it needs. It lives no longer than the
+// session, and moves with nothing: the steps are bound to that session.
+struct SessionPorts {
+  explicit SessionPorts(Session& session);
+  SessionPorts(const SessionPorts&) = delete;
+  SessionPorts& operator=(const SessionPorts&) = delete;
+
+  WindowRecords Window;
+  ViewRecords View;
+  DropRecords Drop;
+  ViewKeyRecords ViewKeys;
+  StatusPanesPort StatusPanes;
+  AutomationRecords Automation;
+  DialogRecords Dialogs;
+  ControlPointPort ControlPoint;
+  DialogSteps AfterDialog;
+  ToolListPort ToolList;
+  DocumentPorts Documents;
+  CommandRecords Commands;
+  CuttingRunPort CuttingRun;
+};
 
 }  // namespace vestan

@@ -268,7 +268,7 @@ TEST(Host, TheRunsEndWakesTheWorkerThatWaitsForIt) {
   std::atomic<bool> endedWhenWoken{false};
   app.BatchWork = [&](Application& a) {
     PatientLink link(a);
-    AutomationContext context{link, link, AutomationRecordsOf(*a.S), a.Shell, true, nullptr};
+    AutomationContext context{link, link, a.Ports.Automation, a.Shell, true, nullptr};
     link.SendCommand(CommandId::kCutShowResult, 0);
     waited = WaitWhileRunBusy(context) ? 1 : 0;
     endedWhenWoken = !link.RunBusy();

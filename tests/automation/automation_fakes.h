@@ -70,11 +70,12 @@ class RecordingPort : public AutomationPort {
 struct AutomationWorld {
   RecordingHost Host;
   Session S{Host};
+  SessionPorts Ports{S};
   ShellState Shell;
   RecordingTarget Target;
   RecordingPort Port;
   std::string ImageFile;
-  AutomationContext Context{Target, Port, AutomationRecordsOf(S), Shell, false, &ImageFile};
+  AutomationContext Context{Target, Port, Ports.Automation, Shell, false, &ImageFile};
 
   std::string LogText() const {
     std::string text;

@@ -154,10 +154,11 @@ TEST(MachineCheckCommand, APairSwitchedOnLoadsItsPart) {
   ASSERT_EQ(s.Meshes.Table.FacetCount(), 0);
   auto view = std::make_unique<AnsweringView>();
   AnsweringView& answering = *view;
-  ModelDialogs dialogs(DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
+  SessionPorts ports(s);
+  ModelDialogs dialogs(ports.Dialogs, ports.ControlPoint, ports.AfterDialog,
                        std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
   ShellState shell;
-  CommandDispatcher dispatcher(CommandRecordsOf(s), DocumentPortsOf(s), shell, dialogs);
+  CommandDispatcher dispatcher(ports.Commands, ports.Documents, shell, dialogs);
 
   answering.Act = [](DialogModel& d) {
     d.Click(1484);

@@ -53,6 +53,7 @@ struct World {
   testing::CurrentFolder Here{Folder.Path()};
   RecordingHost Host;
   std::unique_ptr<Session> Owned;
+  std::unique_ptr<SessionPorts> Ports;
   ShellState Shell;
   ScriptedView* View = nullptr;
   std::unique_ptr<ModelDialogs> Dialogs;
@@ -69,11 +70,11 @@ struct World {
     s.App.EnglishMode = 1;
     auto view = std::make_unique<ScriptedView>();
     View = view.get();
+    Ports = std::make_unique<SessionPorts>(s);
     Dialogs = std::make_unique<ModelDialogs>(
-        DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
+        Ports->Dialogs, Ports->ControlPoint, Ports->AfterDialog,
         std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
-    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(s), DocumentPortsOf(s), Shell,
-                                            *Dialogs);
+    D = std::make_unique<CommandDispatcher>(Ports->Commands, Ports->Documents, Shell, *Dialogs);
     EnableNcMenuItems(Shell.Menu, false);
     // A 100 x 100 x 30 box at pitch 2, then cut: a corner notch 10 deep
     // (x > 0, y > 0 down to Z100), taken by an XYZ cut removing its inside.

@@ -354,6 +354,7 @@ struct OffsetWorld {
   RecordingHost Host;
   std::unique_ptr<Session> Owned = std::make_unique<Session>(Host);
   Session& S = *Owned;
+  SessionPorts Ports{S};
   ShellState Shell;
   ScriptedOffsetView* View = nullptr;
   std::unique_ptr<ModelDialogs> Dialogs;
@@ -372,11 +373,10 @@ struct OffsetWorld {
     Original = testing::ScratchFolder::Read(Ctl);
     auto view = std::make_unique<ScriptedOffsetView>();
     View = view.get();
-    Dialogs = std::make_unique<ModelDialogs>(
-        DialogRecordsOf(S), ControlPointPortOf(S), DialogStepsOf(S),
-        std::make_unique<HeadlessDialogs>(S.CommandLine), std::move(view));
-    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(S), DocumentPortsOf(S), Shell,
-                                            *Dialogs);
+    Dialogs = std::make_unique<ModelDialogs>(Ports.Dialogs, Ports.ControlPoint, Ports.AfterDialog,
+                                             std::make_unique<HeadlessDialogs>(S.CommandLine),
+                                             std::move(view));
+    D = std::make_unique<CommandDispatcher>(Ports.Commands, Ports.Documents, Shell, *Dialogs);
   }
   // The controller definition read again from its file.
   void ReadBack() {
@@ -447,7 +447,7 @@ TEST(OffsetCommands, NoRewriteUnchangedOrSwitchedOffAndNoneWithNobodyThere) {
   ASSERT_EQ(w.D->Execute(CommandId::kWorkCoordinates, 0), 1);
   EXPECT_TRUE(noBackup());
   // Nobody at the window: the headless answer is still no.
-  ModelDialogs headless(DialogRecordsOf(w.S), ControlPointPortOf(w.S), DialogStepsOf(w.S),
+  ModelDialogs headless(w.Ports.Dialogs, w.Ports.ControlPoint, w.Ports.AfterDialog,
                         std::make_unique<HeadlessDialogs>(w.S.CommandLine), nullptr);
   EXPECT_FALSE(headless.Open(CommandId::kRadiusOffsets));
   EXPECT_FALSE(headless.Open(CommandId::kWorkCoordinates));

@@ -53,6 +53,7 @@ struct SettingsWorld {
   testing::CurrentFolder Here{Folder.Path()};
   RecordingHost Host;
   std::unique_ptr<Session> Owned;
+  std::unique_ptr<SessionPorts> Ports;
   ShellState Shell;
   ScriptedSettingsView* View = nullptr;
   std::unique_ptr<ModelDialogs> Dialogs;
@@ -71,11 +72,11 @@ struct SettingsWorld {
     auto view = std::make_unique<ScriptedSettingsView>();
     View = view.get();
     View->Present = person;
+    Ports = std::make_unique<SessionPorts>(s);
     Dialogs = std::make_unique<ModelDialogs>(
-        DialogRecordsOf(s), ControlPointPortOf(s), DialogStepsOf(s),
+        Ports->Dialogs, Ports->ControlPoint, Ports->AfterDialog,
         std::make_unique<HeadlessDialogs>(s.CommandLine), std::move(view));
-    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(s), DocumentPortsOf(s), Shell,
-                                            *Dialogs);
+    D = std::make_unique<CommandDispatcher>(Ports->Commands, Ports->Documents, Shell, *Dialogs);
     EnableNcMenuItems(Shell.Menu, false);
     // A 100 x 100 x 30 box at pitch 2.
     PitchSettings& p = s.Defs.Settings.Pitch;

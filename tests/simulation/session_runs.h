@@ -35,6 +35,8 @@ struct FolderSession {
   RecordingHost Host;
   std::unique_ptr<Session> Owned = std::make_unique<Session>(Host);
   Session& S = *Owned;
+  // Its ports, bound once as the program binds them.
+  SessionPorts Ports{S};
 };
 
 // The shipped definitions read in the start-up order (settings, tool table,

@@ -115,6 +115,7 @@ struct World {
   testing::CurrentFolder Here{Folder.Path()};
   RecordingHost Host;
   std::unique_ptr<Session> Owned;
+  std::unique_ptr<SessionPorts> Ports;
   ShellState Shell;
   std::unique_ptr<StockDialogs> Dialogs;
   std::unique_ptr<CommandDispatcher> D;
@@ -130,8 +131,8 @@ struct World {
     EXPECT_EQ(ReadToolTableInto(s).State, kFileRead);
     s.App.EnglishMode = 1;
     Dialogs = std::make_unique<StockDialogs>(s.CommandLine);
-    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(s), DocumentPortsOf(s), Shell,
-                                            *Dialogs);
+    Ports = std::make_unique<SessionPorts>(s);
+    D = std::make_unique<CommandDispatcher>(Ports->Commands, Ports->Documents, Shell, *Dialogs);
     D->Automation.store(1);
     // Nothing here stands in for the Windows editors the settings name.
     D->StandIns = {[](std::string_view) { return std::string(); },
@@ -486,11 +487,11 @@ TEST(WorkpieceCommands, PaintDifferenceWaitsForABasicModelAndTheStatusSaysReady)
   ASSERT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, part), 1);
   EXPECT_TRUE(FindCommand(w.Shell.Menu, kSaveWork)->Enabled);
   EXPECT_FALSE(painting());
-  UpdateShellTexts(WindowRecordsOf(w.S()), w.Shell, nullptr);
+  UpdateShellTexts(w.Ports->Window, w.Shell, nullptr);
   EXPECT_EQ(w.Shell.Status[0], "Generating Facets");
   EXPECT_TRUE(NoteViewPainted(w.Shell));
   EXPECT_FALSE(NoteViewPainted(w.Shell));
-  UpdateShellTexts(WindowRecordsOf(w.S()), w.Shell, nullptr);
+  UpdateShellTexts(w.Ports->Window, w.Shell, nullptr);
   EXPECT_EQ(w.Shell.Status[0], "Ready");
 
   ASSERT_EQ(w.WithFile(kBasicModel, w.S().Defs.Paths.BasicModel, part), 1);
@@ -646,7 +647,7 @@ TEST(StockCommands, BuildTheStockAndPlaceTheControlPoint) {
 TEST(StockCommands, AreNotAutomated) {
   World w;
   HeadlessDialogs headless(w.S().CommandLine);
-  CommandDispatcher d(CommandRecordsOf(w.S()), DocumentPortsOf(w.S()), w.Shell, headless);
+  CommandDispatcher d(w.Ports->Commands, w.Ports->Documents, w.Shell, headless);
   for (CommandId id : {kOriginBoxStock, kTwoPointStock, kCylinderStock})
     EXPECT_EQ(d.Execute(id, 0), 0) << CommandNumber(id);
   EXPECT_EQ(w.S().Records.Work().WorkPresent, 0);
@@ -890,7 +891,7 @@ TEST(WorkFiles, TheCommandLinesMoveAndScalePlaceItsStlFile) {
   options.ScaleCentre = {0, 0, 1};
   s.CommandLine.workLoadRequested.store(1);
   HeadlessDialogs headless(s.CommandLine);
-  CommandDispatcher d(CommandRecordsOf(s), DocumentPortsOf(s), w.Shell, headless);
+  CommandDispatcher d(w.Ports->Commands, w.Ports->Documents, w.Shell, headless);
   d.Automation.store(1);
   s.Defs.Paths.WorkLoad = stl;
   ASSERT_EQ(d.Execute(kLoadWork, 0), 1);
@@ -1030,7 +1031,7 @@ TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
   EXPECT_EQ(NcPassOf(s).ActiveReadPlugin, -1);
   // The NC dialog lists the loaded modules' formats after its own filters.
   const FileDialogModel dialog = DescribeFileDialog(FileDialogKind::kNcProgram, false,
-                                                    DialogRecordsOf(s), FileDialogMemory{}, "");
+                                                    w.Ports->Dialogs, FileDialogMemory{}, "");
   ASSERT_GE(dialog.Filters.size(), 2u);
   EXPECT_EQ(dialog.Filters[dialog.Filters.size() - 2], (FileFilter{"A", {"*.ABC"}}));
   EXPECT_EQ(dialog.Filters.back(), (FileFilter{"B", {"*.XY", "*.vsp"}}));

@@ -52,7 +52,7 @@ TEST(CommandMenuWindow, KeysFromItAreNotCentredAtTheCursor) {
   SetViewSize(view.Camera, 800, 600);
   MachineDisplayFrame display;
   ViewKeyFlags flags;
-  ViewKeyWorld world{ViewKeyRecordsOf(f.S), view, f.S.Meshes.Vices, display, false, false};
+  ViewKeyWorld world{f.Ports.ViewKeys, view, f.S.Meshes.Vices, display, false, false};
   const CommandMenuButton& enlarge = CommandMenuButtons()[3];
   for (ViewKeySource source : {ViewKeySource::kCommandWindow, ViewKeySource::kWindow}) {
     view.Camera.Centre = {0, 0, 0};

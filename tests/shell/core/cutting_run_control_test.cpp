@@ -234,12 +234,13 @@ struct RunFixture {
   LockedHost Host;
   std::unique_ptr<Session> Owned = std::make_unique<Session>(Host);
   Session& S = *Owned;
+  SessionPorts Ports{S};
   ManualClock Clock;
   MainThreadQueue Queue{Clock};
   WorkerThread Thread{Queue};
   ShellState Shell;
   KeyState Keys;
-  CuttingRunControl Run{CuttingRunPortOf(S), Shell, Queue, Thread, &Keys};
+  CuttingRunControl Run{Ports.CuttingRun, Shell, Queue, Thread, &Keys};
   // Holds the thread in its waits while set.
   std::atomic<bool> Hold{false};
 

@@ -162,9 +162,10 @@ struct DispatchWorld {
   testing::ScratchFolder Folder;
   RecordingHost Host;
   Session S{Host};
+  SessionPorts Ports{S};
   ShellState Shell;
   HeadlessDialogs Dialogs{S.CommandLine};
-  CommandDispatcher D{CommandRecordsOf(S), DocumentPortsOf(S), Shell, Dialogs};
+  CommandDispatcher D{Ports.Commands, Ports.Documents, Shell, Dialogs};
 };
 
 // The home page opens with the desktop, not as a dialog; switching sound
@@ -208,7 +209,7 @@ TEST(WindowRules, ADropPresetsEachFileForItsCommand) {
                   {DropActionKind::kMacro, kNone, w.Folder / "job.mac"}};
   plan.Refused = "refused for a reason";
   std::vector<std::string> macros;
-  CarryOutDrop(plan, DropRecordsOf(w.S), w.Shell, w.D, [&](const std::string& path) {
+  CarryOutDrop(plan, w.Ports.Drop, w.Shell, w.D, [&](const std::string& path) {
     macros.push_back(path);
     return false;
   });

@@ -191,22 +191,23 @@ TEST(FileDialogRules, TheNcPatternComesFromTheSettingsWhole) {
 TEST(FileDialogRules, AChoiceWritesBackWhatItsKindKeeps) {
   RecordingHost host;
   Session s(host);
+  SessionPorts ports(s);
   s.App.EnglishMode = 1;
   s.Defs.Paths.WorkSaveFolder = "/old";
   FileDialogMemory memory;
 
   std::string path = "/old/part.dme";
   FileDialogModel model =
-      DescribeFileDialog(FileDialogKind::kWork, true, DialogRecordsOf(s), memory, path);
+      DescribeFileDialog(FileDialogKind::kWork, true, ports.Dialogs, memory, path);
   EXPECT_EQ(model.Folder, "/old");
   EXPECT_EQ(model.Selected, 0u);
   TakeFileDialogChoice(FileDialogKind::kWork, true, model, {"/new/part.stl", 3, true},
-                       DialogRecordsOf(s), memory, path);
+                       ports.Dialogs, memory, path);
   EXPECT_EQ(path, "/new/part.stl");
   EXPECT_EQ(s.Defs.Paths.WorkSaveFolder, "/new");
   EXPECT_EQ(s.CommandLine.saveKind.load(), kSaveStlBinaryBigEndian);
   EXPECT_EQ(s.Defs.Settings.ExportInWork, 1);
-  model = DescribeFileDialog(FileDialogKind::kWork, true, DialogRecordsOf(s), memory, path);
+  model = DescribeFileDialog(FileDialogKind::kWork, true, ports.Dialogs, memory, path);
   EXPECT_EQ(model.Selected, 3u);
   EXPECT_EQ(model.Folder, "/new");
   EXPECT_TRUE(model.CoordinateTicked);
@@ -222,39 +223,38 @@ TEST(FileDialogRules, AChoiceWritesBackWhatItsKindKeeps) {
                          Typed{1, "/new/cut.part", "/new/cut.part", kSaveStlText},
                          Typed{2, "/new.d/cut.stl", "/new.d/cut.stl", kSaveStlBinary}}) {
     TakeFileDialogChoice(FileDialogKind::kWork, true, model, {t.Name, t.Filter, true},
-                         DialogRecordsOf(s), memory, path);
+                         ports.Dialogs, memory, path);
     EXPECT_EQ(path, t.Path);
     EXPECT_EQ(s.CommandLine.saveKind.load(), t.Kind) << t.Name;
   }
 
-  model = DescribeFileDialog(FileDialogKind::kWork, false, DialogRecordsOf(s), memory, path);
-  TakeFileDialogChoice(FileDialogKind::kWork, false, model, {"/in/a.dmf", 1, false},
-                       DialogRecordsOf(s), memory, path);
+  model = DescribeFileDialog(FileDialogKind::kWork, false, ports.Dialogs, memory, path);
+  TakeFileDialogChoice(FileDialogKind::kWork, false, model, {"/in/a.dmf", 1, false}, ports.Dialogs,
+                       memory, path);
   EXPECT_EQ(s.Defs.Paths.WorkModelFolder, "/in");
-  EXPECT_EQ(
-      DescribeFileDialog(FileDialogKind::kWork, false, DialogRecordsOf(s), memory, path).Selected,
-      1u);
+  EXPECT_EQ(DescribeFileDialog(FileDialogKind::kWork, false, ports.Dialogs, memory, path).Selected,
+            1u);
   // The opening of a workpiece leaves the save's coordinates alone.
   EXPECT_EQ(s.Defs.Settings.ExportInWork, 1);
 
-  model = DescribeFileDialog(FileDialogKind::kToolTable, false, DialogRecordsOf(s), memory, path);
+  model = DescribeFileDialog(FileDialogKind::kToolTable, false, ports.Dialogs, memory, path);
   TakeFileDialogChoice(FileDialogKind::kToolTable, false, model, {"/tables/atc.ttl", 0, false},
-                       DialogRecordsOf(s), memory, path);
+                       ports.Dialogs, memory, path);
   EXPECT_EQ(s.Defs.Paths.ToolTableFolder, "/tables");
 
   // The basic model's box sets the import coordinates only when it was
   // shown.
   s.Defs.Settings.ImportInWork = 1;
-  model = DescribeFileDialog(FileDialogKind::kStl, false, DialogRecordsOf(s), memory, path);
+  model = DescribeFileDialog(FileDialogKind::kStl, false, ports.Dialogs, memory, path);
   ASSERT_FALSE(model.CoordinateBox);
-  TakeFileDialogChoice(FileDialogKind::kStl, false, model, {"/in/b.stl", 0, false},
-                       DialogRecordsOf(s), memory, path);
+  TakeFileDialogChoice(FileDialogKind::kStl, false, model, {"/in/b.stl", 0, false}, ports.Dialogs,
+                       memory, path);
   EXPECT_EQ(s.Defs.Settings.ImportInWork, 1);
   s.Memory.Offsets.ActiveWorkOffset[2] = 10.0;
-  model = DescribeFileDialog(FileDialogKind::kStl, false, DialogRecordsOf(s), memory, path);
+  model = DescribeFileDialog(FileDialogKind::kStl, false, ports.Dialogs, memory, path);
   ASSERT_TRUE(model.CoordinateBox);
-  TakeFileDialogChoice(FileDialogKind::kStl, false, model, {"/in/b.stl", 0, false},
-                       DialogRecordsOf(s), memory, path);
+  TakeFileDialogChoice(FileDialogKind::kStl, false, model, {"/in/b.stl", 0, false}, ports.Dialogs,
+                       memory, path);
   EXPECT_EQ(s.Defs.Settings.ImportInWork, 0);
 }
 

@@ -84,8 +84,8 @@ struct PaneFixture : testing::FolderSession {
   MainThreadQueue Queue{Clock};
   WorkerThread Thread{Queue};
   ShellState Shell;
-  CuttingRunControl Runs{CuttingRunPortOf(S), Shell, Queue, Thread};
-  StatusPanes Panes{StatusPanesPortOf(S), Shell, Runs, Queue};
+  CuttingRunControl Runs{Ports.CuttingRun, Shell, Queue, Thread};
+  StatusPanes Panes{Ports.StatusPanes, Shell, Runs, Queue};
 
   PaneFixture() {
     testing::ReadShippedDefinitions(S, Folder.Path());

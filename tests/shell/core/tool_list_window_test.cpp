@@ -98,10 +98,9 @@ struct ToolListFixture : testing::FolderSession {
   ToolListFixture() {
     testing::ReadShippedDefinitions(S, Folder.Path());
     Dialogs = std::make_unique<HeadlessDialogs>(S.CommandLine);
-    D = std::make_unique<CommandDispatcher>(CommandRecordsOf(S), DocumentPortsOf(S), Shell,
-                                            *Dialogs);
+    D = std::make_unique<CommandDispatcher>(Ports.Commands, Ports.Documents, Shell, *Dialogs);
     D->SetRunPort(&Runs);
-    W = std::make_unique<ToolListWindow>(ToolListPortOf(S), *D, Runs, Timers);
+    W = std::make_unique<ToolListWindow>(Ports.ToolList, *D, Runs, Timers);
     W->Resize(550, 141);
     W->Redraw = [this](int32_t mode) { Redraws.push_back(mode); };
   }

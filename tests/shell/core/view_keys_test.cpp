@@ -29,7 +29,7 @@ struct KeyFixture : testing::FolderSession {
     SetViewSize(View.Camera, 800, 600);
   }
   ViewKeyAnswer Key(int32_t key, bool shift = false) {
-    ViewKeyWorld world{ViewKeyRecordsOf(S), View, S.Meshes.Vices, Display, RunActive, false};
+    ViewKeyWorld world{Ports.ViewKeys, View, S.Meshes.Vices, Display, RunActive, false};
     return ViewKeyDown(world, Flags, ViewKeyPress{key, shift, false, ViewKeySource::kMacro, {}});
   }
   void Angles(double azimuth, double elevation) {
@@ -306,7 +306,7 @@ TEST(ViewKeys, DeleteSeparatesThePieceUnderTheCursor) {
     f.View.Camera.Zoom = 50.0;
     f.View.Camera.HomeZoom = 50.0;
     const WindowPoint at = ModelToWindow(f.S.View, f.View.Camera, 0, Vec3{1, 1, 2});
-    ViewKeyWorld world{ViewKeyRecordsOf(f.S), f.View, f.S.Meshes.Vices, f.Display, false, false,
+    ViewKeyWorld world{f.Ports.ViewKeys, f.View, f.S.Meshes.Vices, f.Display, false, false,
                        abortKeyDown};
     ViewKeyPress press{vk::kDelete, shift, false, ViewKeySource::kWindow,
                        ClientPoint{static_cast<int32_t>(std::lround(at.X)),

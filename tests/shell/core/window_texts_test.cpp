@@ -206,6 +206,7 @@ TEST(StatusBar, AFinishedMacroIsReportedOnce) {
 TEST(WindowTexts, FactsComeFromTheSession) {
   RecordingHost host;
   Session s(host);
+  SessionPorts ports(s);
   s.App.EnglishMode = 1;
   s.Defs.Machine.Name = "M1";
   s.Defs.Paths.ToolTable = "t.ttl";
@@ -217,11 +218,10 @@ TEST(WindowTexts, FactsComeFromTheSession) {
   s.Memory.Offsets.SelectedWorkOffset = 7;
   s.Records.Nc().Modal.Polar.On = 1;
   s.Defs.Paths.BasicModelTitle = "b.stl";
-  EXPECT_EQ(UpdateWindowTitle(TitleFactsOf(WindowRecordsOf(s))),
-            "M1 - Not Selected(t,c,m)Check-SYNN");
+  EXPECT_EQ(UpdateWindowTitle(TitleFactsOf(ports.Window)), "M1 - Not Selected(t,c,m)Check-SYNN");
   MacroStatus macro;
   const StatusBarTexts parts = UpdateStatusBar(
-      StatusFactsOf(WindowRecordsOf(s), ModalStatesOf(s.Records.Nc(), s.Memory, s.Control)), macro);
+      StatusFactsOf(ports.Window, ModalStatesOf(s.Records.Nc(), s.Memory, s.Control)), macro);
   EXPECT_EQ(parts[5], "Workpiece(P1)");
   EXPECT_EQ(parts[6], "Polar Coordinate");
   EXPECT_EQ(parts[7], "Basic:b.stl");
