@@ -101,7 +101,7 @@ struct PassWorld {
   Definitions& Defs = S.Defs;
   ControllerMemory& Memory = S.Memory;
   NcContext& Context = S.Records.Nc();
-  NcPassRecords Records = NcPassOf(S);
+  NcPassRecords Records = NcPassOf(S.PassSources);
 
   PassWorld() {
     AllocToolTables(Defs.Tools);

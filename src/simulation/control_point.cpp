@@ -73,8 +73,8 @@ ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, b
                       facts.OverStrokeLetter) >= 0) {
     PlayHitSounds(s.Defs.Settings, s.Shell);
     constexpr int32_t kOverStrokeMessage = 91;
-    ShowInterferenceMessage(MessageLinksOf(s, facts), 0, s.Defs.Paths.NcProgram,
-                            kOverStrokeMessage);
+    ShowInterferenceMessage(MessageLinksOf(s.Shell, s.Records, s.Defs, s.App, s.Control, facts), 0,
+                            s.Defs.Paths.NcProgram, kOverStrokeMessage);
     return ControlPointOutcome::kOverStroke;
   }
   ResetInterferenceFlags(s.Records.Run().Hits);
@@ -95,7 +95,8 @@ ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, b
     if (touched) MarkWholeGridChanged(model);
     s.Shell.RequestRedraw();
     PlayHitSounds(s.Defs.Settings, s.Shell);
-    ShowFirstInterferenceMessage(MessageLinksOf(s, facts));
+    ShowFirstInterferenceMessage(
+        MessageLinksOf(s.Shell, s.Records, s.Defs, s.App, s.Control, facts));
   }
   return ControlPointOutcome::kPlaced;
 }

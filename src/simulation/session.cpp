@@ -8,10 +8,11 @@
 namespace vestan {
 
 RunPass::RunPass(Session& session)
-    : Nc(session.Records.Nc(), session.Program, NcPassOf(session)),
+    : Nc(session.Records.Nc(), session.Program, NcPassOf(session.PassSources)),
       Cut(CutRecordsOf(session.Records, session.Defs.Checks)),
       Kernel(ToolSetUpSourcesOf(session.Defs), Cut, session.Records.Work()),
-      ReportLinks(ReportLinksOf(session, Nc.LastMove)),
+      ReportLinks(ReportLinksOf(session.Shell, session.Records, session.Defs, session.Control,
+                                session.App, session.CommandLine, Nc.LastMove)),
       Step{session.Records.Work(),
            session.Records.Tool(),
            session.Records.Profile(),
@@ -69,47 +70,45 @@ void StartRunPass(Session& session) {
   session.Records.Pass()->Nc.Reset();
 }
 
-void ResetSessionNc(Session& session) {
-  ClearNoToolEntry(session.Defs.Tools, session.Records.Nc());
-  NcPassRecords records = NcPassOf(session);
-  ResetNcModalState(session.Records.Nc(), records);
+void ResetSessionNc(ToolTable& tools, NcContext& nc, const NcPassSources& sources) {
+  ClearNoToolEntry(tools, nc);
+  NcPassRecords records = NcPassOf(sources);
+  ResetNcModalState(nc, records);
 }
 
-NcPassRecords NcPassOf(Session& session) {
-  Definitions& defs = session.Defs;
+NcPassRecords NcPassOf(const NcPassSources& sources) {
+  const Definitions& defs = sources.Defs;
   NcPassRecords records{defs,
-                        session.Memory,
+                        sources.Memory,
                         defs.Tools,
                         defs.Settings.ControlPoint,
-                        session.Frame,
-                        session.Display,
-                        session.Records.Tool(),
-                        session.Records.Profile(),
-                        session.Control,
-                        session.Shell};
-  if (session.Records.Pass()) records.BlockHooks = &session.Records.Pass()->Nc.Hooks;
+                        sources.Frame,
+                        sources.Display,
+                        sources.Records.Tool(),
+                        sources.Records.Profile(),
+                        sources.Control,
+                        sources.Shell};
+  if (sources.Records.Pass()) records.BlockHooks = &sources.Records.Pass()->Nc.Hooks;
   // A program of a module's format is read through it while it is there.
-  const ModuleLinks& modules = session.Modules;
+  const ModuleLinks& modules = sources.Modules;
   if (ReadModuleOf(modules, modules.ActiveRead) != nullptr)
     records.ActiveReadPlugin = modules.ActiveRead;
   return records;
 }
 
-RunReportLinks ReportLinksOf(Session& session, const NcMoveRecord& move) {
-  return {
-      session.Shell,           session.Records.Nc(),          move,
-      session.Records.Run(),   session.Defs.Checks,           session.Control,
-      session.App.EnglishMode, session.Defs.Settings.SoundOn, session.CommandLine.batchMode.load()};
+RunReportLinks ReportLinksOf(Host& shell, const RunRecords& records, const Definitions& defs,
+                             RunControl& control, const AppState& app,
+                             const CommandLineRequest& commandLine, const NcMoveRecord& move) {
+  return {shell,           records.Nc(),          move,
+          records.Run(),   defs.Checks,           control,
+          app.EnglishMode, defs.Settings.SoundOn, commandLine.batchMode.load()};
 }
 
-InterferenceMessageLinks MessageLinksOf(Session& session, const RunMessageFacts& facts) {
-  return {session.Shell,
-          session.Records.Nc(),
-          session.Records.Run(),
-          session.Defs,
-          facts,
-          session.App.EnglishMode,
-          session.Control.CuttingMode.load()};
+InterferenceMessageLinks MessageLinksOf(Host& shell, const RunRecords& records,
+                                        const Definitions& defs, const AppState& app,
+                                        const RunControl& control, const RunMessageFacts& facts) {
+  return {
+      shell, records.Nc(), records.Run(), defs, facts, app.EnglishMode, control.CuttingMode.load()};
 }
 
 }  // namespace vestan

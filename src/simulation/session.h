@@ -51,7 +51,21 @@
 
 namespace vestan {
 
-struct Session;
+// What an NC pass over the session's records reads and writes besides its
+// context: the definitions (the tool table and the start position among
+// them), the controller memory, the work offset frame and the display flags
+// the program changes, the current tool and the run pass's hooks, the run
+// control, the host and the read modules.
+struct NcPassSources {
+  const Definitions& Defs;
+  ControllerMemory& Memory;
+  WorkOffsetFrame& Frame;
+  DisplayListTable& Display;
+  const RunRecords& Records;
+  RunControl& Control;
+  Host& Shell;
+  const ModuleLinks& Modules;
+};
 
 struct Session {
   explicit Session(Host& host);
@@ -109,6 +123,9 @@ struct Session {
   // main thread as Control.Records says. Last: the pass they hold refers
   // to the records above and goes first.
   RunRecords Records{Control.Records};
+
+  // What every NC pass over these records takes, bound once.
+  NcPassSources PassSources{Defs, Memory, Frame, Display, Records, Control, Shell, Modules};
 };
 
 // Starts a pass of the run: the per-pass part made anew, the run's cutting
@@ -116,20 +133,24 @@ struct Session {
 // (ResetSessionNc). The caller then loads and opens the program.
 void StartRunPass(Session& session);
 
-// The session's NC state in the start state of a pass (ResetNcModalState),
-// the tool table's no-tool entry cleared first unless a plug-in delivered
-// tool 0.
-void ResetSessionNc(Session& session);
+// The NC state nc in the start state of a pass (ResetNcModalState), the
+// tool table's no-tool entry cleared first unless a plug-in delivered tool
+// 0.
+void ResetSessionNc(ToolTable& tools, NcContext& nc, const NcPassSources& sources);
 
 // The bundles of the lower folders, every one built here.
 
 // An NC pass over the session's controller memory, frame and tool table
 // (the run's); hooks into the reader once a pass is started.
-NcPassRecords NcPassOf(Session& session);
+NcPassRecords NcPassOf(const NcPassSources& sources);
 
-// The run's reports and messages; the reports read move as the move being
-// run.
-RunReportLinks ReportLinksOf(Session& session, const NcMoveRecord& move);
-InterferenceMessageLinks MessageLinksOf(Session& session, const RunMessageFacts& facts);
+// The run's reports and messages, over the run's NC state and hits; the
+// reports read move as the move being run.
+RunReportLinks ReportLinksOf(Host& shell, const RunRecords& records, const Definitions& defs,
+                             RunControl& control, const AppState& app,
+                             const CommandLineRequest& commandLine, const NcMoveRecord& move);
+InterferenceMessageLinks MessageLinksOf(Host& shell, const RunRecords& records,
+                                        const Definitions& defs, const AppState& app,
+                                        const RunControl& control, const RunMessageFacts& facts);
 
 }  // namespace vestan

@@ -124,7 +124,7 @@ void TakeControlPointIntoProgram(Settings& settings, OffsetMemory& offsets) {
 
 void UpdateSessionPosition(Session& session) {
   session.Control.Records.Check("a move of the machine position");
-  NcPassRecords records = NcPassOf(session);
+  NcPassRecords records = NcPassOf(session.PassSources);
   UpdateMachinePosition(session.Records.Nc(), records, WorkPlacementOf(session.Records));
 }
 

@@ -101,8 +101,10 @@ SessionPorts::SessionPorts(Session& session)
                     UpdateSessionPosition(session);
                   },
                   [&session](const RunMessageFacts& facts, int32_t message) {
-                    ShowInterferenceMessage(MessageLinksOf(session, facts), 0,
-                                            session.Defs.Paths.NcProgram, message);
+                    ShowInterferenceMessage(
+                        MessageLinksOf(session.Shell, session.Records, session.Defs, session.App,
+                                       session.Control, facts),
+                        0, session.Defs.Paths.NcProgram, message);
                   }},
       Automation{session.Shell, session.CommandLine, session.Defs, session.Records.Places().Work},
       Dialogs{session.Shell,
@@ -131,7 +133,7 @@ SessionPorts::SessionPorts(Session& session)
                      // where it stands: the program position keeps it, not the start
                      // point.
                      session.Records.Nc().Position.ProgramPosition = programPosition;
-                     ResetSessionNc(session);
+                     ResetSessionNc(session.Defs.Tools, session.Records.Nc(), session.PassSources);
                      session.Records.Nc().Position.ProgramPosition = programPosition;
                      session.Records.Nc().Modal.ProgramPosition = programPosition;
                      UpdateSessionPosition(session);
@@ -183,7 +185,10 @@ SessionPorts::SessionPorts(Session& session)
                      },
                      [&session](int32_t toLog, const std::string& text, int32_t code) {
                        RunMessageFacts facts;
-                       ShowInterferenceMessage(MessageLinksOf(session, facts), toLog, text, code);
+                       ShowInterferenceMessage(
+                           MessageLinksOf(session.Shell, session.Records, session.Defs, session.App,
+                                          session.Control, facts),
+                           toLog, text, code);
                      }},
           .Program = {session.Defs.Paths,
                       [&session](const std::string& path) {
@@ -193,7 +198,7 @@ SessionPorts::SessionPorts(Session& session)
                       },
                       [&session] {
                         NcReader reader(session.Program);
-                        NcPassRecords records = NcPassOf(session);
+                        NcPassRecords records = NcPassOf(session.PassSources);
                         LoadNcProgramText(session.Records.Nc(), records, reader);
                       }},
           .Workpiece = {session.Shell, session.App, session.CommandLine, session.Defs,
@@ -295,8 +300,9 @@ SessionPorts::SessionPorts(Session& session)
                  [&s = session](int32_t code, bool toLog) {
                    RunPass& pass = *s.Records.Pass();
                    pass.Facts.OverStrokeLetter = pass.Steps.OverStrokeLetter;
-                   ShowInterferenceMessage(MessageLinksOf(s, pass.Facts), toLog ? 1 : 0,
-                                           s.Defs.Paths.NcProgram, code);
+                   ShowInterferenceMessage(
+                       MessageLinksOf(s.Shell, s.Records, s.Defs, s.App, s.Control, pass.Facts),
+                       toLog ? 1 : 0, s.Defs.Paths.NcProgram, code);
                  },
                  [&s = session] { UpdateSessionPosition(s); },
                  [&s = session](const OffsetMemory& offsets, const AxisPosition& programPosition) {
@@ -304,7 +310,7 @@ SessionPorts::SessionPorts(Session& session)
                    // program at the start position, so the run's own start
                    // position is put back after it.
                    s.Memory.Offsets = offsets;
-                   ResetSessionNc(s);
+                   ResetSessionNc(s.Defs.Tools, s.Records.Nc(), s.PassSources);
                    s.Records.Nc().Position.ProgramPosition = programPosition;
                    s.Records.Nc().Modal.ProgramPosition = programPosition;
                    UpdateSessionPosition(s);

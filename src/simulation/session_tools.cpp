@@ -33,7 +33,7 @@ void ApplyToolChange(Session& session, int32_t tool, double pitch) {
   if (defs.Controller.Rotary[0].Letter == 'B' && length.BAxisLength != 0 &&
       length.LengthCompensationActive != 0)
     ComputeToolLengthVector(length.ProgramRotary1 + length.WorkOffsetRotary1, session.Records.Nc(),
-                            NcPassOf(session));
+                            NcPassOf(session.PassSources));
 
   ReloadMeshOfImportedTool(session.Records, session.Defs.Kinematics);
 }

@@ -197,8 +197,9 @@ TEST(NcDataCheck, BadBlocksAreAlarmsAtTheirLine) {
     EXPECT_EQ(modal.AlarmCode, c.Alarm) << c.Block;
     EXPECT_EQ(modal.AlarmPlace.Line, 6) << c.Block;
     RunMessageFacts facts;
-    ShowInterferenceMessage(MessageLinksOf(check.S, facts), 1, check.S.Defs.Paths.NcProgram,
-                            100 + modal.AlarmCode);
+    ShowInterferenceMessage(MessageLinksOf(check.S.Shell, check.S.Records, check.S.Defs,
+                                           check.S.App, check.S.Control, facts),
+                            1, check.S.Defs.Paths.NcProgram, 100 + modal.AlarmCode);
     EXPECT_EQ(check.Run.Host.Texts(RecordingHost::Call::kLog).back(), c.Logged) << c.Block;
   }
 
@@ -215,13 +216,15 @@ TEST(NcDataCheck, BadBlocksAreAlarmsAtTheirLine) {
   EXPECT_EQ(ahead.S.Records.Nc().Modal.AlarmPlace.Line, 11);
   EXPECT_EQ(ahead.S.Records.Nc().Modal.AlarmPlace.Program, "O0100");
   RunMessageFacts facts;
-  ShowInterferenceMessage(MessageLinksOf(ahead.S, facts), 1, ahead.S.Defs.Paths.NcProgram,
-                          100 + kAlarmUnknownGCode);
+  ShowInterferenceMessage(MessageLinksOf(ahead.S.Shell, ahead.S.Records, ahead.S.Defs, ahead.S.App,
+                                         ahead.S.Control, facts),
+                          1, ahead.S.Defs.Paths.NcProgram, 100 + kAlarmUnknownGCode);
   EXPECT_EQ(ahead.Run.Host.Texts(RecordingHost::Call::kLog).back(),
             "(11) - Unknown G code \"G78\" (line 11 of O0100)");
   ahead.S.App.EnglishMode = 0;
-  ShowInterferenceMessage(MessageLinksOf(ahead.S, facts), 1, ahead.S.Defs.Paths.NcProgram,
-                          100 + kAlarmUnknownGCode);
+  ShowInterferenceMessage(MessageLinksOf(ahead.S.Shell, ahead.S.Records, ahead.S.Defs, ahead.S.App,
+                                         ahead.S.Control, facts),
+                          1, ahead.S.Defs.Paths.NcProgram, 100 + kAlarmUnknownGCode);
   EXPECT_EQ(ahead.Run.Host.Texts(RecordingHost::Call::kLog).back(),
             "(11) - 未定義のGコード\"G78\"(O0100の11行目)");
 }
@@ -246,8 +249,9 @@ TEST(NcDataCheck, MissingSubprogramsRefuseTheProgramAtTheCall) {
     EXPECT_EQ(modal.AlarmCode, kAlarmSubprogramMissing) << k.Call;
     EXPECT_EQ(modal.AlarmPlace.Line, 3) << k.Call;
     RunMessageFacts facts;
-    ShowInterferenceMessage(MessageLinksOf(c.S, facts), 1, c.S.Defs.Paths.NcProgram,
-                            100 + modal.AlarmCode);
+    ShowInterferenceMessage(
+        MessageLinksOf(c.S.Shell, c.S.Records, c.S.Defs, c.S.App, c.S.Control, facts), 1,
+        c.S.Defs.Paths.NcProgram, 100 + modal.AlarmCode);
     EXPECT_EQ(c.Run.Host.Texts(RecordingHost::Call::kLog).back(),
               "(3) - " + c.S.Defs.Paths.NcProgram + ":3: subprogram " + k.Name + " not found")
         << k.Call;

@@ -75,14 +75,16 @@ struct RunWorld {
   }
 
   InterferenceMessageLinks Messages(int32_t cuttingMode = kCuttingReal) {
-    InterferenceMessageLinks links = MessageLinksOf(S, Facts);
+    InterferenceMessageLinks links =
+        MessageLinksOf(S.Shell, S.Records, S.Defs, S.App, S.Control, Facts);
     links.CuttingMode = cuttingMode;
     return links;
   }
   // The reports' links as the run makes them, with the batch and opening
   // switches of the world; made anew at each call.
   RunReportLinks& Links() {
-    RunReportLinks& links = ReportLinks.emplace(ReportLinksOf(S, Move));
+    RunReportLinks& links = ReportLinks.emplace(
+        ReportLinksOf(S.Shell, S.Records, S.Defs, S.Control, S.App, S.CommandLine, Move));
     links.BatchMode = BatchMode;
     links.NoReportOpening = NoReportOpening;
     return links;

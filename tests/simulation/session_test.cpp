@@ -46,7 +46,7 @@ TEST_F(ShippedSession, APassOfItsOwnLeavesTheApplicationsOffsets) {
   EXPECT_NE(own.Copy.Frame.Origin, origin);
   EXPECT_EQ(S.Memory.Offsets.WorkOffsets[1][0], g54);
   EXPECT_EQ(S.Frame.Origin, origin);
-  NcPassRecords records = NcPassOf(S);
+  NcPassRecords records = NcPassOf(S.PassSources);
   Interpret(S.Records.Nc(), records, "G10 L2 P1 X7.");
   Interpret(S.Records.Nc(), records, "G92 X77.");
   EXPECT_EQ(S.Memory.Offsets.WorkOffsets[1][0], 7.0);

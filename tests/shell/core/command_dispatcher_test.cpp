@@ -1025,10 +1025,10 @@ TEST(Modules, TheSelectionChoosesTheReadModuleByTheFilesEnding) {
     EXPECT_EQ(w.WithFile(kSelectNcProgram, s.Defs.Paths.NcProgram, w.Folder.Write(c.Name, "G0X0\n")),
               1);
     EXPECT_EQ(s.Modules.ActiveRead, c.Slot) << c.Name;
-    EXPECT_EQ(NcPassOf(s).ActiveReadPlugin, c.Slot) << c.Name;
+    EXPECT_EQ(NcPassOf(s.PassSources).ActiveReadPlugin, c.Slot) << c.Name;
   }
   s.Modules.ActiveRead = 1;  // an empty slot
-  EXPECT_EQ(NcPassOf(s).ActiveReadPlugin, -1);
+  EXPECT_EQ(NcPassOf(s.PassSources).ActiveReadPlugin, -1);
   // The NC dialog lists the loaded modules' formats after its own filters.
   const FileDialogModel dialog = DescribeFileDialog(FileDialogKind::kNcProgram, false,
                                                     w.Ports->Dialogs, FileDialogMemory{}, "");
