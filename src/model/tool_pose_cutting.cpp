@@ -98,6 +98,15 @@ class PoseCutter {
     return true;
   }
 
+  // Start on grids the caller has bound to the model (poses prepared one
+  // after another on a model that does not change meanwhile).
+  bool StartBound(Vec3 tip, Vec3 axis) {
+    if (!InModelFrame(tip, axis)) return false;
+    run_.PoseRemovedVolume = 0.0;
+    SetPose(tip, axis);
+    return true;
+  }
+
   // Start for the holder's test alone (ArborMissesMaterial), which reads
   // only the grids, the tip and the axis: grids still bound as Start would
   // bind them are kept, and the removed volume is left alone.
@@ -766,12 +775,15 @@ struct PoseBooking {
 void PreparePoses(CutContext& local, DexelModel& model, std::span<const PoseToCut> poses,
                   size_t first, size_t last, std::span<PreparedMainPass> passes,
                   std::span<PosePreparation> found) {
+  // Bound once: binding takes the model's serials, on a counter every
+  // thread shares.
+  BindCutGrids(local.Grids, model);
   for (size_t k = first; k < last; ++k) {
     PosePreparation& f = found[k];
     f = PosePreparation{};
     if (!Finite(poses[k].Tip) || !Finite(poses[k].Axis)) continue;
     PoseCutter pose(local, model);
-    if (!pose.Start(poses[k].Tip, poses[k].Axis)) continue;
+    if (!pose.StartBound(poses[k].Tip, poses[k].Axis)) continue;
     f.Started = true;
     if (pose.PrepareMainPass()) {
       ClipMainPassRanges(local);
