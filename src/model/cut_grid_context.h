@@ -249,6 +249,20 @@ struct CutContext {
   // Visit every column of each pass's range (the reference the skipping is
   // checked against).
   bool PlainColumnScan = false;
+  // The lowest tip (along the axis's main direction, in the model's frame)
+  // at which the holder's test found every step of the holder beyond the
+  // far end of the grid, with what that finding rests on: a tip higher along
+  // that direction, with all else the same, finds it there too.
+  struct HolderBeyondGrid {
+    static constexpr int32_t kSteps = 8;
+    bool Known = false;
+    const void* Model = nullptr;
+    Vec3 Axis{};
+    double Tip = 0.0, Origin = 0.0, Pitch = 0.0, Start = 0.0;
+    int32_t Points = 0, Steps = 0;
+    std::array<double, kSteps> Lengths{}, Bounds{};
+  };
+  HolderBeyondGrid HolderBeyond;
 
   // Threads the main pass's rows are spread over: 0 the machine's
   // processors (capped by VESTAN_CUT_THREADS), 1 the calling thread alone.

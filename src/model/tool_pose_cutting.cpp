@@ -98,6 +98,15 @@ class PoseCutter {
     return true;
   }
 
+  // Start on grids the caller has bound to the model (poses prepared one
+  // after another on a model that does not change meanwhile).
+  bool StartBound(Vec3 tip, Vec3 axis) {
+    if (!InModelFrame(tip, axis)) return false;
+    run_.PoseRemovedVolume = 0.0;
+    SetPose(tip, axis);
+    return true;
+  }
+
   // Start for the holder's test alone (ArborMissesMaterial), which reads
   // only the grids, the tip and the axis: grids still bound as Start would
   // bind them are kept, and the removed volume is left alone.
@@ -145,16 +154,58 @@ class PoseCutter {
   // meet the material (ArborMissesMaterial). Found without setting the pose
   // or the contexts up: a holder well clear of the material, as it mostly
   // is, costs the steps gathered for the poses cut together little.
-  bool HolderMissesGrid(Vec3 tip, Vec3 axis) const {
+  // The steps' boxes only move up the grid's indices as the tip does along
+  // that direction, so a holder found beyond the grid's far end (kept) stays
+  // beyond it above that tip: a tip there is not worked out again.
+  bool HolderMissesGrid(Vec3 tip, Vec3 axis, CutContext::HolderBeyondGrid* kept = nullptr) const {
     if (!InModelFrame(tip, axis)) return false;
     const int along = MainDirection(axis);
-    double start = tool_.Shank.ProtrusionLength;
-    for (int32_t i = 0; i < tool_.Arbor.HeldSteps(); ++i) {
+    const int32_t steps = tool_.Arbor.HeldSteps();
+    const double first = tool_.Shank.ProtrusionLength;
+    const std::array<double, 3> origin{model_.OriginX, model_.OriginY, model_.OriginZ};
+    const std::array<int32_t, 3> points{model_.CountX, model_.CountY, model_.CountZ};
+    const bool keep = kept != nullptr && steps <= CutContext::HolderBeyondGrid::kSteps;
+    const auto sameHolder = [&] {
+      if (!kept->Known || kept->Model != &model_ || kept->Axis != axis ||
+          kept->Origin != origin[along] || kept->Pitch != model_.Pitch ||
+          kept->Points != points[along] || kept->Start != first || kept->Steps != steps)
+        return false;
+      for (int32_t i = 0; i < steps; ++i)
+        if (kept->Lengths[i] != tool_.Arbor.StepLength[i] || kept->Bounds[i] != ArborBound(i))
+          return false;
+      return true;
+    };
+    const bool same = keep && sameHolder();
+    if (same && tip[along] >= kept->Tip) return true;
+    bool beyond = true;
+    double start = first;
+    for (int32_t i = 0; i < steps; ++i) {
       const double length = tool_.Arbor.StepLength[i];
       // A step of no length is never placed.
-      if (length > 0 && !BoxMissesGrid(along, tip, axis, start, length, ArborBound(i)))
-        return false;
+      if (length > 0) {
+        const IndexSpan span = StepSpan(along, tip, axis, start, length, ArborBound(i));
+        if (span.first < points[along] && span.last >= 0) return false;
+        if (span.first < points[along]) beyond = false;
+      }
       start += length;
+    }
+    if (keep && beyond) {
+      if (!same) {
+        *kept = CutContext::HolderBeyondGrid{};
+        kept->Known = true;
+        kept->Model = &model_;
+        kept->Axis = axis;
+        kept->Origin = origin[along];
+        kept->Pitch = model_.Pitch;
+        kept->Points = points[along];
+        kept->Start = first;
+        kept->Steps = steps;
+        for (int32_t i = 0; i < steps; ++i) {
+          kept->Lengths[i] = tool_.Arbor.StepLength[i];
+          kept->Bounds[i] = ArborBound(i);
+        }
+      }
+      kept->Tip = same ? std::min(kept->Tip, tip[along]) : tip[along];
     }
     return true;
   }
@@ -295,12 +346,17 @@ class PoseCutter {
   // The same for the pose at tip along axis (model frame).
   bool BoxMissesGrid(int k, const Vec3& tip, const Vec3& axis, double start, double length,
                      double bound) const {
-    const std::array<double, 3> origin{model_.OriginX, model_.OriginY, model_.OriginZ};
     const std::array<int32_t, 3> points{model_.CountX, model_.CountY, model_.CountZ};
+    const IndexSpan span = StepSpan(k, tip, axis, start, length, bound);
+    return span.first >= points[k] || span.last < 0;
+  }
+  // The grid indices along direction k that box takes.
+  IndexSpan StepSpan(int k, const Vec3& tip, const Vec3& axis, double start, double length,
+                     double bound) const {
+    const std::array<double, 3> origin{model_.OriginX, model_.OriginY, model_.OriginZ};
     // As AlongAxis places the segment's base.
     const double ref = tip[k] + axis[k] * start;
-    const IndexSpan span = AxisSpan(ref - origin[k], axis[k], bound, length, false);
-    return span.first >= points[k] || span.last < 0;
+    return AxisSpan(ref - origin[k], axis[k], bound, length, false);
   }
 
   // The direction the axis runs most nearly along.
@@ -688,7 +744,7 @@ bool PoseHolderMissesMaterial(CutContext& cut, DexelModel& model, const Vec3& ti
                               const Vec3& axis) {
   if (!WorkMayBeCut(cut, model) || !Finite(tip) || !Finite(axis)) return true;
   PoseCutter pose(cut, model);
-  return !pose.CutsArbor() || pose.HolderMissesGrid(tip, axis) ||
+  return !pose.CutsArbor() || pose.HolderMissesGrid(tip, axis, &cut.HolderBeyond) ||
          !pose.StartHolderTest(tip, axis) || pose.ArborMissesMaterial();
 }
 
@@ -719,12 +775,15 @@ struct PoseBooking {
 void PreparePoses(CutContext& local, DexelModel& model, std::span<const PoseToCut> poses,
                   size_t first, size_t last, std::span<PreparedMainPass> passes,
                   std::span<PosePreparation> found) {
+  // Bound once: binding takes the model's serials, on a counter every
+  // thread shares.
+  BindCutGrids(local.Grids, model);
   for (size_t k = first; k < last; ++k) {
     PosePreparation& f = found[k];
     f = PosePreparation{};
     if (!Finite(poses[k].Tip) || !Finite(poses[k].Axis)) continue;
     PoseCutter pose(local, model);
-    if (!pose.Start(poses[k].Tip, poses[k].Axis)) continue;
+    if (!pose.StartBound(poses[k].Tip, poses[k].Axis)) continue;
     f.Started = true;
     if (pose.PrepareMainPass()) {
       ClipMainPassRanges(local);

@@ -846,6 +846,43 @@ TEST(ToolPoseCutting, HolderTestReadsTheModelAsItStands) {
   }
 }
 
+// The holder's test remembers where it last found the holder beyond the
+// grid's top: a context that has tested many tips answers each as a fresh
+// one does, as the tip goes down and up, the axis turns, the holder changes
+// and the grid's top moves.
+TEST(ToolPoseCutting, HolderTestRemembersOnlyWhatStillHolds) {
+  PoseWorld w;
+  w.MakeBox({0, 0, 0, 24, 24, 12}, 0.4);
+  w.Use(kFlatTool);
+  // Narrow: its box meets the material about where the holder does.
+  UseHolderCut(w, 4);
+  const auto fresh = [&w](const Vec3& tip, const Vec3& axis) {
+    CutContext cut{w.Cut.Records};
+    return PoseHolderMissesMaterial(cut, w.Model(), tip, axis);
+  };
+  const std::function<void()> changes[] = {
+      [] {},
+      [&w] { w.Tool.Shank.ProtrusionLength = 2; },
+      [&w] { w.Tool.Arbor = {1, kArborPairs, 2, {20, 40}, {3, 30}, {}}; },
+      [&w] { ASSERT_EQ(CreateBoxModel(w.Model(), {0, 0, 0, 24, 24, 30}, 0.4), kModelOk); },
+      [&w] { w.Tool.Shank.ProtrusionLength = 8; },
+  };
+  const Vec3 axes[] = {kUp, {0, -0.7, 0.71}, kUp};
+  int misses = 0, meets = 0;
+  for (const auto& change : changes) {
+    change();
+    for (const Vec3& axis : axes)
+      for (double z : {40.0, 30.0, 20.0, 12.0, 8.0, 7.0, 4.0, 5.0, 9.0, 13.0, 25.0, 2.0, 45.0}) {
+        const Vec3 tip{12, 12, z};
+        const bool kept = PoseHolderMissesMaterial(w.Cut, w.Model(), tip, axis);
+        EXPECT_EQ(kept, fresh(tip, axis)) << "z " << z << " axis " << axis[1];
+        ++(kept ? misses : meets);
+      }
+  }
+  EXPECT_GT(misses, 0);
+  EXPECT_GT(meets, 0);
+}
+
 // A holder of three steps (nose, body, flange) at poses upright, tilted
 // and lying along the grid's axes, from well clear of the stock to into it:
 // wherever the holder's test finds it missing the material, cutting the
