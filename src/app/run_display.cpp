@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "app/movie_frames.h"
 #include "app/start_up.h"
 #include "display/avi_recording.h"
 #include "model/model_mirror.h"
@@ -60,6 +61,8 @@ void DrawDueMovieFrame(Application& app) {
   const std::shared_ptr<const ViewFrame> frame = std::move(app.MovieFrameDue);
   app.MovieFrameDue.reset();
   if (!frame) return;
+  // The frames the movie's threads took go first.
+  app.FrameDisplay.MovieWorkers().Drain();
   ViewSurface& surface = MovieSurface(app);
   if (!IsAviRecording(surface.View().Movie.Recorder)) return;
   std::string error;
@@ -82,20 +85,6 @@ void DrawDueMovieFrame(Application& app) {
   surface.End();
 }
 
-// The movie at a handshake: whether a frame is due is known from the
-// frame's facts; a due one is drawn after the handshake, while the run
-// goes on, from the workpiece copied in it.
-void TakeMovieFrame(Application& app) {
-  ViewSurface& surface = MovieSurface(app);
-  AviRecorder& recorder = surface.View().Movie.Recorder;
-  if (!IsAviRecording(recorder) || app.Shell.Run.DisplaySuspended != 0) return;
-  std::shared_ptr<const ViewFrame> frame = ShownFrame(app);
-  const AviFrameFacts facts{frame->ToolNumber, frame->Position.ToolAxis, frame->CurrentLine, 0};
-  if (!AviFrameDue(recorder, app.S->Movie, facts)) return;
-  app.MovieFrameDue = std::move(frame);
-  app.Queue.Post([&app] { DrawDueMovieFrame(app); });
-}
-
 // Copies what changed of the workpiece since the last handshake, for the
 // views to draw from while the run cuts on.
 void CopyRunWorkpiece(Application& app) {
@@ -113,11 +102,7 @@ void CopyRunWorkpiece(Application& app) {
   // the system short is not copied, and the views keep their last lists for
   // the rest of the run rather than have the run's memory taken from it.
   bool refused = false;
-  if (!app.RunWork.Allocated() && work.Allocated()) {
-    const ModelHistorySlot& slot = work.Slots[static_cast<size_t>(work.CurrentSlot)];
-    const uint64_t bytes = DexelSetBytes(slot.Z) + DexelSetBytes(slot.X) + DexelSetBytes(slot.Y);
-    refused = bytes > AvailableMemoryBytes() / 2;
-  }
+  if (!app.RunWork.Allocated()) refused = MirrorCopyBytes(work) > AvailableMemoryBytes() / 2;
   if (!refused) {
     try {
       MirrorChangedBlocks(work, app.RunWork);
@@ -137,6 +122,26 @@ void CopyRunWorkpiece(Application& app) {
   app.RunWorkCopied = 1;
 }
 
+// The movie at a handshake: whether a frame is due is known from the
+// frame's facts; a due one is drawn while the run goes on, on the movie's
+// threads when they may (threads) or else after the handshake, from the
+// workpiece copied in it.
+void TakeMovieFrame(Application& app, bool threads) {
+  ViewSurface& surface = MovieSurface(app);
+  AviRecorder& recorder = surface.View().Movie.Recorder;
+  if (!IsAviRecording(recorder) || app.Shell.Run.DisplaySuspended != 0) return;
+  std::shared_ptr<const ViewFrame> frame = ShownFrame(app);
+  const AviFrameFacts facts{frame->ToolNumber, frame->Position.ToolAxis, frame->CurrentLine, 0};
+  if (!AviFrameDue(recorder, app.S->Movie, facts)) return;
+  if (threads) {
+    if (app.FrameDisplay.MovieWorkers().Take(frame, recorder)) return;
+    // Refused for memory: the views' copy, as for the rest of the run.
+    CopyRunWorkpiece(app);
+  }
+  app.MovieFrameDue = std::move(frame);
+  app.Queue.Post([&app] { DrawDueMovieFrame(app); });
+}
+
 // A frame the run published (shown: a window or a movie may show it) or
 // the run's pause or end. The thread waits in its handshake, is held at a
 // stop or has ended: the views may read the model now, and copy what
@@ -148,8 +153,10 @@ void DrawRunFrame(Application& app, bool shown) {
   const bool windowShows = shown && app.Shell.Run.DisplaySuspended == 0 && window != nullptr &&
                            window->Showing();
   const bool movie = shown && IsAviRecording(MovieSurface(app).View().Movie.Recorder);
+  // The movie's threads copy the workpiece for themselves.
+  const bool movieThreads = movie && app.FrameDisplay.MovieWorkers().Fit();
   const int64_t asked = SteadyNanoseconds();
-  if (app.ImageWaiting != 0 || windowShows || movie) CopyRunWorkpiece(app);
+  if (app.ImageWaiting != 0 || windowShows || (movie && !movieThreads)) CopyRunWorkpiece(app);
   const SceneFrameKind kind = FrameKindNow(app);
   if (app.ImageWaiting != 0) {
     WithOffscreenSurface(app, [&](OffscreenSurface& surface) {
@@ -172,13 +179,14 @@ void DrawRunFrame(Application& app, bool shown) {
     app.S->RunView.WindowBehind.store(1);
     window->RequestPaint();
   }
-  TakeMovieFrame(app);
+  TakeMovieFrame(app, movieThreads);
 }
 
 // A movie's start or close, outside a frame.
 void ServeMovieRequest(Application& app, MovieRequest request) {
   // The last frame taken is the movie's before it closes.
   DrawDueMovieFrame(app);
+  app.FrameDisplay.MovieWorkers().Stop();
   ViewSurface& surface = MovieSurface(app);
   SceneView& view = surface.View();
   // The movie's size is the view's, as its frames will be drawn.
@@ -291,6 +299,11 @@ int32_t SaveApplicationViewImage(Application& app, const std::string& path) {
   return 1;
 }
 
+RunFrameDisplay::RunFrameDisplay(Application& app)
+    : app_(app), movie_(std::make_unique<MovieFrameWorkers>(app)) {}
+
+RunFrameDisplay::~RunFrameDisplay() = default;
+
 void RunFrameDisplay::NewFrame(bool shown) { DrawRunFrame(app_, shown); }
 
 std::shared_ptr<const ViewFrame> RunFrameDisplay::ShownFrame() { return vestan::ShownFrame(app_); }
@@ -333,6 +346,7 @@ void InstallRunDisplay(Application& app) {
 
 void EndRunDisplay(Application& app) {
   DrawDueMovieFrame(app);
+  app.FrameDisplay.MovieWorkers().Stop();
   app.RunWorkCopied = 0;
   app.RunWorkRefused = 0;
   FreeDexelModel(app.RunWork);

@@ -19,6 +19,7 @@
 namespace vestan {
 
 struct Application;
+class MovieFrameWorkers;
 
 // The run's frames as the program's views take them: the workpiece copied
 // for them while the run waits, an image's lists built, the window asked
@@ -28,7 +29,8 @@ struct Application;
 // window's paint counted).
 class RunFrameDisplay final : public FrameSink, public SceneSource {
  public:
-  explicit RunFrameDisplay(Application& app) : app_(app) {}
+  explicit RunFrameDisplay(Application& app);
+  ~RunFrameDisplay() override;
   void NewFrame(bool shown) override;
 
   std::shared_ptr<const ViewFrame> ShownFrame() override;
@@ -39,8 +41,12 @@ class RunFrameDisplay final : public FrameSink, public SceneSource {
   int32_t HideRapidPath() override;
   void Painted() override;
 
+  // The threads a movie with no window draws its frames on.
+  MovieFrameWorkers& MovieWorkers() { return *movie_; }
+
  private:
   Application& app_;
+  std::unique_ptr<MovieFrameWorkers> movie_;
 };
 
 // The frame the views show now: while the run thread works on its records

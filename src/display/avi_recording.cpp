@@ -76,7 +76,11 @@ bool AviFrameDue(AviRecorder& r, const MovieSettings& movie, const AviFrameFacts
 bool WriteAviFrame(AviRecorder& r, GlCalls& gl) {
   if (!IsAviRecording(r)) return false;
   ReadFrameBuffer(gl, r.Frame, GlPixelFormat::kBgr, r.Buffer);
-  if (!r.Writer.AddFrame(r.Buffer)) return false;
+  return AddAviFrame(r, r.Buffer);
+}
+
+bool AddAviFrame(AviRecorder& r, std::span<const uint8_t> pixels) {
+  if (!r.Writer.AddFrame(pixels)) return false;
   ++r.FrameCounter;
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,11 @@ bool AviFrameDue(AviRecorder& recorder, const MovieSettings& movie, const AviFra
 // Appends the frame of the current GL context (read back blue first); true
 // when it was written, false while not recording.
 bool WriteAviFrame(AviRecorder& recorder, GlCalls& gl);
+
+// Appends a frame read back already at the recorder's geometry, blue first,
+// while recording: true when it was written. The recorder's own buffer is
+// not touched, so a thread of the movie's own may append what it drew.
+bool AddAviFrame(AviRecorder& recorder, std::span<const uint8_t> pixels);
 
 // Appends the frame of the current GL context (read back blue first) when
 // the timings say one is due: the tool, the tool axis or the block differs

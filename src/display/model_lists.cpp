@@ -457,6 +457,33 @@ int32_t LoopTriangleColour(int32_t t0, int32_t t1, int32_t t2) {
   return 0;
 }
 
+bool FoundBlockCalls::Take(const Key& key, BlockListCalls& calls) const {
+  std::shared_ptr<const BlockListCalls> found;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (key.Block < 0 || static_cast<size_t>(key.Block) >= blocks_.size()) return false;
+    for (const Entry& entry : blocks_[static_cast<size_t>(key.Block)])
+      if (entry.Calls && entry.At == key) found = entry.Calls;
+  }
+  if (!found) return false;
+  calls = *found;
+  return true;
+}
+
+void FoundBlockCalls::Keep(const Key& key, const BlockListCalls& calls) {
+  if (key.Block < 0) return;
+  auto copy = std::make_shared<const BlockListCalls>(calls);
+  std::lock_guard<std::mutex> hold(lock_);
+  if (static_cast<size_t>(key.Block) >= blocks_.size())
+    blocks_.resize(static_cast<size_t>(key.Block) + 1);
+  std::array<Entry, 2>& kept = blocks_[static_cast<size_t>(key.Block)];
+  // The older of the two goes; one kept under the same key is replaced.
+  Entry& into = kept[0].At == key || !kept[0].Calls ? kept[0]
+                : kept[1].At == key || !kept[1].Calls ? kept[1]
+                : kept[0].At.Serial < kept[1].At.Serial ? kept[0] : kept[1];
+  into = {key, std::move(copy)};
+}
+
 bool WorkpieceDisplayLists::Covers(const DexelModel& model) const {
   const size_t cells = static_cast<size_t>(Slots) * kBlockListsPerSlot;
   return Layout != 0 && Layout == model.BlockLayout && Blocks == model.BlockCount &&
@@ -642,6 +669,9 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
                                                                         int32_t thread) {
       const Build& build = builds[from + static_cast<size_t>(task)];
       BlockListCalls& calls = into[task];
+      const FoundBlockCalls::Key key{build.Block, serials[static_cast<size_t>(build.Block)],
+                                     build.Id, lists.StyleDrawn, mode};
+      if (lists.Found && lists.Found->Take(key, calls)) return;
       calls.Reset();
       calls.Id = build.Id;
       SurfaceFindScratch& scratch = buffers.Find[static_cast<size_t>(thread)];
@@ -649,6 +679,7 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
       const bool material = FindSurface(model, BlockCellRange(model, build.Block), buffers.Outer,
                                         scratch, emitter);
       calls.Count = emitter.Finish(material);
+      if (lists.Found) lists.Found->Keep(key, calls);
     };
     // A pool another owner is running (a cut) leaves the blocks to this thread.
     if (!pool || !pool->TryRun(static_cast<int32_t>(count), draw))

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -137,6 +138,35 @@ class BlockListCalls final : public GlCalls {
   std::vector<GlColour> colours_;
 };
 
+// Block calls found by one context's build for others to take: several
+// contexts that draw the same model's states by turns (a movie's threads)
+// find each changed block once. A block's calls are taken only for the same
+// change serial, list name, style serial and mode; the two latest of each
+// block are kept. Any thread.
+class FoundBlockCalls {
+ public:
+  struct Key {
+    int32_t Block = 0;
+    uint64_t Serial = 0;
+    uint32_t Id = 0;
+    uint64_t Style = 0;
+    int32_t Mode = 0;
+    bool operator==(const Key&) const = default;
+  };
+  // Copies the calls kept under key into calls: false when none are.
+  bool Take(const Key& key, BlockListCalls& calls) const;
+  // Keeps a copy of calls under key.
+  void Keep(const Key& key, const BlockListCalls& calls);
+
+ private:
+  struct Entry {
+    Key At;
+    std::shared_ptr<const BlockListCalls> Calls;
+  };
+  mutable std::mutex lock_;
+  std::vector<std::array<Entry, 2>> blocks_;
+};
+
 // What a build works with beside the model: the outer face cells drawn as
 // rectangles (each block marks its own), the scratch of finding and drawing
 // the surface (one per thread), and the calls of the blocks drawn on
@@ -199,6 +229,9 @@ struct WorkpieceDisplayLists {
   // (this thread then finds them alone): a movie's frame, drawn while the
   // run cuts on, waits for its lists.
   int32_t OwnThreads = 0;
+  // Calls other contexts found, taken in place of finding a block again and
+  // given the ones found here; none: each block is found.
+  std::shared_ptr<FoundBlockCalls> Found;
   // Set while every build starts afresh: all lists deleted, every block
   // drawn again (a check of the block-by-block update).
   int32_t RebuildAll = 0;

@@ -123,6 +123,14 @@ void CopyBlockColumns(const DexelModel& m, DexelModel& r, int32_t block) {
 
 }  // namespace
 
+uint64_t MirrorCopyBytes(const DexelModel& model) {
+  if (!model.Allocated() || model.CurrentSlot < 0 ||
+      static_cast<size_t>(model.CurrentSlot) >= model.Slots.size())
+    return 0;
+  const ModelHistorySlot& slot = model.Slots[static_cast<size_t>(model.CurrentSlot)];
+  return DexelSetBytes(slot.Z) + DexelSetBytes(slot.X) + DexelSetBytes(slot.Y);
+}
+
 int32_t MirrorChangedBlocks(const DexelModel& model, DexelModel& mirror) {
   if (!model.Allocated() || model.CurrentSlot < 0 ||
       static_cast<size_t>(model.CurrentSlot) >= model.Slots.size()) {

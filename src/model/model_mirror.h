@@ -18,4 +18,8 @@ namespace vestan {
 // mirror.
 int32_t MirrorChangedBlocks(const DexelModel& model, DexelModel& mirror);
 
+// The bytes a mirror of the model's current slot holds: what a first copy
+// takes. 0 for an empty model.
+uint64_t MirrorCopyBytes(const DexelModel& model);
+
 }  // namespace vestan

@@ -603,5 +603,57 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
   }
 }
 
+// Contexts that draw the same model's states by turns (a movie's threads)
+// find a changed block once: the second takes the first's calls for the
+// same serials, as the model changed under unchanged serials shows (only
+// finding would see that change); a block whose serial moved on, or lists
+// of another style, find it afresh.
+TEST_F(BlockListsTest, ContextsSharingFoundCallsFindAChangedBlockOnce) {
+  Make(1);
+  const auto found = std::make_shared<FoundBlockCalls>();
+  lists.Found = found;
+  Build();
+  // Material only up to x = 4.5, the serials as they were.
+  DexelModel cut;
+  testing::MakeSolidModel(cut, {0, 0, 0}, {10, 5, 5}, 1.0,
+                          testing::BoxSolid({0, 0, 0}, {4.5, 5, 5}));
+  model.Slots[0] = cut.Slots[0];
+  const auto context = [&](uint64_t style, GlRecorder& into) {
+    WorkpieceDisplayLists other;
+    other.ListBase = 1;
+    other.Found = found;
+    BuildWorkpieceLists(into, model, other, look.Style, style);
+    return other;
+  };
+  GlRecorder second;
+  context(0, second);
+  EXPECT_EQ(Recorded(second), Recorded(gl)) << "the whole box, as found first";
+
+  // What lists of their own draw of the model now.
+  GlRecorder alone;
+  WorkpieceDisplayLists own;
+  own.ListBase = 1;
+  BuildWorkpieceLists(alone, model, own, look.Style, 0);
+  ASSERT_NE(alone.Lists.at(35).Triangles.size(), gl.Lists.at(35).Triangles.size());
+
+  // The second block marked: it alone is found again, empty now; the first
+  // is still the one found first.
+  Mark(1);
+  GlRecorder third;
+  const WorkpieceDisplayLists marked = context(0, third);
+  EXPECT_EQ(marked.Counts[1], kBlockEmpty);
+  EXPECT_EQ(third.Made, (std::vector<uint32_t>{35}));
+  EXPECT_EQ(third.Lists.at(35).Triangles.size(), gl.Lists.at(35).Triangles.size());
+
+  // Another style finds every block: what lists of their own draw.
+  GlRecorder restyled, alsoAlone;
+  context(1, restyled);
+  WorkpieceDisplayLists ownRestyled;
+  ownRestyled.ListBase = 1;
+  BuildWorkpieceLists(alsoAlone, model, ownRestyled, look.Style, 1);
+  EXPECT_EQ(Recorded(restyled), Recorded(alsoAlone));
+  EXPECT_TRUE(second.Errors.empty() && third.Errors.empty() && restyled.Errors.empty());
+}
+
 }  // namespace
 }  // namespace vestan
