@@ -17,6 +17,11 @@ namespace vestan {
 
 namespace {
 
+// The window takes a frame of a run about twelve times a second, not as
+// often as it could: each frame costs the run its handshake's copy and
+// takes a processor from the cut for the frame's lists.
+constexpr int64_t kWindowRunFrameNs = 85'000'000;
+
 // The surface a movie records from: the window's view when there is one.
 ViewSurface& MovieSurface(Application& app) {
   if (ViewSurface* window = app.Platform.WindowView()) return *window;
@@ -171,11 +176,13 @@ void DrawRunFrame(Application& app, bool shown) {
   if (!shown || app.Shell.Run.DisplaySuspended != 0) return;
   if (windowShows) {
     // The window builds its lists from the copy as it paints, while the
-    // run goes on. Until it has painted this frame the run need not wait
-    // for it (a movie's frames are waited for all the same), nor for three
-    // times as long as this handshake held it.
+    // run goes on. Until it has shown this frame the run need not wait for
+    // it (a movie's frames are waited for all the same), nor for three
+    // times as long as this handshake held it, nor before the window's
+    // frame time is up.
     const int64_t now = SteadyNanoseconds();
-    app.S->RunView.WindowRestsUntil.store(now + 3 * std::max<int64_t>(0, now - asked));
+    app.S->RunView.WindowRestsUntil.store(
+        std::max(now + 3 * std::max<int64_t>(0, now - asked), asked + kWindowRunFrameNs));
     app.S->RunView.WindowBehind.store(1);
     window->RequestPaint();
   }

@@ -53,8 +53,10 @@ inline constexpr int32_t kMeshPointsAll = 5;
 inline constexpr int64_t kWindowListSliceCells = 8'000'000;
 // And the time one slice takes at the most (WorkpieceDisplayLists::SliceNs),
 // for a slice found on the window's thread alone while a run's cut keeps
-// the shared threads.
-inline constexpr int64_t kWindowListSliceNs = 40'000'000;
+// the shared threads: short, as the build takes a processor from the cut
+// (blocks a slice leaves wait for the run's next frame, built from a newer
+// copy of the workpiece).
+inline constexpr int64_t kWindowListSliceNs = 15'000'000;
 
 // Block counts: -1 the block holds no material (it is never rebuilt, since
 // material is only removed), 0 nothing drawn, above 0 triangles in its list.

@@ -63,7 +63,6 @@ void ScenePainter::Paint(ViewSurface& surface) {
   const ToolPaths* paths = source_.PathsForPaint();
   WithScene(surface.View(),
             [&](const SceneInputs& in) { DrawScene(surface.Gl(), surface.View(), in, paths); });
-  source_.Painted();
 }
 
 void ScenePainter::BuildLists(ViewSurface& surface) {

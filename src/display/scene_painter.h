@@ -65,7 +65,8 @@ class SceneSource {
   virtual std::vector<std::vector<Colour>> PathColours() = 0;
   // 1 while the path display was asked for with Shift: rapids left out.
   virtual int32_t HideRapidPath() = 0;
-  // The window has painted the frame shown now.
+  // The window has shown the frame it painted: its picture is on the
+  // screen and the window is free for the next.
   virtual void Painted() = 0;
 };
 
@@ -91,6 +92,8 @@ class ScenePainter {
   // The window's paint: the shown frame drawn into the surface's current
   // context, with the traced paths when they are ready.
   void Paint(ViewSurface& surface);
+  // The window has put its last paint on the screen.
+  void Shown() { source_.Painted(); }
   // The shown frame's lists brought up to date with no paint: the window's
   // next slice of a long build, between its events.
   void BuildLists(ViewSurface& surface);

@@ -64,15 +64,16 @@ struct RunViewHooks {
   // Set by the main thread while a window shows the run or a movie records.
   std::atomic<int32_t> Window{0};
   // Set by the main thread from giving a window a frame to paint until the
-  // window has painted it, while no movie records: a frame the run would
+  // window has shown it, while no movie records: a frame the run would
   // show meanwhile is published without its handshake, so that a window
   // slower than the run never holds the run up (it shows the latest frame
   // when it catches up). A frame asked for once (an image) still waits.
   std::atomic<int32_t> WindowBehind{0};
   // After a handshake the window rests (steady clock, nanoseconds since its
-  // epoch) for three times as long as the handshake held the run: until
-  // then frames are published without their handshake too, so that the
-  // window's handshakes take at most a quarter of the run's time.
+  // epoch) for three times as long as the handshake held the run, and at
+  // least until its frame time is up: until then frames are published
+  // without their handshake too, so that the window's handshakes take at
+  // most a quarter of the run's time.
   std::atomic<int64_t> WindowRestsUntil{0};
   // Set by the main thread while a movie records: every frame is waited for.
   std::atomic<int32_t> EveryFrame{0};

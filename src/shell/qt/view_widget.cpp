@@ -74,6 +74,9 @@ namespace {
 
 // Long work that lets events through is asked again after this.
 constexpr int kListSliceRetryMs = 50;
+// While a run works, a slice of the lists waits this long for the paint of
+// the run's next frame to build it.
+constexpr int kRunListSliceWaitMs = 200;
 
 }  // namespace
 
@@ -86,6 +89,13 @@ ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
   listSlices_.setSingleShot(true);
   listSlices_.setInterval(0);
   connect(&listSlices_, &QTimer::timeout, this, [this] { BuildListSlice(); });
+  // A paint is on the screen only once the window has composed it: until
+  // then the window is not free for the run's next frame.
+  connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+    if (!sceneDrawn_ || painter_ == nullptr) return;
+    sceneDrawn_ = false;
+    painter_->Shown();
+  });
 }
 
 ViewWidget::~ViewWidget() {
@@ -420,6 +430,7 @@ void ViewWidget::paintGL() {
   ++drawing_;
   view_.Work.SliceCells = kWindowListSliceCells;
   painter_->Paint(*this);
+  sceneDrawn_ = true;
   view_.Work.SliceCells = 0;
   --drawing_;
   MoreListsLater();
@@ -427,7 +438,14 @@ void ViewWidget::paintGL() {
 
 void ViewWidget::MoreListsLater() {
   if (view_.Work.Left == 0) return;
-  if (!listSlices_.isActive()) listSlices_.start(0);
+  // While a run works, the paint of its next frame builds the next slice,
+  // from a newer copy of the workpiece: a slice in between would hold up
+  // the run's handshake for that frame. Only a run that shows no frame for
+  // a while leaves its slice to the timer.
+  if (runBusy_)
+    listSlices_.start(kRunListSliceWaitMs);
+  else if (!listSlices_.isActive())
+    listSlices_.start(0);
   // The busy cursor stays up while slices are left.
   if (context_ != nullptr && context_->View.Window.Progress.Pump.SetBusyCursor)
     context_->View.Window.Progress.Pump.SetBusyCursor();

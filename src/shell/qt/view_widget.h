@@ -116,6 +116,8 @@ class ViewWidget : public QOpenGLWidget, public ViewSurface {
   // A move over the view: the keyboard to the view (or the window over it).
   void TakeKeyboard(const QPoint& global);
   int32_t drawing_ = 0;
+  // The scene was painted and the window has not put it on the screen yet.
+  bool sceneDrawn_ = false;
   // The next slice of a long list build, once the window's events are
   // served.
   QTimer listSlices_;
