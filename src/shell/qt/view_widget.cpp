@@ -422,6 +422,12 @@ void ViewWidget::paintGL() {
   // restored (the window asks for that paint), not for a picture no one
   // sees. A batch job's window is minimised for its whole run.
   if (!Showing()) return;
+  // Between the run thread's end (or its stop) and the window's seeing it
+  // the run's records are free again, and a paint would draw every list the
+  // run left stale at once while the run's end waits: the redraw of the end
+  // (or the stop) draws them.
+  if (runBusy_ && painter_ != nullptr && painter_->FrameKind() != SceneFrameKind::kRunBusy)
+    return;
   ++paints_;
   if (painter_ == nullptr) return;
   const FixedPipelineScope scope;
