@@ -652,11 +652,7 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   const int32_t threads =
       std::max(1, lists.Threads > 0 ? lists.Threads : DefaultThreadCount("VESTAN_SURFACE_THREADS"));
   std::shared_ptr<ThreadPool> pool;
-  // A slice cut short in time is the window's, while a run's cut keeps the
-  // shared threads: found on this thread alone, which looks at the clock
-  // after every block, so that it takes one processor from the cut and for
-  // no longer than its time.
-  if (threads > 1 && builds.size() > 1 && lists.SliceNs == 0) {
+  if (threads > 1 && builds.size() > 1) {
     if (lists.OwnThreads == 0) {
       pool = ThreadPool::Shared(threads);
     } else {
@@ -698,7 +694,10 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
   };
   // A batch at a time on the threads, the next batch while this thread
   // makes the last one's calls in the context.
-  const size_t batch = pool ? static_cast<size_t>(4 * pool->Threads()) : 1;
+  // A slice cut short in time looks at the clock after every batch: one
+  // block a thread then.
+  const size_t batch =
+      pool ? static_cast<size_t>((lists.SliceNs > 0 ? 1 : 4) * pool->Threads()) : 1;
   for (std::vector<BlockListCalls>& half : buffers.Calls) half.resize(batch);
   const auto recordBatch = [&](size_t from, size_t half) {
     record(from, std::min(batch, builds.size() - from), buffers.Calls[half].data());

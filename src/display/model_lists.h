@@ -241,9 +241,9 @@ struct WorkpieceDisplayLists {
   // the other stale blocks to the next build; 0 no limit. The window builds
   // a large workpiece a slice at a time and serves its events in between.
   int64_t SliceCells = 0;
-  // Nanoseconds a build takes at the most (the block it has begun is
+  // Nanoseconds a build takes at the most (the blocks it has begun are
   // finished) before it leaves the other stale blocks to the next; 0 no
-  // limit. Such a build finds its blocks on the drawing thread alone.
+  // limit.
   int64_t SliceNs = 0;
   // Set when the last build left blocks to draw; the next slice starts at
   // ResumeBlock, so that every stale block has its turn.
@@ -306,9 +306,9 @@ int32_t BuildModelDisplayLists(GlCalls& gl, const DexelModel& model, ModelRender
 // counted kBlockEmpty and skipped from then on (material only goes). The
 // blocks' surfaces are found and their calls made on lists.Threads threads,
 // a batch ahead of this one, which makes them in the GL context block after
-// block, as one thread would (with lists.SliceNs this one finds them too).
-// With lists.SliceCells (or lists.SliceNs) only a slice of the stale blocks
-// is drawn and lists.Left set while others wait. Returns the blocks drawn.
+// block, as one thread would. With lists.SliceCells (or lists.SliceNs) only
+// a slice of the stale blocks is drawn and lists.Left set while others
+// wait. Returns the blocks drawn.
 int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
                                  WorkpieceDisplayLists& lists, const WorkpieceStyle& style,
                                  int32_t mode);

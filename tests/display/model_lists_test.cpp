@@ -569,8 +569,8 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
                                   (first.High[2] - first.Low[2] + 1);
       for (const int32_t threads : {1, 3, 0})
         // All blocks in one build, or (on the default threads) one block a
-        // build or a few; or (-1) builds of a nanosecond, found on the
-        // drawing thread alone whatever the threads: a block a build.
+        // build or a few; or (-1) builds of a nanosecond, on threads of the
+        // lists' own: on one thread a block a build.
         for (const int64_t slice : threads == 0 ? std::vector<int64_t>{0, 1, threeBlocks}
                                                 : std::vector<int64_t>{0, -1}) {
           WorkpieceDisplayLists lists;
@@ -584,14 +584,14 @@ TEST(WorkpieceLists, TheBlockListsAreTheReferencesCallForCall) {
           do {
             const int32_t now = BuildWorkpieceLists(gl, model, lists, style, 1);
             EXPECT_GT(now, 0) << "a slice draws a block at the least";
-            if (slice == 1 || slice < 0) EXPECT_EQ(now, 1);
+            if (slice == 1 || (slice < 0 && threads == 1)) EXPECT_EQ(now, 1);
             drawn += now;
             ++builds;
           } while (lists.Left != 0 && builds <= model.BlockCount);
           EXPECT_EQ(drawn, model.BlockCount);
           if (slice >= 0)
             EXPECT_EQ(builds > 1, slice != 0 && (slice == 1 || model.BlockCount > 3));
-          else
+          else if (threads == 1)
             EXPECT_EQ(builds, model.BlockCount);
           CallWorkpieceLists(gl, model, lists, mode);
           EXPECT_TRUE(gl.Errors.empty());
