@@ -52,11 +52,13 @@ inline constexpr int32_t kMeshPointsAll = 5;
 // after which the window serves its events before the next slice.
 inline constexpr int64_t kWindowListSliceCells = 8'000'000;
 // And the time one slice takes at the most (WorkpieceDisplayLists::SliceNs),
-// for a slice found on the window's thread alone while a run's cut keeps
-// the shared threads: short, as the build takes a processor from the cut
-// (blocks a slice leaves wait for the run's next frame, built from a newer
-// copy of the workpiece).
-inline constexpr int64_t kWindowListSliceNs = 15'000'000;
+// for the window's slice while a run's cut keeps the shared threads (the
+// slice finds its blocks on them between the cut's runs when it can, else
+// on its own thread): short, as the build takes processors from the cut,
+// yet long enough for the view to follow a cut that changes hundreds of
+// blocks in a second (blocks a slice leaves wait for the run's next frame,
+// built from a newer copy of the workpiece).
+inline constexpr int64_t kWindowListSliceNs = 25'000'000;
 
 // Block counts: -1 the block holds no material (it is never rebuilt, since
 // material is only removed), 0 nothing drawn, above 0 triangles in its list.
