@@ -73,6 +73,60 @@ AxisPosition WithoutTableTravel(const MachineDefinition& machine, AxisPosition p
   return position;
 }
 
+Vec3 WithoutTableTravel(const MachineDefinition& machine, Vec3 p) {
+  for (int k = 0; k < 3; ++k)
+    if (machine.TableMoves[k] != 0) p[k] = 0.0;
+  return p;
+}
+
+// Widens a box worked out at a sweep's corners rather than at a position
+// between them by far more than the rounding of the few dozen operations
+// of a tip or a turned corner at coordinates below a million mm.
+void PadForRounding(Box& box) {
+  double largest = 0.0;
+  for (int k = 0; k < 3; ++k)
+    largest = std::max({largest, std::fabs(box.Min[k]), std::fabs(box.Max[k])});
+  const double pad = 1e-6 * (1.0 + largest);
+  for (int k = 0; k < 3; ++k) {
+    box.Min[k] -= pad;
+    box.Max[k] += pad;
+  }
+}
+
+// Calls visit(corner) once for each distinct corner of [lo, hi].
+template <typename Visit>
+void ForEachCorner(const Vec3& lo, const Vec3& hi, Visit&& visit) {
+  for (int n = 0; n < 8; ++n) {
+    Vec3 p = lo;
+    bool repeated = false;
+    for (int k = 0; k < 3 && !repeated; ++k)
+      if (((n >> k) & 1) != 0) {
+        repeated = hi[k] == lo[k];
+        p[k] = hi[k];
+      }
+    if (!repeated) visit(p);
+  }
+}
+
+// The tool tip at position's rotary angles with the linear axes anywhere in
+// [lo, hi]: the tips at the corners, padded. With the rotary axes standing
+// still each kinematics moves the tip by turns and shifts that are fixed,
+// an affine map of the linear axes, so that every tip lies in the corners'
+// box but for rounding.
+Box TipBoxOver(const StructureCheckContext& c, AxisPosition position, const Vec3& lo,
+               const Vec3& hi) {
+  Box box;
+  ForEachCorner(lo, hi, [&](const Vec3& p) {
+    for (int k = 0; k < 3; ++k) position[k] = p[k];
+    Vec3 tip, axis;
+    ComputeToolTipAndAxis(c.Kinematics, c.Controller, c.Position.ReferenceLength, position, tip,
+                          axis);
+    box.Extend(tip);
+  });
+  PadForRounding(box);
+  return box;
+}
+
 // Scans mesh's facets (ordered by decreasing top) for one that the element
 // box [lo, hi] may reach, and tests it with test(facet, record). The scan
 // stops at the first facet whose top lies below the box; with the mesh's
@@ -124,9 +178,12 @@ bool ScanFacets(const StructureMesh& mesh, const Vec3& lo, const Vec3& hi, Test&
 
 enum class HeadPlacementKind { kTranslate, kPart, kPart2, kPart3, kPart4, kPart5 };
 
+// P the head's linear position; over a sweep the head stands anywhere in
+// [P, Q], else Q is P.
 struct HeadPlacement {
   HeadPlacementKind Kind = HeadPlacementKind::kTranslate;
   Vec3 P{};
+  Vec3 Q{};
 
   friend bool operator==(const HeadPlacement&, const HeadPlacement&) = default;
 };
@@ -143,7 +200,11 @@ class HeadCheck {
         head_(head),
         indexed_(LeavesCurrent(head.Leaves, head.Triangles)) {
     const AxisPosition& m = context.Position.MachinePosition;
-    p_ = LinearOf(m);
+    p_ = q_ = LinearOf(m);
+    if (context.Sweep != nullptr) {
+      p_ = context.Sweep->Lo;
+      q_ = context.Sweep->Hi;
+    }
     first_ = m[3];
     second_ = m[4];
   }
@@ -153,9 +214,9 @@ class HeadCheck {
   bool BothAnglesZero() const { return first_ == 0.0 && second_ == 0.0; }
   int32_t RotaryType() const { return c_.Kinematics.RotaryType; }
 
-  HeadPlacement At(HeadPlacementKind kind) const { return {kind, p_}; }
+  HeadPlacement At(HeadPlacementKind kind) const { return {kind, p_, q_}; }
   HeadPlacement AtBase(HeadPlacementKind kind) const {
-    return {kind, LinearOf(WithoutTableTravel(c_.Machine, c_.Position.MachinePosition))};
+    return {kind, WithoutTableTravel(c_.Machine, p_), WithoutTableTravel(c_.Machine, q_)};
   }
 
   bool AgainstWork(const HeadPlacement& placement);
@@ -191,6 +252,7 @@ class HeadCheck {
   // The head's box at a placement, made once and kept while the following
   // pairs use the same placement.
   const Box& HeadBox(const HeadPlacement& placement);
+  void SweptHeadBox(const HeadPlacement& placement);
 
   // A box holding every placed vertex of leaf l. A translation is exact
   // (rounding keeps the order of sums); a turned leaf's corners are padded
@@ -247,7 +309,7 @@ class HeadCheck {
   const HeadMesh& head_;
   bool indexed_;
   mutable std::optional<PartTransformFrame> frame_;
-  Vec3 p_{};
+  Vec3 p_{}, q_{};
   double first_ = 0.0, second_ = 0.0;
 
   bool boxReady_ = false;
@@ -259,13 +321,36 @@ const Box& HeadCheck::HeadBox(const HeadPlacement& placement) {
   if (boxReady_ && placement == prepared_) return box_;
   prepared_ = placement;
   box_ = Box{};
-  if (placement.Kind == HeadPlacementKind::kTranslate) {
+  if (c_.Sweep != nullptr) {
+    SweptHeadBox(placement);
+  } else if (placement.Kind == HeadPlacementKind::kTranslate) {
     TransformPartGeometry(head_.BoxMin, head_.BoxMax, placement.P, box_.Min, box_.Max);
   } else {
     for (const Vec3& corner : head_.BoxCorners) box_.Extend(Place(placement, corner));
   }
   boxReady_ = true;
   return box_;
+}
+
+// Over a sweep: a moved box's sides rise with the position (each is a
+// rounded sum), so the boxes at the two ends hold it; a turned head's
+// corners move affinely with the position, so the corners placed at the
+// sweep's corners hold them but for rounding.
+void HeadCheck::SweptHeadBox(const HeadPlacement& placement) {
+  if (placement.Kind == HeadPlacementKind::kTranslate) {
+    for (const Vec3* at : {&placement.P, &placement.Q}) {
+      Box moved;
+      TransformPartGeometry(head_.BoxMin, head_.BoxMax, *at, moved.Min, moved.Max);
+      box_.Extend(moved.Min);
+      box_.Extend(moved.Max);
+    }
+    return;
+  }
+  ForEachCorner(placement.P, placement.Q, [&](const Vec3& at) {
+    const HeadPlacement there{placement.Kind, at, at};
+    for (const Vec3& corner : head_.BoxCorners) box_.Extend(Place(there, corner));
+  });
+  PadForRounding(box_);
 }
 
 Box HeadCheck::LeafBox(const HeadPlacement& placement, size_t l) const {
@@ -328,6 +413,7 @@ bool HeadCheck::AgainstWork(const HeadPlacement& placement) {
   if (box.Min[2] > hi[2] || box.Max[2] < lo[2] || box.Max[0] < lo[0] || box.Min[0] > hi[0] ||
       box.Max[1] < lo[1] || box.Min[1] > hi[1])
     return false;
+  if (c_.Sweep != nullptr) return true;
 
   const std::vector<double>* lines[3] = {&model.GridX, &model.GridY, &model.GridZ};
   const int32_t lasts[3] = {model.LastX, model.LastY, model.LastZ};
@@ -363,6 +449,7 @@ bool HeadCheck::AgainstWork(const HeadPlacement& placement) {
 
 bool HeadCheck::AgainstMesh(const HeadPlacement& placement, const StructureMesh& mesh) {
   if (mesh.FacetCount() == 0 || !Meet(HeadBox(placement), mesh)) return false;
+  if (c_.Sweep != nullptr) return true;
   return AnyTriangleNear(placement, mesh.BoxMin, mesh.BoxMax,
                          [&](const PlacedTriangle& t) { return TriangleAgainst(t, mesh); });
 }
@@ -378,6 +465,7 @@ bool HeadCheck::AgainstBasic(const HeadPlacement& placement) {
       const FreeBox& free = meshes.BasicFreeBoxes[i];
       if (StrictlyInside(box, free)) return false;
       if (!Meet(box, mesh)) continue;
+      if (c_.Sweep != nullptr) return true;
       if (AnyTriangleNear(placement, mesh.BoxMin, mesh.BoxMax, [&](const PlacedTriangle& t) {
             return !StrictlyInside(t.Bounds, free) && TriangleAgainst(t, mesh);
           }))
@@ -388,6 +476,7 @@ bool HeadCheck::AgainstBasic(const HeadPlacement& placement) {
   if (StrictlyInside(box, meshes.BasicFreeBoxes[0])) return false;
   for (const StructureMesh& group : meshes.Basic) {
     if (group.FacetCount() == 0 || !Meet(box, group)) continue;
+    if (c_.Sweep != nullptr) return true;
     if (AnyTriangleNear(placement, group.BoxMin, group.BoxMax,
                         [&](const PlacedTriangle& t) { return TriangleAgainst(t, group); }))
       return true;
@@ -417,6 +506,13 @@ void CheckWorkAndVices(StructureCheckContext& c, HeadCheck& check, const HeadPla
 
 enum class RingTurn { kNone, kFirst, kBoth };
 
+// Where the tool tip stands in one frame: at Lo, or over a sweep anywhere
+// in [Lo, Hi].
+struct TipSpan {
+  Vec3 Lo{};
+  Vec3 Hi{};
+};
+
 class RingCheck {
  public:
   RingCheck(StructureCheckContext& context, const ToolRings& rings, int32_t endLevel)
@@ -429,7 +525,31 @@ class RingCheck {
   // tip. The rings follow only when a target's box meets the object box: at
   // most steps the tool is clear of every part's box and placing its
   // hundreds of points would be the whole cost of the check.
-  void PlaceIn(RingTurn turn, const Vec3& tip) {
+  // Over a sweep, the box holds the object box at every tip of the span:
+  // each of its sides is a rounded sum that rises with the tip's
+  // coordinate, so the boxes at the span's two ends hold it.
+  void PlaceIn(RingTurn turn, const TipSpan& tip) {
+    PlaceAt(turn, tip.Lo);
+    if (c_.Sweep == nullptr) return;
+    const Box low = box_;
+    PlaceAt(turn, tip.Hi);
+    box_.Extend(low.Min);
+    box_.Extend(low.Max);
+  }
+
+  const Box& ObjectBox() const { return box_; }
+
+  // Segments against one target whose box met the object box; segments with
+  // both ends strictly inside free (when given) are dropped. Over a sweep,
+  // the meeting boxes are the answer.
+  bool Against(const StructureMesh& mesh, const FreeBox* free = nullptr) {
+    if (mesh.FacetCount() == 0 || !Meet(box_, mesh)) return false;
+    if (c_.Sweep != nullptr) return true;
+    return SegmentsAgainst(mesh, free);
+  }
+
+ private:
+  void PlaceAt(RingTurn turn, const Vec3& tip) {
     box_ = Box{};
     if (turn == RingTurn::kNone) {
       box_.Min = VectorAdd(rings_.BoxMin, tip);
@@ -442,12 +562,7 @@ class RingCheck {
     ringsPlaced_ = false;
   }
 
-  const Box& ObjectBox() const { return box_; }
-
-  // Segments against one target whose box met the object box; segments with
-  // both ends strictly inside free (when given) are dropped.
-  bool Against(const StructureMesh& mesh, const FreeBox* free = nullptr) {
-    if (mesh.FacetCount() == 0 || !Meet(box_, mesh)) return false;
+  bool SegmentsAgainst(const StructureMesh& mesh, const FreeBox* free) {
     PlaceRings();
     const Vec3& lo = mesh.BoxMin;
     const Vec3& hi = mesh.BoxMax;
@@ -474,7 +589,6 @@ class RingCheck {
     return false;
   }
 
- private:
   Vec3 Turn(RingTurn turn, const Vec3& v) {
     // The axes' frames only when something turns: most positions of a
     // 3-axis run turn nothing.
@@ -518,19 +632,32 @@ class RingCheck {
 // The tool tip with the rotary angles that turn the table taken out (and,
 // for the base, the axes that move the table), and how the rings turn then.
 struct TableFrame {
-  Vec3 Tip{};
+  TipSpan Tip{};
   RingTurn Turn = RingTurn::kNone;
 };
 
-// The tip at position in the machine's kinematics, made once per kept slot.
-Vec3 TipAt(const StructureCheckContext& c, const AxisPosition& position, TableFrameTips* kept,
-           size_t slot) {
-  if (kept != nullptr && kept->Made[slot]) return kept->Tips[slot];
-  Vec3 tip, axis;
-  ComputeToolTipAndAxis(c.Kinematics, c.Controller, c.Position.ReferenceLength, position, tip,
-                        axis);
+// The tip at position in the machine's kinematics, made once per kept slot;
+// over a sweep, at position's rotary angles with the linear axes anywhere
+// in the sweep (those that move the table at 0 for the base).
+TipSpan TipAt(const StructureCheckContext& c, const AxisPosition& position, TableFrameTips* kept,
+              size_t slot, bool forBase = false) {
+  if (kept != nullptr && kept->Made[slot])
+    return {kept->Tips[slot], c.Sweep != nullptr ? kept->Highs[slot] : kept->Tips[slot]};
+  TipSpan tip;
+  if (c.Sweep != nullptr) {
+    const Vec3 lo = forBase ? WithoutTableTravel(c.Machine, c.Sweep->Lo) : c.Sweep->Lo;
+    const Vec3 hi = forBase ? WithoutTableTravel(c.Machine, c.Sweep->Hi) : c.Sweep->Hi;
+    const Box box = TipBoxOver(c, position, lo, hi);
+    tip = {box.Min, box.Max};
+  } else {
+    Vec3 axis;
+    ComputeToolTipAndAxis(c.Kinematics, c.Controller, c.Position.ReferenceLength, position,
+                          tip.Lo, axis);
+    tip.Hi = tip.Lo;
+  }
   if (kept != nullptr) {
-    kept->Tips[slot] = tip;
+    kept->Tips[slot] = tip.Lo;
+    kept->Highs[slot] = tip.Hi;
     kept->Made[slot] = true;
   }
   return tip;
@@ -552,7 +679,7 @@ TableFrame FrameOfTable(const StructureCheckContext& c, bool forBase, TableFrame
   } else if (position[3] != 0.0 || position[4] != 0.0) {
     frame.Turn = RingTurn::kBoth;
   }
-  frame.Tip = TipAt(c, position, kept, forBase ? kBaseTip : kTableTip);
+  frame.Tip = TipAt(c, position, kept, forBase ? kBaseTip : kTableTip, forBase);
   return frame;
 }
 
@@ -568,6 +695,11 @@ std::span<const Vec3> RingPoints(const ToolProfile& profile) {
 }
 
 }  // namespace
+
+LinearSweep SweepOver(const StructureCheckContext& c, const Vec3& lo, const Vec3& hi) {
+  const Box tip = TipBoxOver(c, c.Position.MachinePosition, lo, hi);
+  return {lo, hi, tip.Min, tip.Max};
+}
 
 ToolRings CutterRingsOf(const ToolProfile& profile) {
   return {RingPoints(profile), 0, CutterLevels(profile), profile.ToolBoxMin, profile.ToolBoxMax,
@@ -592,10 +724,12 @@ int32_t CheckToolArborInterference(StructureCheckContext& c, const ToolRings& ri
   const int32_t type = c.Kinematics.RotaryType;
   const RingTurn both = m[3] == 0.0 && m[4] == 0.0 ? RingTurn::kNone : RingTurn::kBoth;
   RingCheck check(c, rings, end);
+  const TipSpan atTip =
+      c.Sweep != nullptr ? TipSpan{c.Sweep->TipLo, c.Sweep->TipHi} : TipSpan{tip, tip};
 
   bool placed = false;
   const auto placeAtTip = [&]() {
-    if (!placed) check.PlaceIn(both, tip);
+    if (!placed) check.PlaceIn(both, atTip);
     placed = true;
   };
   if (on(0) && AnyVice(meshes)) {
@@ -617,7 +751,7 @@ int32_t CheckToolArborInterference(StructureCheckContext& c, const ToolRings& ri
       check.PlaceIn(m[3] == 0.0 ? RingTurn::kNone : RingTurn::kFirst,
                     TipAt(c, position, kept, kTable1Tip));
     } else {
-      check.PlaceIn(both, tip);
+      check.PlaceIn(both, atTip);
     }
     placed = false;
     const int32_t groups = std::min<int32_t>(meshes.Table1GroupCount, kTable1Groups);

@@ -22,6 +22,17 @@
 
 namespace vestan {
 
+// Machine positions with the rotary angles (their sines and cosines) and
+// the reference length of a context's position, whose linear axes lie in
+// [Lo, Hi]: where a move's steps may go while its rotary axes stand still.
+// TipLo..TipHi holds the tool tip at each of them (padded for rounding).
+struct LinearSweep {
+  Vec3 Lo{};
+  Vec3 Hi{};
+  Vec3 TipLo{};
+  Vec3 TipHi{};
+};
+
 // What the checks read, and the hits they raise.
 class StructureCheckContext {
  public:
@@ -52,6 +63,11 @@ class StructureCheckContext {
   const InterferenceCheckSettings& Checks;
   const MachinePositionState& Position;  // machine position, RotarySinCos, ReferenceLength
   const WorkDocument& Work;
+  // Set, the checks test the whole sweep instead of the position: a pair is
+  // raised when its first box comparison passes anywhere in it (each part's
+  // box taken over every position of the sweep), so that a sweep raising
+  // nothing is one where no check can raise anything.
+  const LinearSweep* Sweep = nullptr;
   // The pairs found touching are raised here: only a non-const context
   // writes them.
   InterferenceHits& Hits() { return *hits_; }
@@ -90,9 +106,16 @@ struct ToolRings {
 struct TableFrameTips {
   std::array<bool, 3> Made{};
   std::array<Vec3, 3> Tips{};
+  std::array<Vec3, 3> Highs{};  // over a sweep: the far corner of each tip's box
 };
+// Over a sweep, tip is not read: the sweep's tip box stands for it.
 int32_t CheckToolArborInterference(StructureCheckContext& context, const ToolRings& rings,
                                    const Vec3& tip, TableFrameTips* kept = nullptr);
+
+// The sweep of the linear box [lo, hi] at the context's position: the tip
+// box from the tips at its corners (the tip moves affinely with the linear
+// axes while the rotary axes stand still).
+LinearSweep SweepOver(const StructureCheckContext& context, const Vec3& lo, const Vec3& hi);
 
 // The current tool's rings from its profile: the tool from the tip up to the
 // first arbor point (as its box reaches), the arbor from there to the last

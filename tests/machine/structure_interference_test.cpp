@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/forward_kinematics.h"
 #include "machine/reference_structure_check/reference_structure_check.h"
+#include "machine/rotary_axes.h"
 #include "machine/structure_world.h"
 #include "model/stock.h"
 #include "model/tool_profile.h"
@@ -498,6 +500,163 @@ TEST(StructureChecks, AnIndexBuiltForOtherFacetsIsNotUsed) {
   const HeadMesh headCopy = head;
   EXPECT_TRUE(LeavesCurrent(head.Leaves, head.Triangles));
   EXPECT_FALSE(LeavesCurrent(headCopy.Leaves, headCopy.Triangles));
+}
+
+// ------------------------------------------------- the checks over a sweep
+
+// Every check at a machine position, with the tip the kinematics give it;
+// over a sweep (at the position's rotary angles) when one is given.
+InterferenceHits RunAt(testing::StructureRecords& r, const Tool& tool, const AxisPosition& at,
+                       const LinearSweep* sweep = nullptr) {
+  r.Position.MachinePosition = at;
+  r.Position.RotarySinCos = ComputeRotarySinCos(r.Controller, {at[3], at[4]});
+  Vec3 tip, axis;
+  ComputeToolTipAndAxis(r.Kinematics, r.Controller, r.Position.ReferenceLength, at, tip, axis);
+  ResetInterferenceFlags(r.Hits);
+  StructureCheckContext context = r.Context();
+  context.Sweep = sweep;
+  TableFrameTips kept;
+  CheckToolArborInterference(context, tool.Cutter(), tip, &kept);
+  CheckToolArborInterference(context, tool.Arbor(), tip, &kept);
+  CheckHead2Interference(context);
+  CheckHead1Interference(context);
+  CheckHeadInterference(context);
+  return r.Hits;
+}
+
+bool AnyPair(const InterferenceHits& hits) {
+  return std::any_of(hits.Pairs.begin(), hits.Pairs.end(), [](int32_t p) { return p != 0; });
+}
+
+// The steps of a line from a to b at the pitch (the rotary angles a's).
+std::vector<AxisPosition> LineSteps(const AxisPosition& a, const AxisPosition& b, double pitch) {
+  const double length = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+  const int n = std::max(1, static_cast<int>(std::ceil(length / pitch)));
+  std::vector<AxisPosition> steps;
+  for (int i = 0; i <= n; ++i) {
+    AxisPosition p = a;
+    for (int k = 0; k < 3; ++k) p[k] = i == n ? b[k] : a[k] + i * (b[k] - a[k]) / n;
+    steps.push_back(p);
+  }
+  return steps;
+}
+
+// The steps of an arc in the XY plane about c at height z, from angle from
+// to angle to (degrees).
+std::vector<AxisPosition> ArcSteps(const Vec3& c, double radius, double from, double to,
+                                   double pitch) {
+  const double sweep = (to - from) * kRadiansPerDegree;
+  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) * radius / pitch)));
+  std::vector<AxisPosition> steps;
+  for (int i = 0; i <= n; ++i) {
+    const double a = from * kRadiansPerDegree + i * sweep / n;
+    steps.push_back({c[0] + radius * std::cos(a), c[1] + radius * std::sin(a), c[2], 0, 0});
+  }
+  return steps;
+}
+
+struct SweptMove {
+  bool Clear = false;  // the checks over the steps' box raised nothing
+  int FirstHit = -1;   // the first step whose own checks raise something
+};
+
+// The checks over the box of the steps' linear axes, then each step's own:
+// a step the sweep holds (its tip inside the sweep's tip box, which every
+// step's must be) answers as the sweep does, so where the sweep is clear no
+// step may raise anything.
+SweptMove CompareSweep(testing::StructureRecords& r, const Tool& tool,
+                       const std::vector<AxisPosition>& steps, const std::string& what) {
+  Vec3 lo = {1e300, 1e300, 1e300}, hi = {-1e300, -1e300, -1e300};
+  for (const AxisPosition& p : steps)
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  r.Position.MachinePosition = steps.front();
+  r.Position.RotarySinCos = ComputeRotarySinCos(r.Controller, {steps[0][3], steps[0][4]});
+  const LinearSweep sweep = SweepOver(r.Context(), lo, hi);
+  SweptMove move;
+  move.Clear = !AnyPair(RunAt(r, tool, steps.front(), &sweep));
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const InterferenceHits own = RunAt(r, tool, steps[i]);
+    Vec3 tip, axis;
+    ComputeToolTipAndAxis(r.Kinematics, r.Controller, r.Position.ReferenceLength, steps[i], tip,
+                          axis);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_TRUE(tip[k] >= sweep.TipLo[k] && tip[k] <= sweep.TipHi[k]) << what << " step " << i;
+    if (AnyPair(own) && move.FirstHit < 0) move.FirstHit = static_cast<int>(i);
+    if (move.Clear) EXPECT_FALSE(AnyPair(own)) << what << ": the sweep missed step " << i;
+  }
+  return move;
+}
+
+// Moves about the box machine at a 0.2 pitch: the sweep is clear only where
+// no step's boxes meet a target's, however near (one pitch off the vice)
+// or far the move passes, and never where a step raises something.
+TEST_F(BoxMachine, TheChecksOverAMoveAnswerAsItsSteps) {
+  struct Case {
+    std::string Name;
+    std::vector<AxisPosition> Steps;
+    bool Clear;
+    bool Hits;
+  };
+  const double pitch = 0.2;
+  const auto line = [pitch](const AxisPosition& a, const AxisPosition& b) {
+    return LineSteps(a, b, pitch);
+  };
+  const std::vector<Case> cases{
+      {"along X high above", line({100, 25, 300, 0, 0}, {150, 25, 300, 0, 0}), true, false},
+      {"along Y above the work", line({25, -50, 200, 0, 0}, {25, 100, 200, 0, 0}), true, false},
+      {"along Z above the work", line({25, 25, 200, 0, 0}, {25, 25, 130, 0, 0}), true, false},
+      {"down Z into the work", line({25, 25, 200, 0, 0}, {25, 25, 15, 0, 0}), false, true},
+      {"along Y a pitch off the vice", line({-4.8, -20, 60, 0, 0}, {-4.8, 80, 60, 0, 0}), true,
+       false},
+      {"along Y touching the vice", line({-5, -20, 60, 0, 0}, {-5, 80, 60, 0, 0}), false, true},
+      {"diagonal ending in the vice", line({50, 25, 100, 0, 0}, {-15, 25, 45, 0, 0}), false, true},
+      {"starting in the vice", line({-15, 25, 45, 0, 0}, {50, 25, 100, 0, 0}), false, true},
+      {"through the vice's corner", line({-25, -15, 60, 0, 0}, {5, 15, 60, 0, 0}), false, true},
+      {"towards the base", line({150, 25, -20, 0, 0}, {198, 25, -20, 0, 0}), false, true},
+      {"arc about the work above it", ArcSteps({25, 25, 120}, 40, 0, 360, pitch), true, false},
+      {"arc through the vice", ArcSteps({25, 25, 60}, 40, 90, 270, pitch), false, true},
+  };
+  for (const Case& c : cases) {
+    const SweptMove move = CompareSweep(*this, tool, c.Steps, c.Name);
+    EXPECT_EQ(move.Clear, c.Clear) << c.Name;
+    EXPECT_EQ(move.FirstHit >= 0, c.Hits) << c.Name;
+  }
+}
+
+// Random short moves with the rotary axes standing at random angles (or at
+// 0) on machines of random facets of every rotary type, the table moved by
+// some axes: wherever the sweep is clear, no step raises anything.
+TEST(StructureChecks, TheChecksOverRandomMovesAnswerAsTheirSteps) {
+  const Tool tool;
+  int clear = 0, hit = 0;
+  uint32_t seed = 40;
+  for (const int32_t type : {kRotaryHead, kRotaryTable, kRotaryMix})
+    for (const bool severalBaseFiles : {false, true}) {
+      CloudMachine machine(++seed, type, true, severalBaseFiles);
+      machine.Machine.TableMoves = {static_cast<uint8_t>(seed % 2), 0,
+                                    static_cast<uint8_t>(seed % 3 == 0)};
+      std::mt19937 random(seed * 104729);
+      std::uniform_real_distribution<double> x(-220, 250), y(-180, 230), z(-60, 200),
+          step(-30, 30), angle(-180, 180);
+      for (int i = 0; i < 60; ++i) {
+        const double a = i % 2 == 1 ? angle(random) : 0.0;
+        const double b = i % 3 == 1 ? angle(random) : 0.0;
+        const AxisPosition from{x(random), y(random), z(random), a, b};
+        AxisPosition to = from;
+        for (int k = 0; k < 3; ++k) to[k] += i % 4 == 0 && k != 2 ? 0.0 : step(random);
+        const SweptMove move = CompareSweep(machine, tool, LineSteps(from, to, 1.0),
+                                            "type " + std::to_string(type) + " move " +
+                                                std::to_string(i));
+        clear += move.Clear ? 1 : 0;
+        hit += move.FirstHit >= 0 ? 1 : 0;
+      }
+    }
+  // Both answers occur, so the comparison says something.
+  EXPECT_GT(clear, 0);
+  EXPECT_GT(hit, 0);
 }
 
 }  // namespace
