@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "machine/forward_kinematics.h"
 #include "machine/interference_transforms.h"
@@ -244,13 +245,13 @@ struct StepChecks {
   ToolRings CutterRings, ArborRings;
 };
 
-void RunStructureChecks(StepWork& w, const StepChecks& on) {
-  if (!on.Any()) return;
+StructureCheckContext ChecksContext(const StepWork& w, InterferenceHits& hits) {
   const MoveStepRecords& s = w.S;
-  StructureCheckContext context{s.Meshes,      s.Defs.Machine, s.Defs.Kinematics,
-                                s.Defs.Controller, s.Defs.Checks, s.Nc.Position,
-                                s.Work,        s.Run.Hits};
-  const Vec3 tip = w.Position.ToolTip;
+  return {s.Meshes,      s.Defs.Machine, s.Defs.Kinematics, s.Defs.Controller,
+          s.Defs.Checks, s.Nc.Position,  s.Work,            hits};
+}
+
+void RunStructureChecks(StructureCheckContext& context, const StepChecks& on, const Vec3& tip) {
   TableFrameTips tips;
   if (on.Tool) CheckToolArborInterference(context, on.CutterRings, tip, &tips);
   if (on.Arbor) CheckToolArborInterference(context, on.ArborRings, tip, &tips);
@@ -259,7 +260,73 @@ void RunStructureChecks(StepWork& w, const StepChecks& on) {
   if (on.Head) CheckHeadInterference(context);
 }
 
+void RunStructureChecks(StepWork& w, const StepChecks& on) {
+  if (!on.Any()) return;
+  StructureCheckContext context = ChecksContext(w, w.Run.Hits);
+  RunStructureChecks(context, on, w.Position.ToolTip);
+}
+
 void RunStructureChecks(StepWork& w) { RunStructureChecks(w, StepChecks(w)); }
+
+// Where the structure checks were found to raise nothing anywhere a move's
+// steps go, so that a step there skips them: each would leave at its first
+// box comparison. Worked out at most once per move, at its first step cut
+// with others, from the line the move's first two positions point along; a
+// step off that line (an arc, a conversion that bends the path, the rotary
+// axes turning) is checked as before.
+struct ClearSweep {
+  bool Tried = false;
+  bool Clear = false;
+  LinearSweep Sweep;
+  AxisPosition At{};
+  RotarySinCos SinCos{};
+  double ReferenceLength = 0.0;
+
+  // Whether the position is one the sweep holds: what the checks read of
+  // it other than the linear axes as it was, the linear axes and the tool
+  // tip inside the sweep's boxes.
+  bool Holds(const MachinePositionState& p) const {
+    if (!Clear) return false;
+    const AxisPosition& m = p.MachinePosition;
+    if (m[3] != At[3] || m[4] != At[4] || p.RotarySinCos != SinCos ||
+        p.ReferenceLength != ReferenceLength)
+      return false;
+    for (size_t k = 0; k < 3; ++k)
+      if (!(m[k] >= Sweep.Lo[k] && m[k] <= Sweep.Hi[k] && p.ToolTip[k] >= Sweep.TipLo[k] &&
+            p.ToolTip[k] <= Sweep.TipHi[k]))
+        return false;
+    return true;
+  }
+
+  // From the position of step i of n and the one before it: the box from
+  // the one before to the end the steps point at, widened a little so that
+  // rounding does not leave the last steps out.
+  void Make(const StepWork& w, const StepChecks& on, const AxisPosition& before, int64_t i,
+            int64_t n) {
+    Tried = true;
+    const MachinePositionState& p = w.Position;
+    const AxisPosition& m = p.MachinePosition;
+    if (before[3] != m[3] || before[4] != m[4]) return;
+    const double ahead = static_cast<double>(n - i);
+    Vec3 lo, hi;
+    for (size_t k = 0; k < 3; ++k) {
+      const double end = m[k] + ahead * (m[k] - before[k]);
+      const double pad = 1e-6 * (1.0 + std::max(std::fabs(before[k]), std::fabs(end)));
+      lo[k] = std::min(before[k], end) - pad;
+      hi[k] = std::max(before[k], end) + pad;
+    }
+    if (!std::isfinite(lo[0] + lo[1] + lo[2] + hi[0] + hi[1] + hi[2])) return;
+    InterferenceHits raised;
+    StructureCheckContext context = ChecksContext(w, raised);
+    Sweep = SweepOver(context, lo, hi);
+    context.Sweep = &Sweep;
+    RunStructureChecks(context, on, p.ToolTip);
+    At = m;
+    SinCos = p.RotarySinCos;
+    ReferenceLength = p.ReferenceLength;
+    Clear = AnyInterferenceFlag(raised) == 0;
+  }
+};
 
 bool LayoutToolInUse(const StepWork& w) {
   const ToolLayout& layout = w.Defs.Tools.Layout;
@@ -316,9 +383,13 @@ void PlaceMachine(MachinePositionState& position, const MachinePositionState& at
 // checks and the holder look at the workpiece, for material a head face or
 // the holder crosses; the steps before this one only take material away, so
 // what they leave cannot raise what the model before them does not.
-bool StepRaisesNothing(StepWork& w, const StepChecks& on) {
+bool StepRaisesNothing(StepWork& w, const StepChecks& on, ClearSweep& sweep,
+                       const AxisPosition& before, int64_t i, int64_t n) {
   ResetInterferenceFlags(w.Run.Hits);
-  RunStructureChecks(w, on);
+  if (on.Any() && !sweep.Holds(w.Position)) {
+    if (!sweep.Tried) sweep.Make(w, on, before, i, n);
+    if (!sweep.Holds(w.Position)) RunStructureChecks(w, on);
+  }
   return AnyInterferenceFlag(w.Run.Hits) == 0 &&
          !w.Pass.Cutter->CutsPoseAlone(w.Position.ToolTip, w.Position.ToolAxis);
 }
@@ -798,12 +869,15 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
   // Enough poses to keep every thread busy.
   constexpr size_t kGatheredSteps = 1024;
   const StepChecks checks(w);
+  ClearSweep sweep;
+  AxisPosition prior = w.Position.MachinePosition;
 
   StepMove(plan, w.Nc, w.Records, [&](int64_t i) {
     // 2., 3. Cut attributes and the machine position.
     SetCutAttributes(w);
     UpdateStepPosition(w);
     WrapShortestRouteRotaries(w.Records, w.Position.MachinePosition);
+    const AxisPosition before = std::exchange(prior, w.Position.MachinePosition);
     // 4. Over-stroke.
     if (!WithinStroke(w)) {
       st.End = MoveEnd::kOverStroke;
@@ -813,7 +887,7 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
     // frame to be cut together.
     if (!together && w.Window() && WindowAtRest(w)) together = StepsCutTogether(w, armed);
     if (!together) return cutStep(i);
-    if (StepRaisesNothing(w, checks)) {
+    if (StepRaisesNothing(w, checks, sweep, before, i, n)) {
       GatheredStep& g = batch.Steps.emplace_back();
       g.Step = i;
       g.Count = n;

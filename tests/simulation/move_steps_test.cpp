@@ -873,6 +873,66 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
   }
 }
 
+// The kernel, its steps kept apart: each cut alone after its own checks.
+class StepsApart : public BatchCounting {
+ public:
+  using BatchCounting::BatchCounting;
+  bool CutsPosesTogether(const CutMode&) override { return false; }
+};
+
+// Feed moves beside the stock on the shipped machine, whose settings stop
+// the run where the tool, the holder or the head meets the vice: cut
+// together (their structure checks skipped over a move whose swept boxes
+// meet nothing) and cut one step at a time, they stop at the same step with
+// the same hits, trace and model. The vice reaches 25 past the stock on
+// each side, up to 30 below its top.
+TEST(MoveSteps, MovesCheckedOverTheirSweepStopWhereTheirStepsStop) {
+  struct Case {
+    std::string Name;
+    std::string Program;
+    MoveEnd End;
+  };
+  const std::string beside = "G90 G54 G00 X-12. Y50. Z10.\nG01 Z-20. F500\n";
+  const Case cases[] = {
+      {"clear beside the vice's top", beside + "Y20.\nY80.\nX-14. Y50.\n", MoveEnd::kNone},
+      {"down into the vice", beside + "Z-40.\n", MoveEnd::kStopHit},
+      {"diagonal into the vice", beside + "X-30. Y20. Z-34.\n", MoveEnd::kStopHit},
+      {"grazing the vice's top", beside + "Z-29.5\nY20.\nZ-30.5\nY50.\n", MoveEnd::kStopHit},
+      {"an arc down into the vice", beside + "G02 X-12. Y30. Z-36. R10.\n", MoveEnd::kStopHit},
+  };
+  for (const Case& c : cases) {
+    std::string traces[2];
+    std::unique_ptr<StepRun> runs[2];
+    for (int k = 0; k < 2; ++k) {
+      runs[k] = std::make_unique<StepRun>(0.5);
+      StepRun& run = *runs[k];
+      run.S.Defs.Tools.Layout = ToolLayout{};
+      run.S.Defs.Tools.Limits.clear();
+      std::unique_ptr<BatchCounting> cutter;
+      run.Started = [&](RunPass& pass) {
+        cutter = k == 0 ? std::make_unique<StepsApart>(pass.Kernel)
+                        : std::make_unique<BatchCounting>(pass.Kernel);
+        pass.Cutter = cutter.get();
+      };
+      run.Program(c.Program);
+      EXPECT_TRUE(CutWaitingSteps(run.S.Records.Pass()->Step)) << c.Name;
+      traces[k] = run.Trace;
+      if (k == 1) {
+        EXPECT_FALSE(cutter->Batches.empty()) << c.Name;
+      }
+      run.S.Records.Pass()->Cutter = &run.S.Records.Pass()->Kernel;
+    }
+    EXPECT_EQ(runs[1]->Ends.back(), c.End) << c.Name;
+    EXPECT_EQ(traces[0], traces[1]) << c.Name;
+    EXPECT_EQ(runs[0]->Ends, runs[1]->Ends) << c.Name;
+    const Session& a = runs[0]->S;
+    const Session& b = runs[1]->S;
+    EXPECT_EQ(a.Records.Run().Hits.Pairs, b.Records.Run().Hits.Pairs) << c.Name;
+    EXPECT_EQ(a.Records.Nc().Position.ToolTip, b.Records.Nc().Position.ToolTip) << c.Name;
+    testing::ExpectSameModel(a.Records.Work().Workpiece(), b.Records.Work().Workpiece(), c.Name);
+  }
+}
+
 TEST(MoveSteps, AbortEndsTheMoveAtTheNextStep) {
   StepRun run(1.0);
   run.S.RunView.Window = 1;
