@@ -18,11 +18,12 @@
 #include "model/cut_statistics.h"
 #include "model/model_history.h"
 #include "model/stock.h"
-#include "support/recording_host.h"
 #include "simulation/nc_data_check.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
+#include "support/recording_host.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -92,7 +93,7 @@ struct BenchSession {
     CreateBoxModel(model, S->Defs.Settings.Stock.Box, pitch);
     S->Records.Work().WorkPresent = 1;
     PushModelHistory(model);
-    ApplyToolChange(*S, 1, pitch);
+    ApplyToolChange(testing::CurrentToolOf(*S), 1, pitch);
     S->Records.Nc().Modal.Tools.CurrentToolNumber = 1;
   }
 };

@@ -202,7 +202,7 @@ void MainWindowStep(Application& app) {
   EnableRunMenuItems(shell.Menu, s.Records.Work().WorkPresent != 0,
                      !s.Defs.Paths.BasicModel.empty());
   EnableNcMenuItems(shell.Menu, shell.NcSelected != 0);
-  UpdateSessionPosition(s);
+  UpdateSessionPosition(s.Records, s.PassSources);
   s.App.ChangeCheckState = 1;
 }
 
@@ -419,7 +419,8 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
     std::function<std::string(int64_t)> moduleBlock;
     if (ReadModuleOf(s.Modules, s.Modules.ActiveRead) != nullptr) {
       moduleBlock = [&s](int64_t line) {
-        const std::optional<PluginPathRecord> record = PeekModuleRecord(s, line);
+        const std::optional<PluginPathRecord> record =
+            PeekModuleRecord(s.Modules, s.Defs.Paths.NcProgram, s.Control, s.Records, line);
         return record ? PickedModuleMoveText(*record) : std::string();
       };
     }

@@ -77,11 +77,17 @@ int32_t ApplyToolLengthOffset(NcModalState& modal, NcPassRecords& records) {
 
 ToolLengthVectorContext MakeToolLengthVectorContext(const NcContext& context,
                                                     const NcPassRecords& records) {
-  const ControllerDefinition& controller = records.Defs.Controller;
+  return MakeToolLengthVectorContext(context, records.Defs, records.Tool);
+}
+
+ToolLengthVectorContext MakeToolLengthVectorContext(const NcContext& context,
+                                                    const Definitions& defs,
+                                                    const CurrentTool& tool) {
+  const ControllerDefinition& controller = defs.Controller;
   const NcModalState& modal = context.Modal;
   ToolLengthVectorContext vector;
   vector.Osp = controller.isOsp;
-  vector.RotaryHead = records.Defs.Kinematics.RotaryType == kRotaryHead ? 1 : 0;
+  vector.RotaryHead = defs.Kinematics.RotaryType == kRotaryHead ? 1 : 0;
   vector.LastGCode = modal.LastGCode;
   vector.Mazak = controller.isMazak;
   vector.LatheMode = modal.LatheMode;
@@ -89,14 +95,20 @@ ToolLengthVectorContext MakeToolLengthVectorContext(const NcContext& context,
   const std::array<int32_t, 2> signs = RotarySigns(controller);
   GetAxisSinCos(context.Move.End[3], signs[0], vector.SinA, vector.CosA);
   GetAxisSinCos(context.Move.End[4], signs[1], vector.SinB, vector.CosB);
-  vector.Reach = records.Tool.Reach;
-  vector.ReachReference = records.Tool.ReachReference;
-  vector.LengthMode = records.Defs.Settings.ToolBasePoint;
+  vector.Reach = tool.Reach;
+  vector.ReachReference = tool.ReachReference;
+  vector.LengthMode = defs.Settings.ToolBasePoint;
   return vector;
 }
 
 void ComputeToolLengthVector(double angle, NcContext& context, const NcPassRecords& records) {
   ComputeToolLengthVector(angle, MakeToolLengthVectorContext(context, records),
+                          context.Modal.Length);
+}
+
+void ComputeToolLengthVector(double angle, NcContext& context, const Definitions& defs,
+                             const CurrentTool& tool) {
+  ComputeToolLengthVector(angle, MakeToolLengthVectorContext(context, defs, tool),
                           context.Modal.Length);
 }
 

@@ -70,8 +70,16 @@ int32_t ApplyToolLengthOffset(NcModalState& modal, NcPassRecords& records);
 // their direction signs) and the current tool.
 ToolLengthVectorContext MakeToolLengthVectorContext(const NcContext& context,
                                                     const NcPassRecords& records);
+// The same from the definitions and the current tool themselves.
+ToolLengthVectorContext MakeToolLengthVectorContext(const NcContext& context,
+                                                    const Definitions& defs,
+                                                    const CurrentTool& tool);
 
 // ComputeToolLengthVector on a pass's length state.
 void ComputeToolLengthVector(double angle, NcContext& context, const NcPassRecords& records);
+// The same with the definitions and the current tool outside a pass (a
+// tool change of the session).
+void ComputeToolLengthVector(double angle, NcContext& context, const Definitions& defs,
+                             const CurrentTool& tool);
 
 }  // namespace vestan

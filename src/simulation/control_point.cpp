@@ -64,7 +64,7 @@ ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, b
                                           s.Records.Nc().Position, values, false)
                     : values;
   s.Records.Nc().Modal.ProgramPosition = program;
-  UpdateSessionPosition(s);
+  UpdateSessionPosition(s.Records, s.PassSources);
   s.Shell.RequestRedraw();
 
   RunMessageFacts facts;

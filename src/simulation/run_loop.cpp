@@ -29,7 +29,8 @@ void LoadTool(Session& s, int32_t tool) {
   s.Control.StepStatus.store(kStepRapid);
   TakeProcessSnapshot(s);
   PutToolInSpindle(s.Records.Nc(), tool);
-  ApplyToolChange(s, tool, s.Defs.Settings.Pitch.WorkPitch);
+  ApplyToolChange({s.Records, s.Defs, s.Memory.Offsets, s.Display}, tool,
+                  s.Defs.Settings.Pitch.WorkPitch);
   if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
 }
 
@@ -221,7 +222,7 @@ int32_t SimulationThreadProc(Session& s) {
   // would see them.
   pass.Gathered.MayWait = true;
 
-  UpdateSessionPosition(s);
+  UpdateSessionPosition(s.Records, s.PassSources);
   pass.Steps.MachineStart = s.Records.Nc().Position.MachinePosition;
   OpenCuttingLimitReport(pass.Reports, pass.ReportLinks, s.Defs.Tools,
                          ToolInSpindle(s.Records.Nc()));

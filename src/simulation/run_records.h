@@ -139,6 +139,10 @@ class RunRecords {
     return Checked(runEnd_, "the run's end position");
   }
 
+  // In builds with thread checks, ends the program when the calling thread
+  // may not use the records now; what names the step that would.
+  void Check(const char* what) const { ownership_.Check(what); }
+
   // The per-pass part; none before the first pass.
   std::unique_ptr<RunPass>& Pass() { return Checked(pass_, "the run's pass"); }
   const std::unique_ptr<RunPass>& Pass() const { return Checked(pass_, "the run's pass"); }

@@ -38,7 +38,9 @@ RunPass::RunPass(Session& session)
     // The steps gathered with the tool before are cut with it.
     CutWaitingSteps(Step);
     StorePluginToolEntry(session.Defs.Tools, entry);
-    if (entry.Current) ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
+    if (entry.Current)
+      ApplyToolChange({session.Records, session.Defs, session.Memory.Offsets, session.Display}, 0,
+                      session.Defs.Settings.Pitch.WorkPitch);
   };
   Nc.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
     session.Defs.Settings.ControlPoint = start;

@@ -55,7 +55,8 @@ ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
     if (!TakesBasePointLength(defs.Tools, t, mode)) continue;
     ToolBaseHeights heights;
     if (BasePointReadsToolSetUp(mode)) {
-      ApplyToolChange(session, static_cast<int32_t>(t), 0.0);
+      ApplyToolChange({session.Records, defs, session.Memory.Offsets, session.Display},
+                      static_cast<int32_t>(t), 0.0);
       heights = TableBaseHeights(ToolChangeOf(session.Records, defs.Tools, defs, session.Display));
     }
     if (!AddToolBasePointLength(defs.Tools, t, mode, heights)) {
@@ -67,7 +68,8 @@ ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
       result.Notes.push_back(note);
     }
   }
-  ApplyToolChange(session, result.StartTool, defs.Settings.Pitch.WorkPitch);
+  ApplyToolChange({session.Records, defs, session.Memory.Offsets, session.Display},
+                  result.StartTool, defs.Settings.Pitch.WorkPitch);
   session.ToolList.ViewMode = 0;
   session.Plugins.ToolFromPlugin = 0;
   return result;
@@ -122,10 +124,10 @@ void TakeControlPointIntoProgram(Settings& settings, OffsetMemory& offsets) {
   settings.ControlPointMachine = 0;
 }
 
-void UpdateSessionPosition(Session& session) {
-  session.Control.Records.Check("a move of the machine position");
-  NcPassRecords records = NcPassOf(session.PassSources);
-  UpdateMachinePosition(session.Records.Nc(), records, WorkPlacementOf(session.Records));
+void UpdateSessionPosition(RunRecords& records, const NcPassSources& sources) {
+  records.Check("a move of the machine position");
+  NcPassRecords pass = NcPassOf(sources);
+  UpdateMachinePosition(records.Nc(), pass, WorkPlacementOf(records));
 }
 
 void CheckDefinitionFilesUpdated(Session& session) {
@@ -143,7 +145,7 @@ void CheckDefinitionFilesUpdated(Session& session) {
       case DefinitionFile::kArborTable:
         // The tool table reads its default holder's arbor table again too.
         ReadToolTableInto(session);
-        UpdateSessionPosition(session);
+        UpdateSessionPosition(session.Records, session.PassSources);
         break;
       case DefinitionFile::kController:
         ReadControllerInto(session);
@@ -157,7 +159,7 @@ void CheckDefinitionFilesUpdated(Session& session) {
                          session.Defs.Settings.Pitch.WorkPitch, session.Records.Profile(),
                          session.Records.Nc().Position, session.Display);
         ReadToolTableInto(session);
-        UpdateSessionPosition(session);
+        UpdateSessionPosition(session.Records, session.PassSources);
         break;
     }
     FinishDefinitionReload(file, records, session.Shell);

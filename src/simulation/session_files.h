@@ -46,8 +46,10 @@ DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag);
 void TakeControlPointIntoProgram(Settings& settings, OffsetMemory& offsets);
 
 // Brings the machine position (tool tip and axis, or the program position)
-// up to date from the program position, the work offset and the tool.
-void UpdateSessionPosition(Session& session);
+// of the run's NC state up to date from the program position, the work
+// offset and the tool, over an NC pass's records from sources and the
+// workpiece's placement.
+void UpdateSessionPosition(RunRecords& records, const NcPassSources& sources);
 
 // The definition file change check: unless the process's current folder is
 // another than the start-up folder, the tool table, the arbor table, the

@@ -4,7 +4,9 @@
 
 #include "machine/composed_work_frame.h"
 #include "nc/plugin_path.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
+#include "simulation/session_ports.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -64,15 +66,17 @@ int64_t NextRecordLine(const PluginPathRecord& record, int64_t counter) {
 
 }  // namespace
 
-std::optional<PluginPathRecord> PeekModuleRecord(Session& session, int64_t line) {
-  ReadModule* module = ReadModuleOf(session.Modules, session.Modules.ActiveRead);
+std::optional<PluginPathRecord> PeekModuleRecord(const ModuleLinks& modules,
+                                                 const std::string& program,
+                                                 const RunControl& control, RunRecords& records,
+                                                 int64_t line) {
+  ReadModule* module = ReadModuleOf(modules, modules.ActiveRead);
   if (module == nullptr) return std::nullopt;
-  const std::string& program = session.Defs.Paths.NcProgram;
   // The run's reading, when one reads through the module now.
   NcReader* run = nullptr;
-  if (session.Control.CuttingMode.load() != kCuttingIdle && session.Records.Pass() &&
-      session.Records.Pass()->Nc.Reader.Plugin == module)
-    run = &session.Records.Pass()->Nc.Reader;
+  if (control.CuttingMode.load() != kCuttingIdle && records.Pass() &&
+      records.Pass()->Nc.Reader.Plugin == module)
+    run = &records.Pass()->Nc.Reader;
   if (run != nullptr && module->Has(ReadPluginEntry::kClose)) module->Close();
 
   LoadedNcProgram none;
@@ -107,17 +111,18 @@ std::optional<PluginPathRecord> PeekModuleRecord(Session& session, int64_t line)
   return found;
 }
 
-bool TakeModuleToolData(Session& session) {
-  CommentPlugin* module = session.Modules.Comment;
-  if (module == nullptr || !FetchPluginToolData(*module, session.Defs.Paths.NcProgram,
-                                                session.Defs.Tools))
+bool TakeModuleToolData(const ModuleLinks& modules, PluginState& plugins,
+                        const CurrentToolRecords& tool) {
+  CommentPlugin* module = modules.Comment;
+  Definitions& defs = tool.Defs;
+  if (module == nullptr || !FetchPluginToolData(*module, defs.Paths.NcProgram, defs.Tools))
     return false;
   // Tool 0 is the module's now: a reset keeps it until a table tool comes.
-  NcModalState& modal = session.Records.Nc().Modal;
+  NcModalState& modal = tool.Records.Nc().Modal;
   modal.Length.PluginTool = 1;
   modal.Tools.CurrentToolNumber = 0;
-  session.Plugins.ToolFromPlugin = 1;
-  ApplyToolChange(session, 0, session.Defs.Settings.Pitch.WorkPitch);
+  plugins.ToolFromPlugin = 1;
+  ApplyToolChange(tool, 0, defs.Settings.Pitch.WorkPitch);
   return true;
 }
 
@@ -137,24 +142,25 @@ SyncModule* OfferedSync(const ModuleLinks& modules, SyncEntry entry) {
 
 }  // namespace
 
-int32_t SyncGetOffsets(Session& session) {
-  SyncModule* sync = OfferedSync(session.Modules, SyncEntry::kGet);
+int32_t SyncGetOffsets(Definitions& defs, RunRecords& records, const NcPassSources& sources) {
+  SyncModule* sync = OfferedSync(sources.Modules, SyncEntry::kGet);
   if (sync == nullptr) return kSyncNotOffered;
-  OffsetMemory& offsets = session.Memory.Offsets;
+  OffsetMemory& offsets = sources.Memory.Offsets;
   const std::optional<int32_t> result = sync->Get(offsets);
   if (!result) return kSyncFailed;
   // The work offsets it gave are the ones in force from now on.
-  UpdateWorkOffsetFrame(ComposeWorkOffset(offsets), session.Defs.Kinematics,
-                        session.Defs.Controller, session.Frame, session.Display);
-  UpdateSessionPosition(session);
-  session.Shell.RequestShellUpdate(ShellUpdate::kInfoPane);
-  session.Shell.RequestRedraw();
+  UpdateWorkOffsetFrame(ComposeWorkOffset(offsets), defs.Kinematics, defs.Controller, sources.Frame,
+                        sources.Display);
+  Host& host = sources.Shell;
+  UpdateSessionPosition(records, sources);
+  host.RequestShellUpdate(ShellUpdate::kInfoPane);
+  host.RequestRedraw();
   if (*result == 0) {
-    session.Shell.Log("The sync module's GET reported no success: the controller definition is "
-                      "not written.");
+    host.Log(
+        "The sync module's GET reported no success: the controller definition is not "
+        "written.");
     return kSyncFailed;
   }
-  Definitions& defs = session.Defs;
   const std::string& file = defs.Paths.Controller;
   std::string error;
   const bool saved =
@@ -165,21 +171,20 @@ int32_t SyncGetOffsets(Session& session) {
       SaveWorkOffsetMemory(file, offsets, defs.Controller, defs.ControllerFile, &error) ==
           kOffsetsSaved;
   if (!saved) {
-    session.Shell.Log("The offsets the sync module gave were not written into " + file + ": " +
-                      error);
+    host.Log("The offsets the sync module gave were not written into " + file + ": " + error);
     return kSyncNotSaved;
   }
   return kSyncDone;
 }
 
-int32_t SyncPutOffsets(Session& session) {
-  SyncModule* sync = OfferedSync(session.Modules, SyncEntry::kPut);
+int32_t SyncPutOffsets(const ModuleLinks& modules, const OffsetMemory& offsets, Host& host) {
+  SyncModule* sync = OfferedSync(modules, SyncEntry::kPut);
   if (sync == nullptr) return kSyncNotOffered;
-  const int32_t result = sync->Put(session.Memory.Offsets);
+  const int32_t result = sync->Put(offsets);
   // The machine takes a moment over what it was handed before the view
   // shows the state again.
-  session.Shell.Sleep(kSyncPutSettleMs);
-  session.Shell.RequestRedraw();
+  host.Sleep(kSyncPutSettleMs);
+  host.RequestRedraw();
   return result != 0 ? kSyncDone : kSyncFailed;
 }
 

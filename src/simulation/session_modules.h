@@ -8,12 +8,20 @@
 #include <optional>
 #include <string>
 
+#include "definitions/definitions.h"
 #include "nc/line_reader.h"
 #include "nc/nc_context.h"
+#include "nc/run_control.h"
+#include "platform/host.h"
 #include "platform/progress.h"
-#include "simulation/session.h"
+#include "simulation/module_links.h"
+#include "simulation/run_records.h"
+#include "simulation/session_tools.h"
 
 namespace vestan {
+
+struct PluginState;
+struct NcPassSources;
 
 // How the selected program is read, for its progress: a module's count of
 // records ("VSREADTOTALBLOCK", at least 1; none without the entry).
@@ -33,13 +41,19 @@ std::string PickedModuleMoveText(const PluginPathRecord& record);
 // program through the module (held at a stop, or lending its records at a
 // redraw), its reading is closed first and afterwards opened again and
 // read as far as the run had read, so that the run goes on where it was.
-// None when no record has that line (or no module reads the program).
-std::optional<PluginPathRecord> PeekModuleRecord(Session& session, int64_t line);
+// None when no record has that line (or no module reads the program). The
+// run's reading is its pass's, while control's cutting mode says a run goes.
+std::optional<PluginPathRecord> PeekModuleRecord(const ModuleLinks& modules,
+                                                 const std::string& program,
+                                                 const RunControl& control, RunRecords& records,
+                                                 int64_t line);
 
 // The NC comment module's tool data from the NC program ("VSNCCOMTOOLF"
-// and the other file entries) made the current tool (tool 0). False when
-// the module delivered nothing (or there is none).
-bool TakeModuleToolData(Session& session);
+// and the other file entries) made the current tool (tool 0) and marked as
+// the plug-in's in plugins. False when the module delivered nothing (or
+// there is none).
+bool TakeModuleToolData(const ModuleLinks& modules, PluginState& plugins,
+                        const CurrentToolRecords& tool);
 
 // The machine definition's name to the sync module ("VSSYNCGETNAME"); its
 // answer says whether GET and PUT are offered. Nothing without the entry.
@@ -51,14 +65,15 @@ inline constexpr int32_t kSyncNotOffered = 0;  // no module, or it does not serv
 inline constexpr int32_t kSyncFailed = -1;     // the module reported failure or was refused
 inline constexpr int32_t kSyncNotSaved = -2;   // taken, but the controller file not written
 
-// GET: the module's offsets taken into the offset memory (the work offset
-// and its frame follow); when it reports success they are written into the
-// controller definition.
-int32_t SyncGetOffsets(Session& session);
+// GET: the module's offsets taken into the offset memory of sources (the
+// work offset, its frame and the run's machine position follow); when it
+// reports success they are written into the controller definition named in
+// defs.
+int32_t SyncGetOffsets(Definitions& defs, RunRecords& records, const NcPassSources& sources);
 inline constexpr int32_t kSyncPutSettleMs = 100;
 
 // PUT: the offset memory handed to the module, then a wait of
-// kSyncPutSettleMs before the redraw.
-int32_t SyncPutOffsets(Session& session);
+// kSyncPutSettleMs before the host's redraw.
+int32_t SyncPutOffsets(const ModuleLinks& modules, const OffsetMemory& offsets, Host& host);
 
 }  // namespace vestan

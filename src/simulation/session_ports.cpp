@@ -65,7 +65,8 @@ std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalStat
 }  // namespace
 
 SessionPorts::SessionPorts(Session& session)
-    : Window{session.Shell,
+    : CurrentTool{session.Records, session.Defs, session.Memory.Offsets, session.Display},
+      Window{session.Shell,
              session.App,
              session.CommandLine,
              session.Defs,
@@ -92,13 +93,17 @@ SessionPorts::SessionPorts(Session& session)
                   session.Frame,
                   session.AxisLabels,
                   session.Records.Places().Nc.Position,
-                  [&session] { return SyncGetOffsets(session); },
-                  [&session] { return SyncPutOffsets(session); },
+                  [&session] {
+                    return SyncGetOffsets(session.Defs, session.Records, session.PassSources);
+                  },
+                  [&session] {
+                    return SyncPutOffsets(session.Modules, session.Memory.Offsets, session.Shell);
+                  },
                   [&session](size_t axis, double value) {
                     session.Records.Nc().Position.ProgramPosition[axis] = value;
                     session.Records.Nc().Modal.ProgramPosition[axis] = value;
                     session.Records.Nc().Modal.MotionMode = kMotionRapid;
-                    UpdateSessionPosition(session);
+                    UpdateSessionPosition(session.Records, session.PassSources);
                   },
                   [&session](const RunMessageFacts& facts, int32_t message) {
                     ShowInterferenceMessage(
@@ -136,9 +141,9 @@ SessionPorts::SessionPorts(Session& session)
                      ResetSessionNc(session.Defs.Tools, session.Records.Nc(), session.PassSources);
                      session.Records.Nc().Position.ProgramPosition = programPosition;
                      session.Records.Nc().Modal.ProgramPosition = programPosition;
-                     UpdateSessionPosition(session);
+                     UpdateSessionPosition(session.Records, session.PassSources);
                    }},
-      AfterDialog{[&session] { TakePitchSetting(session); },
+      AfterDialog{[this] { TakePitchSetting(CurrentTool); },
                   [&session] {
                     if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();
                     BuildMachineModel(PartSourcesOf(session.Defs), session.Meshes);
@@ -154,18 +159,18 @@ SessionPorts::SessionPorts(Session& session)
                  return frame ? frame->ToolNumber : 0;
                },
                [&session](int32_t tool) { session.Records.Nc().Modal.Tools.NextToolNumber = tool; },
-               [&session](int32_t tool) {
+               [this, &session](int32_t tool) {
                  PutToolInSpindle(session.Records.Nc(), tool);
-                 ApplyToolChange(session, tool, session.Defs.Settings.Pitch.WorkPitch);
+                 ApplyToolChange(CurrentTool, tool, session.Defs.Settings.Pitch.WorkPitch);
                },
-               [&session] { UpdateSessionPosition(session); }},
+               [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
       Documents{
           .Files = {
               session.Shell, session.Defs.Paths,
               [&session] { return ReadToolTableInto(session).State; },
               [&session] { return ReadControllerInto(session).State; },
               [&session](int32_t clearFlag) { return ReadMachineInto(session, clearFlag).State; },
-              [&session] { UpdateSessionPosition(session); }},
+              [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
           .Checks = {session.Shell, session.CommandLine, session.Defs.Paths,
                      session.Records.Places().Nc.Modal,
                      [&session](int32_t mode, NcCheckResults& results) {
@@ -205,15 +210,17 @@ SessionPorts::SessionPorts(Session& session)
                         session.Records.Places().Work, session.Memory, session.Frame,
                         session.Records.Places().Nc.Position, session.Display, session.Progress,
                         session.Modules,
-                        [&session](double pitch) { SetUpToolOnNewGrid(session, pitch); },
+                        [this](double pitch) { SetUpToolOnNewGrid(CurrentTool, pitch); },
                         [&session] {
                           ComposeWorkOffset(session.Memory.Offsets);
                           UpdateWorkOffsetFrame(session.Memory.Offsets.ActiveWorkOffset,
                                                 session.Defs.Kinematics, session.Defs.Controller,
                                                 session.Frame, session.Display);
-                          UpdateSessionPosition(session);
+                          UpdateSessionPosition(session.Records, session.PassSources);
                         },
-                        [&session] { UpdateSessionPosition(session); }},
+                        [&session] {
+                          UpdateSessionPosition(session.Records, session.PassSources);
+                        }},
           .Vice = {session.Defs.Parts, session.Meshes}},
       Commands{session.Shell,
                session.App,
@@ -224,9 +231,11 @@ SessionPorts::SessionPorts(Session& session)
                session.Modules,
                session.Records.Places().Work,
                session.Control,
-               [&session] { UpdateSessionPosition(session); },
-               [&session] { TakePitchSetting(session); },
-               [&session] { return TakeModuleToolData(session); }},
+               [&session] { UpdateSessionPosition(session.Records, session.PassSources); },
+               [this] { TakePitchSetting(CurrentTool); },
+               [this, &session] {
+                 return TakeModuleToolData(session.Modules, session.Plugins, CurrentTool);
+               }},
       CuttingRun{Window,
                  session.CommandLine,
                  session.Defs,
@@ -304,7 +313,7 @@ SessionPorts::SessionPorts(Session& session)
                        MessageLinksOf(s.Shell, s.Records, s.Defs, s.App, s.Control, pass.Facts),
                        toLog ? 1 : 0, s.Defs.Paths.NcProgram, code);
                  },
-                 [&s = session] { UpdateSessionPosition(s); },
+                 [&s = session] { UpdateSessionPosition(s.Records, s.PassSources); },
                  [&s = session](const OffsetMemory& offsets, const AxisPosition& programPosition) {
                    // The reset composes the frame from the offsets and puts the
                    // program at the start position, so the run's own start
@@ -313,7 +322,7 @@ SessionPorts::SessionPorts(Session& session)
                    ResetSessionNc(s.Defs.Tools, s.Records.Nc(), s.PassSources);
                    s.Records.Nc().Position.ProgramPosition = programPosition;
                    s.Records.Nc().Modal.ProgramPosition = programPosition;
-                   UpdateSessionPosition(s);
+                   UpdateSessionPosition(s.Records, s.PassSources);
                  },
                  [&s = session](int32_t line) {
                    s.Records.RunEndPosition() = KeepPositionState(

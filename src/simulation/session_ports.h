@@ -28,6 +28,7 @@
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
+#include "simulation/session_tools.h"
 #include "simulation/view_frame.h"
 
 namespace vestan {
@@ -386,6 +387,9 @@ struct SessionPorts {
   explicit SessionPorts(Session& session);
   SessionPorts(const SessionPorts&) = delete;
   SessionPorts& operator=(const SessionPorts&) = delete;
+
+  // What a tool made current takes: the steps of the ports below use it.
+  CurrentToolRecords CurrentTool;
 
   WindowRecords Window;
   ViewRecords View;

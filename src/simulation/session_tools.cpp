@@ -16,41 +16,40 @@ void ReloadMeshOfImportedTool(RunRecords& records, const MachineKinematics& kine
 
 }  // namespace
 
-void ApplyToolChange(Session& session, int32_t tool, double pitch) {
-  session.Control.Records.Check("a tool change");
-  ToolChangeRecords records =
-      ToolChangeOf(session.Records, session.Defs.Tools, session.Defs, session.Display);
-  SetCurrentTool(tool, pitch, records);
-  const CurrentTool& current = session.Records.Tool();
+void ApplyToolChange(const CurrentToolRecords& records, int32_t tool, double pitch) {
+  RunRecords& run = records.Records;
+  run.Check("a tool change");
+  const Definitions& defs = records.Defs;
+  ToolChangeRecords change = ToolChangeOf(run, records.Defs.Tools, defs, records.Display);
+  SetCurrentTool(tool, pitch, change);
+  const CurrentTool& current = run.Tool();
   if (current.Tool.Defined == 0) return;
 
-  LengthCompensationState& length = session.Records.Nc().Modal.Length;
-  const Definitions& defs = session.Defs;
+  LengthCompensationState& length = run.Nc().Modal.Length;
   if (length.LengthOffsetInForce())
-    StoreToolLengthOffset(tool, current, session.Records.Profile().ProfileHeight,
-                          defs.Settings.ToolBasePoint, defs.Kinematics.ToolHolderOffset,
-                          session.Memory.Offsets, length);
+    StoreToolLengthOffset(tool, current, run.Profile().ProfileHeight, defs.Settings.ToolBasePoint,
+                          defs.Kinematics.ToolHolderOffset, records.Offsets, length);
   if (defs.Controller.Rotary[0].Letter == 'B' && length.BAxisLength != 0 &&
       length.LengthCompensationActive != 0)
-    ComputeToolLengthVector(length.ProgramRotary1 + length.WorkOffsetRotary1, session.Records.Nc(),
-                            NcPassOf(session.PassSources));
+    ComputeToolLengthVector(length.ProgramRotary1 + length.WorkOffsetRotary1, run.Nc(), defs,
+                            current);
 
-  ReloadMeshOfImportedTool(session.Records, session.Defs.Kinematics);
+  ReloadMeshOfImportedTool(run, defs.Kinematics);
 }
 
-void SetUpToolOnNewGrid(Session& session, double pitch) {
-  session.Control.Records.Check("a tool set-up");
-  ToolChangeRecords records =
-      ToolChangeOf(session.Records, session.Defs.Tools, session.Defs, session.Display);
-  SetCurrentTool(session.Records.Nc().Modal.Tools.CurrentToolNumber, pitch, records);
-  ReloadMeshOfImportedTool(session.Records, session.Defs.Kinematics);
+void SetUpToolOnNewGrid(const CurrentToolRecords& records, double pitch) {
+  RunRecords& run = records.Records;
+  run.Check("a tool set-up");
+  ToolChangeRecords change = ToolChangeOf(run, records.Defs.Tools, records.Defs, records.Display);
+  SetCurrentTool(run.Nc().Modal.Tools.CurrentToolNumber, pitch, change);
+  ReloadMeshOfImportedTool(run, records.Defs.Kinematics);
 }
 
-void TakePitchSetting(Session& session) {
-  if (session.Records.Work().WorkPresent != 0) return;
-  PitchSettings& pitch = session.Defs.Settings.Pitch;
+void TakePitchSetting(const CurrentToolRecords& records) {
+  if (records.Records.Work().WorkPresent != 0) return;
+  PitchSettings& pitch = records.Defs.Settings.Pitch;
   pitch.WorkPitch = pitch.WorkPitchSetting;
-  SetUpToolOnNewGrid(session, pitch.WorkPitch);
+  SetUpToolOnNewGrid(records, pitch.WorkPitch);
 }
 
 }  // namespace vestan

@@ -5,28 +5,44 @@
 
 #include <cstdint>
 
-#include "simulation/session.h"
+#include "definitions/definitions.h"
+#include "definitions/display_list_table.h"
+#include "definitions/offset_memory.h"
+#include "simulation/run_records.h"
 
 namespace vestan {
+
+// What making a tool current reads and writes: the run's records (the
+// current tool, its profile and mesh, the NC state's length compensation,
+// the workpiece asked whether it is there), the definitions (the tool
+// table, the settings' pitches and tool base point, the machine), the
+// offset memory a tool's length is booked into and the display flags the
+// change raises.
+struct CurrentToolRecords {
+  RunRecords& Records;
+  Definitions& Defs;
+  OffsetMemory& Offsets;
+  DisplayListTable& Display;
+};
 
 // Makes tool `tool` current at the given pitch (the work model's; 0 when
 // only the figure is needed): SetCurrentTool; then, for a defined tool,
 // while either length-offset flag is set the tool's length offset is booked
-// into the session's offset memory under its number (by the TOOL BASE POINT
-// rule), on a machine whose first rotary axis is B with tool-length vectors
-// and length compensation on the tool-length vector follows the rotary
+// into the offset memory under its number (by the TOOL BASE POINT rule), on
+// a machine whose first rotary axis is B with tool-length vectors and
+// length compensation on the tool-length vector follows the rotary
 // position, and an imported STL tool's shape is read again (turned by the
 // angle head in use).
-void ApplyToolChange(Session& session, int32_t tool, double pitch);
+void ApplyToolChange(const CurrentToolRecords& records, int32_t tool, double pitch);
 
 // The tool in the spindle set up again at a new pitch (a workpiece made,
 // loaded or offset, a new work pitch): no tool change, so the offset memory
 // and the length in force stay as they are.
-void SetUpToolOnNewGrid(Session& session, double pitch);
+void SetUpToolOnNewGrid(const CurrentToolRecords& records, double pitch);
 
 // After the pitch dialog's OK: with no workpiece the pitch set is the one
 // the tool is set up at now; a workpiece keeps its own until it is defined
 // again.
-void TakePitchSetting(Session& session);
+void TakePitchSetting(const CurrentToolRecords& records);
 
 }  // namespace vestan

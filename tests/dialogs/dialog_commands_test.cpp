@@ -28,6 +28,7 @@
 #include "support/current_folder.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -487,9 +488,9 @@ TEST(ControlPointCommand, OkOnTheShownValuesMovesNothingOnEveryToolAndMachine) {
     }
     // A manual tool change, as the tool list's ready box makes it.
     s.Records.Nc().Modal.Tools.CurrentToolNumber = c.Tool;
-    ApplyToolChange(s, c.Tool, s.Defs.Settings.Pitch.WorkPitch);
+    ApplyToolChange(testing::CurrentToolOf(s), c.Tool, s.Defs.Settings.Pitch.WorkPitch);
     s.Records.Nc().Position.ProgramPosition = {10, 20, 80, 0, 0};
-    UpdateSessionPosition(s);
+    testing::UpdatePositionOf(s);
     const AxisPosition program = s.Records.Nc().Position.ProgramPosition;
     const AxisPosition machine = s.Records.Nc().Position.MachinePosition;
     ASSERT_NE(machine[2] - program[2], s.Memory.Offsets.ActiveWorkOffset[2]) << what;

@@ -2,6 +2,8 @@
 // the field arithmetic, the tabs and rows, what OK takes and when the file
 // is to follow; and the commands at the window's dialogs, whose OK rewrites
 // the controller definition file that is then read back.
+#include "dialogs/offset_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/offset_dialogs.h"
 #include "shell/core/command_dispatcher.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -521,7 +523,7 @@ TEST(OffsetCommands, WorkCoordinatesOkKeepsTheMachineWhereItStands) {
   ASSERT_EQ(s.Memory.Offsets.ActiveWorkOffset[0], -50.0);
   s.Records.Nc().Position.ProgramPosition = {0, 0, 80, 0, 0};
   s.Records.Nc().Modal.ProgramPosition = s.Records.Nc().Position.ProgramPosition;
-  UpdateSessionPosition(s);
+  testing::UpdatePositionOf(s);
   const AxisPosition machine = s.Records.Nc().Position.MachinePosition;
   w.View->Act = [](DialogModel& d) {
     d.Edit(1290, "-40");  // G54 X

@@ -15,18 +15,19 @@
 #include <vector>
 
 #include "display/frame_readback.h"
+#include "display/model_lists.h"
 #include "display/offscreen_context.h"
 #include "display/scene.h"
-#include "display/model_lists.h"
 #include "gl_recorder.h"
 #include "gl_test_support.h"
-#include "scene_world.h"
 #include "nc/motion_driver.h"
+#include "scene_world.h"
 #include "simulation/move_steps.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_runs.h"
 #include "simulation/tool_path_trace.h"
 #include "support/list_watch.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -370,7 +371,7 @@ TEST(CutPath, LeavesTheSessionAsItWasAndStopsAtTheAbort) {
   r.Program(
       "G90 G55 G00 X-20. Y-20. Z10.\nG10 L2 P1 X7. Y7. Z7.\nG92 X0 Y0\n"
       "G01 X10. F500\nT2 M06\nG54 G01 X30.\n");
-  UpdateSessionPosition(r.S);
+  testing::UpdatePositionOf(r.S);
   const MachinePositionState position = r.S.Records.Nc().Position;
   const WorkOffsetValues g54 = r.S.Memory.Offsets.WorkOffsets[1];
   const int32_t tool = r.S.Records.Nc().Modal.Tools.CurrentToolNumber;

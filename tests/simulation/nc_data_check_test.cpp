@@ -20,6 +20,7 @@
 #include "simulation/session_files.h"
 #include "simulation/session_runs.h"
 #include "simulation/session_tools.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -308,7 +309,7 @@ TEST(NcDataCheck, AfterARunTheCheckStartsWhereTheRunStarted) {
   KeepRunStart(c.S, run);
   // The run leaves tool 7 in the spindle.
   PutToolInSpindle(c.S.Records.Nc(), 7);
-  ApplyToolChange(c.S, 7, c.S.Defs.Settings.Pitch.WorkPitch);
+  ApplyToolChange(testing::CurrentToolOf(c.S), 7, c.S.Defs.Settings.Pitch.WorkPitch);
   KeepRunEnd(c.S, run);
   NcCheckResults after;
   ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, after, &run), kCheckDone);
@@ -571,7 +572,7 @@ TEST(NcDataCheck, StartsAtTheControlPointWhereverTheMachineStood) {
     CheckRun c;
     c.S.Defs.Settings.ControlPoint = {0, 0, 80, 0, 0};
     c.S.Records.Nc().Position.ProgramPosition = stood;
-    UpdateSessionPosition(c.S);
+    testing::UpdatePositionOf(c.S);
     ASSERT_EQ(c.Check(program), kCheckDone);
     results.push_back(c.R);
   }

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -23,6 +23,7 @@
 #include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
 #include "support/recording_modules.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -425,7 +426,8 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
     LoopRun run;
     RewindingReadModule module;
     setUp(run, module);
-    const std::optional<PluginPathRecord> found = PeekModuleRecord(run.S, c.Line);
+    const std::optional<PluginPathRecord> found = PeekModuleRecord(
+        run.S.Modules, run.S.Defs.Paths.NcProgram, run.S.Control, run.S.Records, c.Line);
     EXPECT_EQ(found ? PickedModuleMoveText(*found) : std::string(), c.Text) << c.Line;
     std::vector<std::string> calls{"VSREADOPEN " + run.S.Defs.Paths.NcProgram};
     calls.insert(calls.end(), c.Paths, "VSREADPATH");
@@ -448,7 +450,8 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
       run.S.Control.StopRequest.store(0);
       if (search) {
         const size_t before = module.Calls.size();
-        found = PeekModuleRecord(run.S, 8);
+        found = PeekModuleRecord(run.S.Modules, run.S.Defs.Paths.NcProgram, run.S.Control,
+                                 run.S.Records, 8);
         during.assign(module.Calls.begin() + static_cast<std::ptrdiff_t>(before),
                       module.Calls.end());
       }
@@ -483,7 +486,9 @@ TEST(RunLoop, TheBlockSearchPeeksAModulesRecordAndAHeldRunReadsOnWhereItWas) {
   int32_t delivered = 0;
   for (int i = 0; i < 3; ++i) FetchPluginPathRecord(reader, delivered);
   ASSERT_EQ(reader.Record.End[0], 20.0);
-  ASSERT_TRUE(PeekModuleRecord(run.S, 7).has_value());
+  ASSERT_TRUE(
+      PeekModuleRecord(run.S.Modules, run.S.Defs.Paths.NcProgram, run.S.Control, run.S.Records, 7)
+          .has_value());
   EXPECT_EQ(reader.Record.End[0], 20.0) << "the record the run holds";
   FetchPluginPathRecord(reader, delivered);
   EXPECT_EQ(reader.Record.End[0], 40.0) << "the run's next record";

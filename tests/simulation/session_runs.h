@@ -20,10 +20,11 @@
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
 #include "simulation/session.h"
-#include "support/recording_host.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
+#include "support/session_records.h"
 
 namespace vestan::testing {
 
@@ -102,7 +103,7 @@ inline bool CutLiveMove(Session& session) {
     AxisPosition at = move.End;
     for (size_t i = 0; i < 3; ++i) at[i] = move.Start[i] + (move.End[i] - move.Start[i]) * k / steps;
     session.Records.Nc().Position.ProgramPosition = at;
-    UpdateSessionPosition(session);
+    testing::UpdatePositionOf(session);
     session.Records.Run().Hits = InterferenceHits{};
     const MachinePositionState& position = session.Records.Nc().Position;
     const NcMoveRecord& running = session.Records.Pass()->Nc.LastMove;

@@ -13,6 +13,7 @@
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
 #include "support/recording_host.h"
+#include "support/session_records.h"
 
 namespace vestan::testing {
 
@@ -47,7 +48,9 @@ struct SessionToolRecords {
 
   // The tool set-up alone, and the session's whole tool change.
   void Set(int32_t tool, double pitch = 0.0) { SetCurrentTool(tool, pitch, Records); }
-  void Change(int32_t tool, double pitch = 0.0) { ApplyToolChange(S, tool, pitch); }
+  void Change(int32_t tool, double pitch = 0.0) {
+    ApplyToolChange(testing::CurrentToolOf(S), tool, pitch);
+  }
 };
 
 }  // namespace vestan::testing

@@ -32,6 +32,7 @@
 #include "support/recording_host.h"
 #include "support/recording_modules.h"
 #include "support/scratch_folder.h"
+#include "support/session_records.h"
 #include "support/stl_meshes.h"
 
 namespace vestan {
@@ -1179,9 +1180,9 @@ class BookingRunPort final : public RunCommandPort {
   const NcRunStart* LastRunStart() const override { return &run_; }
   void RunCommand(int32_t) override {
     KeepRunStart(s_, run_);
-    ApplyToolChange(s_, 2, s_.Defs.Settings.Pitch.WorkPitch);
+    ApplyToolChange(testing::CurrentToolOf(s_), 2, s_.Defs.Settings.Pitch.WorkPitch);
     s_.Records.Nc().Position.ProgramPosition[0] += 15.0;
-    UpdateSessionPosition(s_);
+    testing::UpdatePositionOf(s_);
     if (Changes) Changes(s_);
     KeepRunEnd(s_, run_);
   }
@@ -1214,7 +1215,10 @@ TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionAfterTheRunThatFollows) {
       {"the run moved the control point", nullptr, moveControlPoint, nullptr, 2},
       {"the session moved on after the run", nullptr, nullptr, moveControlPoint, 2},
       {"the session back at the run's start after it", nullptr, nullptr,
-       [](Session& s) { ApplyToolChange(s, 1, s.Defs.Settings.Pitch.WorkPitch); }, 2},
+       [](Session& s) {
+         ApplyToolChange(testing::CurrentToolOf(s), 1, s.Defs.Settings.Pitch.WorkPitch);
+       },
+       2},
   };
   for (const Case& c : cases) {
     std::string reports[2];

@@ -17,6 +17,7 @@
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_runs.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -90,7 +91,7 @@ struct PaneFixture : testing::FolderSession {
   PaneFixture() {
     testing::ReadShippedDefinitions(S, Folder.Path());
     S.App.EnglishMode = 1;
-    UpdateSessionPosition(S);
+    testing::UpdatePositionOf(S);
   }
   ~PaneFixture() { Runs.KillTimers(); }
   PaneBoard Board() { return Panes.Board(*MakeViewFrame(S), nullptr, 0); }

@@ -24,6 +24,7 @@
 #include "shell/qt/info_panes.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
+#include "support/session_records.h"
 #include "support/stl_meshes.h"
 #include "window_world.h"
 
@@ -69,8 +70,8 @@ TEST(DialogRoutes, TheControlPointsOkMovesNothingAfterAToolChange) {
       p, steps,
       [&] {
         s.Records.Nc().Modal.Tools.CurrentToolNumber = 7;
-        ApplyToolChange(s, 7, s.Defs.Settings.Pitch.WorkPitch);
-        UpdateSessionPosition(s);
+        ApplyToolChange(testing::CurrentToolOf(s), 7, s.Defs.Settings.Pitch.WorkPitch);
+        testing::UpdatePositionOf(s);
         program = s.Records.Nc().Position.ProgramPosition;
         machine = s.Records.Nc().Position.MachinePosition;
         // A click on an axis label steps the panes to the machine's position.
