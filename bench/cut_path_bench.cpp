@@ -10,10 +10,11 @@
 
 #include "display/cut_path.h"
 #include "null_gl.h"
-#include "support/recording_host.h"
 #include "shipped_session.h"
 #include "simulation/session_files.h"
 #include "simulation/tool_path_trace.h"
+#include "support/recording_host.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -46,7 +47,7 @@ void DrawPath(benchmark::State& state) {
   RecordingHost host;
   auto session = bench::ShippedSession(host);
   Session& s = *session;
-  ReadToolTableInto(s);
+  ReadToolTableInto(testing::DefinitionReadsOf(s));
   s.Defs.Settings.Pitch.MovePitch = 0.1;
   s.Defs.Paths.NcProgram = path;
   ColourMaterials materials;

@@ -22,15 +22,16 @@
 #include <string>
 
 #include "model/cut_statistics.h"
-#include "model/model_history.h"
 #include "model/cutting_seam.h"
+#include "model/model_history.h"
 #include "model/stock.h"
 #include "nc/line_reader.h"
 #include "nc/motion_driver.h"
-#include "support/recording_host.h"
 #include "shipped_session.h"
 #include "simulation/move_steps.h"
 #include "simulation/session_files.h"
+#include "support/recording_host.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -124,7 +125,7 @@ std::unique_ptr<Session> ReadySession(Host& host, const Case& c, const std::stri
     s.Defs.Paths.ToolTable = std::filesystem::temp_directory_path() / "vestan_move_steps_gang.ttl";
     std::ofstream(s.Defs.Paths.ToolTable) << kGangTable;
   }
-  ReadToolTableInto(s);
+  ReadToolTableInto(testing::DefinitionReadsOf(s));
   if (c.Gang && s.Defs.Tools.Layout.Count != 2) std::abort();
   s.Defs.Settings.Pitch.WorkPitch = 0.1;
   s.Defs.Settings.Pitch.MovePitch = kPitch;

@@ -7,16 +7,17 @@
 
 #include "simulation/session.h"
 #include "simulation/session_files.h"
+#include "support/session_records.h"
 
 namespace vestan::bench {
 
 inline std::unique_ptr<Session> ShippedSession(Host& host) {
   const std::string data = VESTAN_DATA_DIR;
   auto session = std::make_unique<Session>(host);
-  ReadSettingsInto(*session, {data, data + "/vestan9", 0});
-  ReadToolTableInto(*session);
-  ReadControllerInto(*session);
-  ReadMachineInto(*session, 1);
+  testing::ReadSettingsOf(*session, {data, data + "/vestan9", 0});
+  ReadToolTableInto(testing::DefinitionReadsOf(*session));
+  ReadControllerInto(testing::DefinitionReadsOf(*session));
+  ReadMachineInto(testing::DefinitionReadsOf(*session), 1);
   return session;
 }
 

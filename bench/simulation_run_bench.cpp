@@ -68,11 +68,11 @@ struct BenchSession {
 
   explicit BenchSession(double pitch) {
     Session& s = *S;
-    ReadSettingsInto(s, {Folder.path, std::string(VESTAN_DATA_DIR) + "/vestan9", 0});
-    ReadToolTableInto(s);
-    ReadControllerInto(s);
-    ReadMachineInto(s, 1);
-    ReadToolTableInto(s);
+    testing::ReadSettingsOf(s, {Folder.path, std::string(VESTAN_DATA_DIR) + "/vestan9", 0});
+    ReadToolTableInto(testing::DefinitionReadsOf(s));
+    ReadControllerInto(testing::DefinitionReadsOf(s));
+    ReadMachineInto(testing::DefinitionReadsOf(s), 1);
+    ReadToolTableInto(testing::DefinitionReadsOf(s));
     s.Defs.Limits = StrokeLimits{};
     for (ToolLimitRecord& limit : s.Defs.Tools.Limits) limit = ToolLimitRecord{};
     s.Defs.Tools.Records[1].Diameter = 6.0f;  // the Ø6 flat

@@ -109,7 +109,9 @@ void ViewZoomStep(Application& app) { MainView(app).Camera.Zoom = 1.0; }
 
 void SettingsStep(Application& app) {
   Session& s = *app.S;
-  const SettingsReadResult read = ReadSettingsInto(s, DetectStartupEnvironment(s.App.OsVersionCode));
+  const SettingsReadResult read =
+      ReadSettingsInto(app.Ports.DefinitionReads, s.View, s.Panes, s.Movie,
+                       DetectStartupEnvironment(s.App.OsVersionCode));
   s.Progress.Options.EnglishMode = s.App.EnglishMode;
   const CommandLineRequest& named = s.CommandLine;
   RefuseNamedDefinition(app, named.settingsGiven.load() != 0, read.SettingsFileRead,
@@ -123,14 +125,14 @@ void SettingsStep(Application& app) {
 
 void ToolTableStep(Application& app) {
   Session& s = *app.S;
-  const bool read = ReadToolTableInto(s).State == kFileRead;
+  const bool read = ReadToolTableInto(app.Ports.DefinitionReads).State == kFileRead;
   RefuseNamedDefinition(app, s.CommandLine.toolTableGiven.load() != 0, read, "tool table",
                         s.Defs.Paths.ToolTable);
 }
 
 void ControllerStep(Application& app) {
   Session& s = *app.S;
-  const bool read = ReadControllerInto(s).State == kFileRead;
+  const bool read = ReadControllerInto(app.Ports.DefinitionReads).State == kFileRead;
   RefuseNamedDefinition(app, s.CommandLine.controllerGiven.load() != 0, read,
                         "controller definition", s.Defs.Paths.Controller);
   // With the work offsets known, a start point given in machine coordinates
@@ -141,12 +143,12 @@ void StatusTextStep(Application& app) { UpdateWindowTexts(app); }
 
 void MachineStep(Application& app) {
   Session& s = *app.S;
-  const bool read = ReadMachineInto(s, 1).State == kFileRead;
+  const bool read = ReadMachineInto(app.Ports.DefinitionReads, 1).State == kFileRead;
   RefuseNamedDefinition(app, s.CommandLine.machineGiven.load() != 0, read, "machine definition",
                         s.Defs.Paths.Machine);
   // Tool data that depend on the machine are read with it present; its
   // notes were logged at the first read.
-  ReadToolTableInto(*app.S, false);
+  ReadToolTableInto(app.Ports.DefinitionReads, false);
 }
 
 void SoundStep(Application& app) { LoadApplicationSounds(app); }
@@ -305,7 +307,7 @@ void CheckDefinitionsOnActivation(Application& app) {
   switch (CheckOnActivation(app.S->App.ChangeCheckState == 1, app.Shell.PathPreset != 0, true,
                             RunActive(app))) {
     case DefinitionCheck::kNow:
-      CheckDefinitionFilesUpdated(*app.S);
+      CheckDefinitionFilesUpdated(app.Ports.DefinitionReads, app.S->PassSources);
       UpdateWindowTexts(app);
       break;
     case DefinitionCheck::kDeferred:

@@ -3,7 +3,9 @@
 #include "machine/composed_work_frame.h"
 #include "modelfiles/imported_tool_stl.h"
 #include "nc/position_update.h"
+#include "simulation/session.h"
 #include "simulation/session_modules.h"
+#include "simulation/session_ports.h"
 #include "simulation/session_tools.h"
 
 namespace vestan {
@@ -14,9 +16,13 @@ void LogNotes(const DefinitionReadResult& result, Host& host) {
   for (const DefinitionNote& note : result.Notes) host.Log(FormatNote(note));
 }
 
-void FollowWorkOffset(Session& session) {
-  UpdateWorkOffsetFrame(session.Memory.Offsets.ActiveWorkOffset, session.Defs.Kinematics,
-                        session.Defs.Controller, session.Frame, session.Display);
+void FollowWorkOffset(const DefinitionReadRecords& reads) {
+  UpdateWorkOffsetFrame(reads.Memory.Offsets.ActiveWorkOffset, reads.Defs.Kinematics,
+                        reads.Defs.Controller, reads.Frame, reads.Display);
+}
+
+CurrentToolRecords ToolRecordsOf(const DefinitionReadRecords& reads) {
+  return {reads.Records, reads.Defs, reads.Memory.Offsets, reads.Display};
 }
 
 void LoadToolMesh(std::string_view fileName, const Vec3& offset, ImportedToolMesh& mesh) {
@@ -25,28 +31,31 @@ void LoadToolMesh(std::string_view fileName, const Vec3& offset, ImportedToolMes
 
 }  // namespace
 
-SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& environment) {
-  Definitions& defs = session.Defs;
-  const SettingsTargets targets{defs.Settings,   defs.Paths,   defs.Colors,  defs.Checks,
-                                defs.Difference, defs.Tools,   session.View, session.Panes,
-                                session.Display, session.Movie};
-  return ReadSettingsFile(targets, session.CommandLine, environment, session.Shell);
+SettingsReadResult ReadSettingsInto(const DefinitionReadRecords& reads, ViewState& view,
+                                    InfoPaneRects& panes, MovieSettings& movie,
+                                    const StartupEnvironment& environment) {
+  Definitions& defs = reads.Defs;
+  const SettingsTargets targets{defs.Settings,   defs.Paths, defs.Colors, defs.Checks,
+                                defs.Difference, defs.Tools, view,        panes,
+                                reads.Display,   movie};
+  return ReadSettingsFile(targets, reads.CommandLine, environment, reads.Shell);
 }
 
-ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
-  Definitions& defs = session.Defs;
+ToolTableReadResult ReadToolTableInto(const DefinitionReadRecords& reads, bool logNotes) {
+  Definitions& defs = reads.Defs;
+  RunRecords& run = reads.Records;
   ToolTableReadOptions options;
-  options.CommandLineToolNumber = session.CommandLine.initialTool.load();
-  options.EnglishMode = session.App.EnglishMode != 0;
+  options.CommandLineToolNumber = reads.CommandLine.initialTool.load();
+  options.EnglishMode = reads.App.EnglishMode != 0;
   ToolTableReadResult result = ReadToolTable(defs.Paths.ToolTable, defs.Tools, defs.ToolFiles,
-                                             session.Records.ToolMesh(), options, LoadToolMesh);
-  if (logNotes) LogNotes(result, session.Shell);
+                                             run.ToolMesh(), options, LoadToolMesh);
+  if (logNotes) LogNotes(result, reads.Shell);
 
-  NcToolNumbers& numbers = session.Records.Nc().Modal.Tools;
+  NcToolNumbers& numbers = run.Nc().Modal.Tools;
   numbers.CurrentToolNumber = result.StartTool;
   numbers.NextToolNumber = result.StartTool;
-  session.ToolList.ReadyTool = result.StartTool;
-  session.Records.SavedPosition().ToolNumber = -1;
+  reads.ToolList.ReadyTool = result.StartTool;
+  run.SavedPosition().ToolNumber = -1;
   if (result.State != kFileRead) return result;
 
   // Two base-point rules read what making the tool current derives.
@@ -55,64 +64,63 @@ ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes) {
     if (!TakesBasePointLength(defs.Tools, t, mode)) continue;
     ToolBaseHeights heights;
     if (BasePointReadsToolSetUp(mode)) {
-      ApplyToolChange({session.Records, defs, session.Memory.Offsets, session.Display},
-                      static_cast<int32_t>(t), 0.0);
-      heights = TableBaseHeights(ToolChangeOf(session.Records, defs.Tools, defs, session.Display));
+      ApplyToolChange(ToolRecordsOf(reads), static_cast<int32_t>(t), 0.0);
+      heights = TableBaseHeights(ToolChangeOf(run, defs.Tools, defs, reads.Display));
     }
     if (!AddToolBasePointLength(defs.Tools, t, mode, heights)) {
       const DefinitionNote note{defs.Paths.ToolTable, 0,
                                 "tool " + std::to_string(t) +
                                     ": its length to the base point is not a finite number; "
                                     "the base point is not added"};
-      if (logNotes) session.Shell.Log(FormatNote(note));
+      if (logNotes) reads.Shell.Log(FormatNote(note));
       result.Notes.push_back(note);
     }
   }
-  ApplyToolChange({session.Records, defs, session.Memory.Offsets, session.Display},
-                  result.StartTool, defs.Settings.Pitch.WorkPitch);
-  session.ToolList.ViewMode = 0;
-  session.Plugins.ToolFromPlugin = 0;
+  ApplyToolChange(ToolRecordsOf(reads), result.StartTool, defs.Settings.Pitch.WorkPitch);
+  reads.ToolList.ViewMode = 0;
+  reads.Plugins.ToolFromPlugin = 0;
   return result;
 }
 
-DefinitionReadResult ReadControllerInto(Session& session) {
-  ControllerReadRecords records{session.Defs.Controller, session.Memory.Offsets,
-                                session.Defs.ControllerFile, session.Display};
-  ControllerReadResult result = ReadControllerDefinition(session.Defs.Paths.Controller, records);
-  LogNotes(result, session.Shell);
+DefinitionReadResult ReadControllerInto(const DefinitionReadRecords& reads) {
+  Definitions& defs = reads.Defs;
+  NcContext& nc = reads.Records.Nc();
+  ControllerReadRecords records{defs.Controller, reads.Memory.Offsets, defs.ControllerFile,
+                                reads.Display};
+  ControllerReadResult result = ReadControllerDefinition(defs.Paths.Controller, records);
+  LogNotes(result, reads.Shell);
   // Every read closes the subprogram levels; a file read gives the labels
   // and the plane its initial one.
-  ClearSubprogramStack(session.Records.Nc().Subprograms);
-  if (result.AxisLabels) session.AxisLabels = *result.AxisLabels;
-  if (result.State == kFileRead)
-    session.Records.Nc().Modal.Plane = InitialPlaneState(session.Defs.Controller);
-  session.Memory.ShortestRoute = DefinedShortestRoutes(session.Defs.Controller);
+  ClearSubprogramStack(nc.Subprograms);
+  if (result.AxisLabels) reads.AxisLabels = *result.AxisLabels;
+  if (result.State == kFileRead) nc.Modal.Plane = InitialPlaneState(defs.Controller);
+  reads.Memory.ShortestRoute = DefinedShortestRoutes(defs.Controller);
   // The controller's warning level (1 or more) switches the rotary warning
   // report on.
-  session.Records.Nc().BlockEnd.WarningOption = session.Defs.Controller.WarningLevel;
-  FollowWorkOffset(session);
+  nc.BlockEnd.WarningOption = defs.Controller.WarningLevel;
+  FollowWorkOffset(reads);
   return result;
 }
 
-DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag) {
-  Definitions& defs = session.Defs;
+DefinitionReadResult ReadMachineInto(const DefinitionReadRecords& reads, int32_t clearFlag) {
+  Definitions& defs = reads.Defs;
   MachineReadRecords records{defs.Machine,  defs.Kinematics,  defs.Limits,
                              defs.Parts,    defs.MachineFile, defs.Controller,
-                             defs.Settings, session.Display,  session.App.EnglishMode};
+                             defs.Settings, reads.Display,    reads.App.EnglishMode};
   const MachineReadResult result =
-      ReadMachineDefinition(defs.Paths.Machine, clearFlag, records, session.Shell);
-  LogNotes(result, session.Shell);
+      ReadMachineDefinition(defs.Paths.Machine, clearFlag, records, reads.Shell);
+  LogNotes(result, reads.Shell);
   // A new machine (or none) drops the queued ends of moves.
-  PendingMoveEnds& ends = session.Records.Nc().Modal.PendingEnds;
+  PendingMoveEnds& ends = reads.Records.Nc().Modal.PendingEnds;
   ends.Count = 0;
   ends.ReadIndex = 0;
   for (size_t rotary = 0; rotary < result.RotaryLabels.size(); ++rotary)
-    if (result.RotaryLabels[rotary]) session.AxisLabels.Set(3 + rotary, *result.RotaryLabels[rotary]);
+    if (result.RotaryLabels[rotary]) reads.AxisLabels.Set(3 + rotary, *result.RotaryLabels[rotary]);
   if (result.State != kFileRead) return result;
-  FreeMachineModel(session.Meshes);
-  LoadMachinePartModels(PartSourcesOf(session.Defs), session.Meshes);
-  FollowWorkOffset(session);
-  AskSyncForMachine(session.Modules, session.Defs.Machine);
+  FreeMachineModel(reads.Meshes);
+  LoadMachinePartModels(PartSourcesOf(defs), reads.Meshes);
+  FollowWorkOffset(reads);
+  AskSyncForMachine(reads.Modules, defs.Machine);
   return result;
 }
 
@@ -130,41 +138,40 @@ void UpdateSessionPosition(RunRecords& records, const NcPassSources& sources) {
   UpdateMachinePosition(records.Nc(), pass, WorkPlacementOf(records));
 }
 
-void CheckDefinitionFilesUpdated(Session& session) {
-  Definitions& defs = session.Defs;
-  ChangeCheckRecords records{
-      defs.ToolFiles, defs.ControllerFile, defs.MachineFile,       defs.Paths,
-      defs.Settings,  session.Display,     session.App.EnglishMode};
+void CheckDefinitionFilesUpdated(const DefinitionReadRecords& reads, const NcPassSources& sources) {
+  Definitions& defs = reads.Defs;
+  RunRecords& run = reads.Records;
+  ChangeCheckRecords records{defs.ToolFiles, defs.ControllerFile, defs.MachineFile,     defs.Paths,
+                             defs.Settings,  reads.Display,       reads.App.EnglishMode};
   if (!MayCheckDefinitionFiles(records)) return;
-  session.App.ChangeCheckState = kCheckRunning;
+  reads.App.ChangeCheckState = kCheckRunning;
   for (const DefinitionFile file : kDefinitionFilesInCheckOrder) {
-    if (!DefinitionFileChanged(file, records, session.Shell)) continue;
-    AnnounceDefinitionReload(file, records, session.Shell);
+    if (!DefinitionFileChanged(file, records, reads.Shell)) continue;
+    AnnounceDefinitionReload(file, records, reads.Shell);
     switch (file) {
       case DefinitionFile::kToolTable:
       case DefinitionFile::kArborTable:
         // The tool table reads its default holder's arbor table again too.
-        ReadToolTableInto(session);
-        UpdateSessionPosition(session.Records, session.PassSources);
+        ReadToolTableInto(reads);
+        UpdateSessionPosition(run, sources);
         break;
       case DefinitionFile::kController:
-        ReadControllerInto(session);
-        ReadMachineInto(session, 0);
-        ReadToolTableInto(session);
+        ReadControllerInto(reads);
+        ReadMachineInto(reads, 0);
+        ReadToolTableInto(reads);
         break;
       case DefinitionFile::kMachine:
-        ReadControllerInto(session);
-        ReadMachineInto(session, 1);
-        BuildToolProfile(session.Records.Tool(), session.Defs.Kinematics,
-                         session.Defs.Settings.Pitch.WorkPitch, session.Records.Profile(),
-                         session.Records.Nc().Position, session.Display);
-        ReadToolTableInto(session);
-        UpdateSessionPosition(session.Records, session.PassSources);
+        ReadControllerInto(reads);
+        ReadMachineInto(reads, 1);
+        BuildToolProfile(run.Tool(), defs.Kinematics, defs.Settings.Pitch.WorkPitch, run.Profile(),
+                         run.Nc().Position, reads.Display);
+        ReadToolTableInto(reads);
+        UpdateSessionPosition(run, sources);
         break;
     }
-    FinishDefinitionReload(file, records, session.Shell);
+    FinishDefinitionReload(file, records, reads.Shell);
   }
-  session.App.ChangeCheckState = kCheckIdle;
+  reads.App.ChangeCheckState = kCheckIdle;
 }
 
 }  // namespace vestan

@@ -8,14 +8,59 @@
 
 #include <cstdint>
 
+#include "definitions/app_state.h"
+#include "definitions/command_line_options.h"
+#include "definitions/controller_definition.h"
+#include "definitions/definitions.h"
+#include "definitions/display_list_table.h"
+#include "definitions/movie_settings.h"
 #include "definitions/settings_file.h"
-#include "simulation/session.h"
+#include "definitions/view_state.h"
+#include "definitions/work_offset_frame.h"
+#include "machine/part_models.h"
+#include "nc/nc_context.h"
+#include "platform/host.h"
+#include "simulation/module_links.h"
+#include "simulation/run_records.h"
 
 namespace vestan {
 
-// Reads the settings file named in the paths (defaults when it is missing)
-// into the settings, colours, paths, checks, view and display records.
-SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& environment);
+struct ToolListState;
+struct PluginState;
+struct NcPassSources;
+
+// What the definition reads fill and set off: the host (their notes, the
+// change check's messages), the language and the change check's state, the
+// command line's initial tool, the definitions, the controller memory and
+// the work offset frame that follows it, the position panes' axis labels,
+// the display flags, the machine's part meshes, the modules (the sync
+// module asked about the machine), the tool list's ready tool and view
+// mode, the plug-in tool flag, and the run's records (the NC state's
+// tools, plane, subprograms and queued move ends, the tool made current
+// and its mesh, the kept position's tool).
+struct DefinitionReadRecords {
+  Host& Shell;
+  AppState& App;
+  const CommandLineRequest& CommandLine;
+  Definitions& Defs;
+  ControllerMemory& Memory;
+  WorkOffsetFrame& Frame;
+  StatusAxisLabels& AxisLabels;
+  DisplayListTable& Display;
+  MachinePartMeshes& Meshes;
+  ModuleLinks& Modules;
+  ToolListState& ToolList;
+  PluginState& Plugins;
+  RunRecords& Records;
+};
+
+// Reads the settings file named in the paths (defaults when it is missing;
+// the command line's options replace its keys) into the settings, colours,
+// paths, checks and display records, and into the view, the information
+// panes and the movie settings given.
+SettingsReadResult ReadSettingsInto(const DefinitionReadRecords& reads, ViewState& view,
+                                    InfoPaneRects& panes, MovieSettings& movie,
+                                    const StartupEnvironment& environment);
 
 // Reads the tool table named in the paths. Whatever the state, the current
 // and next tool numbers and the magazine's ready tool become its start tool
@@ -26,18 +71,18 @@ SettingsReadResult ReadSettingsInto(Session& session, const StartupEnvironment& 
 // goes back to 0 and the plug-in tool flag is cleared.
 // logNotes false: the read's notes are not logged again (the same file
 // read a second time at start-up, after the machine definition).
-ToolTableReadResult ReadToolTableInto(Session& session, bool logNotes = true);
+ToolTableReadResult ReadToolTableInto(const DefinitionReadRecords& reads, bool logNotes = true);
 
 // Reads the controller definition named in the paths into the definition
 // and the offset memory; the rotary axes' shortest-route switches take the
 // definition's, and the work offset frame follows the composed offset.
-DefinitionReadResult ReadControllerInto(Session& session);
+DefinitionReadResult ReadControllerInto(const DefinitionReadRecords& reads);
 
 // Reads the machine definition named in the paths (clearFlag as
 // ClearMachineModel takes it: 1 at start and for a changed machine). When
 // the file was read the part meshes are freed and loaded anew and the work
 // offset frame turns with the new rotary axes.
-DefinitionReadResult ReadMachineInto(Session& session, int32_t clearFlag);
+DefinitionReadResult ReadMachineInto(const DefinitionReadRecords& reads, int32_t clearFlag);
 
 // A control point given in machine coordinates ("-SM", "CONTROL POINT=
 // (...)M") becomes the program position it stands for under the work offset
@@ -55,7 +100,9 @@ void UpdateSessionPosition(RunRecords& records, const NcPassSources& sources);
 // another than the start-up folder, the tool table, the arbor table, the
 // controller and the machine definition in turn; a changed file is announced
 // and read again with the files that depend on it, then shown; a missing
-// one is announced once. ChangeCheckState is kCheckRunning meanwhile.
-void CheckDefinitionFilesUpdated(Session& session);
+// one is announced once. ChangeCheckState is kCheckRunning meanwhile. The
+// machine position is brought up to date (over an NC pass from sources)
+// after a tool table or a machine read again.
+void CheckDefinitionFilesUpdated(const DefinitionReadRecords& reads, const NcPassSources& sources);
 
 }  // namespace vestan

@@ -66,6 +66,10 @@ std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalStat
 
 SessionPorts::SessionPorts(Session& session)
     : CurrentTool{session.Records, session.Defs, session.Memory.Offsets, session.Display},
+      DefinitionReads{session.Shell,  session.App,     session.CommandLine, session.Defs,
+                      session.Memory, session.Frame,   session.AxisLabels,  session.Display,
+                      session.Meshes, session.Modules, session.ToolList,    session.Plugins,
+                      session.Records},
       Window{session.Shell,
              session.App,
              session.CommandLine,
@@ -165,12 +169,13 @@ SessionPorts::SessionPorts(Session& session)
                },
                [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
       Documents{
-          .Files = {
-              session.Shell, session.Defs.Paths,
-              [&session] { return ReadToolTableInto(session).State; },
-              [&session] { return ReadControllerInto(session).State; },
-              [&session](int32_t clearFlag) { return ReadMachineInto(session, clearFlag).State; },
-              [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
+          .Files = {session.Shell, session.Defs.Paths,
+                    [this] { return ReadToolTableInto(DefinitionReads).State; },
+                    [this] { return ReadControllerInto(DefinitionReads).State; },
+                    [this](int32_t clearFlag) {
+                      return ReadMachineInto(DefinitionReads, clearFlag).State;
+                    },
+                    [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
           .Checks = {session.Shell, session.CommandLine, session.Defs.Paths,
                      session.Records.Places().Nc.Modal,
                      [&session](int32_t mode, NcCheckResults& results) {

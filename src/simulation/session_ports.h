@@ -28,6 +28,7 @@
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
+#include "simulation/session_files.h"
 #include "simulation/session_tools.h"
 #include "simulation/view_frame.h"
 
@@ -388,8 +389,10 @@ struct SessionPorts {
   SessionPorts(const SessionPorts&) = delete;
   SessionPorts& operator=(const SessionPorts&) = delete;
 
-  // What a tool made current takes: the steps of the ports below use it.
+  // What a tool made current and the definition reads take: the steps of
+  // the ports below and the start-up's reads use them.
   CurrentToolRecords CurrentTool;
+  DefinitionReadRecords DefinitionReads;
 
   WindowRecords Window;
   ViewRecords View;

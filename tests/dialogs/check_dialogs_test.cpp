@@ -1,18 +1,20 @@
 // The interference check dialogs: what each button stores, the pairs a
 // machine's rotary type greys, OK and Cancel; and the structure pairs'
 // command, after which a part switched on has its mesh.
+#include "dialogs/check_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "dialogs/check_dialogs.h"
 #include "shell/core/command_dispatcher.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -146,11 +148,11 @@ TEST(MachineCheckCommand, APairSwitchedOnLoadsItsPart) {
   RecordingHost host;
   auto owned = std::make_unique<Session>(host);
   Session& s = *owned;
-  ReadSettingsInto(s, {folder.Path(), folder / "data/vestan9", 0});
+  testing::ReadSettingsOf(s, {folder.Path(), folder / "data/vestan9", 0});
   for (const size_t pair : {3u, 8u, 12u, 17u, 23u}) s.Defs.Checks.Pairs[pair] = 0;  // every TABLE pair
-  ASSERT_EQ(ReadToolTableInto(s).State, kFileRead);
-  ASSERT_EQ(ReadControllerInto(s).State, kFileRead);
-  ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+  ASSERT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(s)).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(s)).State, kFileRead);
+  ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(s), 1).State, kFileRead);
   ASSERT_EQ(s.Meshes.Table.FacetCount(), 0);
   auto view = std::make_unique<AnsweringView>();
   AnsweringView& answering = *view;

@@ -64,10 +64,10 @@ struct World {
     std::filesystem::copy(VESTAN_DATA_DIR, Folder / "data", std::filesystem::copy_options::recursive);
     Owned = std::make_unique<Session>(Host);
     Session& s = *Owned;
-    ReadSettingsInto(s, {Folder.Path(), Folder / "data/vestan9", 0});
-    EXPECT_EQ(ReadToolTableInto(s).State, kFileRead);
-    EXPECT_EQ(ReadControllerInto(s).State, kFileRead);
-    EXPECT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+    testing::ReadSettingsOf(s, {Folder.Path(), Folder / "data/vestan9", 0});
+    EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(s)).State, kFileRead);
+    EXPECT_EQ(ReadControllerInto(testing::DefinitionReadsOf(s)).State, kFileRead);
+    EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(s), 1).State, kFileRead);
     s.App.EnglishMode = 1;
     auto view = std::make_unique<ScriptedView>();
     View = view.get();
@@ -373,7 +373,7 @@ TEST(StockCommands, ANewStockTurnsWithTheTableOnlyWhereAsked) {
   World w;
   Session& s = w.S();
   s.Defs.Paths.Machine = w.Folder / "data/oguma5x.mtl";
-  ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+  ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(s), 1).State, kFileRead);
   s.Defs.Settings.Stock.Cylinder = {0, 0, 80, 30, 40, 0};
   s.Defs.Settings.Stock.CylinderAxis = 2;
   s.Defs.Settings.Stock.Box = {-20, -20, 80, 20, 20, 110};
@@ -483,8 +483,8 @@ TEST(ControlPointCommand, OkOnTheShownValuesMovesNothingOnEveryToolAndMachine) {
     const std::string what = std::string(c.Machine) + " T" + std::to_string(c.Tool);
     if (s.Defs.Paths.Machine.find(c.Machine) == std::string::npos) {
       s.Defs.Paths.Machine = w.Folder / ("data/" + std::string(c.Machine));
-      ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead) << what;
-      ASSERT_EQ(ReadToolTableInto(s).State, kFileRead) << what;
+      ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(s), 1).State, kFileRead) << what;
+      ASSERT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(s)).State, kFileRead) << what;
     }
     // A manual tool change, as the tool list's ready box makes it.
     s.Records.Nc().Modal.Tools.CurrentToolNumber = c.Tool;

@@ -366,10 +366,10 @@ struct OffsetWorld {
 
   OffsetWorld() {
     std::filesystem::copy(VESTAN_DATA_DIR, Folder / "data", std::filesystem::copy_options::recursive);
-    ReadSettingsInto(S, {Folder.Path(), Folder / "data/vestan9", 0});
-    EXPECT_EQ(ReadToolTableInto(S).State, kFileRead);
-    EXPECT_EQ(ReadControllerInto(S).State, kFileRead);
-    EXPECT_EQ(ReadMachineInto(S, 1).State, kFileRead);
+    testing::ReadSettingsOf(S, {Folder.Path(), Folder / "data/vestan9", 0});
+    EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(S)).State, kFileRead);
+    EXPECT_EQ(ReadControllerInto(testing::DefinitionReadsOf(S)).State, kFileRead);
+    EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileRead);
     S.App.EnglishMode = 1;
     Ctl = S.Defs.Paths.Controller;
     Original = testing::ScratchFolder::Read(Ctl);
@@ -383,7 +383,7 @@ struct OffsetWorld {
   // The controller definition read again from its file.
   void ReadBack() {
     S.Memory.Offsets = OffsetMemory{};
-    ASSERT_EQ(ReadControllerInto(S).State, kFileRead);
+    ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(S)).State, kFileRead);
   }
 };
 

@@ -19,6 +19,7 @@
 #include "support/list_watch.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -64,10 +65,10 @@ struct SettingsWorld {
                           std::filesystem::copy_options::recursive);
     Owned = std::make_unique<Session>(Host);
     Session& s = *Owned;
-    ReadSettingsInto(s, {Folder.Path(), Folder / "data/vestan9", 0});
-    EXPECT_EQ(ReadToolTableInto(s).State, kFileRead);
-    EXPECT_EQ(ReadControllerInto(s).State, kFileRead);
-    EXPECT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+    testing::ReadSettingsOf(s, {Folder.Path(), Folder / "data/vestan9", 0});
+    EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(s)).State, kFileRead);
+    EXPECT_EQ(ReadControllerInto(testing::DefinitionReadsOf(s)).State, kFileRead);
+    EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(s), 1).State, kFileRead);
     s.App.EnglishMode = 1;
     auto view = std::make_unique<ScriptedSettingsView>();
     View = view.get();

@@ -288,9 +288,9 @@ void UseFiveAxisMachine(PathRun& r) {
   const std::string controller = *ReadFileBytes(VESTAN_DATA_DIR "/hanuc.ctl");
   r.S.Defs.Paths.Controller =
       r.Run.Folder.Write("five.ctl", controller + "ROTARY1 CHAR=A\nROTARY2 CHAR=C\n");
-  ASSERT_EQ(ReadControllerInto(r.S).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(r.S)).State, kFileRead);
   r.S.Defs.Paths.Machine = VESTAN_DATA_DIR "/oguma5x.mtl";
-  ASSERT_EQ(ReadMachineInto(r.S, 1).State, kFileRead);
+  ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(r.S), 1).State, kFileRead);
 }
 
 // A move that only turns the rotary table: a curve about the table's axis in

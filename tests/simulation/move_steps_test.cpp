@@ -17,11 +17,12 @@
 
 #include "model/cut_statistics.h"
 #include "model/cut_world.h"
-#include "platform/clock.h"
-#include "support/recording_cutting.h"
 #include "nc/motion_driver.h"
+#include "platform/clock.h"
 #include "simulation/run_loop.h"
 #include "simulation/session_runs.h"
+#include "support/recording_cutting.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -81,8 +82,8 @@ std::string Pose(double x, double y, double z, int status) {
 struct TableRun : StepRun {
   explicit TableRun(double movePitch) : StepRun(movePitch) {
     S.Defs.Paths.Machine = std::string(VESTAN_DATA_DIR) + "/oguma5x.mtl";
-    EXPECT_EQ(ReadMachineInto(S, 1).State, kFileRead);
-    EXPECT_EQ(ReadToolTableInto(S).State, kFileRead);
+    EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileRead);
+    EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(S)).State, kFileRead);
     // Tool 1 alone, not one of a layout of tools.
     S.Defs.Tools.Layout = ToolLayout{};
   }
@@ -183,7 +184,7 @@ TEST(MoveSteps, AGangHeadCutsEveryToolThroughThePassSeam) {
       "I 1\n"
       "MAGAZINE 1 FLAT 10,30 \"FLAT END MILL D10\"\nLENGTH 60\nLAYOUT1 0,0,0\n"
       "MAGAZINE 2 FLAT 10,30 \"FLAT END MILL D10\"\nLENGTH 60\nLAYOUT1 0,40,0\n");
-  ASSERT_EQ(ReadToolTableInto(run.S).State, kFileRead);
+  ASSERT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(run.S)).State, kFileRead);
   ASSERT_EQ(run.S.Defs.Tools.Layout.Count, 2);
   RecordingCutting cutter;
   run.Cutter = &cutter;
@@ -564,7 +565,7 @@ TEST(MoveSteps, AGangHeadKeepsTheToolTheRunCutsWith) {
       "I 1\n"
       "MAGAZINE 1 FLAT 10,30 \"FLAT END MILL D10\"\nLENGTH 60\nLAYOUT1 0,0,0\n"
       "MAGAZINE 2 BALL 6,12 \"BALL END MILL R3\"\nLENGTH 50\nLAYOUT1 0,40,0\n");
-  ASSERT_EQ(ReadToolTableInto(s).State, kFileRead);
+  ASSERT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(s)).State, kFileRead);
   ASSERT_EQ(s.Defs.Tools.Layout.Count, 2);
   const ToolTable table = s.Defs.Tools;
   run.Program("G90 G54 G00 X0 Y0 Z50. A0 C0\nG43.5 H01\nG01 X10. F500\n");
@@ -955,10 +956,10 @@ namespace {
 struct DialectRun : StepRun {
   DialectRun(double movePitch, const char* controller) : StepRun(movePitch) {
     S.Defs.Paths.Controller = std::string(VESTAN_FIXTURES_DIR) + "/definitions/" + controller;
-    EXPECT_EQ(ReadControllerInto(S).State, kFileRead);
+    EXPECT_EQ(ReadControllerInto(testing::DefinitionReadsOf(S)).State, kFileRead);
     S.Defs.Paths.Machine = std::string(VESTAN_DATA_DIR) + "/oguma5x.mtl";
-    EXPECT_EQ(ReadMachineInto(S, 1).State, kFileRead);
-    EXPECT_EQ(ReadToolTableInto(S).State, kFileRead);
+    EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileRead);
+    EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(S)).State, kFileRead);
     S.Defs.Tools.Layout = ToolLayout{};
   }
 };

@@ -209,7 +209,7 @@ TEST(NcDataCheck, BadBlocksAreAlarmsAtTheirLine) {
   ahead.S.App.EnglishMode = 1;
   std::string ctl = testing::ScratchFolder::Read(ahead.S.Defs.Paths.Controller);
   ahead.S.Defs.Paths.Controller = ahead.Run.Folder.Write("memory.ctl", ctl + "RUN TYPE=MEMORY\n");
-  ASSERT_EQ(ReadControllerInto(ahead.S).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(ahead.S)).State, kFileRead);
   ASSERT_EQ(ahead.Check(prologue + "M98 P100\nM30\nO0100\nG41 D1 G01 X10.\nY10.\nG78 X0\n"
                         "M99\n%\n"),
             kCheckDone);
@@ -515,7 +515,7 @@ TEST(NcDataCheck, LeavesTheApplicationsToolTableAsItWas) {
       "t.ttl",
       "I 1\nMAGAZINE 1 FLAT 10,30 \"FLAT\"\nLENGTH 60\n"
       "MAGAZINE 2 BALL 6,12 \"BALL\"\nLENGTH2A 50,20,5,6\n");
-  ASSERT_EQ(ReadToolTableInto(s).State, kFileRead);
+  ASSERT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(s)).State, kFileRead);
   ToolTable& tools = s.Defs.Tools;
   tools.Records[0].Kind = kToolFlat;
   tools.Arbors[0].Present = 1;

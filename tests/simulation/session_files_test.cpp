@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_host.h"
 #include "simulation/session_runs.h"
-#include "support/list_watch.h"
 #include "support/current_folder.h"
+#include "support/list_watch.h"
+#include "support/recording_host.h"
 #include "support/scratch_folder.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(SessionFiles, ATableReadMakesItsStartToolCurrentAndResetsWhatDependsOnThe
   S.ToolList.ViewMode = 2;
   S.Plugins.ToolFromPlugin = 1;
   S.Records.SavedPosition().ToolNumber = 4;
-  ASSERT_EQ(ReadToolTableInto(S).State, kFileRead);
+  ASSERT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(S)).State, kFileRead);
   EXPECT_EQ(S.Records.Nc().Modal.Tools.CurrentToolNumber, 3);
   EXPECT_EQ(S.Records.Nc().Modal.Tools.NextToolNumber, 3);
   EXPECT_EQ(S.Records.Tool().Tool.Kind, kToolBull);
@@ -61,7 +62,7 @@ TEST_F(SessionFiles, ATableReadMakesItsStartToolCurrentAndResetsWhatDependsOnThe
   EXPECT_EQ(S.Records.SavedPosition().ToolNumber, -1);
 
   S.CommandLine.initialTool = 7;  // replaces the table's start tool at every read
-  ReadToolTableInto(S);
+  ReadToolTableInto(testing::DefinitionReadsOf(S));
   EXPECT_EQ(S.Records.Nc().Modal.Tools.CurrentToolNumber, 7);
   EXPECT_EQ(S.Records.Tool().Tool.Kind, kToolFlat);
 
@@ -69,7 +70,7 @@ TEST_F(SessionFiles, ATableReadMakesItsStartToolCurrentAndResetsWhatDependsOnThe
   S.ToolList.ViewMode = 2;
   S.Records.SavedPosition().ToolNumber = 4;
   Defs().Paths.ToolTable = "none.ttl";
-  EXPECT_EQ(ReadToolTableInto(S).State, kFileMissing);
+  EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(S)).State, kFileMissing);
   EXPECT_EQ(S.Records.Nc().Modal.Tools.CurrentToolNumber, 1);
   EXPECT_EQ(S.Records.SavedPosition().ToolNumber, -1);
   EXPECT_EQ(S.ToolList.ViewMode, 2);
@@ -84,7 +85,7 @@ TEST_F(SessionFiles, BasePointLengthsReadWhatTheToolSetUpDerives) {
         "I 2\nMAGAZINE 1 BALL 10,20\nLENGTH 50\nMAGAZINE 2 BULL 10,2,20\nLENGTH 60\n"
         "MAGAZINE 4 BALL 10,20\n");
   Defs().Settings.ToolBasePoint = kBaseFullRadiusCentre;
-  ReadToolTableInto(S);
+  ReadToolTableInto(testing::DefinitionReadsOf(S));
   EXPECT_EQ(Defs().Tools.Lengths[1], 5.0f);
   EXPECT_EQ(Defs().Tools.Lengths[2], 2.0f);
   EXPECT_EQ(Defs().Tools.Lengths[4], 0.0f);
@@ -94,7 +95,7 @@ TEST_F(SessionFiles, BasePointLengthsReadWhatTheToolSetUpDerives) {
 TEST_F(SessionFiles, AControllerReadSetsTheRouteSwitchesAndTheFrame) {
   Write("hanuc.ctl", "CHAR(A)=B\nROTARY1 ROUTE=SHORTEST\nMEMORY G54= (10,20,30,0,0)\n");
   S.Memory.ShortestRoute = {0, 1};
-  ASSERT_EQ(ReadControllerInto(S).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(S)).State, kFileRead);
   EXPECT_EQ(S.Memory.ShortestRoute, (std::array<uint8_t, 2>{1, 0}));
   EXPECT_EQ(S.Memory.Offsets.WorkOffsets[1][1], 20.0);
   EXPECT_EQ(S.Frame.Origin, (std::array<double, 3>{10, 20, 30}));
@@ -107,7 +108,7 @@ TEST_F(SessionFiles, AControllerReadClosesSubprogramsAndTakesLabelsAndPlane) {
   S.Records.Nc().Subprograms.Depth = 2;
   S.Records.Nc().Subprograms.Levels[0].Name = "O1234";
   S.Records.Nc().Modal.Plane = NcPlaneState{19, {1, 2, 0}, 0};
-  ASSERT_EQ(ReadControllerInto(S).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(S)).State, kFileRead);
   EXPECT_EQ(S.Records.Nc().Subprograms.Depth, 0);
   EXPECT_EQ(S.Records.Nc().Subprograms.Levels[0].Name, "");
   EXPECT_EQ(S.AxisLabels.Labels, (std::array<std::string, 5>{"\tU", "\tY", "\tZ", "\tB", "\t "}));
@@ -117,7 +118,7 @@ TEST_F(SessionFiles, AControllerReadClosesSubprogramsAndTakesLabelsAndPlane) {
   S.Records.Nc().Subprograms.Depth = 1;
   S.Records.Nc().Modal.Plane.PlaneCode = 17;
   Defs().Paths.Controller = "none.ctl";
-  EXPECT_EQ(ReadControllerInto(S).State, kFileMissing);
+  EXPECT_EQ(ReadControllerInto(testing::DefinitionReadsOf(S)).State, kFileMissing);
   EXPECT_EQ(S.Records.Nc().Subprograms.Depth, 0);
   EXPECT_EQ(S.AxisLabels.Labels[0], "\tU");
   EXPECT_EQ(S.Records.Nc().Modal.Plane.PlaneCode, 17);
@@ -129,25 +130,25 @@ TEST_F(SessionFiles, AMachineReadDropsQueuedMoveEndsAndLabelsItsRotaryAxes) {
   Write("oguma.mtl", "ROTARY TYPE=TABLE\nROTARY AXIS1=Y\n");
   S.Records.Nc().Modal.PendingEnds.Count = 3;
   S.Records.Nc().Modal.PendingEnds.ReadIndex = 1;
-  ASSERT_EQ(ReadMachineInto(S, 1).State, kFileRead);
+  ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileRead);
   EXPECT_EQ(S.Records.Nc().Modal.PendingEnds.Count, 0);
   EXPECT_EQ(S.Records.Nc().Modal.PendingEnds.ReadIndex, 0);
   EXPECT_EQ(S.AxisLabels.Labels[3], "\tB");  // the machine's default letter for Y
   S.Records.Nc().Modal.PendingEnds.Count = 2;
   Defs().Paths.Machine = "none.mtl";
-  EXPECT_EQ(ReadMachineInto(S, 1).State, kFileMissing);
+  EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileMissing);
   EXPECT_EQ(S.Records.Nc().Modal.PendingEnds.Count, 0);
 }
 
 TEST_F(SessionFiles, AMachineReadLoadsThePartMeshesAnew) {
   Defs().Paths.Machine = std::string(VESTAN_DATA_DIR) + "/oguma.mtl";
   for (size_t pair = 0; pair < Defs().Checks.Pairs.size(); ++pair) Defs().Checks.Pairs[pair] = 1;
-  ASSERT_EQ(ReadMachineInto(S, 1).State, kFileRead);
+  ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileRead);
   EXPECT_EQ(S.Meshes.Table.FacetCount(), 12);
   EXPECT_EQ(S.Meshes.Vices[0].FacetCount(), 12);
   // A missing file leaves the machine and its meshes.
   Defs().Paths.Machine = "none.mtl";
-  EXPECT_EQ(ReadMachineInto(S, 1).State, kFileMissing);
+  EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileMissing);
   EXPECT_EQ(S.Meshes.Table.FacetCount(), 12);
 }
 
@@ -161,14 +162,14 @@ class ChangeCheck : public SessionFiles {
     Write("oguma.mtl", "NAME=FIRST\n");
     Defs().Settings.ToolDisplay = 1;
     S.App.EnglishMode = 1;
-    ReadControllerInto(S);
-    ReadMachineInto(S, 1);
-    ReadToolTableInto(S);
+    ReadControllerInto(testing::DefinitionReadsOf(S));
+    ReadMachineInto(testing::DefinitionReadsOf(S), 1);
+    ReadToolTableInto(testing::DefinitionReadsOf(S));
     EXPECT_EQ(Defs().ToolFiles.ArborTable.State, kFileRead);
     Host.Events.clear();
     Lists.Mark();
   }
-  void Check() { CheckDefinitionFilesUpdated(S); }
+  void Check() { CheckDefinitionFilesUpdated(testing::DefinitionReadsOf(S), S.PassSources); }
   testing::ListWatch Lists{S.Display};
 };
 

@@ -44,11 +44,11 @@ struct FolderSession {
 // controller, machine, tool table again), as started from folder: the
 // settings and the files they name come from the program's folder, data/.
 inline void ReadShippedDefinitions(Session& session, const std::string& folder) {
-  ReadSettingsInto(session, {folder, std::string(VESTAN_DATA_DIR) + "/vestan9", 0});
-  ASSERT_EQ(ReadToolTableInto(session).State, kFileRead);
-  ASSERT_EQ(ReadControllerInto(session).State, kFileRead);
-  ASSERT_EQ(ReadMachineInto(session, 1).State, kFileRead);
-  ASSERT_EQ(ReadToolTableInto(session).State, kFileRead);
+  testing::ReadSettingsOf(session, {folder, std::string(VESTAN_DATA_DIR) + "/vestan9", 0});
+  ASSERT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(session)).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(session)).State, kFileRead);
+  ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(session), 1).State, kFileRead);
+  ASSERT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(session)).State, kFileRead);
 }
 
 // A box stock as the workpiece, from minimum to maximum corner (machine

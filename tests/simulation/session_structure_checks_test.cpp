@@ -8,6 +8,7 @@
 
 #include "machine/reference_structure_check/reference_structure_check.h"
 #include "simulation/session_runs.h"
+#include "support/session_records.h"
 
 namespace vestan {
 namespace {
@@ -18,7 +19,7 @@ TEST(SessionStructureChecks, TheShippedMachineHitsWhatTheFullScansHit) {
   testing::ReadShippedDefinitions(s, std::string(VESTAN_DATA_DIR));
   for (const size_t pair : {kPairHeadWork, kPairHeadVice, kPairHeadTable})
     s.Defs.Checks.Pairs[pair] = 1;
-  ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+  ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(s), 1).State, kFileRead);
   const MachinePartMeshes& meshes = s.Meshes;
   ASSERT_GT(meshes.Head.FacetCount(), 0);
   ASSERT_GT(meshes.Vices[0].FacetCount(), 0);

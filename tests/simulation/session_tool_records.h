@@ -43,7 +43,7 @@ struct SessionToolRecords {
   // Reads a tool table as the session does: its start tool made current.
   ToolTableReadResult ReadTable(const std::string& fileName) {
     S.Defs.Paths.ToolTable = fileName;
-    return ReadToolTableInto(S);
+    return ReadToolTableInto(testing::DefinitionReadsOf(S));
   }
 
   // The tool set-up alone, and the session's whole tool change.

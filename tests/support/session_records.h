@@ -1,5 +1,5 @@
-// The records a test's session hands to a tool made current and the
-// machine position's update, as the program binds them.
+// The records a test's session hands to the definition reads, a tool made
+// current and the machine position's update, as the program binds them.
 #pragma once
 
 #include "simulation/session.h"
@@ -8,8 +8,18 @@
 
 namespace vestan::testing {
 
+inline DefinitionReadRecords DefinitionReadsOf(Session& s) {
+  return {s.Shell,   s.App,    s.CommandLine, s.Defs,     s.Memory,  s.Frame,  s.AxisLabels,
+          s.Display, s.Meshes, s.Modules,     s.ToolList, s.Plugins, s.Records};
+}
+
 inline CurrentToolRecords CurrentToolOf(Session& s) {
   return {s.Records, s.Defs, s.Memory.Offsets, s.Display};
+}
+
+// The settings file read as the program reads it at start-up.
+inline SettingsReadResult ReadSettingsOf(Session& s, const StartupEnvironment& environment) {
+  return ReadSettingsInto(DefinitionReadsOf(s), s.View, s.Panes, s.Movie, environment);
 }
 
 // The session's machine position brought up to date.

@@ -125,11 +125,11 @@ struct World {
     std::filesystem::copy(VESTAN_DATA_DIR, Folder / "data", std::filesystem::copy_options::recursive);
     Owned = std::make_unique<Session>(Host);
     Session& s = *Owned;
-    ReadSettingsInto(s, {Folder.Path(), Folder / "data/vestan9", 0});
-    EXPECT_EQ(ReadToolTableInto(s).State, kFileRead);
-    EXPECT_EQ(ReadControllerInto(s).State, kFileRead);
-    EXPECT_EQ(ReadMachineInto(s, 1).State, kFileRead);
-    EXPECT_EQ(ReadToolTableInto(s).State, kFileRead);
+    testing::ReadSettingsOf(s, {Folder.Path(), Folder / "data/vestan9", 0});
+    EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(s)).State, kFileRead);
+    EXPECT_EQ(ReadControllerInto(testing::DefinitionReadsOf(s)).State, kFileRead);
+    EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(s), 1).State, kFileRead);
+    EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(s)).State, kFileRead);
     s.App.EnglishMode = 1;
     Dialogs = std::make_unique<StockDialogs>(s.CommandLine);
     Ports = std::make_unique<SessionPorts>(s);

@@ -428,17 +428,17 @@ TEST(StatusPanes, TheSyncModulesGetAndPut) {
   const std::string controller = f.Folder.Write(
       "hanuc.ctl", testing::ScratchFolder::Read(std::string(VESTAN_DATA_DIR) + "/hanuc.ctl"));
   s.Defs.Paths.Controller = controller;
-  ASSERT_EQ(ReadControllerInto(s).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(s)).State, kFileRead);
   EXPECT_FALSE(f.Board().Get.Shown || f.Board().Put.Shown);
 
   FakeSync sync;
   s.Modules.Sync = &sync;
   sync.Serves = 0;
-  ASSERT_EQ(ReadMachineInto(s, 1).State, kFileRead);
+  ASSERT_EQ(ReadMachineInto(testing::DefinitionReadsOf(s), 1).State, kFileRead);
   EXPECT_EQ(sync.Calls, std::vector<std::string>{"name " + s.Defs.Machine.Name});
   EXPECT_FALSE(f.Board().Get.Shown);
   sync.Serves = 1;
-  ReadMachineInto(s, 1);
+  ReadMachineInto(testing::DefinitionReadsOf(s), 1);
   EXPECT_EQ(f.Board().Get, (Pane{"\tGET", PaneLook::kRaised}));
   EXPECT_EQ(f.Board().Put.Text, "\tPUT");
 
@@ -453,13 +453,13 @@ TEST(StatusPanes, TheSyncModulesGetAndPut) {
   f.Panes.Release();
   EXPECT_FLOAT_EQ(s.Memory.Offsets.DGeometry[1], 5.5f);
   EXPECT_DOUBLE_EQ(s.Memory.Offsets.ActiveWorkOffset[0], 10.0);
-  ASSERT_EQ(ReadControllerInto(s).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(s)).State, kFileRead);
   EXPECT_FLOAT_EQ(s.Memory.Offsets.DGeometry[1], 5.0f) << "not written without success";
 
   sync.Result = 1;
   f.Panes.Press({kGet});
   f.Panes.Release();
-  ASSERT_EQ(ReadControllerInto(s).State, kFileRead);
+  ASSERT_EQ(ReadControllerInto(testing::DefinitionReadsOf(s)).State, kFileRead);
   EXPECT_FLOAT_EQ(s.Memory.Offsets.DGeometry[1], 5.5f);
   EXPECT_DOUBLE_EQ(s.Memory.Offsets.WorkOffsets[1][2], -30.0);
 
