@@ -12,6 +12,7 @@
 #include "nc/position_update.h"
 #include "nc/tool_length_offset.h"
 #include "simulation/move_steps.h"
+#include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 #include "simulation/session_tools.h"
@@ -23,15 +24,17 @@ bool Windowed(const RunViewHooks& view) { return view.Window.load() != 0; }
 
 // The tool goes into the spindle: the outgoing process closed, the tool set
 // up.
-void LoadTool(Session& s, int32_t tool) {
-  CutWaitingSteps(s.Records.Pass()->Step);
-  CloseToolLengths(s);
-  s.Control.StepStatus.store(kStepRapid);
-  TakeProcessSnapshot(s);
-  PutToolInSpindle(s.Records.Nc(), tool);
-  ApplyToolChange({s.Records, s.Defs, s.Memory.Offsets, s.Display}, tool,
-                  s.Defs.Settings.Pitch.WorkPitch);
-  if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
+void LoadTool(const RunLoopRecords& loop, int32_t tool) {
+  RunRecords& records = loop.Tool.Records;
+  const Definitions& defs = loop.Tool.Defs;
+  CutWaitingSteps(records.Pass()->Step);
+  CloseToolLengths(records, defs.Checks, loop.Control.CuttingMode.load(), loop.App.EnglishMode,
+                   loop.LengthReportLines);
+  loop.Control.StepStatus.store(kStepRapid);
+  TakeProcessSnapshot(records, defs.Settings, loop.Frame, loop.Shell);
+  PutToolInSpindle(records.Nc(), tool);
+  ApplyToolChange(loop.Tool, tool, defs.Settings.Pitch.WorkPitch);
+  if (Windowed(loop.RunView)) loop.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
 }
 
 // The name of the subprogram being read; empty in the main program.
@@ -51,18 +54,19 @@ std::string_view BlockText(const ModuleLinks& modules, const NcReader& reader,
 }
 
 // The block shown in the status bar: a move's, or the line held at a stop.
-void ShowBlock(Session& s, int32_t line, std::string_view text, std::string_view program) {
-  s.Records.Block().Show(line, text, nullptr, program);
-  if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
+void ShowBlock(BlockDisplay& shown, const RunViewHooks& view, Host& host, int32_t line,
+               std::string_view text, std::string_view program) {
+  shown.Show(line, text, nullptr, program);
+  if (Windowed(view)) host.RequestShellUpdate(ShellUpdate::kNcInfo);
 }
 
-// The tool change's calls into the session: the tool loaded, the magazine
+// The tool change's calls into the run: the tool loaded, the magazine
 // shown after a new preselection.
 struct RunToolCalls {
-  explicit RunToolCalls(Session& s)
-      : Load([&s](int32_t tool) { LoadTool(s, tool); }), Preselected([&s] {
-          CutWaitingSteps(s.Records.Pass()->Step);
-          if (Windowed(s.RunView)) s.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
+  explicit RunToolCalls(const RunLoopRecords& loop)
+      : Load([loop](int32_t tool) { LoadTool(loop, tool); }), Preselected([loop] {
+          CutWaitingSteps(loop.Tool.Records.Pass()->Step);
+          if (Windowed(loop.RunView)) loop.Shell.RequestShellUpdate(ShellUpdate::kMagazine);
         }) {}
   std::function<void(int32_t)> Load;
   std::function<void()> Preselected;
@@ -77,8 +81,22 @@ void StoreToolOfProcess(RunRecords& records, Host& host) {
 // block shown, each move simulated; the end of the program, an alarm and a
 // check that ends the run are recorded in the run control.
 struct RunVisitor : NcPassVisitor {
-  explicit RunVisitor(Session& session) : S(session), Step(session.Records.Pass()->Step) {}
-  Session& S;
+  // The read blocks' progress counters shown are progress's; the editor
+  // follows the run through modules.
+  RunVisitor(const RunLoopRecords& loop, ModuleLinks& modules, const ProgressState& progress)
+      : R(loop.Tool.Records),
+        Control(loop.Control),
+        Shell(loop.Shell),
+        View(loop.RunView),
+        Modules(modules),
+        Progress(progress),
+        Step(R.Pass()->Step) {}
+  RunRecords& R;
+  RunControl& Control;
+  Host& Shell;
+  const RunViewHooks& View;
+  ModuleLinks& Modules;
+  const ProgressState& Progress;
   // What the moves' steps take, and the frames the visitor shows.
   MoveStepRecords& Step;
 
@@ -89,103 +107,106 @@ struct RunVisitor : NcPassVisitor {
   // cut before whatever between moves reads or shows what they remove.
   void Ended() {
     CutWaitingSteps(Step);
-    S.Control.RunEndedByCheck.store(1);
+    Control.RunEndedByCheck.store(1);
   }
   bool BeforeMove() {
     // A frame asked for once (an image of the view) is drawn between blocks
     // too, not only at a move's steps.
-    if (S.Control.RedrawOnce.load() == 0) return true;
+    if (Control.RedrawOnce.load() == 0) return true;
     if (!CutWaitingSteps(Step)) return false;
     Step.Frames.Publish(0, true);
-    return WaitForRedraw(S.Control, S.Shell);
+    return WaitForRedraw(Control, Shell);
   }
   bool AtStopBlock() {
     if (!CutWaitingSteps(Step)) return false;
     // An arming in the line held counts before the run stops there.
-    TakeProcessRestart(S.Records.Nc().Snapshots, S.Records.Run());
+    TakeProcessRestart(R.Nc().Snapshots, R.Run());
     std::string moduleText;
-    ShowBlock(S, CurrentLineNumber(S.Records.Nc()),
-              BlockText(S.Modules, Step.Pass.Nc.Reader, S.Records.Nc().Line.View(), moduleText),
-              SubprogramName(S.Records.Nc()));
-    if (Windowed(S.RunView)) {
+    ShowBlock(R.Block(), View, Shell, CurrentLineNumber(R.Nc()),
+              BlockText(Modules, Step.Pass.Nc.Reader, R.Nc().Line.View(), moduleText),
+              SubprogramName(R.Nc()));
+    if (Windowed(View)) {
       Step.Frames.Publish();
-      S.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
+      Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
     }
-    if (!PauseAtStop(S.Control, S.Shell)) return false;
+    if (!PauseAtStop(Control, Shell)) return false;
     // The line held runs on the next request.
-    S.Control.OneShotStop.store(0);
+    Control.OneShotStop.store(0);
     return true;
   }
   // The editor follows on the main thread.
-  void Requested() { S.Modules.EditorMoves.Push(S.Records.Pass()->Nc.Reader.Editor.CursorMoves); }
-  bool Aborted() const { return S.Control.Abort.load() != 0; }
+  void Requested() { Modules.EditorMoves.Push(R.Pass()->Nc.Reader.Editor.CursorMoves); }
+  bool Aborted() const { return Control.Abort.load() != 0; }
   void Read(NcMoveRecord& move) {
     // The processes' cut flags start anew after the steps before are booked.
-    if (S.Records.Nc().Snapshots.ProcessesRestart != 0) CutWaitingSteps(Step);
-    TakeProcessRestart(S.Records.Nc().Snapshots, S.Records.Run());
+    if (R.Nc().Snapshots.ProcessesRestart != 0) CutWaitingSteps(Step);
+    TakeProcessRestart(R.Nc().Snapshots, R.Run());
     // The progress counters are the reader's, on this thread: the shell
     // shows them from this copy.
-    const BlockDisplay::Progress read{S.Records.Nc().Subprograms.Depth, S.Progress.Counter,
-                                      S.Progress.FileCounter, S.Progress.FileTotal};
+    const BlockDisplay::Progress read{R.Nc().Subprograms.Depth, Progress.Counter,
+                                      Progress.FileCounter, Progress.FileTotal};
     std::string moduleText;
-    const std::string_view text = BlockText(S.Modules, Step.Pass.Nc.Reader, move.Text, moduleText);
-    S.Records.ReadBlock().Show(move.Line, text, &read, move.Program);
-    if (S.Control.CuttingMode.load() < kCuttingShowResult || S.Control.ShowSteps.load() != 0)
-      ShowBlock(S, move.Line, text, move.Program);
+    const std::string_view text = BlockText(Modules, Step.Pass.Nc.Reader, move.Text, moduleText);
+    R.ReadBlock().Show(move.Line, text, &read, move.Program);
+    if (Control.CuttingMode.load() < kCuttingShowResult || Control.ShowSteps.load() != 0)
+      ShowBlock(R.Block(), View, Shell, move.Line, text, move.Program);
   }
   void ToolChanged(ToolChangeKind) {
     CutWaitingSteps(Step);
-    StoreToolOfProcess(S.Records, S.Shell);
+    StoreToolOfProcess(R, Shell);
   }
   bool Move(NcMoveRecord& move) {
     const MoveEnd end = SimulateMove(move, Step);
-    if (end == MoveEnd::kAbort || S.Control.Abort.load() != 0) return false;
+    if (end == MoveEnd::kAbort || Control.Abort.load() != 0) return false;
     if (end == MoveEnd::kNone) return true;
-    S.Control.RunEndedByCheck.store(1);
+    Control.RunEndedByCheck.store(1);
     return false;
   }
 };
 
-void EndRun(Session& s) {
-  CutWaitingSteps(s.Records.Pass()->Step);
+void EndRun(const RunLoopRecords& loop, EditorMoveQueue& editorMoves) {
+  RunRecords& records = loop.Tool.Records;
+  CutWaitingSteps(records.Pass()->Step);
   // The main stream is the reader's; a read module closes through it too.
-  s.Records.Pass()->Nc.Close();
-  s.Modules.EditorMoves.Push(s.Records.Pass()->Nc.Reader.Editor.CursorMoves);
-  TakeProcessRestart(s.Records.Nc().Snapshots, s.Records.Run());
-  TakeProcessSnapshot(s);
+  records.Pass()->Nc.Close();
+  editorMoves.Push(records.Pass()->Nc.Reader.Editor.CursorMoves);
+  TakeProcessRestart(records.Nc().Snapshots, records.Run());
+  TakeProcessSnapshot(records, loop.Tool.Defs.Settings, loop.Frame, loop.Shell);
 }
 
 }  // namespace
 
-void CloseToolLengths(Session& s) {
-  const int32_t mode = s.Control.CuttingMode.load();
-  const int32_t tool = ToolInSpindle(s.Records.Nc());
-  const CurrentTool& current = s.Records.Tool();
+void CloseToolLengths(RunRecords& records, const InterferenceCheckSettings& checks,
+                      int32_t cuttingMode, int32_t englishMode, std::string& reportLines) {
+  const int32_t tool = ToolInSpindle(records.Nc());
+  const CurrentTool& current = records.Tool();
   const std::string name = current.Tool.Name.value_or("");
-  const ToolLengthReportInputs in{s.Defs.Checks, mode,      s.App.EnglishMode, tool, 0, name,
-                                  current.Arbor.Present, current.Tool.Kind, 0};
-  const int32_t process = s.Records.Run().CurrentProcess;
+  const ToolLengthReportInputs in{checks, cuttingMode,           englishMode,       tool, 0,
+                                  name,   current.Arbor.Present, current.Tool.Kind, 0};
+  const int32_t process = records.Run().CurrentProcess;
   int32_t present =
-      process >= 0 && static_cast<size_t>(process) < s.Records.Run().ProcessCutFlags.size()
-          ? s.Records.Run().ProcessCutFlags[static_cast<size_t>(process)]
+      process >= 0 && static_cast<size_t>(process) < records.Run().ProcessCutFlags.size()
+          ? records.Run().ProcessCutFlags[static_cast<size_t>(process)]
           : 0;
-  s.LengthReportLines += FormatToolLengthCheck(in, s.Records.Lengths(), present);
+  reportLines += FormatToolLengthCheck(in, records.Lengths(), present);
 }
 
-void TakeProcessSnapshot(Session& s) {
-  const std::string name = NextProcessSnapshot(s.Records.Nc().Snapshots, s.Records.Run(), s.Shell);
+void TakeProcessSnapshot(RunRecords& records, const Settings& settings,
+                         const WorkOffsetFrame& frame, Host& host) {
+  const std::string name = NextProcessSnapshot(records.Nc().Snapshots, records.Run(), host);
   if (name.empty()) return;
   std::string error;
-  if (SaveWorkModel(s.Records.Work().Workpiece(), name, 0, s.Defs.Settings.ExportInWork, s.Frame,
-                    &error) != kSaveOk)
-    s.Shell.Log("cannot save the process model \"" + name + "\": " + error);
+  if (SaveWorkModel(records.Work().Workpiece(), name, 0, settings.ExportInWork, frame, &error) !=
+      kSaveOk)
+    host.Log("cannot save the process model \"" + name + "\": " + error);
 }
 
-void RunToolChange(Session& s) {
-  const RunToolCalls calls(s);
-  if (ChangeToolByAtcType(s.Records.Pass()->Nc, s.Records.Changer(), WorkPlacementOf(s.Records),
+void RunToolChange(const RunLoopRecords& loop) {
+  RunRecords& records = loop.Tool.Records;
+  const RunToolCalls calls(loop);
+  if (ChangeToolByAtcType(records.Pass()->Nc, records.Changer(), WorkPlacementOf(records),
                           calls.Calls()) != ToolChangeKind::kNone)
-    StoreToolOfProcess(s.Records, s.Shell);
+    StoreToolOfProcess(records, loop.Shell);
 }
 
 namespace {
@@ -232,10 +253,17 @@ int32_t SimulationThreadProc(Session& s) {
     control.RunEndedByCheck.store(1);
     return 0;
   }
-  RunVisitor visitor(s);
-  const RunToolCalls calls(s);
+  const RunLoopRecords loop{{s.Records, s.Defs, s.Memory.Offsets, s.Display},
+                            s.Shell,
+                            s.App,
+                            s.Frame,
+                            control,
+                            s.RunView,
+                            s.LengthReportLines};
+  RunVisitor visitor(loop, s.Modules, s.Progress);
+  const RunToolCalls calls(loop);
   RunNcPass(pass.Nc, visitor, s.Records.Changer(), WorkPlacementOf(s.Records), calls.Calls());
-  EndRun(s);
+  EndRun(loop, s.Modules.EditorMoves);
   return 0;
 }
 

@@ -7,10 +7,36 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "simulation/session.h"
+#include "definitions/app_state.h"
+#include "definitions/settings.h"
+#include "definitions/work_offset_frame.h"
+#include "nc/run_control.h"
+#include "platform/host.h"
+#include "simulation/run_records.h"
+#include "simulation/session_tools.h"
+#include "simulation/step_state.h"
 
 namespace vestan {
+
+struct Session;
+
+// What the run's steps between its moves touch: the tool put into the
+// spindle made current (the run's records, the definitions, the offsets,
+// the display flags), the host, the language of the length report, the
+// work offset frame a process's snapshot is saved in, the run's flags (the
+// cutting mode, the step status) and view hooks, and the length report's
+// lines the outgoing tool's line is added to.
+struct RunLoopRecords {
+  CurrentToolRecords Tool;
+  Host& Shell;
+  const AppState& App;
+  const WorkOffsetFrame& Frame;
+  RunControl& Control;
+  const RunViewHooks& RunView;
+  std::string& LengthReportLines;
+};
 
 // Runs one cutting run on the session (the cutting mode is the run
 // control's). The caller has read the definitions and set up the workpiece;
@@ -24,14 +50,18 @@ int32_t SimulationThreadProc(Session& session);
 // ATC type (ChangeToolByAtcType): the tool put into the spindle closes the
 // outgoing tool's process (its length report line, the snapshot), a new
 // preselection is shown in the magazine, and the process keeps its tool.
-void RunToolChange(Session& session);
+void RunToolChange(const RunLoopRecords& loop);
 
-// The outgoing tool's line of the length report, added to the session's
-// report lines: at every tool change, and by the shell for the last tool.
-void CloseToolLengths(Session& session);
+// The outgoing tool's line of the length report (in the cutting mode and
+// language given), added to the report's lines: at every tool change, and
+// by the shell for the last tool.
+void CloseToolLengths(RunRecords& records, const InterferenceCheckSettings& checks,
+                      int32_t cuttingMode, int32_t englishMode, std::string& reportLines);
 
-// The snapshot of the process that ends now, saved when snapshots are on and
-// the process removed material.
-void TakeProcessSnapshot(Session& session);
+// The snapshot of the process that ends now, saved (in the frame, as the
+// settings' export option says) when snapshots are on and the process
+// removed material; a failure is logged to host.
+void TakeProcessSnapshot(RunRecords& records, const Settings& settings,
+                         const WorkOffsetFrame& frame, Host& host);
 
 }  // namespace vestan

@@ -270,7 +270,10 @@ SessionPorts::SessionPorts(Session& session)
                  },
                  [&s = session] { return SimulationThreadProc(s); },
                  [&s = session] { return ModalStatesOf(s.Records.Nc(), s.Memory, s.Control); },
-                 [&s = session] { CloseToolLengths(s); },
+                 [&s = session] {
+                   CloseToolLengths(s.Records, s.Defs.Checks, s.Control.CuttingMode.load(),
+                                    s.App.EnglishMode, s.LengthReportLines);
+                 },
                  [&s = session](bool quiet) {
                    // Nothing to close before the first pass.
                    if (s.Records.Pass())

@@ -138,7 +138,7 @@ std::string RunTips(const std::string& program, double pitch) {
                run.S.Records.Pass()->Nc.LastMove);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     if (modal.ProgramStarted == 0) continue;
-    RunToolChange(run.S);
+    RunToolChange(testing::RunLoopOf(run.S));
     EXPECT_EQ(SimulateMove(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step),
               MoveEnd::kNone)
         << program;

@@ -1,7 +1,9 @@
 // The records a test's session hands to the definition reads, a tool made
-// current and the machine position's update, as the program binds them.
+// current, the machine position's update and the run's tool change, as the
+// program binds them.
 #pragma once
 
+#include "simulation/run_loop.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
@@ -15,6 +17,10 @@ inline DefinitionReadRecords DefinitionReadsOf(Session& s) {
 
 inline CurrentToolRecords CurrentToolOf(Session& s) {
   return {s.Records, s.Defs, s.Memory.Offsets, s.Display};
+}
+
+inline RunLoopRecords RunLoopOf(Session& s) {
+  return {CurrentToolOf(s), s.Shell, s.App, s.Frame, s.Control, s.RunView, s.LengthReportLines};
 }
 
 // The settings file read as the program reads it at start-up.
