@@ -53,10 +53,11 @@ void DrawPath(benchmark::State& state) {
   ColourMaterials materials;
   CreateColourMaterials(s.Defs.Colors, {}, materials);
   int64_t vertices = 0, first = -1;
+  const SessionPorts ports(s);
   for (auto _ : state) {
     VertexCounter gl;
     const PathLook look{s.Defs.Settings, s.Defs.Colors, materials, s.View.DisplayScale};
-    DrawCutPath(gl, TraceToolPath(s, false), look, 0);
+    DrawCutPath(gl, TraceToolPath(ports.DetachedPass, false), look, 0);
     vertices += gl.Vertices;
     if (first < 0) first = gl.Vertices;
     if (gl.Vertices != first) state.SkipWithError("the path differs from one drawing to the next");

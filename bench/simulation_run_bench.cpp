@@ -124,7 +124,7 @@ void BM_WholeRun(benchmark::State& state) {
   }
   // Poses: the path's length (the data check's) over the move pitch.
   NcCheckResults path;
-  CheckNcData(*b.S, kCheckData, path);
+  CheckNcData(SessionPorts(*b.S).DetachedPass, kCheckData, path);
   const double poses = (path.FeedLength + path.RapidLength) / pitch;
   state.counters["removed_mm3"] = removed;
   state.counters["moves/s"] =
@@ -144,8 +144,9 @@ BENCHMARK(BM_WholeRun)
 void BM_CheckNcData(benchmark::State& state) {
   BenchSession b(0.2);
   NcCheckResults results;
+  const SessionPorts ports(*b.S);
   for (auto _ : state) {
-    if (CheckNcData(*b.S, kCheckData, results) != kCheckDone || !(results.FeedLength > 0.0))
+    if (CheckNcData(ports.DetachedPass, kCheckData, results) != kCheckDone || !(results.FeedLength > 0.0))
       state.SkipWithError("the check read no program");
   }
   state.counters["feed_length_mm"] = results.FeedLength;

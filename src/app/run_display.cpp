@@ -244,7 +244,7 @@ SceneFrameKind FrameKindNow(Application& app) {
 
 const ToolPaths& ToolPathsNow(Application& app) {
   if (FrameKindNow(app) != SceneFrameKind::kIdle) return app.PathTraces.Paths;
-  return UpdateToolPaths(*app.S, app.PathTraces);
+  return UpdateToolPaths(app.Ports.DetachedPass, app.S->Display, app.PathTraces);
 }
 
 const ToolPaths* ToolPathsForPaint(Application& app) {

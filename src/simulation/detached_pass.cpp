@@ -5,33 +5,35 @@
 
 namespace vestan {
 
-DetachedNcPass::DetachedNcPass(Session& session)
-    : Copy{session.Memory, session.Frame, session.Defs.Tools},
-      Tool(session.Records.Tool()),
-      Profile(session.Records.Profile()),
-      Pass(Nc, session.Program,
-           {session.Defs, Copy.Memory, Copy.Tools, session.Defs.Settings.ControlPoint, Copy.Frame,
-            Flags, Tool, Profile, Control, session.Shell}) {
+DetachedNcPass::DetachedNcPass(const DetachedPassRecords& records)
+    : Copy{records.Memory, records.Frame, records.Defs.Tools},
+      Tool(records.Run.Tool()),
+      Profile(records.Run.Profile()),
+      Pass(Nc, records.Program,
+           {records.Defs, Copy.Memory, Copy.Tools, records.StartPosition, Copy.Frame, Flags, Tool,
+            Profile, Control, records.Shell}) {
   // A program of a module's format is read through its module.
-  const ModuleLinks& modules = session.Modules;
+  const ModuleLinks& modules = records.Modules;
   if (ReadModule* module = ReadModuleOf(modules, modules.ActiveRead)) {
     Pass.Records.ActiveReadPlugin = modules.ActiveRead;
     Pass.Reader.Plugin = module;
   }
-  Pass.Reader.EnglishMode = session.App.EnglishMode;
-  Pass.Reader.Progress = &session.Progress;
+  Pass.Reader.EnglishMode = records.App.EnglishMode;
+  Pass.Reader.Progress = &records.Progress;
   Pass.Driver.Options.DataCheck = 1;
   // A plug-in's tool goes into the pass's own table; its start point is the
   // settings' start position.
   Pass.Reader.StorePluginTool = [this](const PluginToolEntry& entry) {
     StorePluginToolEntry(Copy.Tools, entry);
   };
-  Pass.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
-    session.Defs.Settings.ControlPoint = start;
+  AxisPosition& startPosition = records.StartPosition;
+  Pass.Reader.TakePluginStartPoint = [&startPosition](const AxisPosition& start) {
+    startPosition = start;
   };
-  Nc.Position = session.Records.Nc().Position;
-  Nc.Modal.Tools = session.Records.Nc().Modal.Tools;
-  Nc.Modal.Length = session.Records.Nc().Modal.Length;
+  const NcContext& run = records.Run.Nc();
+  Nc.Position = run.Position;
+  Nc.Modal.Tools = run.Modal.Tools;
+  Nc.Modal.Length = run.Modal.Length;
 }
 
 void DetachedNcPass::Reset() {

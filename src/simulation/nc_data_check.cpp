@@ -20,8 +20,6 @@
 #include "nc/coordinate_transforms.h"
 #include "foundation/path_text.h"
 #include "simulation/detached_pass.h"
-#include "simulation/session.h"
-#include "simulation/session_files.h"
 #include "simulation/session_modules.h"
 
 namespace vestan {
@@ -201,19 +199,20 @@ Vec3 Xyz(const AxisPosition& p) { return {p[0], p[1], p[2]}; }
 // extents.
 class CheckVisitor : public NcPassVisitor {
  public:
-  CheckVisitor(Session& session, DetachedNcPass& pass, bool full, NcCheckResults& results)
-      : defs_(session.Defs),
-        shell_(session.Shell),
-        progress_(session.Progress),
+  CheckVisitor(const DetachedPassRecords& records, DetachedNcPass& pass, bool full,
+               NcCheckResults& results)
+      : defs_(records.Defs),
+        shell_(records.Shell),
+        progress_(records.Progress),
         p_(pass),
         nc_(pass.Nc),
         modal_(pass.Nc.Modal),
         full_(full),
         r_(results),
-        placement_(WorkPlacementOf(session.Records)) {
-    model_.RapidFeedLimit = session.Defs.Checks.RapidFeedrate;
-    SetSmoothAngle(model_, session.Defs.Controller.SmoothAngle);
-    const MachineDefinition& machine = session.Defs.Machine;
+        placement_(WorkPlacementOf(records.Run)) {
+    model_.RapidFeedLimit = records.Defs.Checks.RapidFeedrate;
+    SetSmoothAngle(model_, records.Defs.Controller.SmoothAngle);
+    const MachineDefinition& machine = records.Defs.Machine;
     for (size_t i = 0; i < 3; ++i) model_.CuttingAcceleration[i] = machine.CuttingAcceleration[i];
   }
 
@@ -421,10 +420,11 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
 
 namespace {
 
-int32_t CheckNcDataFrom(Session& s, int32_t mode, NcCheckResults& r, const NcCheckStart* from) {
+int32_t CheckNcDataFrom(const DetachedPassRecords& s, int32_t mode, NcCheckResults& r,
+                        const NcCheckStart* from) {
   const bool full = mode == kCheckData;
   const int32_t startTool = from != nullptr ? from->Tools.CurrentToolNumber
-                                            : s.Records.Nc().Modal.Tools.CurrentToolNumber;
+                                            : s.Run.Nc().Modal.Tools.CurrentToolNumber;
   if (full) {
     r = NcCheckResults{};
     r.ToolCodes.assign(static_cast<size_t>(std::max(0, s.Defs.Tools.MaxToolNumber)) + 1, 0);
@@ -434,8 +434,8 @@ int32_t CheckNcDataFrom(Session& s, int32_t mode, NcCheckResults& r, const NcChe
   }
   r.ProgramRead = 0;
 
-  // The check's alarm is the only trace it leaves in the session; it
-  // checks in the session's cutting mode.
+  // The check's alarm is the only trace it leaves in the records; it checks
+  // in the run's cutting mode.
   auto owned = std::make_unique<DetachedNcPass>(s);
   DetachedNcPass& p = *owned;
   if (from != nullptr) {
@@ -458,7 +458,7 @@ int32_t CheckNcDataFrom(Session& s, int32_t mode, NcCheckResults& r, const NcChe
   // The tool stands at the start as a run's does: a first move that cuts
   // begins there, not where the machine stood before the control point was
   // placed.
-  UpdateMachinePosition(p.Nc, records, WorkPlacementOf(s.Records));
+  UpdateMachinePosition(p.Nc, records, WorkPlacementOf(s.Run));
   LoadNcProgramText(p.Nc, records, pass.Reader);
   // The reader counts the program's bytes as it reads them (a read plug-in
   // without a count of its blocks shows no progress).
@@ -490,16 +490,17 @@ int32_t CheckNcDataFrom(Session& s, int32_t mode, NcCheckResults& r, const NcChe
   pass.Close();
   EndFileProgress(s.Progress);
   EndSubProgress(s.Progress);
-  // The alarm, and the place it names, are reported from the session's NC
+  // The alarm, and the place it names, are reported from the run's NC
   // state, as a run's are.
-  s.Records.Nc().Modal.AlarmCode = alarm;
-  s.Records.Nc().Modal.AlarmPlace = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
+  NcModalState& run = s.Run.Nc().Modal;
+  run.AlarmCode = alarm;
+  run.AlarmPlace = alarm == modal.AlarmCode ? modal.AlarmPlace : NcAlarmPlace{};
   return opened ? kCheckDone : kCheckNotOpened;
 }
 
 }  // namespace
 
-int32_t CheckNcData(Session& s, int32_t mode, NcCheckResults& r) {
+int32_t CheckNcData(const DetachedPassRecords& s, int32_t mode, NcCheckResults& r) {
   return CheckNcDataFrom(s, mode, r, nullptr);
 }
 
@@ -567,19 +568,20 @@ bool SamePitch(const PitchSettings& a, const PitchSettings& b) {
 
 }  // namespace
 
-NcCheckStart NcCheckStartOf(const Session& s) {
+NcCheckStart NcCheckStartOf(const DetachedPassRecords& s) {
   NcCheckStart start;
-  start.Position = s.Records.Nc().Position;
-  start.Tools = s.Records.Nc().Modal.Tools;
-  start.Length = s.Records.Nc().Modal.Length;
+  const NcContext& nc = s.Run.Nc();
+  start.Position = nc.Position;
+  start.Tools = nc.Modal.Tools;
+  start.Length = nc.Modal.Length;
   start.Memory = s.Memory;
   start.Frame = s.Frame;
-  start.Tool = s.Records.Tool();
-  start.Profile = s.Records.Profile();
+  start.Tool = s.Run.Tool();
+  start.Profile = s.Run.Profile();
   start.Pitch = s.Defs.Settings.Pitch;
   start.ControlPoint = s.Defs.Settings.ControlPoint;
   start.ControlPointMachine = s.Defs.Settings.ControlPointMachine;
-  const WorkpiecePlacement placement = WorkPlacementOf(s.Records);
+  const WorkpiecePlacement placement = WorkPlacementOf(s.Run);
   start.Placed = placement.Placed;
   start.Placement = placement.Matrix;
   start.InversePlacement = placement.Inverse;
@@ -610,20 +612,20 @@ bool SameStart(const NcCheckStart& a, const NcCheckStart& b) {
 
 }  // namespace
 
-void KeepRunStart(const Session& s, NcRunStart& run) {
+void KeepRunStart(const DetachedPassRecords& s, NcRunStart& run) {
   run.Held = false;
   run.Start = NcCheckStartOf(s);
 }
 
-void KeepRunEnd(const Session& s, NcRunStart& run) {
+void KeepRunEnd(const DetachedPassRecords& s, NcRunStart& run) {
   run.End = NcCheckStartOf(s);
   run.Held = true;
 }
 
 namespace {
 
-// The start of the last run when a check now would start there: the session
-// still stands where that run ended.
+// The start of the last run when a check now would start there: the records
+// still stand where that run ended.
 const NcCheckStart* RunStartNow(const NcRunStart* run, const NcCheckStart& now) {
   return run != nullptr && run->Held && SameStart(run->End, now) ? &run->Start : nullptr;
 }
@@ -631,7 +633,7 @@ const NcCheckStart* RunStartNow(const NcRunStart* run, const NcCheckStart& now) 
 // What a check from start reads: where the machine stands, the tool with
 // its set-up and length compensation, the controller memory and its frame
 // from start; the rest (the pitch, the control point, the workpiece's
-// placement, the program) from the session as it stands now.
+// placement, the program) from the records as they stand now.
 NcCheckStart CheckStartFrom(const NcCheckStart& start, NcCheckStart now) {
   now.Position = start.Position;
   now.Tools = start.Tools;
@@ -645,11 +647,12 @@ NcCheckStart CheckStartFrom(const NcCheckStart& start, NcCheckStart now) {
 
 }  // namespace
 
-int32_t CheckNcDataAfterRun(Session& s, int32_t mode, NcCheckResults& r, const NcRunStart* run) {
+int32_t CheckNcDataAfterRun(const DetachedPassRecords& s, int32_t mode, NcCheckResults& r,
+                            const NcRunStart* run) {
   return CheckNcDataFrom(s, mode, r, RunStartNow(run, NcCheckStartOf(s)));
 }
 
-int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
+int32_t CheckNcDataToKeep(const DetachedPassRecords& s, NcCheckResults& r, KeptNcCheck& kept) {
   kept.Held = false;
   const ModuleLinks& modules = s.Modules;
   const bool modulesAsked = ReadModuleOf(modules, modules.ActiveRead) != nullptr ||
@@ -658,18 +661,19 @@ int32_t CheckNcDataToKeep(Session& s, NcCheckResults& r, KeptNcCheck& kept) {
   if (modulesAsked || lines < 0) return CheckNcData(s, kCheckData, r);
   NcCheckStart start = NcCheckStartOf(s);
   const int32_t result = CheckNcData(s, kCheckData, r);
-  if (result != kCheckDone || s.Records.Nc().Modal.AlarmCode != kAlarmNone ||
-      s.Shell.LoggedLines() != lines)
+  const NcModalState& modal = s.Run.Nc().Modal;
+  if (result != kCheckDone || modal.AlarmCode != kAlarmNone || s.Shell.LoggedLines() != lines)
     return result;
   kept.Start = std::move(start);
   kept.Results = r;
-  kept.AlarmCode = s.Records.Nc().Modal.AlarmCode;
-  kept.AlarmPlace = s.Records.Nc().Modal.AlarmPlace;
+  kept.AlarmCode = modal.AlarmCode;
+  kept.AlarmPlace = modal.AlarmPlace;
   kept.Held = true;
   return result;
 }
 
-bool TakeKeptCheck(Session& s, KeptNcCheck& kept, NcCheckResults& results, const NcRunStart* run) {
+bool TakeKeptCheck(const DetachedPassRecords& s, KeptNcCheck& kept, NcCheckResults& results,
+                   const NcRunStart* run) {
   if (!kept.Held) return false;
   kept.Held = false;
   const NcCheckStart now = NcCheckStartOf(s);
@@ -677,8 +681,9 @@ bool TakeKeptCheck(Session& s, KeptNcCheck& kept, NcCheckResults& results, const
   if (!SameStart(kept.Start, runStart != nullptr ? CheckStartFrom(*runStart, now) : now))
     return false;
   results = std::move(kept.Results);
-  s.Records.Nc().Modal.AlarmCode = kept.AlarmCode;
-  s.Records.Nc().Modal.AlarmPlace = kept.AlarmPlace;
+  NcModalState& modal = s.Run.Nc().Modal;
+  modal.AlarmCode = kept.AlarmCode;
+  modal.AlarmPlace = kept.AlarmPlace;
   return true;
 }
 

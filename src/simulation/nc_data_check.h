@@ -23,10 +23,9 @@
 #include "nc/interpreter_state.h"
 #include "nc/nc_context.h"
 #include "nc/nc_records.h"
+#include "simulation/detached_pass.h"
 
 namespace vestan {
-
-struct Session;
 
 inline constexpr double kExtentMinSentinel = 9999999.0;
 inline constexpr double kExtentMaxSentinel = -9999999.0;
@@ -147,16 +146,16 @@ void UnwindTransformStack(NcContext& nc);
 inline constexpr int32_t kCheckDone = 1;
 inline constexpr int32_t kCheckNotOpened = -1;  // the program could not be read
 
-// Runs the check of the session's NC program in mode (kCheckData or
-// kCheckMinMax) into results, with the session's progress ("Check Data" or
-// "Check Min-Max") over the program's bytes. The check is a pass of its own,
+// Runs the check of the NC program in mode (kCheckData or kCheckMinMax)
+// into results, with the progress ("Check Data" or "Check Min-Max") over
+// the program's bytes. The check is a pass of its own (DetachedNcPass),
 // started as a run would start (the tool in the spindle, where the machine
-// stands) over copies of what the program changes: the session is left as
-// it was, but for its alarm code and place, which take the check's alarm
-// (3 when the program-start character was never met) for the shell to
+// stands) over copies of what the program changes: the records are left as
+// they were, but for the run's alarm code and place, which take the check's
+// alarm (3 when the program-start character was never met) for the shell to
 // report. A program that cannot be opened is reported (name and reason) and
 // gives kCheckNotOpened with ProgramRead 0.
-int32_t CheckNcData(Session& session, int32_t mode, NcCheckResults& results);
+int32_t CheckNcData(const DetachedPassRecords& records, int32_t mode, NcCheckResults& results);
 
 // What a check starts from that a command between two checks may change:
 // where the machine stands, the tool in the spindle with its set-up and
@@ -182,8 +181,8 @@ struct NcCheckStart {
   std::filesystem::file_time_type ProgramTime{};
 };
 
-// Where the last run started and where it left the session. A check made
-// while the session still stands where the run left it starts where the run
+// Where the last run started and where it left the records. A check made
+// while they still stand where the run left them starts where the run
 // started (the tool, the position, the memory as the run found them), as a
 // check before the run would have: the report after a run is the program's,
 // not that of a program started with the run's last tool.
@@ -194,18 +193,18 @@ struct NcRunStart {
 };
 
 // What a check would start from now.
-NcCheckStart NcCheckStartOf(const Session& session);
+NcCheckStart NcCheckStartOf(const DetachedPassRecords& records);
 // The run's start kept (its end not yet: nothing is held), and its end.
-void KeepRunStart(const Session& session, NcRunStart& run);
-void KeepRunEnd(const Session& session, NcRunStart& run);
+void KeepRunStart(const DetachedPassRecords& records, NcRunStart& run);
+void KeepRunEnd(const DetachedPassRecords& records, NcRunStart& run);
 
-// CheckNcData, from the start of the last run (run) when the session still
-// stands where that run ended; else from the session as it stands.
-int32_t CheckNcDataAfterRun(Session& session, int32_t mode, NcCheckResults& results,
-                            const NcRunStart* run);
+// CheckNcData, from the start of the last run (run) when the records still
+// stand where that run ended; else from the records as they stand.
+int32_t CheckNcDataAfterRun(const DetachedPassRecords& records, int32_t mode,
+                            NcCheckResults& results, const NcRunStart* run);
 
 // A mode-1 check kept for the next command of the same job, with the start
-// it was made from and the alarm it left in the session.
+// it was made from and the alarm it left in the run's NC state.
 struct KeptNcCheck {
   bool Held = false;
   NcCheckStart Start;
@@ -218,15 +217,16 @@ struct KeptNcCheck {
 // from the same start would find the same: it found no alarm, wrote no log
 // line (the host counts them) and asked no read or comment module, whose
 // answers may change from one call to the next.
-int32_t CheckNcDataToKeep(Session& session, NcCheckResults& results, KeptNcCheck& kept);
+int32_t CheckNcDataToKeep(const DetachedPassRecords& records, NcCheckResults& results,
+                          KeptNcCheck& kept);
 
-// The kept check's results and alarm, given to the session as a check would
-// give them, when CheckNcDataAfterRun (with run) would now start where that
-// check started: from the session as it stands, or, while the session
-// stands where the last run ended, from where that run started (a run sent
-// between the selection and the report, from the kept check's start); false
-// otherwise. Either way the kept check is used up.
-bool TakeKeptCheck(Session& session, KeptNcCheck& kept, NcCheckResults& results,
+// The kept check's results and alarm, given to the run's NC state as a
+// check would give them, when CheckNcDataAfterRun (with run) would now
+// start where that check started: from the records as they stand, or, while
+// they stand where the last run ended, from where that run started (a run
+// sent between the selection and the report, from the kept check's start);
+// false otherwise. Either way the kept check is used up.
+bool TakeKeptCheck(const DetachedPassRecords& records, KeptNcCheck& kept, NcCheckResults& results,
                    const NcRunStart* run = nullptr);
 
 }  // namespace vestan

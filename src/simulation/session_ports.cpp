@@ -70,6 +70,12 @@ SessionPorts::SessionPorts(Session& session)
                       session.Memory, session.Frame,   session.AxisLabels,  session.Display,
                       session.Meshes, session.Modules, session.ToolList,    session.Plugins,
                       session.Records},
+      DetachedPass{session.Shell,    session.App,
+                   session.Defs,     session.Defs.Settings.ControlPoint,
+                   session.Memory,   session.Frame,
+                   session.Program,  session.Modules,
+                   session.Progress, session.Control,
+                   session.Records},
       Window{session.Shell,
              session.App,
              session.CommandLine,
@@ -178,17 +184,19 @@ SessionPorts::SessionPorts(Session& session)
                     [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
           .Checks = {session.Shell, session.CommandLine, session.Defs.Paths,
                      session.Records.Places().Nc.Modal,
-                     [&session](int32_t mode, NcCheckResults& results) {
-                       return CheckNcData(session, mode, results);
+                     [&pass = DetachedPass](int32_t mode, NcCheckResults& results) {
+                       return CheckNcData(pass, mode, results);
                      },
-                     [&session](NcCheckResults& results, KeptNcCheck& kept) {
-                       return CheckNcDataToKeep(session, results, kept);
+                     [&pass = DetachedPass](NcCheckResults& results, KeptNcCheck& kept) {
+                       return CheckNcDataToKeep(pass, results, kept);
                      },
-                     [&session](int32_t mode, NcCheckResults& results, const NcRunStart* run) {
-                       return CheckNcDataAfterRun(session, mode, results, run);
+                     [&pass = DetachedPass](int32_t mode, NcCheckResults& results,
+                                            const NcRunStart* run) {
+                       return CheckNcDataAfterRun(pass, mode, results, run);
                      },
-                     [&session](KeptNcCheck& kept, NcCheckResults& results, const NcRunStart* run) {
-                       return TakeKeptCheck(session, kept, results, run);
+                     [&pass = DetachedPass](KeptNcCheck& kept, NcCheckResults& results,
+                                            const NcRunStart* run) {
+                       return TakeKeptCheck(pass, kept, results, run);
                      },
                      [&session](NcCheckResults& results, int32_t noOpen) {
                        return WriteVerifyReport(session, results, noOpen);
@@ -256,8 +264,8 @@ SessionPorts::SessionPorts(Session& session)
                  session.Memory.Offsets,
                  session.Records.Places().Nc.Position,
                  session.Modules.EditorMoves,
-                 [&s = session](NcRunStart& run) { KeepRunStart(s, run); },
-                 [&s = session](NcRunStart& run) { KeepRunEnd(s, run); },
+                 [&pass = DetachedPass](NcRunStart& run) { KeepRunStart(pass, run); },
+                 [&pass = DetachedPass](NcRunStart& run) { KeepRunEnd(pass, run); },
                  [&s = session] {
                    BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, "切削", "Cut",
                                      ProgramSourceOf(s.Modules, s.Defs.Paths.NcProgram));

@@ -25,6 +25,7 @@
 #include "nc/run_control.h"
 #include "platform/host.h"
 #include "platform/progress.h"
+#include "simulation/detached_pass.h"
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
@@ -394,6 +395,9 @@ struct SessionPorts {
   CurrentToolRecords CurrentTool;
   DefinitionReadRecords DefinitionReads;
 
+  // What the data check and the path tracing run their detached pass over,
+  // and a check's start is kept from; the ports below use it.
+  DetachedPassRecords DetachedPass;
   WindowRecords Window;
   ViewRecords View;
   DropRecords Drop;

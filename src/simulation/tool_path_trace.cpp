@@ -20,17 +20,18 @@ namespace vestan {
 
 namespace {
 
-// The records of one tracing: a pass that leaves the session as it was.
+// The records of one tracing: a pass that leaves the records it starts
+// from as they were.
 struct PathPass {
-  explicit PathPass(Session& session)
-      : Defs(session.Defs),
-        Control(session.Control),
-        Progress(session.Progress),
-        Placement(WorkPlacementOf(session.Records)),
-        Own(session),
+  explicit PathPass(const DetachedPassRecords& records)
+      : Defs(records.Defs),
+        Control(records.Control),
+        Progress(records.Progress),
+        Placement(WorkPlacementOf(records.Run)),
+        Own(records),
         Nc(Own.Nc),
         Tool(Own.Tool),
-        Changer(session.Records.Changer()),
+        Changer(records.Run.Changer()),
         Records(Own.Pass.Records) {}
 
   const Definitions& Defs;
@@ -145,19 +146,19 @@ struct PathVisitor : NcPassVisitor {
 
 }  // namespace
 
-ToolPath TraceToolPath(Session& session, bool chords) {
+ToolPath TraceToolPath(const DetachedPassRecords& records, bool chords) {
   ToolPath path;
   path.Chords = chords;
-  path.Pen = session.Records.Tool().PenNumber;
-  auto pass = std::make_unique<PathPass>(session);
+  path.Pen = records.Run.Tool().PenNumber;
+  auto pass = std::make_unique<PathPass>(records);
   PathPass& p = *pass;
   NcContext& nc = p.Nc;
-  const std::string& program = session.Defs.Paths.NcProgram;
+  const std::string& program = records.Defs.Paths.NcProgram;
   if (program.empty() && p.Records.ActiveReadPlugin < 0) return path;
   // A module reads one program at a time: while a run reads through it, an
   // opening here would start the run's reading over.
-  if (p.Records.ActiveReadPlugin >= 0 && session.Control.CuttingMode.load() != kCuttingIdle) {
-    session.Shell.Log("The path of " + program +
+  if (p.Records.ActiveReadPlugin >= 0 && records.Control.CuttingMode.load() != kCuttingIdle) {
+    records.Shell.Log("The path of " + program +
                       " is not drawn during a run: its module reads it for the run.");
     return path;
   }
@@ -169,8 +170,8 @@ ToolPath TraceToolPath(Session& session, bool chords) {
   // says it.
   LoadNcProgramText(nc, p.Records, p.Own.Pass.Reader);
   path.ProgramTime = LastWriteTime(program);
-  BeginFileProgress(session.Progress, program, "パス表示", "Draw Path",
-                    ProgramSourceOf(session.Modules, program));
+  BeginFileProgress(records.Progress, program, "パス表示", "Draw Path",
+                    ProgramSourceOf(records.Modules, program));
   if (p.Own.Pass.OpenLoaded() != kNcProgramNotOpened) {
     PathVisitor visitor(p, path);
     // The tool change as the run makes it, on the tracing's own tool
@@ -181,19 +182,20 @@ ToolPath TraceToolPath(Session& session, bool chords) {
     RunNcPass(p.Own.Pass, visitor, p.Changer, p.Placement, {load, preselected});
   }
   p.Own.Pass.Close();
-  EndFileProgress(session.Progress);
+  EndFileProgress(records.Progress);
   return path;
 }
 
-const ToolPaths& UpdateToolPaths(Session& session, ToolPathTraces& traces) {
-  const uint64_t full = session.Display.Serial(kListPath);
+const ToolPaths& UpdateToolPaths(const DetachedPassRecords& records,
+                                 const DisplayListTable& display, ToolPathTraces& traces) {
+  const uint64_t full = display.Serial(kListPath);
   if (traces.Serials[0] != full) {
-    traces.Paths.Full = TraceToolPath(session, false);
+    traces.Paths.Full = TraceToolPath(records, false);
     traces.Serials[0] = full;
   }
-  const uint64_t chords = session.Display.Serial(kListPath2);
+  const uint64_t chords = display.Serial(kListPath2);
   if (traces.Serials[1] != chords) {
-    traces.Paths.Chords = TraceToolPath(session, true);
+    traces.Paths.Chords = TraceToolPath(records, true);
     traces.Serials[1] = chords;
   }
   return traces.Paths;

@@ -45,6 +45,7 @@ struct Switches {
 struct PathRun {
   testing::FolderSession Run;
   Session& S = Run.S;
+  SessionPorts Ports{S};
   ColourMaterials Materials;
   GlRecorder Gl;
 
@@ -60,7 +61,7 @@ struct PathRun {
   const GlRecorder::List& Draw(const Switches& switches = {}) {
     Gl = GlRecorder{};
     Gl.NewList(kListPath);
-    const ToolPath path = TraceToolPath(S, switches.WithoutRotary != 0);
+    const ToolPath path = TraceToolPath(Ports.DetachedPass, switches.WithoutRotary != 0);
     const PathLook look{S.Defs.Settings, S.Defs.Colors, Materials, S.View.DisplayScale};
     Result = DrawCutPath(Gl, path, look, switches.HideRapid);
     Gl.EndList();
@@ -425,7 +426,9 @@ struct PathScene : testing::SceneWorld {
     Path.Program("G90 G54 G00 X-20. Y-20. Z10.\nG01 X20. F500\n");
   }
   ToolPathTraces Traces;
-  const ToolPaths* Paths() { return &UpdateToolPaths(Path.S, Traces); }
+  const ToolPaths* Paths() {
+    return &UpdateToolPaths(Path.Ports.DetachedPass, Path.S.Display, Traces);
+  }
 };
 
 TEST(CutPath, TheSceneBuildsBothPathListsOnlyInFramesWithNoRun) {
@@ -475,19 +478,19 @@ TEST(CutPath, EachPathIsTracedAgainOnlyWhenItsListIsAskedFor) {
   PathRun r(1.0);
   r.Program("G90 G54 G00 X-20. Y-20. Z10.\nG01 X20. F500\n");
   ToolPathTraces traces;
-  const ToolPaths& paths = UpdateToolPaths(r.S, traces);
+  const ToolPaths& paths = UpdateToolPaths(r.Ports.DetachedPass, r.S.Display, traces);
   ASSERT_TRUE(paths.Full.Traced);
   EXPECT_TRUE(paths.Chords.Chords);
   const Vec3 fullEnd = paths.Full.Tips.back(), chordEnd = paths.Chords.Tips.back();
   r.Program("G90 G54 G00 X-20. Y-20. Z10.\nG01 X60. F500\n");
-  UpdateToolPaths(r.S, traces);
+  UpdateToolPaths(r.Ports.DetachedPass, r.S.Display, traces);
   EXPECT_EQ(paths.Full.Tips.back(), fullEnd) << "nothing asked: the path stays";
   r.S.Display.RequestRebuild(kListPath);
-  UpdateToolPaths(r.S, traces);
+  UpdateToolPaths(r.Ports.DetachedPass, r.S.Display, traces);
   EXPECT_NEAR(paths.Full.Tips.back()[0] - fullEnd[0], 40.0, 1e-9);
   EXPECT_EQ(paths.Chords.Tips.back(), chordEnd);
   r.S.Display.RequestRebuild(kListPath2);
-  UpdateToolPaths(r.S, traces);
+  UpdateToolPaths(r.Ports.DetachedPass, r.S.Display, traces);
   EXPECT_EQ(paths.Chords.Tips.back(), paths.Full.Tips.back());
 }
 

@@ -124,6 +124,7 @@ TEST(NcDataCheck, FeedSegmentsMergeAndSplit) {
 struct CheckRun {
   testing::FolderSession Run;
   Session& S = Run.S;
+  SessionPorts Ports{S};
   NcCheckResults R;
   CheckRun() {
     testing::ReadShippedDefinitions(S, Run.Folder.Path());
@@ -131,7 +132,7 @@ struct CheckRun {
   }
   int32_t Check(const std::string& text, int32_t mode = kCheckData) {
     S.Defs.Paths.NcProgram = Run.Folder.Write("c.nc", text);
-    return CheckNcData(S, mode, R);
+    return CheckNcData(Ports.DetachedPass, mode, R);
   }
 };
 
@@ -151,7 +152,7 @@ TEST(NcDataCheck, EmptyProgramLeavesTheSentinels) {
 TEST(NcDataCheck, ProgramThatCannotBeOpenedIsNoCleanCheck) {
   CheckRun c;
   c.S.Defs.Paths.NcProgram = c.Run.Folder.Path() + "/none.nc";
-  EXPECT_EQ(CheckNcData(c.S, kCheckData, c.R), kCheckNotOpened);
+  EXPECT_EQ(CheckNcData(c.Ports.DetachedPass, kCheckData, c.R), kCheckNotOpened);
   EXPECT_EQ(c.R.ProgramRead, 0);
   ASSERT_FALSE(c.Run.Host.Messages.empty());
   EXPECT_NE(c.Run.Host.Messages.back().Text.find("none.nc"), std::string::npos);
@@ -306,23 +307,23 @@ TEST(NcDataCheck, AfterARunTheCheckStartsWhereTheRunStarted) {
   ASSERT_EQ(c.Check(program), kCheckDone);
   const NcCheckResults before = c.R;
   NcRunStart run;
-  KeepRunStart(c.S, run);
+  KeepRunStart(c.Ports.DetachedPass, run);
   // The run leaves tool 7 in the spindle.
   PutToolInSpindle(c.S.Records.Nc(), 7);
   ApplyToolChange(testing::CurrentToolOf(c.S), 7, c.S.Defs.Settings.Pitch.WorkPitch);
-  KeepRunEnd(c.S, run);
+  KeepRunEnd(c.Ports.DetachedPass, run);
   NcCheckResults after;
-  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, after, &run), kCheckDone);
+  ASSERT_EQ(CheckNcDataAfterRun(c.Ports.DetachedPass, kCheckData, after, &run), kCheckDone);
   EXPECT_EQ(after.Processes[1].Tool, 1);
   EXPECT_EQ(after.RapidLength, before.RapidLength);
   EXPECT_EQ(after.Machine.Max, before.Machine.Max);
   EXPECT_EQ(after.ProcessCount, before.ProcessCount);
   // Without the run's start, or once the session moved: from tool 7.
   NcCheckResults plain;
-  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, plain, nullptr), kCheckDone);
+  ASSERT_EQ(CheckNcDataAfterRun(c.Ports.DetachedPass, kCheckData, plain, nullptr), kCheckDone);
   EXPECT_EQ(plain.Processes[1].Tool, 7);
   c.S.Defs.Settings.ControlPoint[2] += 5.0;
-  ASSERT_EQ(CheckNcDataAfterRun(c.S, kCheckData, plain, &run), kCheckDone);
+  ASSERT_EQ(CheckNcDataAfterRun(c.Ports.DetachedPass, kCheckData, plain, &run), kCheckDone);
   EXPECT_EQ(plain.Processes[1].Tool, 7);
 }
 

@@ -24,6 +24,7 @@ using testing::ScratchFolder;
 class ShippedSession : public ::testing::Test, protected testing::FolderSession {
  protected:
   ShippedSession() { testing::ReadShippedDefinitions(S, Folder.Path()); }
+  SessionPorts Ports{S};
 
   static void Interpret(NcContext& nc, NcPassRecords& records, std::string_view line) {
     nc.Line.Assign(std::string(line) + "\n");
@@ -38,7 +39,7 @@ class ShippedSession : public ::testing::Test, protected testing::FolderSession 
 TEST_F(ShippedSession, APassOfItsOwnLeavesTheApplicationsOffsets) {
   const double g54 = S.Memory.Offsets.WorkOffsets[1][0];
   const Vec3 origin = S.Frame.Origin;
-  DetachedNcPass own(S);
+  DetachedNcPass own(Ports.DetachedPass);
   own.Reset();
   Interpret(own.Nc, own.Pass.Records, "G10 L2 P1 X5.");
   Interpret(own.Nc, own.Pass.Records, "G92 X123.");

@@ -140,6 +140,7 @@ TEST(VerifyReport, FixedReportWithoutTemplate) {
 TEST(VerifyReport, WrittenAfterADataCheck) {
   testing::FolderSession run;
   Session& s = run.S;
+  const SessionPorts ports(s);
   testing::ReadShippedDefinitions(s, run.Folder.Path());
   s.Defs.Settings.NamingModeVerify = 2;
   s.Defs.Settings.CreateModeVerify = 0;
@@ -147,7 +148,7 @@ TEST(VerifyReport, WrittenAfterADataCheck) {
                                             "%\nG90 G54 G00 X0 Y0 Z10.\nG01 Z-1. F600\nX30.\nM30\n%\n");
   run.Folder.Write("verify_form.def", "Feed $LEN2 mm, $LINES lines, T $TCODE\n");
   NcCheckResults results;
-  ASSERT_EQ(CheckNcData(s, kCheckData, results), kCheckDone);
+  ASSERT_EQ(CheckNcData(ports.DetachedPass, kCheckData, results), kCheckDone);
   ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
   const std::string path = run.Folder.Path() + "/part_verify.txt";
   EXPECT_EQ(ReadFileBytes(path).value_or(""),
@@ -156,7 +157,7 @@ TEST(VerifyReport, WrittenAfterADataCheck) {
 
   // A check that could not read its program writes no report.
   s.Defs.Paths.NcProgram = run.Folder.Path() + "/gone.nc";
-  ASSERT_EQ(CheckNcData(s, kCheckData, results), kCheckNotOpened);
+  ASSERT_EQ(CheckNcData(ports.DetachedPass, kCheckData, results), kCheckNotOpened);
   EXPECT_EQ(WriteVerifyReport(s, results, 1), kVerifyNoCheck);
   EXPECT_FALSE(std::filesystem::exists(run.Folder.Path() + "/gone_verify.txt"));
 }
@@ -172,6 +173,7 @@ namespace {
 TEST(VerifyReport, ShippedExampleThroughTheShippedTemplate) {
   testing::FolderSession run;
   Session& s = run.S;
+  const SessionPorts ports(s);
   testing::ReadShippedDefinitions(s, run.Folder.Path());
   s.Defs.Paths.NcProgram = std::string(VESTAN_DATA_DIR) + "/example.nc";
   s.Defs.Paths.VerifyReportFolder = run.Folder.Path() + "/verify";
@@ -179,7 +181,7 @@ TEST(VerifyReport, ShippedExampleThroughTheShippedTemplate) {
   run.Folder.Write("verify_form.def",
                    ReadFileBytes(std::string(VESTAN_DATA_DIR) + "/verify_form.def").value_or(""));
   NcCheckResults results;
-  ASSERT_EQ(CheckNcData(s, kCheckData, results), kCheckDone);
+  ASSERT_EQ(CheckNcData(ports.DetachedPass, kCheckData, results), kCheckDone);
   EXPECT_EQ(s.Records.Nc().Modal.AlarmCode, kAlarmNone);
   ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
   const std::string report = ReadFileBytes(run.Folder.Path() + "/verify/verify.txt").value_or("");

@@ -1175,21 +1175,22 @@ TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionRightBeforeIt) {
 // whatever the case's run does), then where it ended.
 class BookingRunPort final : public RunCommandPort {
  public:
-  explicit BookingRunPort(Session& session) : s_(session) {}
+  BookingRunPort(Session& session, const DetachedPassRecords& pass) : s_(session), pass_(pass) {}
   std::function<void(Session&)> Changes;
   const NcRunStart* LastRunStart() const override { return &run_; }
   void RunCommand(int32_t) override {
-    KeepRunStart(s_, run_);
+    KeepRunStart(pass_, run_);
     ApplyToolChange(testing::CurrentToolOf(s_), 2, s_.Defs.Settings.Pitch.WorkPitch);
     s_.Records.Nc().Position.ProgramPosition[0] += 15.0;
     testing::UpdatePositionOf(s_);
     if (Changes) Changes(s_);
-    KeepRunEnd(s_, run_);
+    KeepRunEnd(pass_, run_);
   }
   bool RunBusy() const override { return false; }
 
  private:
   Session& s_;
+  const DetachedPassRecords& pass_;
   NcRunStart run_;
 };
 
@@ -1224,7 +1225,7 @@ TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionAfterTheRunThatFollows) {
     std::string reports[2];
     for (const bool keeps : {false, true}) {
       World w;
-      BookingRunPort run(w.S());
+      BookingRunPort run(w.S(), w.Ports->DetachedPass);
       run.Changes = c.InRun;
       w.D->SetRunPort(&run);
       w.D->KeepsChecks = keeps;
