@@ -76,6 +76,8 @@ SessionPorts::SessionPorts(Session& session)
                    session.Program,  session.Modules,
                    session.Progress, session.Control,
                    session.Records},
+      VerifyReport{session.Shell, session.App, session.Defs, session.Memory.Offsets,
+                   session.Records},
       Window{session.Shell,
              session.App,
              session.CommandLine,
@@ -198,8 +200,8 @@ SessionPorts::SessionPorts(Session& session)
                                             const NcRunStart* run) {
                        return TakeKeptCheck(pass, kept, results, run);
                      },
-                     [&session](NcCheckResults& results, int32_t noOpen) {
-                       return WriteVerifyReport(session, results, noOpen);
+                     [&report = VerifyReport](NcCheckResults& results, int32_t noOpen) {
+                       return WriteVerifyReport(report, results, noOpen);
                      },
                      [&session](int32_t toLog, const std::string& text, int32_t code) {
                        RunMessageFacts facts;

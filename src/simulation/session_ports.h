@@ -31,6 +31,7 @@
 #include "simulation/module_links.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
+#include "simulation/verify_report.h"
 #include "simulation/view_frame.h"
 
 namespace vestan {
@@ -398,6 +399,8 @@ struct SessionPorts {
   // What the data check and the path tracing run their detached pass over,
   // and a check's start is kept from; the ports below use it.
   DetachedPassRecords DetachedPass;
+  // What the verify report after a check reads.
+  VerifyReportRecords VerifyReport;
   WindowRecords Window;
   ViewRecords View;
   DropRecords Drop;

@@ -12,7 +12,6 @@
 #include "foundation/text_fields.h"
 #include "model/cut_statistics.h"
 #include "platform/file_open.h"
-#include "simulation/session.h"
 
 namespace vestan {
 
@@ -264,34 +263,38 @@ std::string VerifyReportPath(const Definitions& defs) {
   return (std::filesystem::path(defs.Paths.VerifyReportFolder) / ("verify." + suffix)).string();
 }
 
-int32_t WriteVerifyReport(Session& s, NcCheckResults& results, int32_t noOpen) {
-  const int32_t english = s.App.EnglishMode;
+int32_t WriteVerifyReport(const VerifyReportRecords& records, NcCheckResults& results,
+                          int32_t noOpen) {
+  const int32_t english = records.App.EnglishMode;
   if (results.ProgramRead == 0) {
     HostMessage message;
     message.Text = (english ? "No verify report: the NC program could not be read.\n"
                             : "NCプログラムを開けません。検証レポートは書きません。\n") +
-                   s.Defs.Paths.NcProgram;
+                   records.Defs.Paths.NcProgram;
     message.Icon = MessageIcon::kError;
-    s.Shell.ShowMessage(message);
+    records.Shell.ShowMessage(message);
     return kVerifyNoCheck;
   }
   std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(s.Defs.Paths.NcProgram, ec);
-  const DexelModel& work = s.Records.Work().Workpiece();
-  VerifyFacts facts{results, s.Defs, s.Memory.Offsets, ec ? 0 : size,
-                    work.Allocated() && s.Records.Work().WorkPresent != 0
-                        ? -ComputeCutAmountStats(work, &s.Records.Work().RunBaseline)
+  const uint64_t size = std::filesystem::file_size(records.Defs.Paths.NcProgram, ec);
+  const WorkDocument& document = records.Run.Work();
+  const DexelModel& work = document.Workpiece();
+  VerifyFacts facts{results, records.Defs, records.Offsets, ec ? 0 : size,
+                    work.Allocated() && document.WorkPresent != 0
+                        ? -ComputeCutAmountStats(work, &document.RunBaseline)
                         : 0.0};
   std::optional<std::string> form = ReadFileBytes(kVerifyTemplateName);
-  if (!form) form = ReadFileBytes(s.Defs.Paths.ProgramFolder + std::string(kVerifyTemplateName));
+  if (!form)
+    form = ReadFileBytes(records.Defs.Paths.ProgramFolder + std::string(kVerifyTemplateName));
   const std::string report =
       form ? ExpandVerifyTemplate(*form, facts, results) : FixedVerifyReport(facts, english);
 
-  const std::string path = VerifyReportPath(s.Defs);
-  const std::string folder = s.Defs.Settings.NamingModeVerify == 2 ? "" : s.Defs.Paths.VerifyReportFolder;
-  const bool append = s.Defs.Settings.CreateModeVerify == 1;
+  const std::string path = VerifyReportPath(records.Defs);
+  const std::string folder =
+      records.Defs.Settings.NamingModeVerify == 2 ? "" : records.Defs.Paths.VerifyReportFolder;
+  const bool append = records.Defs.Settings.CreateModeVerify == 1;
   if (append) {
-    FileStream out = OpenOutputFile(true, path, folder, &s.Shell, english);
+    FileStream out = OpenOutputFile(true, path, folder, &records.Shell, english);
     if (!out || std::fwrite(report.data(), 1, report.size(), out.get()) != report.size())
       return kVerifyNotWritten;
   } else {
@@ -301,11 +304,11 @@ int32_t WriteVerifyReport(Session& s, NcCheckResults& results, int32_t noOpen) {
       HostMessage message;
       message.Text = (english ? "Write protect\n" : "書き込み保護されています\n") + path + "\n" + error;
       message.Icon = MessageIcon::kError;
-      s.Shell.ShowMessage(message);
+      records.Shell.ShowMessage(message);
       return kVerifyNotWritten;
     }
   }
-  if (noOpen == 0) s.Shell.OpenWithDesktop(path);
+  if (noOpen == 0) records.Shell.OpenWithDesktop(path);
   return kVerifyWritten;
 }
 

@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "definitions/app_state.h"
+#include "definitions/definitions.h"
+#include "definitions/offset_memory.h"
+#include "platform/host.h"
 #include "simulation/nc_data_check.h"
+#include "simulation/run_records.h"
 
 namespace vestan {
 
@@ -43,11 +48,25 @@ inline constexpr int32_t kVerifyWritten = 1;
 inline constexpr int32_t kVerifyNoCheck = -1;   // the last check read no program
 inline constexpr int32_t kVerifyNotWritten = -2;
 
-// Writes the report of results for the session's NC program: the template
-// from the current folder, else from the program folder, else the fixed
-// report; appended or replaced by the create mode. Unless noOpen, the file is
-// opened on the desktop. A check that could not read its program gives no
-// report (the reason is shown).
-int32_t WriteVerifyReport(Session& session, NcCheckResults& results, int32_t noOpen);
+// What writing the report reads besides the check's results: the host (its
+// messages, and the desktop the report is opened on), the language, the
+// definitions (the program and the files named, the naming and create
+// modes, the rapid feed limit and rates), the offset memory's work offsets,
+// and the run's records, whose workpiece gives the volume removed.
+struct VerifyReportRecords {
+  Host& Shell;
+  const AppState& App;
+  const Definitions& Defs;
+  const OffsetMemory& Offsets;
+  const RunRecords& Run;
+};
+
+// Writes the report of results for the NC program: the template from the
+// current folder, else from the program folder, else the fixed report;
+// appended or replaced by the create mode. Unless noOpen, the file is opened
+// on the desktop. A check that could not read its program gives no report
+// (the reason is shown).
+int32_t WriteVerifyReport(const VerifyReportRecords& records, NcCheckResults& results,
+                          int32_t noOpen);
 
 }  // namespace vestan

@@ -149,7 +149,7 @@ TEST(VerifyReport, WrittenAfterADataCheck) {
   run.Folder.Write("verify_form.def", "Feed $LEN2 mm, $LINES lines, T $TCODE\n");
   NcCheckResults results;
   ASSERT_EQ(CheckNcData(ports.DetachedPass, kCheckData, results), kCheckDone);
-  ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
+  ASSERT_EQ(WriteVerifyReport(ports.VerifyReport, results, 1), kVerifyWritten);
   const std::string path = run.Folder.Path() + "/part_verify.txt";
   EXPECT_EQ(ReadFileBytes(path).value_or(""),
             "Feed      41 mm, " + std::string(8 - std::to_string(results.LineCount).size(), ' ') +
@@ -158,7 +158,7 @@ TEST(VerifyReport, WrittenAfterADataCheck) {
   // A check that could not read its program writes no report.
   s.Defs.Paths.NcProgram = run.Folder.Path() + "/gone.nc";
   ASSERT_EQ(CheckNcData(ports.DetachedPass, kCheckData, results), kCheckNotOpened);
-  EXPECT_EQ(WriteVerifyReport(s, results, 1), kVerifyNoCheck);
+  EXPECT_EQ(WriteVerifyReport(ports.VerifyReport, results, 1), kVerifyNoCheck);
   EXPECT_FALSE(std::filesystem::exists(run.Folder.Path() + "/gone_verify.txt"));
 }
 
@@ -183,7 +183,7 @@ TEST(VerifyReport, ShippedExampleThroughTheShippedTemplate) {
   NcCheckResults results;
   ASSERT_EQ(CheckNcData(ports.DetachedPass, kCheckData, results), kCheckDone);
   EXPECT_EQ(s.Records.Nc().Modal.AlarmCode, kAlarmNone);
-  ASSERT_EQ(WriteVerifyReport(s, results, 1), kVerifyWritten);
+  ASSERT_EQ(WriteVerifyReport(ports.VerifyReport, results, 1), kVerifyWritten);
   const std::string report = ReadFileBytes(run.Folder.Path() + "/verify/verify.txt").value_or("");
   EXPECT_EQ(report.find('$'), std::string::npos);
   EXPECT_NE(report.find("T 01,06,07"), std::string::npos);
