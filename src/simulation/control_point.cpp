@@ -10,7 +10,7 @@
 #include "model/stock.h"
 #include "model/tool_pose_cutting.h"
 #include "simulation/interference_messages.h"
-#include "simulation/session_files.h"
+#include "simulation/session.h"
 
 namespace vestan {
 
@@ -58,45 +58,47 @@ AxisPosition ConvertControlPoint(const MachineKinematics& kinematics,
                    : PlainProgramPosition(kinematics, offset, position, values);
 }
 
-ControlPointOutcome MoveControlPointTo(Session& s, const AxisPosition& values, bool machine) {
-  AxisPosition& program = s.Records.Nc().Position.ProgramPosition;
-  program = machine ? ConvertControlPoint(s.Defs.Kinematics, s.Memory.Offsets.ActiveWorkOffset,
-                                          s.Records.Nc().Position, values, false)
+ControlPointOutcome MoveControlPointTo(const ControlPointRecords& r, const AxisPosition& values,
+                                       bool machine) {
+  NcContext& nc = r.Run.Nc();
+  AxisPosition& program = nc.Position.ProgramPosition;
+  program = machine ? ConvertControlPoint(r.Defs.Kinematics, r.Offsets.ActiveWorkOffset,
+                                          nc.Position, values, false)
                     : values;
-  s.Records.Nc().Modal.ProgramPosition = program;
-  UpdateSessionPosition(s.Records, s.PassSources);
-  s.Shell.RequestRedraw();
+  nc.Modal.ProgramPosition = program;
+  r.UpdatePosition();
+  r.Shell.RequestRedraw();
 
   RunMessageFacts facts;
-  if (StrokeChecked(s.Defs.Limits) &&
-      CheckOverStroke(s.Defs.Limits, s.Defs.Controller, s.Records.Nc().Position.MachinePosition,
+  if (StrokeChecked(r.Defs.Limits) &&
+      CheckOverStroke(r.Defs.Limits, r.Defs.Controller, nc.Position.MachinePosition,
                       facts.OverStrokeLetter) >= 0) {
-    PlayHitSounds(s.Defs.Settings, s.Shell);
+    PlayHitSounds(r.Defs.Settings, r.Shell);
     constexpr int32_t kOverStrokeMessage = 91;
-    ShowInterferenceMessage(MessageLinksOf(s.Shell, s.Records, s.Defs, s.App, s.Control, facts), 0,
-                            s.Defs.Paths.NcProgram, kOverStrokeMessage);
+    ShowInterferenceMessage(MessageLinksOf(r.Shell, r.Run, r.Defs, r.App, r.Control, facts), 0,
+                            r.Defs.Paths.NcProgram, kOverStrokeMessage);
     return ControlPointOutcome::kOverStroke;
   }
-  ResetInterferenceFlags(s.Records.Run().Hits);
-  s.Records.Run().PoseRemovedVolume = 0.0;
-  DexelModel& model = s.Records.Work().Workpiece();
-  const bool cut = CurrentToolMayCut(s.Defs.Tools.Layout, s.Records.Nc());
+  RunState& run = r.Run.Run();
+  ResetInterferenceFlags(run.Hits);
+  run.PoseRemovedVolume = 0.0;
+  WorkDocument& document = r.Run.Work();
+  DexelModel& model = document.Workpiece();
+  const bool cut = CurrentToolMayCut(r.Defs.Tools.Layout, nc);
   if (cut) {
-    if (s.Records.Work().MayCut() && model.Allocated()) {
-      CutContext context(CutRecordsOf(s.Records, s.Defs.Checks));
-      CutToolPoseIntoModel(context, model, s.Records.Nc().Position.ToolTip,
-                           s.Records.Nc().Position.ToolAxis);
+    if (document.MayCut() && model.Allocated()) {
+      CutContext context(CutRecordsOf(r.Run, r.Defs.Checks));
+      CutToolPoseIntoModel(context, model, nc.Position.ToolTip, nc.Position.ToolAxis);
     }
-    RunStructureChecksAt(StructureChecksOf(s.Records, s.Meshes, s.Defs), s.Records.Profile(),
-                         s.Records.Nc().Position.ToolTip);
+    RunStructureChecksAt(StructureChecksOf(r.Run, r.Meshes, r.Defs), r.Run.Profile(),
+                         nc.Position.ToolTip);
   }
-  const bool touched = s.Records.Run().PoseRemovedVolume > 0.0;
-  if (touched || AnyInterferenceFlag(s.Records.Run().Hits) != 0) {
+  const bool touched = run.PoseRemovedVolume > 0.0;
+  if (touched || AnyInterferenceFlag(run.Hits) != 0) {
     if (touched) MarkWholeGridChanged(model);
-    s.Shell.RequestRedraw();
-    PlayHitSounds(s.Defs.Settings, s.Shell);
-    ShowFirstInterferenceMessage(
-        MessageLinksOf(s.Shell, s.Records, s.Defs, s.App, s.Control, facts));
+    r.Shell.RequestRedraw();
+    PlayHitSounds(r.Defs.Settings, r.Shell);
+    ShowFirstInterferenceMessage(MessageLinksOf(r.Shell, r.Run, r.Defs, r.App, r.Control, facts));
   }
   return ControlPointOutcome::kPlaced;
 }

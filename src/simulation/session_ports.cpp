@@ -78,6 +78,10 @@ SessionPorts::SessionPorts(Session& session)
                    session.Records},
       VerifyReport{session.Shell, session.App, session.Defs, session.Memory.Offsets,
                    session.Records},
+      ControlPointMove{session.Shell,   session.App,
+                       session.Defs,    session.Memory.Offsets,
+                       session.Meshes,  session.Control,
+                       session.Records, [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
       Window{session.Shell,
              session.App,
              session.CommandLine,
@@ -141,8 +145,8 @@ SessionPorts::SessionPorts(Session& session)
                                                 session.Memory.Offsets.ActiveWorkOffset,
                                                 session.Records.Nc().Position, values, toMachine);
                    },
-                   [&session](const AxisPosition& values, bool machine) {
-                     return MoveControlPointTo(session, values, machine) ==
+                   [&move = ControlPointMove](const AxisPosition& values, bool machine) {
+                     return MoveControlPointTo(move, values, machine) ==
                             ControlPointOutcome::kPlaced;
                    },
                    [&session](const AxisPosition& programPosition) {

@@ -25,6 +25,7 @@
 #include "nc/run_control.h"
 #include "platform/host.h"
 #include "platform/progress.h"
+#include "simulation/control_point.h"
 #include "simulation/detached_pass.h"
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/interference_messages.h"
@@ -401,6 +402,9 @@ struct SessionPorts {
   DetachedPassRecords DetachedPass;
   // What the verify report after a check reads.
   VerifyReportRecords VerifyReport;
+  // What putting the machine at a typed position reads and writes.
+  ControlPointRecords ControlPointMove;
+
   WindowRecords Window;
   ViewRecords View;
   DropRecords Drop;
