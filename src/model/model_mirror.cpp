@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/thread_pool.h"
 
 namespace vestan {
 
@@ -91,34 +96,175 @@ void CopyColumn(const DexelSet& from, DexelSet& to, int32_t column) {
                  DexelColumnAttributes(from, column));
 }
 
-// The cells of block b along each axis, first and last.
-void BlockCells(const DexelModel& m, int32_t block, std::array<int32_t, 3>& low,
-                std::array<int32_t, 3>& high) {
-  const int32_t index[3] = {block % m.BlocksX, block / m.BlocksX % m.BlocksY,
-                            block / m.BlocksX / m.BlocksY};
-  const int32_t last[3] = {m.LastBlockX, m.LastBlockY, m.LastBlockZ};
-  const int32_t size[3] = {m.BlockCellsX, m.BlockCellsY, m.BlockCellsZ};
-  const int32_t lastSize[3] = {m.LastBlockCellsX, m.LastBlockCellsY, m.LastBlockCellsZ};
-  for (int a = 0; a < 3; ++a) {
-    low[a] = index[a] * size[a];
-    high[a] = low[a] + (index[a] == last[a] ? lastSize[a] : size[a]) - 1;
-  }
+// A set's columns as lines: column = Outer * CountInner + Inner, the axes
+// given as 0 X, 1 Y, 2 Z (the Z set's lines run along Y, the X set's along
+// Z, the Y set's along X).
+struct SetLines {
+  DexelSet ModelHistorySlot::*Set;
+  int Outer;
+  int Inner;
+};
+constexpr std::array<SetLines, 3> kSetLines{{{&ModelHistorySlot::X, 2, 1},
+                                             {&ModelHistorySlot::Y, 0, 2},
+                                             {&ModelHistorySlot::Z, 1, 0}}};
+
+// A block along one axis: its first cell and, one past its last cell, the
+// last point of its columns.
+struct AxisBlocks {
+  int32_t Size = 0;
+  int32_t Last = 0;
+  int32_t LastSize = 0;
+  int32_t Low(int32_t b) const { return b * Size; }
+  int32_t High(int32_t b) const { return Low(b) + (b == Last ? LastSize : Size); }
+  // The block whose cells hold point p (the last point is the last block's).
+  int32_t Of(int32_t p) const { return std::min(p / Size, Last); }
+};
+
+AxisBlocks Axis(const DexelModel& m, int a) {
+  if (a == 0) return {m.BlockCellsX, m.LastBlockX, m.LastBlockCellsX};
+  if (a == 1) return {m.BlockCellsY, m.LastBlockY, m.LastBlockCellsY};
+  return {m.BlockCellsZ, m.LastBlockZ, m.LastBlockCellsZ};
 }
 
-// The columns through every point of the block's cells, corners included.
-void CopyBlockColumns(const DexelModel& m, DexelModel& r, int32_t block) {
-  std::array<int32_t, 3> low{}, high{};
-  BlockCells(m, block, low, high);
-  const int32_t counts[3] = {m.CountX, m.CountY, m.CountZ};
-  for (int a = 0; a < 3; ++a) high[a] = std::min(high[a] + 1, counts[a] - 1);
-  const ModelHistorySlot& from = m.Slots[static_cast<size_t>(m.CurrentSlot)];
-  ModelHistorySlot& to = r.Slots[static_cast<size_t>(r.CurrentSlot)];
-  for (int32_t k = low[2]; k <= high[2]; ++k)
-    for (int32_t j = low[1]; j <= high[1]; ++j) CopyColumn(from.X, to.X, ColumnIndexX(m, j, k));
-  for (int32_t i = low[0]; i <= high[0]; ++i)
-    for (int32_t k = low[2]; k <= high[2]; ++k) CopyColumn(from.Y, to.Y, ColumnIndexY(m, k, i));
-  for (int32_t j = low[1]; j <= high[1]; ++j)
-    for (int32_t i = low[0]; i <= high[0]; ++i) CopyColumn(from.Z, to.Z, ColumnIndexZ(m, i, j));
+int32_t BlocksAlong(const DexelModel& m, int a) {
+  return a == 0 ? m.BlocksX : a == 1 ? m.BlocksY : m.BlocksZ;
+}
+
+int32_t PointsAlong(const DexelModel& m, int a) {
+  return a == 0 ? m.CountX : a == 1 ? m.CountY : m.CountZ;
+}
+
+// Changed blocks from this many on are copied on several threads: a block of
+// the example's stock at pitch 0.2 copies in some 50 us, and opening a run on
+// the threads costs about as much, so that two blocks copy as fast either
+// way and three already faster on the threads; four leave room for a
+// loaded machine.
+constexpr int32_t kThreadedMirrorBlocks = 4;
+
+// The columns the changed blocks reach, each once: a set's column lies on the
+// lines of the blocks whose cells or upper corners touch it, and blocks that
+// differ only along the set's own axis reach the same columns.
+class ChangedColumns {
+ public:
+  ChangedColumns(const DexelModel& m, const std::vector<int32_t>& blocks) : m_(m) {
+    for (size_t s = 0; s < kSetLines.size(); ++s) {
+      const SetLines& set = kSetLines[s];
+      Reach& reach = reach_[s];
+      reach.Outer = Axis(m, set.Outer);
+      reach.Inner = Axis(m, set.Inner);
+      reach.InnerBlocks = BlocksAlong(m, set.Inner);
+      reach.Present.assign(
+          static_cast<size_t>(BlocksAlong(m, set.Outer)) * static_cast<size_t>(reach.InnerBlocks),
+          0);
+      for (const int32_t b : blocks) {
+        const int32_t index[3] = {b % m.BlocksX, b / m.BlocksX % m.BlocksY,
+                                  b / m.BlocksX / m.BlocksY};
+        reach.Present[static_cast<size_t>(index[set.Outer]) *
+                          static_cast<size_t>(reach.InnerBlocks) +
+                      static_cast<size_t>(index[set.Inner])] = 1;
+      }
+      // The lines some block reaches, in order.
+      const int32_t points = PointsAlong(m, set.Outer);
+      for (int32_t o = 0; o < points; ++o)
+        if (LineReached(reach, o)) lines_.push_back({static_cast<int32_t>(s), o});
+    }
+  }
+
+  int32_t Lines() const { return static_cast<int32_t>(lines_.size()); }
+
+  // Copies the columns of line k that both hold in their slots; the column
+  // of any other goes to later, to be copied once the threads are done (a
+  // long column's arrays are the set's, shared by all its columns).
+  void CopyLine(int32_t k, DexelModel& r, std::vector<int32_t>& later) const {
+    const Line line = lines_[static_cast<size_t>(k)];
+    const SetLines& lines = kSetLines[static_cast<size_t>(line.Set)];
+    const Reach& reach = reach_[static_cast<size_t>(line.Set)];
+    const DexelSet& from = m_.Slots[static_cast<size_t>(m_.CurrentSlot)].*lines.Set;
+    DexelSet& to = r.Slots[static_cast<size_t>(r.CurrentSlot)].*lines.Set;
+    const int32_t inner = PointsAlong(m_, lines.Inner);
+    const int32_t ob = reach.Outer.Of(line.Outer);
+    const bool alsoBelow = ob > 0 && line.Outer == reach.Outer.Low(ob);
+    // Blocks side by side along the line share their boundary's column.
+    int32_t next = 0;
+    for (int32_t ib = 0; ib < reach.InnerBlocks; ++ib) {
+      if (!Present(reach, ob, ib) && !(alsoBelow && Present(reach, ob - 1, ib))) continue;
+      const int32_t first = std::max(next, reach.Inner.Low(ib));
+      const int32_t last = std::min(reach.Inner.High(ib), inner - 1);
+      for (int32_t i = first; i <= last; ++i) {
+        const int32_t column = line.Outer * inner + i;
+        if (from.Counts[column] > from.Stride || to.Counts[column] > to.Stride)
+          later.push_back(column);
+        else
+          CopyColumn(from, to, column);
+      }
+      next = last + 1;
+    }
+  }
+
+  // Copies the columns CopyLine left for later, of the set of line k.
+  void CopyLater(int32_t set, const std::vector<int32_t>& columns, DexelModel& r) const {
+    const SetLines& lines = kSetLines[static_cast<size_t>(set)];
+    const DexelSet& from = m_.Slots[static_cast<size_t>(m_.CurrentSlot)].*lines.Set;
+    DexelSet& to = r.Slots[static_cast<size_t>(r.CurrentSlot)].*lines.Set;
+    for (const int32_t column : columns) CopyColumn(from, to, column);
+  }
+
+  int32_t SetOfLine(int32_t k) const { return lines_[static_cast<size_t>(k)].Set; }
+
+ private:
+  struct Reach {
+    AxisBlocks Outer, Inner;
+    int32_t InnerBlocks = 0;
+    std::vector<uint8_t> Present;  // outer block x inner block
+  };
+  struct Line {
+    int32_t Set;
+    int32_t Outer;
+  };
+
+  static bool Present(const Reach& reach, int32_t ob, int32_t ib) {
+    return reach.Present[static_cast<size_t>(ob) * static_cast<size_t>(reach.InnerBlocks) +
+                         static_cast<size_t>(ib)] != 0;
+  }
+  // Line o lies on its own blocks and, on a boundary, the upper corners of
+  // those below it.
+  static bool LineReached(const Reach& reach, int32_t o) {
+    const int32_t ob = reach.Outer.Of(o);
+    const bool alsoBelow = ob > 0 && o == reach.Outer.Low(ob);
+    for (int32_t ib = 0; ib < reach.InnerBlocks; ++ib)
+      if (Present(reach, ob, ib) || (alsoBelow && Present(reach, ob - 1, ib))) return true;
+    return false;
+  }
+
+  const DexelModel& m_;
+  std::array<Reach, 3> reach_;
+  std::vector<Line> lines_;
+};
+
+// Copies the changed blocks' columns, split by lines over the threads when
+// there are enough blocks to pay for waking them.
+void CopyChangedColumns(const DexelModel& m, DexelModel& r, const std::vector<int32_t>& blocks) {
+  const ChangedColumns columns(m, blocks);
+  const int32_t lines = columns.Lines();
+  const int32_t threads =
+      m.LayoutThreads > 0 ? m.LayoutThreads : DefaultThreadCount("VESTAN_CUT_THREADS");
+  std::shared_ptr<ThreadPool> pool;
+  // The cut's own threads: the run waits in its handshake meanwhile.
+  if (static_cast<int32_t>(blocks.size()) >= kThreadedMirrorBlocks && lines > 1 && threads > 1)
+    pool = ThreadPool::Shared(threads);
+  // Each thread's columns left for later, by set.
+  std::vector<std::array<std::vector<int32_t>, 3>> later(
+      static_cast<size_t>(pool ? pool->Threads() : 1));
+  const std::function<void(int32_t, int32_t)> copy = [&](int32_t k, int32_t thread) {
+    columns.CopyLine(k, r, later[static_cast<size_t>(thread)][static_cast<size_t>(columns.SetOfLine(k))]);
+  };
+  // A pool busy with another owner's run leaves the lines to this thread.
+  if (!pool || !pool->TryRun(lines, copy, std::min(threads, lines)))
+    for (int32_t k = 0; k < lines; ++k) copy(k, 0);
+  // Every task has returned: the long columns one at a time.
+  for (const std::array<std::vector<int32_t>, 3>& sets : later)
+    for (int32_t set = 0; set < 3; ++set)
+      columns.CopyLater(set, sets[static_cast<size_t>(set)], r);
 }
 
 }  // namespace
@@ -167,13 +313,14 @@ int32_t MirrorChangedBlocks(const DexelModel& model, DexelModel& mirror) {
   to.SideFlags = from.SideFlags;
   const std::span<const uint64_t> serials = model.CurrentBlockChanges();
   const std::span<uint64_t> copied = mirror.CurrentBlockChanges();
-  int32_t blocks = 0;
+  std::vector<int32_t> changed;
   for (size_t b = 0; b < serials.size() && b < copied.size(); ++b) {
     if (copied[b] == serials[b]) continue;
-    CopyBlockColumns(model, mirror, static_cast<int32_t>(b));
+    changed.push_back(static_cast<int32_t>(b));
     copied[b] = serials[b];
-    ++blocks;
   }
+  if (!changed.empty()) CopyChangedColumns(model, mirror, changed);
+  const auto blocks = static_cast<int32_t>(changed.size());
   CopySetFigures(from.X, to.X);
   CopySetFigures(from.Y, to.Y);
   CopySetFigures(from.Z, to.Z);

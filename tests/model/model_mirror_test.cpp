@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "model/model_history.h"
@@ -36,6 +39,17 @@ void MarkPointChanged(DexelModel& model, const std::array<int32_t, 3>& p) {
       for (int32_t x = low[0]; x <= high[0]; ++x)
         model.CurrentBlockChanges()[static_cast<size_t>(x + model.BlocksX * (y + model.BlocksY * z))] =
             serial;
+}
+
+// Marks only the block whose upper corners reach grid point p (its columns
+// are copied through the corner lines it shares with the next blocks).
+void MarkBlockBelowChanged(DexelModel& model, const std::array<int32_t, 3>& p) {
+  const int32_t size[3] = {model.BlockCellsX, model.BlockCellsY, model.BlockCellsZ};
+  const int32_t last[3] = {model.LastBlockX, model.LastBlockY, model.LastBlockZ};
+  int32_t b[3] = {};
+  for (int a = 0; a < 3; ++a) b[a] = std::min(std::max(p[a] - 1, 0) / size[a], last[a]);
+  model.CurrentBlockChanges()[static_cast<size_t>(b[0] + model.BlocksX * (b[1] + model.BlocksY * b[2]))] =
+      NewBlockChangeSerial();
 }
 
 void SetColumn(DexelModel& model, int d, int32_t first, int32_t second,
@@ -83,6 +97,60 @@ TEST(ModelMirror, HoldsTheModelWhereverABlockChanged) {
     SetColumn(model, kDirectionZ, 4, 4, {z0, z0 + 0.25});
     EXPECT_EQ(MirrorChangedBlocks(model, mirror), 0);
     EXPECT_NE(testing::Column(mirror, kDirectionZ, 4, 4), (std::vector<double>{z0, z0 + 0.25}));
+  }
+}
+
+// Copies on several threads share out lines of columns: a column on the
+// boundary of blocks copied by different threads, a long column (whose arrays
+// are the set's) and a column no changed block reaches must come out as one
+// thread leaves them.
+TEST(ModelMirror, ManyBlocksCopiedOnSeveralThreadsLeaveWhatOneThreadLeaves) {
+  DexelModel model;
+  MakeRandomModel(model, 3);
+  // Blocks of 2 cells: hundreds, the last along Y and Z shorter.
+  BuildUpdateBlocks(model, 2, 2, 2);
+  ASSERT_GT(model.BlockCount, 300);
+  DexelModel one, several;
+  MirrorChangedBlocks(model, one);
+  MirrorChangedBlocks(model, several);
+  std::mt19937 random(11);
+  const double z0 = GridLinesOf(model, 2).front();
+  const int32_t counts[3] = {model.CountX, model.CountY, model.CountZ};
+  for (const bool unmarked : {false, true, false}) {
+    SCOPED_TRACE(unmarked ? "with unmarked changes" : "every change marked");
+    std::vector<std::pair<int, std::array<int32_t, 3>>> unmarkedColumns;
+    for (int c = 0; c < 40; ++c) {
+      const int d = static_cast<int>(random() % 3);
+      std::array<int32_t, 3> p{};
+      for (int a = 0; a < 3; ++a) p[a] = static_cast<int32_t>(random() % counts[a]);
+      std::vector<double> values;
+      const int length = std::array{0, 2, 4, 12}[random() % 4];
+      for (int k = 0; k < length; ++k) values.push_back(z0 + 0.1 * k);
+      // (i, j) for Z, (j, k) for X, (k, i) for Y.
+      const int u = d == kDirectionZ ? 0 : d == kDirectionX ? 1 : 2;
+      SetColumn(model, d, p[u], p[(u + 1) % 3], values);
+      if (unmarked && c % 5 == 0)
+        unmarkedColumns.push_back({d, p});
+      else if (c % 3 == 0)
+        MarkBlockBelowChanged(model, p);
+      else
+        MarkPointChanged(model, p);
+    }
+    model.LayoutThreads = 1;
+    const int32_t blocks = MirrorChangedBlocks(model, one);
+    EXPECT_GT(blocks, 20);
+    model.LayoutThreads = 4;
+    EXPECT_EQ(MirrorChangedBlocks(model, several), blocks);
+    ExpectSameColumns(one, several, "several threads");
+    if (!unmarked) ExpectSameColumns(model, several, "model");
+    // Settled: nothing more to copy.
+    EXPECT_EQ(MirrorChangedBlocks(model, several), 0);
+    // What was not marked is copied once it is.
+    for (const auto& [d, p] : unmarkedColumns) MarkPointChanged(model, p);
+    MirrorChangedBlocks(model, one);
+    MirrorChangedBlocks(model, several);
+    ExpectSameColumns(model, several, "marked later");
+    ExpectSameColumns(model, one, "marked later, one thread");
   }
 }
 
