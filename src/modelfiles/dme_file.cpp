@@ -4,13 +4,19 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "foundation/text_fields.h"
+#include "model/column_ranges.h"
 #include "model/stock.h"
 #include "modelfiles/model_triangulation.h"
 #include "platform/file_open.h"
+#include "platform/thread_pool.h"
 
 namespace vestan {
 
@@ -45,6 +51,29 @@ struct DmeOutput {
   }
 };
 
+// The bytes column c's record takes in the image: its count, then 13 bytes
+// a value (a column's arrays are as long as its count).
+size_t ColumnRecordBytes(const DexelSet& set, int32_t c) {
+  return sizeof(int32_t) + size_t{13} * static_cast<size_t>(std::max(set.Counts[c], 0));
+}
+
+// Puts the records of columns [first, end) at to, which has room for them.
+void EncodeSetRecords(const DexelSet& set, int32_t first, int32_t end, char* to) {
+  const auto put = [&to](const auto& values) {
+    std::memcpy(to, values.data(), values.size_bytes());
+    to += values.size_bytes();
+  };
+  for (int32_t c = first; c < end; ++c) {
+    const int32_t count = DexelColumnCount(set, c);
+    std::memcpy(to, &count, sizeof count);
+    to += sizeof count;
+    if (count <= 0) continue;
+    put(DexelColumnValues(set, c));
+    put(DexelColumnFlags(set, c));
+    put(DexelColumnAttributes(set, c));
+  }
+}
+
 void WriteSetRecords(const DexelSet& set, DmeOutput& out) {
   for (int32_t c = 0; c < set.Columns; ++c) {
     const int32_t count = DexelColumnCount(set, c);
@@ -59,9 +88,45 @@ void WriteSetRecords(const DexelSet& set, DmeOutput& out) {
   }
 }
 
+// WriteSetRecords into a file: with a pool, the records are laid out in
+// pieces of about kDmeChunkBytes / 2, a round of pieces (one a thread) at a
+// time laid out side by side and then handed to the file in order. Laying
+// out the bytes costs several times their writing.
+void WriteSetRecordsToFile(const DexelSet& set, ThreadPool* pool, DmeOutput& out) {
+  out.Flush();
+  if (pool == nullptr) {
+    WriteSetRecords(set, out);
+    out.Flush();
+    return;
+  }
+  constexpr size_t kPieceBytes = kDmeChunkBytes / 2;
+  std::vector<std::string> pieces(static_cast<size_t>(pool->Threads()));
+  std::vector<int32_t> starts;  // the round's pieces' first columns, then its end
+  int32_t column = 0;
+  while (column < set.Columns) {
+    starts.assign(1, column);
+    for (std::string& piece : pieces) {
+      size_t bytes = 0;
+      while (column < set.Columns && bytes < kPieceBytes) bytes += ColumnRecordBytes(set, column++);
+      piece.resize(bytes);
+      starts.push_back(column);
+      if (column == set.Columns) break;
+    }
+    const int32_t count = static_cast<int32_t>(starts.size()) - 1;
+    const std::function<void(int32_t, int32_t)> encode = [&](int32_t p, int32_t) {
+      EncodeSetRecords(set, starts[static_cast<size_t>(p)], starts[static_cast<size_t>(p) + 1],
+                       pieces[static_cast<size_t>(p)].data());
+    };
+    // A pool busy with another owner's run leaves the pieces to this thread.
+    if (!pool->TryRun(count, encode))
+      for (int32_t p = 0; p < count; ++p) encode(p, 0);
+    for (int32_t p = 0; p < count; ++p) out.File->Write(pieces[static_cast<size_t>(p)]);
+  }
+}
+
 uint64_t SetRecordBytes(const DexelSet& set) {
-  uint64_t bytes = static_cast<uint64_t>(set.Columns) * 4;
-  for (int32_t c = 0; c < set.Columns; ++c) bytes += 13ull * std::max(set.Counts[c], 0);
+  uint64_t bytes = 0;
+  for (int32_t c = 0; c < set.Columns; ++c) bytes += ColumnRecordBytes(set, c);
   return bytes;
 }
 
@@ -271,8 +336,9 @@ bool HasFileEnding(std::string_view path, std::string_view ending) {
 
 namespace {
 
-void WriteDmeImage(const DexelModel& model, int32_t inWorkCoordinates,
-                   const WorkOffsetFrame& frame, DmeOutput& out) {
+// The image's tag, placement and grid, ahead of the sets' records.
+void WriteDmeHeader(const DexelModel& model, int32_t inWorkCoordinates,
+                    const WorkOffsetFrame& frame, DmeOutput& out) {
   const auto [letter, placement] = StoredPlacement(model, inWorkCoordinates, frame);
   char tag[kDmeTagBytes];
   std::memcpy(tag, "V1.0", 4);
@@ -287,6 +353,11 @@ void WriteDmeImage(const DexelModel& model, int32_t inWorkCoordinates,
   out.PutOne(model.OriginX);
   out.PutOne(model.OriginY);
   out.PutOne(model.OriginZ);
+}
+
+void WriteDmeImage(const DexelModel& model, int32_t inWorkCoordinates,
+                   const WorkOffsetFrame& frame, DmeOutput& out) {
+  WriteDmeHeader(model, inWorkCoordinates, frame, out);
   WriteSetRecords(model.ZSet(), out);
   WriteSetRecords(model.YSet(), out);
   WriteSetRecords(model.XSet(), out);
@@ -301,7 +372,13 @@ int32_t WriteDmeFile(const DexelModel& model, std::string_view path, int32_t inW
   DmeOutput out;
   out.File = &file;
   out.Bytes.reserve(kDmeChunkBytes + kMaxColumnValues * 13);
-  WriteDmeImage(model, inWorkCoordinates, frame, out);
+  WriteDmeHeader(model, inWorkCoordinates, frame, out);
+  const int32_t threads = ColumnRangeCount(
+      int64_t{model.ZSet().Columns} + model.YSet().Columns + model.XSet().Columns,
+      model.LayoutThreads);
+  const std::shared_ptr<ThreadPool> pool = threads > 1 ? ThreadPool::Shared(threads) : nullptr;
+  for (const DexelSet* set : {&model.ZSet(), &model.YSet(), &model.XSet()})
+    WriteSetRecordsToFile(*set, pool.get(), out);
   out.Flush();
   return file.Commit(error);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "model/stock.h"
 #include "modelfiles/model_file_support.h"
@@ -249,18 +250,31 @@ TEST(DmeFile, FailedSaveKeepsThePreviousFile) {
 }
 
 // A model whose file takes several of the pieces a save writes at a time is
-// written byte for byte as its image; a save that fails half-way (a file
-// grown past what may be written, as on a full disk) leaves the previous
-// file whole and nothing beside it.
+// written byte for byte as its image, on one thread or laid out on several
+// (columns longer than the set's stride and empty ones among them); a save
+// that fails half-way (a file grown past what may be written, as on a full
+// disk) leaves the previous file whole and nothing beside it.
 TEST(DmeFile, StreamedSaveIsTheImageOrNothing) {
   ScratchFolder scratch;
   DexelModel model;
   ASSERT_EQ(CreateBoxModel(model, {0, 0, 0, 60, 60, 10}, 0.25), kModelOk);
+  std::vector<double> values;
+  for (int i = 0; i < 40; ++i) values.push_back(i * 0.25);
+  const std::vector<uint8_t> flags(values.size(), 0x21);
+  const std::vector<int32_t> attributes(values.size(), 5);
+  for (const int32_t column : {0, 20000, 40001, 58080})
+    ASSERT_TRUE(SetDexelColumn(model.ZSet(), column, values, flags, attributes));
+  for (const int32_t column : {1, 30000, 58079})
+    ASSERT_TRUE(SetDexelColumn(model.ZSet(), column, {}, {}, {}));
   const std::string image = BuildDmeImage(model, 0, kNoFrame);
   ASSERT_GT(image.size(), 2u << 20);
   std::string error;
-  ASSERT_EQ(SaveWorkModel(model, scratch / "whole.DME", 0, 0, kNoFrame, &error), kSaveOk) << error;
-  EXPECT_TRUE(ScratchFolder::Read(scratch / "whole.DME") == image);
+  for (const int32_t threads : {1, 3, 8}) {
+    model.LayoutThreads = threads;
+    ASSERT_EQ(SaveWorkModel(model, scratch / "whole.DME", 0, 0, kNoFrame, &error), kSaveOk)
+        << error;
+    EXPECT_TRUE(ScratchFolder::Read(scratch / "whole.DME") == image) << threads << " threads";
+  }
 
   const std::string previous = scratch.Write("kept.DME", "previous");
   // A piece and a half.
