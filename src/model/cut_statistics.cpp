@@ -1,6 +1,9 @@
 #include "model/cut_statistics.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "model/column_ranges.h"
 
 namespace vestan {
 
@@ -19,27 +22,38 @@ struct DirectionAmount {
 };
 
 // ComputeCutAmount with the saved columns' lengths given by before(column),
-// savedColumns of them.
+// savedColumns of them. The columns are compared in ranges on threads
+// threads (as for ColumnRangeCount); each range keeps its changed columns'
+// shares in column order, and these are then added in that order, which
+// gives what one pass over the columns gives.
 template <typename Before>
 void AmountAgainst(Before&& before, int64_t savedColumns, const DexelSet& current,
-                   int32_t rowLength, int32_t rowCount, double cellArea, int32_t& changedColumns,
-                   double& amount) {
+                   int32_t rowLength, int32_t rowCount, double cellArea, int32_t threads,
+                   int32_t& changedColumns, double& amount) {
   changedColumns = 0;
   amount = 0;
   if (rowCount < 1 || rowLength < 1) return;
   const int64_t columns = std::min<int64_t>(savedColumns, current.Columns);
   const int32_t rows = static_cast<int32_t>(std::min<int64_t>(rowCount, columns / rowLength));
-  for (int32_t row = 0; row < rows; ++row) {
-    const double rowWeight = (row == 0 || row == rowCount - 1) ? cellArea / 2 : cellArea;
-    for (int32_t position = 0; position < rowLength; ++position) {
-      const int32_t column = row * rowLength + position;
+  const int64_t compared = int64_t{rows} * rowLength;
+  std::vector<std::vector<double>> shares(
+      static_cast<size_t>(ColumnRangeCount(std::max<int64_t>(compared, 1), threads)));
+  ForColumnRanges(compared, threads, [&](int32_t range, int64_t first, int64_t end) {
+    std::vector<double>& found = shares[static_cast<size_t>(range)];
+    for (int64_t c = first; c < end; ++c) {
+      const int32_t column = static_cast<int32_t>(c);
+      const int32_t row = column / rowLength, position = column % rowLength;
       const double after = MaterialLength(current, column);
       const double was = before(column);
       if (after == was) continue;
+      const double rowWeight = (row == 0 || row == rowCount - 1) ? cellArea / 2 : cellArea;
       const bool edge = position == 0 || position == rowLength - 1;
-      ++changedColumns;
-      amount += (after - was) * (edge ? rowWeight / 2 : rowWeight);
+      found.push_back((after - was) * (edge ? rowWeight / 2 : rowWeight));
     }
+  });
+  for (const std::vector<double>& found : shares) {
+    changedColumns += static_cast<int32_t>(found.size());
+    for (const double share : found) amount += share;
   }
 }
 
@@ -48,7 +62,7 @@ void AmountAgainst(Before&& before, int64_t savedColumns, const DexelSet& curren
 void ComputeCutAmount(const DexelSet& saved, const DexelSet& current, int32_t rowLength,
                       int32_t rowCount, double cellArea, int32_t& changedColumns, double& amount) {
   AmountAgainst([&saved](int32_t column) { return MaterialLength(saved, column); }, saved.Columns,
-                current, rowLength, rowCount, cellArea, changedColumns, amount);
+                current, rowLength, rowCount, cellArea, 0, changedColumns, amount);
 }
 
 void TakeCutBaseline(const DexelModel& model, CutBaseline& baseline) {
@@ -91,7 +105,7 @@ double ComputeCutAmountStats(const DexelModel& model, const CutBaseline* baselin
       const std::vector<double>& lengths = baseline->Lengths[static_cast<size_t>(axis)];
       AmountAgainst([&lengths](int32_t column) { return lengths[static_cast<size_t>(column)]; },
                     static_cast<int64_t>(lengths.size()), current, rowLength, rowCount, area,
-                    d.changed, d.amount);
+                    model.LayoutThreads, d.changed, d.amount);
     };
     against(0, model.XSet(), model.CountY, model.CountZ, x);
     against(1, model.YSet(), model.CountZ, model.CountX, y);
@@ -101,12 +115,14 @@ double ComputeCutAmountStats(const DexelModel& model, const CutBaseline* baselin
     if (saved < 0) saved = model.HighestSlot;
     if (saved < 0 || saved >= static_cast<int32_t>(model.Slots.size())) return 0;
     const ModelHistorySlot& before = model.Slots[saved];
-    ComputeCutAmount(before.X, model.XSet(), model.CountY, model.CountZ, area, x.changed,
-                     x.amount);
-    ComputeCutAmount(before.Y, model.YSet(), model.CountZ, model.CountX, area, y.changed,
-                     y.amount);
-    ComputeCutAmount(before.Z, model.ZSet(), model.CountX, model.CountY, area, z.changed,
-                     z.amount);
+    const auto against = [&](const DexelSet& was, const DexelSet& current, int32_t rowLength,
+                             int32_t rowCount, DirectionAmount& d) {
+      AmountAgainst([&was](int32_t column) { return MaterialLength(was, column); }, was.Columns,
+                    current, rowLength, rowCount, area, model.LayoutThreads, d.changed, d.amount);
+    };
+    against(before.X, model.XSet(), model.CountY, model.CountZ, x);
+    against(before.Y, model.YSet(), model.CountZ, model.CountX, y);
+    against(before.Z, model.ZSet(), model.CountX, model.CountY, z);
   }
   if (z.changed >= x.changed && z.changed >= y.changed) return z.amount;
   if (x.changed >= y.changed) return x.amount;

@@ -57,6 +57,37 @@ TEST(CutStatistics, CellWeightsHalveAtEdgesAndQuarterAtCorners) {
   }
 }
 
+// Measured on several threads, the columns' shares are added in the order
+// one thread adds them: the same amount, bit for bit, whatever the threads,
+// against a slot and against a baseline.
+TEST(CutStatistics, ThreadsGiveTheOneThreadAmount) {
+  for (const int32_t slots : {2, 1}) {
+    DexelModel m;
+    m.SlotCount = slots;
+    ASSERT_EQ(CreateBoxModel(m, {0, 0, 0, 20, 20, 4}, 0.5), kModelOk);
+    CutBaseline baseline;
+    if (slots > 1) {
+      PushModelHistory(m);
+    } else {
+      TakeCutBaseline(m, baseline);
+    }
+    uint32_t seed = 12345;
+    for (int32_t column = 0; column < m.ZSet().Columns; column += 1 + column % 3) {
+      seed = seed * 1664525u + 1013904223u;
+      Put(m.ZSet(), column, {0.1 + (seed >> 8) * 1e-7, 4});
+    }
+    double amounts[3] = {};
+    int n = 0;
+    for (const int32_t threads : {1, 3, 8}) {
+      m.LayoutThreads = threads;
+      amounts[n++] = ComputeCutAmountStats(m, slots > 1 ? nullptr : &baseline);
+    }
+    EXPECT_NE(amounts[0], 0.0) << slots;
+    EXPECT_EQ(amounts[1], amounts[0]) << slots;
+    EXPECT_EQ(amounts[2], amounts[0]) << slots;
+  }
+}
+
 TEST(CutStatistics, UnchangedModelGivesNothing) {
   DexelModel m = CutReady();
   int32_t changed = -1;
