@@ -457,9 +457,18 @@ DexelSet RelaidDexelSet(const DexelSet& set, int32_t stride, int32_t threads) {
 int32_t CompactDexelStride(const DexelSet& set) {
   // Columns of each count up to the working stride; longer ones have their
   // own arrays whatever the stride.
+  // Counted into four tallies by turns: most columns have the same count, and
+  // one tally would have each increment wait for the last.
+  std::array<std::array<uint64_t, kDexelStride + 1>, 4> tallies{};
+  const size_t total = set.Counts.size();
+  for (size_t i = 0; i < total; ++i) {
+    const int32_t count = set.Counts[i];
+    const int32_t kept = count > 0 && count <= kDexelStride ? count : 0;
+    ++tallies[i % 4][static_cast<size_t>(kept)];
+  }
   std::array<uint64_t, kDexelStride + 1> columnsOf{};
-  for (const int32_t count : set.Counts)
-    if (count > 0 && count <= kDexelStride) ++columnsOf[static_cast<size_t>(count)];
+  for (const auto& tally : tallies)
+    for (size_t count = 1; count < columnsOf.size(); ++count) columnsOf[count] += tally[count];
   const uint64_t columns = static_cast<uint64_t>(std::max(set.Columns, 0));
   int32_t best = kDexelStride;
   uint64_t bestBytes = std::numeric_limits<uint64_t>::max();
