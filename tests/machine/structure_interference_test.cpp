@@ -585,7 +585,9 @@ SweptMove CompareSweep(testing::StructureRecords& r, const Tool& tool,
     for (int k = 0; k < 3; ++k)
       EXPECT_TRUE(tip[k] >= sweep.TipLo[k] && tip[k] <= sweep.TipHi[k]) << what << " step " << i;
     if (AnyPair(own) && move.FirstHit < 0) move.FirstHit = static_cast<int>(i);
-    if (move.Clear) EXPECT_FALSE(AnyPair(own)) << what << ": the sweep missed step " << i;
+    if (move.Clear) {
+      EXPECT_FALSE(AnyPair(own)) << what << ": the sweep missed step " << i;
+    }
   }
   return move;
 }
