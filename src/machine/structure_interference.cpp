@@ -67,16 +67,12 @@ Vec3 LinearOf(const AxisPosition& position) { return {position[0], position[1], 
 
 // The position with the axes that move the table at 0: the base sees only
 // the head's (or the spindle's) own travel.
-AxisPosition WithoutTableTravel(const MachineDefinition& machine, AxisPosition position) {
+// A whole machine position or its linear axes alone.
+template <class Position>
+Position WithoutTableTravel(const MachineDefinition& machine, Position position) {
   for (int k = 0; k < 3; ++k)
     if (machine.TableMoves[k] != 0) position[k] = 0.0;
   return position;
-}
-
-Vec3 WithoutTableTravel(const MachineDefinition& machine, Vec3 p) {
-  for (int k = 0; k < 3; ++k)
-    if (machine.TableMoves[k] != 0) p[k] = 0.0;
-  return p;
 }
 
 // Widens a box worked out at a sweep's corners rather than at a position

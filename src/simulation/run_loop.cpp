@@ -22,6 +22,19 @@ namespace {
 
 bool Windowed(const RunViewHooks& view) { return view.Window.load() != 0; }
 
+// The snapshot of the process that ends now, saved (in the frame, as the
+// settings' export option says) when snapshots are on and the process
+// removed material; a failure is logged to host.
+void TakeProcessSnapshot(RunRecords& records, const Settings& settings,
+                         const WorkOffsetFrame& frame, Host& host) {
+  const std::string name = NextProcessSnapshot(records.Nc().Snapshots, records.Run(), host);
+  if (name.empty()) return;
+  std::string error;
+  if (SaveWorkModel(records.Work().Workpiece(), name, 0, settings.ExportInWork, frame, &error) !=
+      kSaveOk)
+    host.Log("cannot save the process model \"" + name + "\": " + error);
+}
+
 // The tool goes into the spindle: the outgoing process closed, the tool set
 // up.
 void LoadTool(const RunLoopRecords& loop, int32_t tool) {
@@ -189,16 +202,6 @@ void CloseToolLengths(RunRecords& records, const InterferenceCheckSettings& chec
           ? records.Run().ProcessCutFlags[static_cast<size_t>(process)]
           : 0;
   reportLines += FormatToolLengthCheck(in, records.Lengths(), present);
-}
-
-void TakeProcessSnapshot(RunRecords& records, const Settings& settings,
-                         const WorkOffsetFrame& frame, Host& host) {
-  const std::string name = NextProcessSnapshot(records.Nc().Snapshots, records.Run(), host);
-  if (name.empty()) return;
-  std::string error;
-  if (SaveWorkModel(records.Work().Workpiece(), name, 0, settings.ExportInWork, frame, &error) !=
-      kSaveOk)
-    host.Log("cannot save the process model \"" + name + "\": " + error);
 }
 
 void RunToolChange(const RunLoopRecords& loop) {

@@ -58,10 +58,4 @@ void RunToolChange(const RunLoopRecords& loop);
 void CloseToolLengths(RunRecords& records, const InterferenceCheckSettings& checks,
                       int32_t cuttingMode, int32_t englishMode, std::string& reportLines);
 
-// The snapshot of the process that ends now, saved (in the frame, as the
-// settings' export option says) when snapshots are on and the process
-// removed material; a failure is logged to host.
-void TakeProcessSnapshot(RunRecords& records, const Settings& settings,
-                         const WorkOffsetFrame& frame, Host& host);
-
 }  // namespace vestan
