@@ -75,16 +75,18 @@ void EncodeSetRecords(const DexelSet& set, int32_t first, int32_t end, char* to)
 }
 
 void WriteSetRecords(const DexelSet& set, DmeOutput& out) {
-  for (int32_t c = 0; c < set.Columns; ++c) {
-    const int32_t count = DexelColumnCount(set, c);
-    out.PutOne(count);
-    if (count <= 0) continue;
-    const std::span<const double> values = DexelColumnValues(set, c);
-    const std::span<const uint8_t> flags = DexelColumnFlags(set, c);
-    const std::span<const int32_t> attributes = DexelColumnAttributes(set, c);
-    out.Put(values.data(), values.size());
-    out.Put(flags.data(), flags.size());
-    out.Put(attributes.data(), attributes.size());
+  int32_t first = 0;
+  while (first < set.Columns) {
+    // With a file, about a chunk at a time, handed to it as it goes.
+    size_t bytes = 0;
+    int32_t end = first;
+    while (end < set.Columns && (out.File == nullptr || bytes < kDmeChunkBytes))
+      bytes += ColumnRecordBytes(set, end++);
+    const size_t at = out.Bytes.size();
+    out.Bytes.resize(at + bytes);
+    EncodeSetRecords(set, first, end, out.Bytes.data() + at);
+    if (out.File != nullptr && out.Bytes.size() >= kDmeChunkBytes) out.Flush();
+    first = end;
   }
 }
 
