@@ -65,7 +65,10 @@ std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalStat
 }  // namespace
 
 SessionPorts::SessionPorts(Session& session)
-    : CurrentTool{session.Records, session.Defs, session.Memory.Offsets, session.Display},
+    : UpdatePosition{[&records = session.Records, &sources = session.PassSources] {
+        UpdateSessionPosition(records, sources);
+      }},
+      CurrentTool{session.Records, session.Defs, session.Memory.Offsets, session.Display},
       DefinitionReads{session.Shell,  session.App,     session.CommandLine, session.Defs,
                       session.Memory, session.Frame,   session.AxisLabels,  session.Display,
                       session.Meshes, session.Modules, session.ToolList,    session.Plugins,
@@ -82,7 +85,7 @@ SessionPorts::SessionPorts(Session& session)
                        session.Defs,    session.Memory.Offsets,
                        session.Meshes,  session.Control,
                        session.Records,
-                       [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
+                       UpdatePosition},
       Window{session.Shell,
              session.App,
              session.CommandLine,
@@ -116,11 +119,11 @@ SessionPorts::SessionPorts(Session& session)
                   [&session] {
                     return SyncPutOffsets(session.Modules, session.Memory.Offsets, session.Shell);
                   },
-                  [&session](size_t axis, double value) {
+                  [this, &session](size_t axis, double value) {
                     session.Records.Nc().Position.ProgramPosition[axis] = value;
                     session.Records.Nc().Modal.ProgramPosition[axis] = value;
                     session.Records.Nc().Modal.MotionMode = kMotionRapid;
-                    UpdateSessionPosition(session.Records, session.PassSources);
+                    UpdatePosition();
                   },
                   [&session](const RunMessageFacts& facts, int32_t message) {
                     ShowInterferenceMessage(
@@ -150,7 +153,7 @@ SessionPorts::SessionPorts(Session& session)
                      return MoveControlPointTo(move, values, machine) ==
                             ControlPointOutcome::kPlaced;
                    },
-                   [&session](const AxisPosition& programPosition) {
+                   [this, &session](const AxisPosition& programPosition) {
                      // The reset starts from the position given; the machine stays
                      // where it stands: the program position keeps it, not the start
                      // point.
@@ -158,7 +161,7 @@ SessionPorts::SessionPorts(Session& session)
                      ResetSessionNc(session.Defs.Tools, session.Records.Nc(), session.PassSources);
                      session.Records.Nc().Position.ProgramPosition = programPosition;
                      session.Records.Nc().Modal.ProgramPosition = programPosition;
-                     UpdateSessionPosition(session.Records, session.PassSources);
+                     UpdatePosition();
                    }},
       AfterDialog{[this] { TakePitchSetting(CurrentTool); },
                   [&session] {
@@ -180,7 +183,7 @@ SessionPorts::SessionPorts(Session& session)
                  PutToolInSpindle(session.Records.Nc(), tool);
                  ApplyToolChange(CurrentTool, tool, session.Defs.Settings.Pitch.WorkPitch);
                },
-               [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
+               UpdatePosition},
       Documents{
           .Files = {session.Shell, session.Defs.Paths,
                     [this] { return ReadToolTableInto(DefinitionReads).State; },
@@ -188,7 +191,7 @@ SessionPorts::SessionPorts(Session& session)
                     [this](int32_t clearFlag) {
                       return ReadMachineInto(DefinitionReads, clearFlag).State;
                     },
-                    [&session] { UpdateSessionPosition(session.Records, session.PassSources); }},
+                    UpdatePosition},
           .Checks = {session.Shell, session.CommandLine, session.Defs.Paths,
                      session.Records.Places().Nc.Modal,
                      [&pass = DetachedPass](int32_t mode, NcCheckResults& results) {
@@ -231,16 +234,14 @@ SessionPorts::SessionPorts(Session& session)
                         session.Records.Places().Nc.Position, session.Display, session.Progress,
                         session.Modules,
                         [this](double pitch) { SetUpToolOnNewGrid(CurrentTool, pitch); },
-                        [&session] {
+                        [this, &session] {
                           ComposeWorkOffset(session.Memory.Offsets);
                           UpdateWorkOffsetFrame(session.Memory.Offsets.ActiveWorkOffset,
                                                 session.Defs.Kinematics, session.Defs.Controller,
                                                 session.Frame, session.Display);
-                          UpdateSessionPosition(session.Records, session.PassSources);
+                          UpdatePosition();
                         },
-                        [&session] {
-                          UpdateSessionPosition(session.Records, session.PassSources);
-                        }},
+                        UpdatePosition},
           .Vice = {session.Defs.Parts, session.Meshes}},
       Commands{session.Shell,
                session.App,
@@ -251,7 +252,7 @@ SessionPorts::SessionPorts(Session& session)
                session.Modules,
                session.Records.Places().Work,
                session.Control,
-               [&session] { UpdateSessionPosition(session.Records, session.PassSources); },
+               UpdatePosition,
                [this] { TakePitchSetting(CurrentTool); },
                [this, &session] {
                  return TakeModuleToolData(session.Modules, session.Plugins, CurrentTool);
@@ -336,8 +337,9 @@ SessionPorts::SessionPorts(Session& session)
                        MessageLinksOf(s.Shell, s.Records, s.Defs, s.App, s.Control, pass.Facts),
                        toLog ? 1 : 0, s.Defs.Paths.NcProgram, code);
                  },
-                 [&s = session] { UpdateSessionPosition(s.Records, s.PassSources); },
-                 [&s = session](const OffsetMemory& offsets, const AxisPosition& programPosition) {
+                 UpdatePosition,
+                 [this, &s = session](const OffsetMemory& offsets,
+                                      const AxisPosition& programPosition) {
                    // The reset composes the frame from the offsets and puts the
                    // program at the start position, so the run's own start
                    // position is put back after it.
@@ -345,7 +347,7 @@ SessionPorts::SessionPorts(Session& session)
                    ResetSessionNc(s.Defs.Tools, s.Records.Nc(), s.PassSources);
                    s.Records.Nc().Position.ProgramPosition = programPosition;
                    s.Records.Nc().Modal.ProgramPosition = programPosition;
-                   UpdateSessionPosition(s.Records, s.PassSources);
+                   UpdatePosition();
                  },
                  [&s = session](int32_t line) {
                    s.Records.RunEndPosition() = KeepPositionState(

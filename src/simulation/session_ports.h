@@ -392,6 +392,9 @@ struct SessionPorts {
   SessionPorts(const SessionPorts&) = delete;
   SessionPorts& operator=(const SessionPorts&) = delete;
 
+  // The machine position brought up to date from the NC state: the step
+  // every port below that moves the control point ends with.
+  std::function<void()> UpdatePosition;
   // What a tool made current and the definition reads take: the steps of
   // the ports below and the start-up's reads use them.
   CurrentToolRecords CurrentTool;
