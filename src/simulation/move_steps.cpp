@@ -355,6 +355,13 @@ bool CutStep(StepWork& w, double pitch) {
   return true;
 }
 
+// Whether a watcher is shown the model at any step of a move (real cutting
+// or steps shown), rather than only between moves.
+bool StepsShown(const StepWork& w) {
+  return w.Window() &&
+         (w.Control.CuttingMode.load() == kCuttingReal || w.Control.ShowSteps.load() != 0);
+}
+
 // Whether the steps of a move may be cut together: nothing that shows the
 // model between two steps, or stops the run on what a step removed, is
 // armed (no window showing the steps unless it is at rest, no rapid-removal
@@ -363,7 +370,7 @@ bool CutStep(StepWork& w, double pitch) {
 // by step before the cut (StepRaisesNothing); the cutting-load limits end a
 // move only after its last step.
 bool StepsCutTogether(StepWork& w, bool armed) {
-  if ((w.Window() && !WindowAtRest(w)) || w.Control.RedrawOnce.load() != 0 || armed ||
+  if ((StepsShown(w) && !WindowAtRest(w)) || w.Control.RedrawOnce.load() != 0 || armed ||
       w.Checks.SpindleCheck != 0)
     return false;
   if (TurningSetUp(w) || LayoutToolInUse(w)) return false;
@@ -454,10 +461,7 @@ int32_t DecideStepStatus(StepWork& w, bool rapid, bool removed, bool armed, bool
 // Whether step i of n is one the window is shown (real cutting or steps
 // shown, every SkipView-th step and the last).
 bool StepShown(const StepWork& w, int64_t i, int64_t n) {
-  if (!w.Window()) return false;
-  const bool shown = w.Control.CuttingMode.load() == kCuttingReal ||
-                     w.Control.ShowSteps.load() != 0;
-  if (!shown) return false;
+  if (!StepsShown(w)) return false;
   const int64_t every = std::max<int64_t>(1, w.Defs.Settings.SkipView);
   return every == 1 || i == n || i % every == 0;
 }
@@ -883,9 +887,10 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
       st.End = MoveEnd::kOverStroke;
       return false;
     }
-    // A window that has come to rest again leaves the steps until its next
-    // frame to be cut together.
-    if (!together && w.Window() && WindowAtRest(w)) together = StepsCutTogether(w, armed);
+    // A window that has come to rest again, or a watcher no longer shown
+    // every step, leaves the steps to be cut together.
+    if (!together && w.Window() && (WindowAtRest(w) || !StepsShown(w)))
+      together = StepsCutTogether(w, armed);
     if (!together) return cutStep(i);
     if (StepRaisesNothing(w, checks, sweep, before, i, n)) {
       GatheredStep& g = batch.Steps.emplace_back();
@@ -903,20 +908,17 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
       g.CycleRapid = w.CycleRapid();
       g.CheckLoad = checkLoad;
       g.StepLength = stepLength;
-      // A watcher come meanwhile (the window shown again or due for its
-      // next frame, a movie begun, an image asked for) and an abort are
-      // served at this step, as the steps one at a time serve them; a
-      // watcher keeps the next steps single until a window rests again.
-      bool watched = w.Window() && !WindowAtRest(w);
-      if (!watched && StepShown(w, i, n)) {
-        // Published without its handshake (an abort is seen below). A
-        // window no longer at rest is served only once the gathered steps
-        // are cut: its frame must not show the tool ahead of the cut.
-        if (WindowAtRest(w))
-          w.S.Frames.Publish();
-        else
-          watched = true;
-      }
+      // A step shown to a watcher come meanwhile (the window shown again
+      // or due for its next frame, a movie begun), an image asked for and
+      // an abort are served at this step, as the steps one at a time serve
+      // them: the gathered steps are cut first, so that the frame does not
+      // show the tool ahead of the cut. A watcher keeps the next steps
+      // single while it is shown every step and not at rest. A step shown
+      // to a window at rest is published without its handshake (an abort
+      // is seen below).
+      const bool shown = StepShown(w, i, n);
+      const bool watched = shown && !WindowAtRest(w);
+      if (shown && !watched) w.S.Frames.Publish();
       if (watched) together = false;
       if (batch.Steps.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
           w.Control.Abort.load() == 0)

@@ -686,7 +686,9 @@ TEST(MoveSteps, AWindowBehindIsNotWaitedForAndFramesBetweenMovesArePaced) {
 class GatheringCutting : public RecordingCutting {
  public:
   std::function<void()> OnCut;
-  bool CutsPosesTogether(const CutMode&) override { return true; }
+  // False: the steps are cut one at a time.
+  bool Together = true;
+  bool CutsPosesTogether(const CutMode&) override { return Together; }
   void CutPose(const Vec3& tip, const Vec3& axis, const CutMode& mode) override {
     RecordingCutting::CutPose(tip, axis, mode);
     if (OnCut) OnCut();
@@ -753,6 +755,66 @@ TEST(MoveSteps, AWindowAtRestLeavesTheStepsUntilItsNextFrameToBeCutTogether) {
   ASSERT_EQ(run.Ends.back(), MoveEnd::kNone);
   ASSERT_EQ(cutter.Calls.size(), 1500u);
   EXPECT_EQ(at, (std::vector<int>{1024, 1500}));
+}
+
+// A watcher that sees the run only between moves (a movie recording every
+// frame, a window still painting, while the run is shown as a result)
+// leaves a move's steps to be cut together: nothing reads the model between
+// two of them. It is waited for where the steps cut one at a time wait for
+// it; switched to real cutting in the middle of the move, it is served every
+// step from the first one cut after the switch.
+TEST(MoveSteps, AWatcherShownOnlyBetweenMovesLeavesTheStepsToBeCutTogether) {
+  struct Case {
+    const char* Name;
+    int32_t Behind, EveryFrame;
+    bool SwitchToReal;
+  };
+  for (const Case& c : {Case{"movie", 0, 1, false}, Case{"window painting", 1, 0, false},
+                        Case{"movie switched to real cutting", 0, 1, true}}) {
+    std::vector<int> at[2];
+    std::string traces[2];
+    // The trace lines written before the 1024th pose was cut.
+    int tracedAtLastCut = -1;
+    for (int together = 0; together < 2; ++together) {
+      StepRun run(0.01);
+      GatheringCutting cutter;
+      ShowEveryStep(run, cutter);
+      cutter.Together = together == 1;
+      run.S.Control.CuttingMode.store(kCuttingShowResult);
+      run.S.RunView.Window = 1;
+      run.S.RunView.WindowBehind = c.Behind;
+      run.S.RunView.EveryFrame = c.EveryFrame;
+      size_t cuts = 0;
+      cutter.OnCut = [&] {
+        if (++cuts == 1024 && together == 1)
+          tracedAtLastCut = static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n'));
+        if (c.SwitchToReal && cuts == 300) run.S.Control.CuttingMode.store(kCuttingReal);
+      };
+      run.Run.Host.OnSleep = [&](int32_t) {
+        at[together].push_back(
+            static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n')));
+        run.S.Control.RedrawRequest.store(0);
+      };
+      run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X15. F500\n");
+      ASSERT_EQ(run.Ends.back(), MoveEnd::kNone) << c.Name;
+      ASSERT_EQ(cutter.Calls.size(), 1500u) << c.Name;
+      traces[together] = run.Trace;
+    }
+    // Gathered: the first 1024 poses were cut before any of them was traced.
+    EXPECT_EQ(tracedAtLastCut, 0) << c.Name;
+    EXPECT_EQ(traces[0], traces[1]) << c.Name;
+    if (!c.SwitchToReal) {
+      EXPECT_EQ(at[0], at[1]) << c.Name;
+      continue;
+    }
+    // One at a time the switch is seen from step 301 on; gathered, the
+    // 1024 poses cut together are shown as their last step, then every step.
+    std::vector<int> expected;
+    for (int step = 300; step <= 1500; ++step) expected.push_back(step);
+    EXPECT_EQ(at[0], expected) << c.Name;
+    expected.erase(expected.begin(), expected.begin() + (1024 - 300));
+    EXPECT_EQ(at[1], expected) << c.Name;
+  }
 }
 
 // The kernel, noting how many poses each call hands it together.
