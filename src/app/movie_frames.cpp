@@ -198,12 +198,17 @@ void MovieFrameWorkers::Work(Worker& worker) {
     }
     worker.Next.Frame.reset();
     hold.lock();
-    // The frames go into the movie in the order they were taken.
+    // The frames go into the movie in the order they were taken: the
+    // thread whose turn it is writes alone, the others waiting for their
+    // turn, and the lock is free meanwhile (a write may wait for the disk).
     changed_.wait(hold, [&] { return written_.load() == worker.Turn; });
-    if (!drawn)
-      errors_.push_back(error.empty() ? "the frame could not be read back" : error);
-    else
+    if (drawn) {
+      hold.unlock();
       AddAviFrame(*worker.Next.Recorder, pixels);
+      hold.lock();
+    } else {
+      errors_.push_back(error.empty() ? "the frame could not be read back" : error);
+    }
     written_.store(worker.Turn + 1);
     worker.Busy.store(0);
     changed_.notify_all();

@@ -93,7 +93,45 @@ size_t AviRowBytes(int32_t width) {
   return (3 * static_cast<size_t>(width) + 3) & ~static_cast<size_t>(3);
 }
 
+AviWriter::~AviWriter() { StopSyncer(); }
+
+void AviWriter::AskSync() {
+  if (!syncer_.joinable()) {
+    syncStop_ = false;
+    syncAsked_ = 0;
+    syncer_ = std::thread([this] {
+      uint64_t done = 0;
+      std::unique_lock<std::mutex> hold(syncLock_);
+      for (;;) {
+        syncWake_.wait(hold, [&] { return syncStop_ || syncAsked_ != done; });
+        if (syncStop_) return;
+        done = syncAsked_;
+        hold.unlock();
+        // A failure is the commit's to report.
+        file_->SyncWritten();
+        hold.lock();
+      }
+    });
+  }
+  {
+    const std::lock_guard<std::mutex> hold(syncLock_);
+    ++syncAsked_;
+  }
+  syncWake_.notify_one();
+}
+
+void AviWriter::StopSyncer() {
+  if (!syncer_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> hold(syncLock_);
+    syncStop_ = true;
+  }
+  syncWake_.notify_one();
+  syncer_.join();
+}
+
 int32_t AviWriter::Open(std::string_view path, const AviStreamFormat& format, std::string* error) {
+  StopSyncer();
   file_.reset();
   frames_ = 0;
   index_.clear();
@@ -116,6 +154,7 @@ int32_t AviWriter::Open(std::string_view path, const AviStreamFormat& format, st
     return kFileNotWritten;
   }
   size_ = header.size();
+  synced_ = 0;
   moviStart_ = size_ - 8;  // the "movi" list's size field
   file_ = std::move(file);
   return kFileReplaced;
@@ -136,6 +175,10 @@ bool AviWriter::AddFrame(std::span<const uint8_t> frame) {
     return false;
   }
   size_ += chunk.size();
+  if (size_ - synced_ >= kSyncBytes) {
+    AskSync();
+    synced_ = size_;
+  }
   const std::string entry = Bytes()
                                 .Code("00db")
                                 .U32(kKeyFrame)
@@ -164,6 +207,7 @@ int32_t AviWriter::Close(std::string* error) {
   // The stream's length, in frames: 12 RIFF, 12 hdrl, 8 + 56 avih, 12 strl,
   // 8 strh, then 32 bytes into the stream header.
   ok = ok && file_->WriteAt(12 + 12 + 8 + kMainHeaderBytes + 12 + 8 + 32, U32Bytes(frames));
+  StopSyncer();
   const int32_t result = file_->Commit(error);
   file_.reset();
   if (!ok && result == kFileReplaced) {

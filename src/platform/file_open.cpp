@@ -217,6 +217,7 @@ int32_t ReplacementFile::Open(std::string_view path, std::string* error, Replace
   static std::atomic<unsigned> counter{0};
   Discard();
   failure_ = 0;
+  syncFailure_.store(0);
   sync_ = sync;
   written_ = startedWriteback_ = 0;
   target_ = WriteTarget(ToNativePath(path));
@@ -278,12 +279,20 @@ bool ReplacementFile::WriteAt(uint64_t offset, std::string_view bytes) {
   return true;
 }
 
+bool ReplacementFile::SyncWritten() {
+  if (fd_ < 0 || sync_ != ReplacementSync::kBeforeRename) return true;
+  if (::fdatasync(fd_) == 0) return true;
+  int expected = 0;
+  syncFailure_.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
+  return false;
+}
+
 int32_t ReplacementFile::Commit(std::string* error) {
   if (fd_ < 0) {
     if (error != nullptr) *error = "the file was not opened";
     return kFileNotWritten;
   }
-  int failure = failure_;
+  int failure = failure_ != 0 ? failure_ : syncFailure_.load();
   if (failure == 0 && existed_ && ::fchmod(fd_, mode_) != 0) failure = errno;
   if (failure == 0 && sync_ == ReplacementSync::kBeforeRename && ::fsync(fd_) != 0) failure = errno;
   const int fd = fd_;

@@ -3,6 +3,7 @@
 // so that a failed write never destroys the previous one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -100,6 +101,13 @@ class ReplacementFile {
   bool Write(std::string_view bytes);
   // Overwrites bytes already written, from offset on.
   bool WriteAt(uint64_t offset, std::string_view bytes);
+  // Sends the bytes written so far to the disk and waits for them (a file
+  // synced before its rename): a file written a piece at a time over a long
+  // while, a movie, then leaves its last pieces alone for Commit to wait
+  // for. It may run on another thread than the writes, while they go on,
+  // but not beside Open, Commit or the object's end; a failure is reported
+  // by Commit. False when it failed.
+  bool SyncWritten();
   // Flushes the file to disk, gives it the old file's permissions and renames
   // it into place: kFileReplaced, or kFileNotWritten / kFileNotRenamed with
   // the temporary file removed.
@@ -115,6 +123,7 @@ class ReplacementFile {
   bool existed_ = false;
   uint32_t mode_ = 0;
   int failure_ = 0;  // errno of the first failed write
+  std::atomic<int> syncFailure_{0};  // errno of a failed SyncWritten
   ReplacementSync sync_ = ReplacementSync::kBeforeRename;
   // Bytes appended, and how far the disk writes were started.
   uint64_t written_ = 0;

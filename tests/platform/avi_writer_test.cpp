@@ -81,6 +81,28 @@ TEST(AviWriter, WritesKeyFramesWithHeadersAndIndex) {
             1);
 }
 
+// A movie longer than the bytes after which its frames are sent to the disk
+// (here twice over and a part) reads back whole, and appears only when it
+// is closed.
+TEST(AviWriter, ALongMovieSentToTheDiskAlongTheWayReadsBackWhole) {
+  ScratchFolder dir;
+  const std::string path = dir / "long.avi";
+  AviWriter avi;
+  ASSERT_EQ(avi.Open(path, {640, 480, 25, "x"}), kFileReplaced);
+  const int count = static_cast<int>(5 * AviWriter::kSyncBytes / 2 / avi.FrameBytes()) + 1;
+  for (int i = 0; i < count; ++i) ASSERT_TRUE(avi.AddFrame(Frame(avi.FrameBytes(), i))) << i;
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_EQ(avi.Close(), kFileReplaced);
+  const AviRead r = ReadAvi(path);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.TotalFrames, static_cast<uint32_t>(count));
+  ASSERT_EQ(r.Frames.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const std::vector<uint8_t> frame = Frame(avi.FrameBytes(), i);
+    EXPECT_EQ(r.Frames[static_cast<size_t>(i)], std::string(frame.begin(), frame.end())) << i;
+  }
+}
+
 TEST(AviWriter, RefusesWhatCannotBeAMovie) {
   ScratchFolder dir;
   AviWriter avi;
