@@ -267,6 +267,57 @@ void CopyChangedColumns(const DexelModel& m, DexelModel& r, const std::vector<in
       columns.CopyLater(set, sets[static_cast<size_t>(set)], r);
 }
 
+// Copies one array of a set whole: the copy's elements are left unset,
+// then filled by pieces.
+template <typename T>
+void ArrayPieces(const DexelArray<T>& from, DexelArray<T>& to,
+                 std::vector<std::function<void()>>& pieces) {
+  constexpr size_t kPieceBytes = size_t{1} << 20;
+  to.clear();
+  to.resize(from.size());
+  const size_t step = std::max<size_t>(1, kPieceBytes / sizeof(T));
+  for (size_t first = 0; first < from.size(); first += step) {
+    const size_t count = std::min(step, from.size() - first);
+    pieces.push_back([&from, &to, first, count] {
+      std::copy_n(from.data() + first, count, to.data() + first);
+    });
+  }
+}
+
+// The slot copied whole, its arrays in pieces on the cut's shared threads
+// (the run waits in its handshake): the first copy of a large model, which
+// one thread takes tens of milliseconds to make (every page of it new).
+void CopySlotWhole(const DexelModel& m, const ModelHistorySlot& from, ModelHistorySlot& to) {
+  std::vector<std::function<void()>> pieces;
+  for (int set = 0; set < 3; ++set) {
+    const DexelSet& f = set == 0 ? from.Z : set == 1 ? from.X : from.Y;
+    DexelSet& t = set == 0 ? to.Z : set == 1 ? to.X : to.Y;
+    t.Stride = f.Stride;
+    t.Columns = f.Columns;
+    t.LongColumns = f.LongColumns;
+    t.FreeLongColumns = f.FreeLongColumns;
+    t.RefusedWrites = f.RefusedWrites;
+    t.LowestValue = f.LowestValue;
+    t.HighestValue = f.HighestValue;
+    ArrayPieces(f.Counts, t.Counts, pieces);
+    ArrayPieces(f.Values, t.Values, pieces);
+    ArrayPieces(f.Flags, t.Flags, pieces);
+    ArrayPieces(f.Attributes, t.Attributes, pieces);
+  }
+  to.MaxCorner = from.MaxCorner;
+  to.MinCorner = from.MinCorner;
+  to.SideFlags = from.SideFlags;
+  const int32_t count = static_cast<int32_t>(pieces.size());
+  const int32_t threads =
+      m.LayoutThreads > 0 ? m.LayoutThreads : DefaultThreadCount("VESTAN_CUT_THREADS");
+  const std::function<void(int32_t, int32_t)> copy = [&](int32_t k, int32_t) {
+    pieces[static_cast<size_t>(k)]();
+  };
+  // A pool busy with another owner's run leaves the pieces to this thread.
+  if (threads < 2 || count < 2 || !ThreadPool::Shared(threads)->TryRun(count, copy))
+    for (int32_t k = 0; k < count; ++k) copy(k, 0);
+}
+
 }  // namespace
 
 uint64_t MirrorCopyBytes(const DexelModel& model) {
@@ -303,7 +354,7 @@ int32_t MirrorChangedBlocks(const DexelModel& model, DexelModel& mirror) {
     if (mirror.Slots.size() != model.Slots.size()) mirror.Slots.resize(model.Slots.size());
     for (size_t s = 0; s < mirror.Slots.size(); ++s)
       if (s != current) mirror.Slots[s] = ModelHistorySlot{};
-    mirror.Slots[current] = from;
+    CopySlotWhole(model, from, mirror.Slots[current]);
     mirror.BlockChanges = model.BlockChanges;
     return model.BlockCount;
   }

@@ -154,6 +154,34 @@ TEST(ModelMirror, ManyBlocksCopiedOnSeveralThreadsLeaveWhatOneThreadLeaves) {
   }
 }
 
+// A first copy of a model whose arrays take several pieces each is made on
+// several threads: long and emptied columns and the set figures included, it
+// holds what the model holds, as one thread's copy does.
+TEST(ModelMirror, AFirstCopyInPiecesOnSeveralThreadsHoldsTheModel) {
+  DexelModel model;
+  ASSERT_EQ(CreateBoxModel(model, {0, 0, 0, 300, 200, 40}, 1.0), kModelOk);
+  ASSERT_GT(model.Slots[0].Z.Values.size() * sizeof(double), size_t{3} << 20);
+  std::vector<double> longColumn;
+  for (int k = 0; k < 2 * kDexelStride + 2; ++k) longColumn.push_back(0.5 * k);
+  SetColumn(model, kDirectionZ, 7, 9, longColumn);
+  SetColumn(model, kDirectionX, 3, 5, {});
+  SetColumn(model, kDirectionY, 11, 250, {1.0, 2.0, 5.0, 6.5});
+  for (const int32_t threads : {1, 4}) {
+    model.LayoutThreads = threads;
+    DexelModel mirror;
+    EXPECT_EQ(MirrorChangedBlocks(model, mirror), model.BlockCount) << threads;
+    ExpectSameColumns(model, mirror, threads == 1 ? "one thread" : "several threads");
+    for (int d = 0; d < 3; ++d) {
+      const DexelSet& from = model.SetByDirection(d);
+      const DexelSet& to = mirror.SetByDirection(d);
+      EXPECT_EQ(to.Columns, from.Columns) << d;
+      EXPECT_EQ(to.LowestValue, from.LowestValue) << d;
+      EXPECT_EQ(to.HighestValue, from.HighestValue) << d;
+      EXPECT_EQ(to.LongColumns.size(), from.LongColumns.size()) << d;
+    }
+  }
+}
+
 TEST(ModelMirror, IsCopiedWholeForAnotherSlotOrLayoutAndEmptiedWithTheModel) {
   DexelModel model;
   model.SlotCount = 3;
