@@ -457,31 +457,55 @@ int32_t LoopTriangleColour(int32_t t0, int32_t t1, int32_t t2) {
   return 0;
 }
 
-bool FoundBlockCalls::Take(const Key& key, BlockListCalls& calls) const {
+bool FoundBlockCalls::TakeOrClaim(const Key& key, BlockListCalls& calls) {
+  if (key.Block < 0) return false;
   std::shared_ptr<const BlockListCalls> found;
   {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (key.Block < 0 || static_cast<size_t>(key.Block) >= blocks_.size()) return false;
-    for (const Entry& entry : blocks_[static_cast<size_t>(key.Block)])
-      if (entry.Calls && entry.At == key) found = entry.Calls;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      if (static_cast<size_t>(key.Block) < blocks_.size())
+        for (const Entry& entry : blocks_[static_cast<size_t>(key.Block)])
+          if (entry.Calls && entry.At == key) found = entry.Calls;
+      if (found) break;
+      // The thread finding it keeps it (or gives it up) without waiting for
+      // anyone: the wait ends.
+      if (std::find(claimed_.begin(), claimed_.end(), key) == claimed_.end()) {
+        claimed_.push_back(key);
+        return false;
+      }
+      kept_.wait(hold);
+    }
   }
-  if (!found) return false;
   calls = *found;
   return true;
+}
+
+void FoundBlockCalls::GiveUp(const Key& key) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto at = std::find(claimed_.begin(), claimed_.end(), key);
+    if (at != claimed_.end()) claimed_.erase(at);
+  }
+  kept_.notify_all();
 }
 
 void FoundBlockCalls::Keep(const Key& key, const BlockListCalls& calls) {
   if (key.Block < 0) return;
   auto copy = std::make_shared<const BlockListCalls>(calls);
-  std::lock_guard<std::mutex> hold(lock_);
-  if (static_cast<size_t>(key.Block) >= blocks_.size())
-    blocks_.resize(static_cast<size_t>(key.Block) + 1);
-  std::array<Entry, 2>& kept = blocks_[static_cast<size_t>(key.Block)];
-  // The older of the two goes; one kept under the same key is replaced.
-  Entry& into = kept[0].At == key || !kept[0].Calls ? kept[0]
-                : kept[1].At == key || !kept[1].Calls ? kept[1]
-                : kept[0].At.Serial < kept[1].At.Serial ? kept[0] : kept[1];
-  into = {key, std::move(copy)};
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (static_cast<size_t>(key.Block) >= blocks_.size())
+      blocks_.resize(static_cast<size_t>(key.Block) + 1);
+    std::array<Entry, 2>& kept = blocks_[static_cast<size_t>(key.Block)];
+    // The older of the two goes; one kept under the same key is replaced.
+    Entry& into = kept[0].At == key || !kept[0].Calls ? kept[0]
+                  : kept[1].At == key || !kept[1].Calls ? kept[1]
+                  : kept[0].At.Serial < kept[1].At.Serial ? kept[0] : kept[1];
+    into = {key, std::move(copy)};
+    const auto at = std::find(claimed_.begin(), claimed_.end(), key);
+    if (at != claimed_.end()) claimed_.erase(at);
+  }
+  kept_.notify_all();
 }
 
 bool WorkpieceDisplayLists::Covers(const DexelModel& model) const {
@@ -671,7 +695,16 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
       BlockListCalls& calls = into[task];
       const FoundBlockCalls::Key key{build.Block, serials[static_cast<size_t>(build.Block)],
                                      build.Id, lists.StyleDrawn, mode};
-      if (lists.Found && lists.Found->Take(key, calls)) return;
+      if (lists.Found && lists.Found->TakeOrClaim(key, calls)) return;
+      // Claimed: kept once found, else given up for another thread to find.
+      struct Claim {
+        FoundBlockCalls* Found;
+        const FoundBlockCalls::Key& At;
+        bool Kept = false;
+        ~Claim() {
+          if (Found != nullptr && !Kept) Found->GiveUp(At);
+        }
+      } claim{lists.Found.get(), key};
       calls.Reset();
       calls.Id = build.Id;
       SurfaceFindScratch& scratch = buffers.Find[static_cast<size_t>(thread)];
@@ -679,7 +712,10 @@ int32_t BuildWorkpieceBlockLists(GlCalls& gl, const DexelModel& model,
       const bool material = FindSurface(model, BlockCellRange(model, build.Block), buffers.Outer,
                                         scratch, emitter);
       calls.Count = emitter.Finish(material);
-      if (lists.Found) lists.Found->Keep(key, calls);
+      if (lists.Found) {
+        lists.Found->Keep(key, calls);
+        claim.Kept = true;
+      }
     };
     // A pool another owner is running (a cut) leaves the blocks to this thread.
     if (!pool || !pool->TryRun(static_cast<int32_t>(count), draw))

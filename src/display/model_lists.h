@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -144,9 +145,10 @@ class BlockListCalls final : public GlCalls {
 
 // Block calls found by one context's build for others to take: several
 // contexts that draw the same model's states by turns (a movie's threads)
-// find each changed block once. A block's calls are taken only for the same
-// change serial, list name, style serial and mode; the two latest of each
-// block are kept. Any thread.
+// find each changed block once, also when two of them need it at once (the
+// second waits for the first's calls). A block's calls are taken only for
+// the same change serial, list name, style serial and mode; the two latest
+// of each block are kept. Any thread.
 class FoundBlockCalls {
  public:
   struct Key {
@@ -157,18 +159,25 @@ class FoundBlockCalls {
     int32_t Mode = 0;
     bool operator==(const Key&) const = default;
   };
-  // Copies the calls kept under key into calls: false when none are.
-  bool Take(const Key& key, BlockListCalls& calls) const;
-  // Keeps a copy of calls under key.
+  // Copies the calls kept under key into calls, waiting while another
+  // thread finds them. False when none are kept and no other thread finds
+  // them: this thread is to find them, then Keep them or, when it cannot,
+  // GiveUp (another thread waiting then finds them itself).
+  bool TakeOrClaim(const Key& key, BlockListCalls& calls);
+  // Keeps a copy of calls under key, ending this thread's claim.
   void Keep(const Key& key, const BlockListCalls& calls);
+  void GiveUp(const Key& key);
 
  private:
   struct Entry {
     Key At;
     std::shared_ptr<const BlockListCalls> Calls;
   };
-  mutable std::mutex lock_;
+  std::mutex lock_;
+  std::condition_variable kept_;
   std::vector<std::array<Entry, 2>> blocks_;
+  // The keys some thread is finding.
+  std::vector<Key> claimed_;
 };
 
 // What a build works with beside the model: the outer face cells drawn as

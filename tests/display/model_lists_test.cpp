@@ -9,6 +9,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/single_precision.h"
@@ -653,6 +654,43 @@ TEST_F(BlockListsTest, ContextsSharingFoundCallsFindAChangedBlockOnce) {
   BuildWorkpieceLists(alsoAlone, model, ownRestyled, look.Style, 1);
   EXPECT_EQ(Recorded(restyled), Recorded(alsoAlone));
   EXPECT_TRUE(second.Errors.empty() && third.Errors.empty() && restyled.Errors.empty());
+}
+
+// Two contexts that need the same blocks at the same time (a movie's
+// threads drawing the next frames at once) find each block once between
+// them: the other waits for its calls. Here the two draw models that differ
+// under the same serials, so that a block found by both would show it; every
+// block's list is the same in both contexts all the same.
+TEST(WorkpieceLists, ContextsBuildingAtOnceFindEachBlockOnceBetweenThem) {
+  DexelModel model, other;
+  MakeBox(model, {0, 0, 0, 24, 20, 12});
+  BuildUpdateBlocks(model, 3, 3, 3);
+  ASSERT_GT(model.BlockCount, 100);
+  other = model;
+  DexelModel cut;
+  testing::MakeSolidModel(cut, {0, 0, 0}, {24, 20, 12}, 1.0,
+                          testing::BoxSolid({0, 0, 0}, {24, 20, 7.5}));
+  other.Slots[0] = cut.Slots[0];
+  const Look look;
+  const auto found = std::make_shared<FoundBlockCalls>();
+  for (int trial = 0; trial < 3; ++trial) {
+    GlRecorder gls[2];
+    WorkpieceDisplayLists lists[2];
+    std::thread threads[2];
+    for (int k = 0; k < 2; ++k) {
+      lists[k].ListBase = 1;
+      lists[k].Found = found;
+      lists[k].Threads = 3;
+      lists[k].OwnThreads = 1;
+      threads[k] = std::thread([&, k] {
+        BuildWorkpieceLists(gls[k], k == 0 ? model : other, lists[k], look.Style,
+                            static_cast<uint64_t>(trial));
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(Recorded(gls[0]), Recorded(gls[1])) << trial;
+    EXPECT_TRUE(gls[0].Errors.empty() && gls[1].Errors.empty());
+  }
 }
 
 }  // namespace
