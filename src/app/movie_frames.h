@@ -30,9 +30,11 @@ class MovieFrameWorkers {
  public:
   // Threads drawing at once: a frame's drawing is mostly one thread's work
   // in the software OpenGL (its changed blocks are found on threads of the
-  // lists' own), so that three keep nearer the pace of a run that shows a
-  // frame every few milliseconds than two; more only crowd the processors.
-  static constexpr int32_t kThreads = 3;
+  // lists' own), so that four keep nearer the pace of a run that shows a
+  // frame every few milliseconds than three, now that the run cuts a move's
+  // steps together; five gain nothing more and each copy of the workpiece
+  // costs its memory.
+  static constexpr int32_t kThreads = 4;
 
   explicit MovieFrameWorkers(Application& app) : app_(app) {}
   ~MovieFrameWorkers() { Stop(); }
