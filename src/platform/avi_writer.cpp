@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace vestan {
 
@@ -99,19 +100,25 @@ void AviWriter::AskSync() {
   if (!syncer_.joinable()) {
     syncStop_ = false;
     syncAsked_ = 0;
-    syncer_ = std::thread([this] {
-      uint64_t done = 0;
-      std::unique_lock<std::mutex> hold(syncLock_);
-      for (;;) {
-        syncWake_.wait(hold, [&] { return syncStop_ || syncAsked_ != done; });
-        if (syncStop_) return;
-        done = syncAsked_;
-        hold.unlock();
-        // A failure is the commit's to report.
-        file_->SyncWritten();
-        hold.lock();
-      }
-    });
+    try {
+      syncer_ = std::thread([this] {
+        uint64_t done = 0;
+        std::unique_lock<std::mutex> hold(syncLock_);
+        for (;;) {
+          syncWake_.wait(hold, [&] { return syncStop_ || syncAsked_ != done; });
+          if (syncStop_) return;
+          done = syncAsked_;
+          hold.unlock();
+          // A failure is the commit's to report.
+          file_->SyncWritten();
+          hold.lock();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the frames are sent here, the movie goes on.
+      file_->SyncWritten();
+      return;
+    }
   }
   {
     const std::lock_guard<std::mutex> hold(syncLock_);
