@@ -1,6 +1,8 @@
 #include "modelfiles/surface_cells.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace vestan {
 
@@ -177,6 +179,24 @@ void SetEdgeChanges(CellEdge& edge, double lo, double hi, bool loMaterial, bool 
 struct FaceEvent {
   SurfacePoint Point;
   bool Change = false;
+};
+
+// Room for N objects of a trivially copyable type, left unset until each is
+// made in place: a face's events and stretches are built cell after cell, and
+// setting all the room to zero first cost more than building them.
+template <typename T, size_t N>
+class FaceRoom {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  void Make(size_t at, const T& value) { ::new (static_cast<void*>(bytes_ + at * sizeof(T))) T(value); }
+  const T& operator[](size_t at) const {
+    return *std::launder(reinterpret_cast<const T*>(bytes_ + at * sizeof(T)));
+  }
+  const T* data() const { return std::launder(reinterpret_cast<const T*>(bytes_)); }
+
+ private:
+  alignas(T) unsigned char bytes_[N * sizeof(T)];
 };
 
 void AddSegment(std::vector<SurfaceSegment>& segments, const SurfacePoint& from,
@@ -447,41 +467,42 @@ void TriangulateColumnFaces(const GridCell& cell, int face, bool cap,
   // u at high v, E4 back along v at low u.
   const int corners[4] = {corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)};
   const int edges[4] = {EdgeAt(u, 0, s), EdgeAt(v, s, 1), EdgeAt(u, 1, s), EdgeAt(v, s, 0)};
-  std::array<FaceEvent, 4 + 4 * kMaxEdgeChanges> events;
-  int count = 0, changes = 0, firstChange = -1;
+  const bool startsInMaterial = (cell.MaterialCorners >> corners[0]) & 1;
+  const int32_t capGroup = face;
+  int changes = 0;
+  for (int side = 0; side < 4; ++side) changes += cell.Edges[edges[side]].ChangeCount;
+  if (changes == 0) {
+    if (!cap || !startsInMaterial) return;
+    const SurfacePoint square[4] = {CornerPoint(cell, corners[0]), CornerPoint(cell, corners[1]),
+                                    CornerPoint(cell, corners[2]), CornerPoint(cell, corners[3])};
+    AddChain(segments, square, s == 1, true, capGroup);
+    return;
+  }
+  FaceRoom<FaceEvent, 4 + 4 * kMaxEdgeChanges> events;
+  int count = 0, firstChange = -1;
   for (int side = 0; side < 4; ++side) {
-    events[count++] = {CornerPoint(cell, corners[side]), false};
+    events.Make(count++, {CornerPoint(cell, corners[side]), false});
     const CellEdge& edge = cell.Edges[edges[side]];
     const bool ascending = side < 2;
     for (int m = 0; m < edge.ChangeCount; ++m) {
       const int change = ascending ? m : edge.ChangeCount - 1 - m;
       if (firstChange < 0) firstChange = count;
-      events[count++] = {ChangePoint(cell, edges[side], change), true};
-      ++changes;
+      events.Make(count++, {ChangePoint(cell, edges[side], change), true});
     }
-  }
-  const bool startsInMaterial = (cell.MaterialCorners >> corners[0]) & 1;
-  const int32_t capGroup = face;
-  if (changes == 0) {
-    if (!cap || !startsInMaterial) return;
-    const SurfacePoint square[4] = {events[0].Point, events[1].Point, events[2].Point,
-                                    events[3].Point};
-    AddChain(segments, square, s == 1, true, capGroup);
-    return;
   }
   // Material lies after every change of odd rank counted from the state at
   // the first corner: an enter starts a stretch that the next change ends.
   bool material = startsInMaterial;
-  std::array<SurfacePoint, 4 + 4 * kMaxEdgeChanges> stretch;
+  FaceRoom<SurfacePoint, 4 + 4 * kMaxEdgeChanges> stretch;
   for (int k = 0; k < count; ++k) {
     const int at = (firstChange + k) % count;
     if (!events[at].Change) continue;
     material = !material;
     if (!material) continue;
     int length = 0;
-    stretch[length++] = events[at].Point;
+    stretch.Make(length++, events[at].Point);
     for (int next = (at + 1) % count;; next = (next + 1) % count) {
-      stretch[length++] = events[next].Point;
+      stretch.Make(length++, events[next].Point);
       if (events[next].Change) break;
     }
     const SurfacePoint& enter = stretch[0];
@@ -499,20 +520,23 @@ void TriangulateColumnFaces(const GridCell& cell, int face, bool cap,
 void AssembleCellPolygons(std::span<const SurfaceSegment> segments, CellPolygons& polygons) {
   polygons.Clear();
   // A cell's faces give at most a few hundred segments: no allocation then.
-  std::array<uint8_t, 512> few{};
+  std::array<uint8_t, 512> few;
   std::vector<uint8_t> many;
-  if (segments.size() > few.size()) many.assign(segments.size(), 0);
+  if (segments.size() > few.size())
+    many.assign(segments.size(), 0);
+  else
+    std::fill_n(few.data(), segments.size(), 0);
   uint8_t* taken = many.empty() ? few.data() : many.data();
   std::array<int32_t, kPointKeys> startingAt;
   for (int32_t group = 0; group <= kCellSurfaceGroup; ++group) {
+    // Most cells have segments of one or two groups only.
+    if (std::none_of(segments.begin(), segments.end(),
+                     [group](const SurfaceSegment& segment) { return segment.Group == group; }))
+      continue;
     startingAt.fill(-1);
-    bool any = false;
-    for (size_t s = 0; s < segments.size(); ++s) {
-      if (segments[s].Group != group) continue;
-      startingAt[segments[s].Start.Key % kPointKeys] = static_cast<int32_t>(s);
-      any = true;
-    }
-    if (!any) continue;
+    for (size_t s = 0; s < segments.size(); ++s)
+      if (segments[s].Group == group)
+        startingAt[segments[s].Start.Key % kPointKeys] = static_cast<int32_t>(s);
     for (size_t first = 0; first < segments.size(); ++first) {
       if (segments[first].Group != group || taken[first] != 0) continue;
       const size_t start = polygons.Points.size();
