@@ -1,5 +1,6 @@
 #include "app/movie_frames.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "model/model_mirror.h"
 #include "platform/progress.h"
 #include "platform/system_memory.h"
+#include "platform/thread_pool.h"
 #include "simulation/module_links.h"
 
 namespace vestan {
@@ -41,6 +43,10 @@ class JobSource final : public SceneSource {
 
 }  // namespace
 
+int32_t MovieFrameWorkers::ThreadCount() {
+  return std::clamp(DefaultThreadCount("VESTAN_CUT_THREADS") - 1, 2, 4);
+}
+
 bool MovieFrameWorkers::Fit() const {
   const DisplayListTable& table = app_.S->Display;
   return refused_ == 0 && app_.Platform.WindowView() == nullptr &&
@@ -52,7 +58,7 @@ void MovieFrameWorkers::Start() {
   if (!workers_.empty()) return;
   stop_.store(0);
   found_ = std::make_shared<FoundBlockCalls>();
-  for (int32_t i = 0; i < kThreads; ++i) workers_.push_back(std::make_unique<Worker>());
+  for (int32_t i = 0; i < threads_; ++i) workers_.push_back(std::make_unique<Worker>());
   for (const std::unique_ptr<Worker>& worker : workers_)
     worker->Thread = std::thread([this, w = worker.get()] { Work(*w); });
 }
@@ -66,14 +72,14 @@ bool MovieFrameWorkers::Take(std::shared_ptr<const ViewFrame> frame, AviRecorder
   // model that would leave the system short is drawn by the main thread
   // from the views' one copy instead.
   if (refused_ == 0 && workers_.empty() && document.WorkPresent != 0 &&
-      MirrorCopyBytes(work) * kThreads > AvailableMemoryBytes() / 2) {
+      MirrorCopyBytes(work) * static_cast<uint64_t>(threads_) > AvailableMemoryBytes() / 2) {
     refused_ = 1;
     app_.Host.Log("The workpiece is too large to copy for the movie's threads: the movie's "
                   "frames are drawn one by one");
   }
   if (refused_ != 0) return false;
   Start();
-  Worker& worker = *workers_[static_cast<size_t>(given_ % kThreads)];
+  Worker& worker = *workers_[static_cast<size_t>(given_ % threads_)];
   {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [&] { return worker.Busy.load() == 0; });

@@ -30,13 +30,15 @@ class MovieFrameWorkers {
  public:
   // Threads drawing at once: a frame's drawing is mostly one thread's work
   // in the software OpenGL (its changed blocks are found on threads of the
-  // lists' own), so that four keep nearer the pace of a run that shows a
-  // frame every few milliseconds than three, now that the run cuts a move's
-  // steps together; five gain nothing more and each copy of the workpiece
-  // costs its memory.
-  static constexpr int32_t kThreads = 4;
+  // lists' own), so that more of them keep nearer the pace of a run that
+  // shows a frame every few milliseconds, as long as the processors are
+  // not crowded: one fewer than the processors the cut takes, two at the
+  // least (on two processors they still beat one) and four at the most
+  // (five gain nothing more on eight, and each copy of the workpiece costs
+  // its memory).
+  static int32_t ThreadCount();
 
-  explicit MovieFrameWorkers(Application& app) : app_(app) {}
+  explicit MovieFrameWorkers(Application& app) : app_(app), threads_(ThreadCount()) {}
   ~MovieFrameWorkers() { Stop(); }
   MovieFrameWorkers(const MovieFrameWorkers&) = delete;
   MovieFrameWorkers& operator=(const MovieFrameWorkers&) = delete;
@@ -97,6 +99,7 @@ class MovieFrameWorkers {
             std::string* error);
 
   Application& app_;
+  const int32_t threads_;
   std::vector<std::unique_ptr<Worker>> workers_;
   // The blocks' calls the threads found, for the others to take.
   std::shared_ptr<FoundBlockCalls> found_;
