@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/column_ranges.h"
 #include "platform/thread_pool.h"
 
 namespace vestan {
@@ -307,15 +308,12 @@ void CopySlotWhole(const DexelModel& m, const ModelHistorySlot& from, ModelHisto
   to.MaxCorner = from.MaxCorner;
   to.MinCorner = from.MinCorner;
   to.SideFlags = from.SideFlags;
-  const int32_t count = static_cast<int32_t>(pieces.size());
   const int32_t threads =
       m.LayoutThreads > 0 ? m.LayoutThreads : DefaultThreadCount("VESTAN_CUT_THREADS");
-  const std::function<void(int32_t, int32_t)> copy = [&](int32_t k, int32_t) {
-    pieces[static_cast<size_t>(k)]();
-  };
-  // A pool busy with another owner's run leaves the pieces to this thread.
-  if (threads < 2 || count < 2 || !ThreadPool::Shared(threads)->TryRun(count, copy))
-    for (int32_t k = 0; k < count; ++k) copy(k, 0);
+  ForColumnRanges(static_cast<int64_t>(pieces.size()), threads,
+                  [&pieces](int32_t, int64_t first, int64_t end) {
+                    for (int64_t k = first; k < end; ++k) pieces[static_cast<size_t>(k)]();
+                  });
 }
 
 }  // namespace
