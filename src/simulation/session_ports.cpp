@@ -279,9 +279,11 @@ SessionPorts::SessionPorts(Session& session)
                                      ProgramSourceOf(s.Modules, s.Defs.Paths.NcProgram));
                  },
                  [&s = session] {
-                   // Made while the records are still the main thread's.
+                   // Made while the records are still the main thread's, and
+                   // numbered as the run's: the run may change the offsets
+                   // before a view draws it, and its axes must show that.
                    s.Frames.Maker = FrameMaker{};
-                   s.Frames.Published.Publish(MakeViewFrame(s));
+                   FramePublisherOf(s).Publish();
                    s.RunView.WindowBehind.store(0);
                  },
                  [&s = session] { return SimulationThreadProc(s); },

@@ -7,6 +7,7 @@
 #include "display/scene.h"
 #include "gl_recorder.h"
 #include "scene_world.h"
+#include "simulation/session_runs.h"
 
 namespace vestan {
 namespace {
@@ -121,6 +122,27 @@ TEST(WorkAxesFrames, TheCurrentFrameIsDrawnAndFollowsTheOffsets) {
   world.Frame.AxesSerial = world.Flags.Serial(kListCoordinateAxes);
   BuildCoordinateAxesList(gl, in, world.Scene);
   EXPECT_FALSE(world.Scene.Fixed.NeedsRebuild(kListCoordinateAxes));
+}
+
+// The run's first frame is published on the main thread before the run
+// starts. A window that paints it only after the run's G55 has raised the
+// axes' serial draws the old frame, and must build the axes again later.
+TEST(WorkAxesFrames, ARunsFirstFramePaintedAfterTheRunsG55LeavesTheAxesToBuildAgain) {
+  testing::FolderSession run;
+  Session& s = run.S;
+  testing::ReadShippedDefinitions(s, run.Folder.Path());
+  run.Ports.CuttingRun.PublishFirstFrame();
+  const std::shared_ptr<const ViewFrame> first = s.Frames.Published.Latest();
+  ASSERT_NE(first, nullptr);
+  // The run's G55.
+  s.Memory.Offsets.SelectedWorkOffset = 2;
+  s.Display.RequestRebuild(kListCoordinateAxes);
+
+  SceneView view{s.Display};
+  const SceneInputs in{s.Defs, s.View, s.Records.Work(), *first, SceneFrameKind::kRunBusy};
+  testing::GlRecorder gl;
+  BuildCoordinateAxesList(gl, in, view);
+  EXPECT_TRUE(view.Fixed.NeedsRebuild(kListCoordinateAxes));
 }
 
 }  // namespace
