@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <QWindow>
 #include <fstream>
 #include <iterator>
 
@@ -265,18 +266,29 @@ TEST(Window, ClosedDuringARunEndsCleanly) {
 
 // The window's X window destroyed by another X client ends the program as
 // its close does (the settings written, exit 0), rather than leaving it
-// running with no window.
+// running with no window. The other client unmaps it first and destroys it
+// once the program has seen that, as the server's own unmap before a
+// destroy would be seen: Mesa's software renderer can crash drawing an
+// expose (the windows of tests beside this one send many) into a window
+// already gone, and that race is not the program's.
 TEST(Window, DestroyedByAnotherClientEndsTheProgramAsACloseDoes) {
   VESTAN_NEED_DISPLAY();
   WindowProgram p;
   MainWindow& window = p.Window();
   xcb_connection_t* other = nullptr;
+  const auto xWindow = [&window] { return static_cast<xcb_window_t>(window.winId()); };
   const int code = p.Run({
                              [&] { return window.isVisible() && window.View().Paints() > 0; },
                              [&] {
                                other = xcb_connect(nullptr, nullptr);
                                EXPECT_EQ(xcb_connection_has_error(other), 0);
-                               xcb_destroy_window(other, static_cast<xcb_window_t>(window.winId()));
+                               xcb_unmap_window(other, xWindow());
+                               xcb_flush(other);
+                               return true;
+                             },
+                             [&] { return !window.windowHandle()->isExposed(); },
+                             [&] {
+                               xcb_destroy_window(other, xWindow());
                                xcb_flush(other);
                                return true;
                              },
