@@ -30,8 +30,10 @@ packages=(
   qt6-multimedia-dev
   qt6-qpa-plugins
   libxcb1-dev
-  # Keys pressed on the desktop tests' own X server.
+  # Keys pressed on the desktop tests' own X server, and the window's
+  # contents as the X server holds them.
   libxcb-xtest0-dev
+  libxcb-composite0-dev
   xvfb
   xauth
   fonts-noto-cjk

@@ -3,6 +3,7 @@
 // progress moving and the view following the run, and ends cleanly when
 // its window is closed during a run; the collision example's run ends
 // with its message. The status bar's parts share its width.
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 
 #include <QAction>
@@ -12,8 +13,12 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QWindow>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/window_texts.h"
@@ -350,27 +355,89 @@ TEST(Window, TheCollisionExampleEndsWithItsMessage) {
   EXPECT_NE(p.App->Shell.Run.LastResultCode, 0);
 }
 
+// What the X server holds of the window: the window redirected (by another
+// client, as a compositing manager would) keeps its contents in a pixmap of
+// its own, whatever windows lie over it. The windows of tests running
+// beside this one open at the same place, so the screen itself would show
+// theirs as often as this one's.
+class ServerContents {
+ public:
+  explicit ServerContents(MainWindow& window) : window_(window) {
+    c_ = xcb_connect(nullptr, nullptr);
+    EXPECT_EQ(xcb_connection_has_error(c_), 0);
+    xcb_composite_query_version_reply_t* version = xcb_composite_query_version_reply(
+        c_, xcb_composite_query_version(c_, 0, 4), nullptr);
+    EXPECT_NE(version, nullptr) << "the X server has no Composite extension";
+    std::free(version);
+    xcb_composite_redirect_window(c_, Top(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    xcb_flush(c_);
+  }
+  ~ServerContents() { xcb_disconnect(c_); }
+  ServerContents(const ServerContents&) = delete;
+  ServerContents& operator=(const ServerContents&) = delete;
+
+  // The server's pixels of area, in the window's coordinates.
+  QImage Of(const QRect& area) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+    xcb_composite_name_window_pixmap(c_, Top(), pixmap);
+    // The window's origin in its frame's pixmap (none without a manager).
+    const QPoint at = window_.mapToGlobal(QPoint(0, 0)) - TopOrigin() + area.topLeft();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c_,
+        xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, static_cast<int16_t>(at.x()),
+                      static_cast<int16_t>(at.y()), static_cast<uint16_t>(area.width()),
+                      static_cast<uint16_t>(area.height()), ~0u),
+        nullptr);
+    xcb_free_pixmap(c_, pixmap);
+    QImage image;
+    if (reply != nullptr && reply->depth == 24 &&
+        xcb_get_image_data_length(reply) == area.width() * area.height() * 4) {
+      image = QImage(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32)
+                  .copy();
+    }
+    std::free(reply);
+    return image;
+  }
+
+ private:
+  // The window's child of the root (its frame, under a window manager).
+  xcb_window_t Top() {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    xcb_window_t top = static_cast<xcb_window_t>(window_.winId());
+    for (;;) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, top), nullptr);
+      if (tree == nullptr) return top;
+      const xcb_window_t parent = tree->parent;
+      std::free(tree);
+      if (parent == root || parent == XCB_NONE) return top;
+      top = parent;
+    }
+  }
+  QPoint TopOrigin() {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, Top()), nullptr);
+    if (g == nullptr) return {};
+    const QPoint origin(g->x + g->border_width, g->y + g->border_width);
+    std::free(g);
+    return origin;
+  }
+
+  MainWindow& window_;
+  xcb_connection_t* c_ = nullptr;
+};
+
 // The parts of the window the run's texts and values are painted in (the
-// status bar, the panes), as the X server shows them against the widgets'
+// status bar, the panes), as the X server holds them against the widgets'
 // own painting now; the first that differs is named, none: "".
-std::string StaleOnce(MainWindow& window, const std::string& picture) {
+std::string StaleOnce(ServerContents& server, MainWindow& window, const std::string& picture) {
   // Layouts and repaints asked for and not yet done are done first (a
   // layout posts its repaint; a compose held back is not among them).
   for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents();
-  // The screen is shared with the windows of tests running beside this one
-  // (all at the same place): this window goes on top of them first, or the
-  // screen would show theirs.
-  window.raise();
   std::vector<QWidget*> parts{window.statusBar()};
   for (QDockWidget* dock : window.findChildren<QDockWidget*>())
     if (dock->isVisible()) parts.push_back(dock);
-  QScreen* screen = window.screen();
   for (QWidget* part : parts) {
     const QRect area(part->mapTo(&window, QPoint(0, 0)), part->size());
-    const QImage shown =
-        screen->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+    const QImage shown = server.Of(area);
     const QImage painted = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (shown != painted) {
       shown.save(QString::fromStdString(testing::ScreenshotPath(picture + "-screen")));
@@ -381,14 +448,13 @@ std::string StaleOnce(MainWindow& window, const std::string& picture) {
   return "";
 }
 
-// The part of the window whose last painting the screen still does not show
-// after a few frames ("" when all do): the compose reaches the X server a
-// little after the window's own paint, later on a loaded machine, and
-// another test's window may be raised over this one in between.
-std::string StaleOnScreen(MainWindow& window, const std::string& picture) {
+// The part of the window whose last painting the server still does not
+// hold after a few frames ("" when all do): the compose reaches the X
+// server a little after the window's own paint, later on a loaded machine.
+std::string StaleOnScreen(ServerContents& server, MainWindow& window, const std::string& picture) {
   std::string stale;
   for (int round = 0; round < 20; ++round) {
-    stale = StaleOnce(window, picture);
+    stale = StaleOnce(server, window, picture);
     if (stale.empty()) return stale;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -416,9 +482,11 @@ TEST(Window, TheScreenShowsTheRunsLastValuesAtAStopAndAtItsEnd) {
   MainWindow& window = p.Window();
   Session& s = *p.App->S;
   std::string atStop = "not reached", atEnd = "not reached", stopPart;
+  std::optional<ServerContents> server;
   const int code = p.Run({
       [&] { return window.isVisible() && window.View().Paints() > 0; },
       [&] {
+        server.emplace(window);
         s.Defs.Paths.NcProgram = p.Folder / "stop.nc";
         p.App->Shell.PathPreset = 1;
         window.ActionOf(CommandId::kSelectNcAndFitStock)->trigger();
@@ -441,7 +509,7 @@ TEST(Window, TheScreenShowsTheRunsLastValuesAtAStopAndAtItsEnd) {
       [&] { return !window.ComposeHeld(); },
       [&] {
         stopPart = window.StatusPart(3)->text().toStdString();
-        atStop = StaleOnScreen(window, "stop-stale");
+        atStop = StaleOnScreen(*server, window, "stop-stale");
         p.SavePicture("run-held-at-m00");
         p.App->Runs.StopPane();
         return true;
@@ -454,7 +522,7 @@ TEST(Window, TheScreenShowsTheRunsLastValuesAtAStopAndAtItsEnd) {
       [&] {
         // Part 0's backup text goes at the next mirror after the run.
         window.Mirror();
-        atEnd = StaleOnScreen(window, "end-stale");
+        atEnd = StaleOnScreen(*server, window, "end-stale");
         p.SavePicture("run-after-m00");
         return true;
       },
