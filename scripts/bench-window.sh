@@ -18,11 +18,11 @@ runs=${2:-5}
 program="$build/vestan9"
 [ -x "$program" ] && [ -e "$build/libvestan9_qt.so" ] ||
   { echo "no $program with its window module: build first" >&2; exit 2; }
-# The cases run inside one virtual X server: the script starts itself again
-# under it.
+# The cases run inside one virtual X server (kept from resetting between
+# them): the script starts itself again under it.
 if [ -z "${VESTAN_BENCH_X:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "xvfb-run is needed (package xvfb)" >&2; exit 2; }
-  VESTAN_BENCH_X=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$runs"
+  VESTAN_BENCH_X=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$build" "$runs"
 fi
 
 work=$(mktemp -d /tmp/vestan-bench-window-XXXXXX)

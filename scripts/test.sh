@@ -14,10 +14,12 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" 
 cmake --build "$build_dir" --parallel "$jobs"
 built=$((SECONDS - at))
 # The window tests need a display: without one, a virtual X server for the
-# run (the program's own tests start it headless whatever the display).
+# run (the program's own tests start it headless whatever the display). It
+# does not reset when its last client leaves: a test connecting meanwhile
+# would be refused.
 at=$SECONDS
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
 else
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
