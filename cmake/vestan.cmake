@@ -51,13 +51,14 @@ function(vestan_folder_tests name folder)
   vestan_test_program(${target} ${name} ${sources})
   # Under the sanitizers, leaks inside Mesa's software driver are not ours
   # (see the suppressions file); other builds ignore the variable.
+  # The leak check's options are VESTAN_LSAN_OPTIONS (tests/CMakeLists.txt).
   # They run in a folder of their own: the build's folder holds the
   # program's data (settings, message file), which a test must not pick up.
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/test-work)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/test-work
                        DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT
-                       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
+                       "LSAN_OPTIONS=${VESTAN_LSAN_OPTIONS}")
 endfunction()
 
 # vestan_thread_tests(<name> <file>...)
