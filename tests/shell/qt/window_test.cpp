@@ -10,7 +10,6 @@
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStatusBar>
 #include <QWindow>
 #include <chrono>
@@ -378,10 +377,11 @@ class ServerContents {
 
   // The server's pixels of area, in the window's coordinates.
   QImage Of(const QRect& area) {
+    const xcb_window_t top = Top();
     const xcb_pixmap_t pixmap = xcb_generate_id(c_);
-    xcb_composite_name_window_pixmap(c_, Top(), pixmap);
+    xcb_composite_name_window_pixmap(c_, top, pixmap);
     // The window's origin in its frame's pixmap (none without a manager).
-    const QPoint at = window_.mapToGlobal(QPoint(0, 0)) - TopOrigin() + area.topLeft();
+    const QPoint at = window_.mapToGlobal(QPoint(0, 0)) - OriginOf(top) + area.topLeft();
     xcb_get_image_reply_t* reply = xcb_get_image_reply(
         c_,
         xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, static_cast<int16_t>(at.x()),
@@ -413,8 +413,8 @@ class ServerContents {
       top = parent;
     }
   }
-  QPoint TopOrigin() {
-    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, Top()), nullptr);
+  QPoint OriginOf(xcb_window_t top) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, top), nullptr);
     if (g == nullptr) return {};
     const QPoint origin(g->x + g->border_width, g->y + g->border_width);
     std::free(g);
