@@ -47,6 +47,8 @@ packages=(
   clang-16
   libclang-rt-16-dev
   llvm-16
+  # The fuzz targets' kept inputs are packed as tar.xz archives.
+  xz-utils
 )
 
 missing=()
