@@ -783,10 +783,11 @@ TEST(Vestan9, TheBuiltProgramFindsItsDataBesideIt) {
   EXPECT_TRUE(PlainAscii(testing::ScratchFolder::Read(folder / "vestan.log")));
 }
 
-// The 5-axis machine changes the example's tools within its strokes.
+// The 5-axis machine under its controller changes the example's tools
+// within its strokes.
 TEST(Vestan9, TheFiveAxisMachineChangesTools) {
   ExampleFolder p;
-  EXPECT_EQ(p.Run("-I vestan.ini -T atc.ttl -C hanuc.ctl -M oguma5x.mtl example.nc -X6"), 0)
+  EXPECT_EQ(p.Run("-I vestan.ini -T atc.ttl -C hanuc5x.ctl -M oguma5x.mtl example.nc -X6"), 0)
       << p.Read("vestan.log");
   EXPECT_EQ(p.Read("vestan.log").find("Over Stroke"), std::string::npos);
 }

@@ -437,17 +437,20 @@ TEST_F(MachineDefinitionTest, ModelFilesAreOpenedAsWrittenThenBesideTheFile) {
   EXPECT_NE(result.Notes[0].Message.find("mc/base.stl cannot be read"), std::string::npos);
 }
 
+// Each shipped machine after the controller it is shipped with.
 TEST(ShippedMachines, ReadWithoutNotesOrMessages) {
   struct Case {
+    const char* controller;
     const char* file;
     int32_t rotaryType;
     size_t vices;
-  } cases[] = {{"oguma.mtl", kRotaryNone, 1}, {"oguma5x.mtl", kRotaryTable, 0}};
+  } cases[] = {{"hanuc.ctl", "oguma.mtl", kRotaryNone, 1},
+               {"hanuc5x.ctl", "oguma5x.mtl", kRotaryTable, 0}};
   // Read from their own folder, as the program reads them from its own.
   const CurrentFolder current(VESTAN_DATA_DIR);
   for (const Case& c : cases) {
     MachineHarness h;
-    h.Ctl.Read(std::string(VESTAN_DATA_DIR) + "/hanuc.ctl");
+    h.Ctl.Read(std::string(VESTAN_DATA_DIR) + "/" + c.controller);
     const DefinitionReadResult result = h.Read(std::string(VESTAN_DATA_DIR) + "/" + c.file);
     ASSERT_EQ(result.State, kFileRead) << c.file;
     for (const DefinitionNote& note : result.Notes) ADD_FAILURE() << FormatNote(note);
@@ -458,12 +461,19 @@ TEST(ShippedMachines, ReadWithoutNotesOrMessages) {
     EXPECT_EQ(h.Limits.Enabled[2], 1) << c.file;
   }
   MachineHarness h;
-  h.Ctl.Read(std::string(VESTAN_DATA_DIR) + "/hanuc.ctl");
+  h.Ctl.Read(std::string(VESTAN_DATA_DIR) + "/hanuc5x.ctl");
   h.Read(std::string(VESTAN_DATA_DIR) + "/oguma5x.mtl");
   EXPECT_EQ(h.Ctl.Controller.Rotary[0].Letter, 'A');
   EXPECT_EQ(h.Ctl.Controller.Rotary[1].Letter, 'C');
   EXPECT_EQ(h.Limits.Enabled, (std::array<int32_t, 5>{1, 1, 1, 1, 1}));
   EXPECT_EQ(h.Limits.Minimum[3], -120.0);
+  // The controller solves tool vectors within the machine's rotary strokes.
+  for (size_t k = 0; k < 2; ++k) {
+    const RotaryAxisRules& rotary = h.Ctl.Controller.Rotary[k];
+    EXPECT_EQ(rotary.RangeGiven, 1) << k;
+    EXPECT_EQ(rotary.RangeMinimum, h.Limits.Minimum[3 + k]) << k;
+    EXPECT_EQ(rotary.RangeMaximum, h.Limits.Maximum[3 + k]) << k;
+  }
   EXPECT_EQ(h.Machine.Route.StepCount, 3);
   EXPECT_EQ(h.Machine.Route.Steps[1], (std::array<int32_t, 5>{0, 0, 0, 1, 1}));
   EXPECT_EQ(h.Machine.MaximumFeedrate, (std::array<float, 3>{20000, 20000, 15000}));
