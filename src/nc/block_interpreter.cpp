@@ -450,6 +450,7 @@ void BlockScan::StartBlock() {
   programAtStart_ = modal_.ProgramPosition;
   move_.EndsRotation = 0;
   move_.EndsRotationWords = 0;
+  move_.LongRotaryMovesTold = 0;
   // A move restored from the look-ahead may carry an older switch.
   move_.CuttingEnabled = modal_.CuttingEnabled;
   modal_.MoveExists = 0;
@@ -1950,7 +1951,10 @@ void BlockScan::SWord() {
 void BlockScan::PointToolAlong(const Vec3& axis) {
   const RotaryModalInputs inputs = MakeRotaryModalInputs(c_, r_);
   RotarySolver solver{r_.Defs.Kinematics, ctl_, inputs, c_.RotarySolve,
-                      RotaryWarningReport(c_, r_)};
+                      [this](double before1, double before2, double after1, double after2) {
+                        CheckLongRotaryMove(c_, r_, before1, before2, after1, after2);
+                        ++move_.LongRotaryMovesTold;
+                      }};
   // The interpreter solves within the controller's own rotary ranges
   // (ROTARY1/2 RANGE); the run checks the result against the machine's.
   RotaryAngles angles = ChooseRotaryAnglesForToolAxis(
@@ -2230,6 +2234,7 @@ void InterpretNcBlock(NcContext& context, NcPassRecords& records) {
   const BlockInterpreterHooks* hooks = records.BlockHooks;
   if (records.ActiveReadPlugin >= 0) {
     context.Move.Start = context.Move.End;
+    context.Move.LongRotaryMovesTold = 0;
     context.Modal.MoveExists = 0;
     PluginPathRecord record;
     if (hooks != nullptr && hooks->NextPluginRecord && hooks->NextPluginRecord(context, record))

@@ -95,6 +95,11 @@ struct NcMove {
   double LeadAngle = 0.0;
   int32_t TiltKind = 0;
   double TiltAngle = 0.0;
+  // Long rotary movements the interpreter's own solution of the block
+  // (towards its tool vector) told the warning report and the run's steps
+  // through the move have not come to: a turn they find is that one, not
+  // told again.
+  int32_t LongRotaryMovesTold = 0;
 };
 
 // The moves cutter-radius compensation looks at: two as programmed, three as

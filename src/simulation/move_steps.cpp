@@ -600,8 +600,16 @@ void PointToolAtStep(NcContext& nc, NcPassRecords& records, const RotaryModalInp
   const double length = VectorLength(axis);
   if (!(length > 0.0)) return;
   for (double& c : axis) c /= length;
-  RotarySolver solver{defs.Kinematics, defs.Controller, inputs, nc.RotarySolve,
-                      RotaryWarningReport(nc, records)};
+  RotarySolver solver{
+      defs.Kinematics, defs.Controller, inputs, nc.RotarySolve,
+      [&nc, &records](double before1, double before2, double after1, double after2) {
+        // The interpreter's solution of the block told this turn.
+        if (nc.Move.LongRotaryMovesTold > 0) {
+          --nc.Move.LongRotaryMovesTold;
+          return;
+        }
+        CheckLongRotaryMove(nc, records, before1, before2, after1, after2);
+      }};
   const RotaryAngles angles =
       ChooseRotaryAnglesForToolAxis(solver, axis, v.Previous, MachineRotaryRanges(defs.Limits));
   v.Previous = angles;

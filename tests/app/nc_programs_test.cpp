@@ -275,48 +275,54 @@ TEST(NcPrograms, TheReportAfterARunIsTheReportOfTheProgram) {
   }
 }
 
-// The rotary warning report of a run on the table-table machine: the tool
-// leaning 25 degrees toward -Y, then 35, turns A past its stroke's end (30):
-// the only solution left turns C by 180, and the report says so at the
-// block; WARNING LEVEL 0 writes none, nor does the same move as a rapid.
-TEST(NcPrograms, TheRotaryWarningReportTellsTheLongRotaryMove) {
+// The rotary warning report of a run on the shipped 5-axis pair (hanuc5x.ctl
+// with oguma5x.mtl). The tilted program leans the tool 25 degrees toward -Y
+// (A25 C0: A atan(0.423 / 0.906)), then 35 (atan(0.574 / 0.819)): A35 lies
+// past its stroke's end (30), and the only solution left, A-35, turns C by
+// half a turn. Upright again (A0, C kept at -180) and leaning 25 toward +Y,
+// A25 C-180 is nearer than A-25 C0; at 35 the turn comes once more. Each
+// turn is listed once, also with a data check before the run or a verify
+// report after it.
+TEST(NcPrograms, TheRotaryWarningReportListsEachTurnOnce) {
+  const std::string expected =
+      "<<< WARNING INFORMATION >>>\n-----------\n"
+      "10:X5. I0 J-0.574 K0.819\n* Long movement of rotary axis *\n"
+      "( 25.027279 , 0.000000 ) -> ( -35.024873 , -180.000000 )\n\n"
+      "13:X20. I0 J0.574 K0.819\n* Long movement of rotary axis *\n"
+      "( 25.027279 , -180.000000 ) -> ( -35.024873 , 0.000000 )\n\n";
+  const std::string program = testing::ScratchFolder::Read(std::string(VESTAN_FIXTURES_DIR) +
+                                                           "/nc/tool_vector/tilted_flips.nc");
+  for (const char* options : {"-X6", "-V -X6", "-X6 -VA"}) {
+    ExampleFolder f;
+    f.Folder.Write("tilted_flips.nc", program);
+    ASSERT_EQ(f.Run("-I vestan.ini -T atc.ttl -C hanuc5x.ctl -M oguma5x.mtl " + kSlotStock +
+                    "tilted_flips.nc " + options),
+              0)
+        << options << "\n"
+        << f.Read("err.txt");
+    EXPECT_EQ(f.Read("tilted_flips_warning.txt"), expected) << options;
+  }
+}
+
+// WARNING LEVEL 0 writes no warning report, nor does a rapid move that turns
+// C by half a turn.
+TEST(NcPrograms, NoWarningReportAtLevelZeroNorForARapid) {
   struct Case {
     const char* Name;
     const char* Level;
     const char* Motion;
-    bool Written;
   };
-  const Case cases[] = {{"level 1", "WARNING LEVEL=1\n", "G01", true},
-                        {"level 0", "WARNING LEVEL=0\n", "G01", false},
-                        {"a rapid", "WARNING LEVEL=1\n", "G00", false}};
+  const Case cases[] = {{"level 0", "WARNING LEVEL=0\n", "G01"}, {"a rapid", "", "G00"}};
   for (const Case& c : cases) {
     ExampleFolder f;
     f.Folder.Write("flip.nc", std::string("%\nG90 G54 G17\nT1 M6\nG00 X0 Y0 Z20. S3000 M03\n"
                                           "G43.5 H1\nG01 X0 Y0 Z10. I0 J-0.423 K0.906 F1000\n") +
                                   c.Motion + " X5. I0 J-0.574 K0.819\nG49\nG00 Z100.\nM30\n%\n");
-    // The controller's own A range is the machine's: the interpreter picks
-    // the ends the run can reach.
-    f.Folder.Write("c.ctl", f.Read("hanuc.ctl") + "\nROTARY1 RANGE=-120,30\n" + c.Level);
+    f.Folder.Write("c.ctl", f.Read("hanuc5x.ctl") + "\n" + c.Level);
     ASSERT_EQ(f.Run("-C c.ctl -M oguma5x.mtl " + kSlotStock + "flip.nc -X6"), 0)
         << c.Name << "\n"
         << f.Read("err.txt");
-    const std::filesystem::path report = f.Folder / "flip_warning.txt";
-    ASSERT_EQ(std::filesystem::exists(report), c.Written) << c.Name;
-    if (!c.Written) continue;
-    const std::vector<std::string> lines = ReportLines(f.Read("flip_warning.txt"));
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "<<< WARNING INFORMATION >>>");
-    EXPECT_EQ(lines[1], "-----------");
-    EXPECT_EQ(lines[2], "7:" + std::string(c.Motion) + " X5. I0 J-0.574 K0.819");
-    EXPECT_EQ(lines[3], "* Long movement of rotary axis *");
-    double a0 = 0, c0 = 0, a1 = 0, c1 = 0;
-    ASSERT_EQ(std::sscanf(lines[4].c_str(), "( %lf , %lf ) -> ( %lf , %lf )", &a0, &c0, &a1, &c1),
-              4)
-        << lines[4];
-    // From A of 25 to 30 (the stroke's end) over to -30 to -35: C turns.
-    EXPECT_TRUE(a0 >= 24.9 && a0 <= 30.0) << lines[4];
-    EXPECT_TRUE(a1 >= -35.1 && a1 <= -30.0) << lines[4];
-    EXPECT_NEAR(std::fabs(c1 - c0), 180.0, 1e-6) << lines[4];
+    EXPECT_FALSE(std::filesystem::exists(f.Folder / "flip_warning.txt")) << c.Name;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -23,6 +24,7 @@
 #include "simulation/session_runs.h"
 #include "support/recording_cutting.h"
 #include "support/session_records.h"
+#include "support/text_lines.h"
 
 namespace vestan {
 namespace {
@@ -78,9 +80,15 @@ std::string Pose(double x, double y, double z, int status) {
 
 // The table machine: A tilts about X through the table centre (0, 0, -180),
 // C turns about Z; the tool tip is seen from the table, so a turn of the
-// table turns the tip the same way about the axis.
+// table turns the tip the same way about the axis. Under the shipped
+// controller, or the one at controller (read before the machine, as at
+// start-up).
 struct TableRun : StepRun {
-  explicit TableRun(double movePitch) : StepRun(movePitch) {
+  explicit TableRun(double movePitch, const std::string& controller = "") : StepRun(movePitch) {
+    if (!controller.empty()) {
+      S.Defs.Paths.Controller = controller;
+      EXPECT_EQ(ReadControllerInto(testing::DefinitionReadsOf(S)).State, kFileRead);
+    }
     S.Defs.Paths.Machine = std::string(VESTAN_DATA_DIR) + "/oguma5x.mtl";
     EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileRead);
     EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(S)).State, kFileRead);
@@ -516,6 +524,53 @@ TEST(MoveSteps, ToolVectorModeTurnsTheToolAxisBetweenItsVectors) {
   EXPECT_EQ(run.Trace, expected);
   EXPECT_NEAR(run.S.Records.Nc().Position.MachinePosition[3], -30.0, 1e-5);
   EXPECT_NEAR(run.S.Records.Nc().Position.MachinePosition[4], 0.0, 1e-9);
+}
+
+// Leaning the tool from 25 to 35 degrees toward -Y on the table machine
+// leaves one solution within A's stroke (-120 to 30): A-35 with C turned
+// half a turn, a long rotary movement for the warning report. Under the
+// shipped 5-axis controller, whose A range is the stroke, the interpreter's
+// solution of the block tells it (A25 C0 to A-35 C-180: atan(0.423 /
+// 0.906) and atan(0.574 / 0.819)); the run's steps turn C where A reaches
+// 30 and do not tell that turn again. Under the 3-axis controller, which
+// gives no ranges, the interpreter keeps A35 C0, beyond the stroke: the
+// steps' turn, told once, is the only one, and the move's end over-strokes.
+TEST(MoveSteps, ALongRotaryMovementOfAToolVectorMoveIsToldOnce) {
+  struct Case {
+    const char* Controller;
+    const char* Entry;  // empty: the steps' turn, from just below A30 to just below A-30
+    MoveEnd End;
+  };
+  const Case cases[] = {
+      {"hanuc5x.ctl", "( 25.027279 , 0.000000 ) -> ( -35.024873 , -180.000000 )", MoveEnd::kNone},
+      {"hanuc.ctl", "", MoveEnd::kOverStroke},
+  };
+  for (const Case& c : cases) {
+    TableRun run(1.0, std::string(VESTAN_DATA_DIR) + "/" + c.Controller);
+    run.S.Control.CuttingMode.store(kCuttingShowResult);
+    run.Program(
+        "G90 G54 G17\nG00 X0 Y0 Z20.\nG43.5 H1\nG01 Z10. I0 J-0.423 K0.906 F1000\n"
+        "X5. I0 J-0.574 K0.819\n");
+    EXPECT_EQ(run.Ends.back(), c.End) << c.Controller;
+    BlockEndState& report = run.S.Records.Nc().BlockEnd;
+    EXPECT_EQ(report.WarningCount, 1) << c.Controller;
+    report.WarningStream.reset();
+    const std::vector<std::string> lines =
+        testing::LinesOf(testing::ScratchFolder::Read(run.Run.Folder / "p_warning.txt"));
+    ASSERT_EQ(lines.size(), 6u) << c.Controller;
+    EXPECT_EQ(lines[2], "6:X5. I0 J-0.574 K0.819") << c.Controller;
+    EXPECT_EQ(lines[3], "* Long movement of rotary axis *") << c.Controller;
+    if (*c.Entry != '\0') {
+      EXPECT_EQ(lines[4], c.Entry);
+      continue;
+    }
+    double a0 = 0, c0 = 0, a1 = 0, c1 = 0;
+    ASSERT_EQ(std::sscanf(lines[4].c_str(), "( %lf , %lf ) -> ( %lf , %lf )", &a0, &c0, &a1, &c1),
+              4)
+        << lines[4];
+    EXPECT_TRUE(a0 > 29.0 && a0 <= 30.0 && c0 == 0.0) << lines[4];
+    EXPECT_TRUE(a1 < -30.0 && a1 > -31.0 && c1 == -180.0) << lines[4];
+  }
 }
 
 TEST(MoveSteps, ToolTipControlStartsWhereTheToolStands) {
@@ -1015,15 +1070,9 @@ namespace {
 
 // The table machine under a controller of another dialect (the shipped
 // controller's offsets: G54 at -50, -50, 110).
-struct DialectRun : StepRun {
-  DialectRun(double movePitch, const char* controller) : StepRun(movePitch) {
-    S.Defs.Paths.Controller = std::string(VESTAN_FIXTURES_DIR) + "/definitions/" + controller;
-    EXPECT_EQ(ReadControllerInto(testing::DefinitionReadsOf(S)).State, kFileRead);
-    S.Defs.Paths.Machine = std::string(VESTAN_DATA_DIR) + "/oguma5x.mtl";
-    EXPECT_EQ(ReadMachineInto(testing::DefinitionReadsOf(S), 1).State, kFileRead);
-    EXPECT_EQ(ReadToolTableInto(testing::DefinitionReadsOf(S)).State, kFileRead);
-    S.Defs.Tools.Layout = ToolLayout{};
-  }
+struct DialectRun : TableRun {
+  DialectRun(double movePitch, const char* controller)
+      : TableRun(movePitch, std::string(VESTAN_FIXTURES_DIR) + "/definitions/" + controller) {}
 };
 
 // The hand-worked plane of the table machine: turned -90 degrees about X,
