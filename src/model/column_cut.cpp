@@ -120,19 +120,45 @@ std::span<const double> CutColumnThroughEdit(CutContext& cut, CutGridContext& gr
   std::unique_lock<std::mutex> lock;
   if (cut.ColumnEditLock != nullptr) {
     // A column within its own slots that stays there touches nothing of
-    // another row's: only a column that grows out of them, or a long one,
-    // takes the set's long columns, under the lock. A cut with no room
-    // changes nothing, and is made again below.
-    if (set.Counts[column] <= set.Stride) {
-      DexelColumnEdit own = detail::OpenDexelColumn(set, column);
-      const ColumnEditStatus status = cutEdit(own);
-      if (status == ColumnEditStatus::kUnchanged) return {};
-      if (status == ColumnEditStatus::kChanged) {
+    // another row's, nor does a long column that stays long: its arrays are
+    // its own. Only a column that moves between the two takes or gives back
+    // an entry of the set's long columns, under the lock. A cut with no room
+    // changes nothing, and is made again on a copy.
+    DexelColumnEdit own = detail::OpenDexelColumn(set, column);
+    const bool wasLong = set.Counts[column] > set.Stride;
+    const ColumnEditStatus status = cutEdit(own);
+    if (status == ColumnEditStatus::kUnchanged) return {};
+    if (status == ColumnEditStatus::kChanged) {
+      if (!wasLong) {
         set.Counts[column] = own.Count;
-        return BookColumnCut(grid, c, pieces.first(removed));
+      } else {
+        if (own.Count <= set.Stride) lock = std::unique_lock<std::mutex>(*cut.ColumnEditLock);
+        detail::CloseDexelColumn(set, column, own.Count);
       }
+      return BookColumnCut(grid, c, pieces.first(removed));
     }
-    lock = std::unique_lock<std::mutex>(*cut.ColumnEditLock);
+    if (!wasLong) {
+      lock = std::unique_lock<std::mutex>(*cut.ColumnEditLock);
+    } else {
+      // A long column that grows (a cut splitting one of its pieces) is
+      // staged on a copy and written back into its own arrays.
+      DexelColumnEdit copy = CopyDexelColumnForEdit(set, column, cut.ColumnScratch);
+      const ColumnEditStatus grown = cutEdit(copy);
+      if (grown == ColumnEditStatus::kUnchanged) return {};
+      if (grown == ColumnEditStatus::kChanged &&
+          detail::RewriteLongColumn(set, column, copy.Values.first(copy.Count), copy.Flags,
+                                    copy.Attributes))
+        return BookColumnCut(grid, c, pieces.first(removed));
+      lock = std::unique_lock<std::mutex>(*cut.ColumnEditLock);
+      if (grown == ColumnEditStatus::kNoRoom) {
+        ++set.RefusedWrites;
+        return {};
+      }
+      if (!SetDexelColumn(set, column, copy.Values.first(copy.Count), copy.Flags,
+                          copy.Attributes))
+        return {};
+      return BookColumnCut(grid, c, pieces.first(removed));
+    }
   }
   const ColumnEditResult result = EditDexelColumn(set, column, cut.ColumnScratch, cutEdit);
   if (result != ColumnEditResult::kChanged) return {};

@@ -587,6 +587,26 @@ void CloseDexelColumn(DexelSet& set, int32_t column, int32_t newCount) {
   set.Counts[column] = newCount;
 }
 
+bool RewriteLongColumn(DexelSet& set, int32_t column, std::span<const double> values,
+                       std::span<const uint8_t> flags, std::span<const int32_t> attributes) {
+  const int32_t oldCount = set.Counts[column];
+  const size_t count = values.size();
+  if (oldCount <= set.Stride || count <= static_cast<size_t>(set.Stride) ||
+      count > static_cast<size_t>(kMaxColumnValues) || flags.size() < count ||
+      attributes.size() < count)
+    return false;
+  LongColumn& own = set.LongColumns[LongIndex(set, column)];
+  // Beyond the old values a value could widen the set's extent (a column is
+  // not always in order).
+  const auto [low, high] = std::minmax_element(own.Values.begin(), own.Values.end());
+  for (const double value : values)
+    if (!(value >= *low && value <= *high)) return false;
+  own = LongColumn{ExactCopy(values, count), ExactCopy(flags, count),
+                   ExactCopy(attributes, count)};
+  set.Counts[column] = static_cast<int32_t>(count);
+  return true;
+}
+
 }  // namespace detail
 
 DexelColumnEdit CopyDexelColumnForEdit(const DexelSet& set, int32_t column,

@@ -422,6 +422,12 @@ inline DexelColumnEdit OpenDexelColumn(DexelSet& set, int32_t column) {
 }
 // Settles the column at newCount values after an edit of its own storage.
 void CloseDexelColumn(DexelSet& set, int32_t column, int32_t newCount);
+// SetDexelColumn for a long column that stays long, whose new values lie
+// within its old first and last value (a cut's): its own arrays take them
+// and its entry stays, so that the set's long columns and its value extent
+// are left as they are. False, with nothing written, for any other column.
+bool RewriteLongColumn(DexelSet& set, int32_t column, std::span<const double> values,
+                       std::span<const uint8_t> flags, std::span<const int32_t> attributes);
 }  // namespace detail
 
 // A copy of the column in scratch, opened for an edit with room for two more

@@ -1057,6 +1057,40 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
   EXPECT_GT(holdersBooked, 0);
 }
 
+// The poses cut as a feed move's, each batch of them marking the blocks
+// anew, alike by the reference and together by the kernel.
+void ExpectFeedPosesCutTogetherAlike(std::unique_ptr<PoseWorld> (&worlds)[2],
+                                     const std::vector<PoseToCut>& poses, const std::string& what) {
+  ExpectPosesCutTogetherAlike(
+      worlds, poses,
+      [](PoseWorld& w) {
+        w.Run.MotionMode = kMotionLinear;
+        w.Run.MoveCutFlag = 0;
+        w.Blocks.Mark();
+      },
+      what);
+}
+
+// The reference and the kernel on a box 12 x 4 x 6 of pitch 0.2 with a
+// ball of diameter 2 and no holder, height or chip-width check, the kernel
+// cutting on threads threads, however few lines its passes visit.
+void MakeSmallBallWorlds(std::unique_ptr<PoseWorld> (&worlds)[2], int32_t threads) {
+  for (auto& w : worlds) {
+    w = std::make_unique<PoseWorld>();
+    w->MakeBox({0, 0, 0, 12, 4, 6}, 0.2);
+    ToolRecord& ball = w->Tools.Table.Records[kBallTool];
+    ball.Diameter = 2;
+    ball.CuttingLength = 8;
+    w->Use(kBallTool);
+    w->Checks.ArborCheck = 0;
+    w->Checks.HeightCheck = 0;
+    w->Checks.ChipWidthCheck = 0;
+    w->Cut.Threads = threads;
+    w->Cut.ParallelMinColumns = 0;
+  }
+  worlds[0]->Reference = true;
+}
+
 // A D2 ball clearing a box at its full depth, as a CAM program clears it
 // (lines along X 0.25 to 0.5 mm apart, each entered by a plunge, poses
 // 0.1 mm apart), on a grid of pitch 0.2: each line's poses cut together
@@ -1065,21 +1099,8 @@ TEST(ToolPoseCutting, PosesOfAMoveCutTogetherAreBitIdenticalToOneAfterAnother) {
 // run's flags are the reference's cutting the poses one after another.
 TEST(ToolPoseCutting, SmallBallClearingCutTogetherIsBitIdenticalOnAnyThreads) {
   for (int32_t threads : {1, 2, 8}) {
-    std::unique_ptr<PoseWorld> worlds[2] = {std::make_unique<PoseWorld>(),
-                                            std::make_unique<PoseWorld>()};
-    for (auto& w : worlds) {
-      w->MakeBox({0, 0, 0, 12, 4, 6}, 0.2);
-      ToolRecord& ball = w->Tools.Table.Records[kBallTool];
-      ball.Diameter = 2;
-      ball.CuttingLength = 8;
-      w->Use(kBallTool);
-      w->Checks.ArborCheck = 0;
-      w->Checks.HeightCheck = 0;
-      w->Checks.ChipWidthCheck = 0;
-      w->Cut.Threads = threads;
-      w->Cut.ParallelMinColumns = 0;
-    }
-    worlds[0]->Reference = true;
+    std::unique_ptr<PoseWorld> worlds[2];
+    MakeSmallBallWorlds(worlds, threads);
     const std::string what = std::to_string(threads) + " threads";
     if (threads > 1) ASSERT_TRUE(PosesCutTogether(worlds[1]->Cut, worlds[1]->Model())) << what;
     const uint8_t pen = worlds[0]->Tool.PenTag;
@@ -1094,18 +1115,49 @@ TEST(ToolPoseCutting, SmallBallClearingCutTogetherIsBitIdenticalOnAnyThreads) {
       for (int i = 1; i <= 120; ++i)
         poses.push_back(
             {{from + (to - from) * i / 120.0, y, 1.5}, kUp, {pen, pen}, {line, line + 1}});
-      ExpectPosesCutTogetherAlike(
-          worlds, poses,
-          [](PoseWorld& w) {
-            w.Run.MotionMode = kMotionLinear;
-            w.Run.MoveCutFlag = 0;
-            w.Blocks.Mark();
-          },
-          what + " line " + std::to_string(line));
+      ExpectFeedPosesCutTogetherAlike(worlds, poses, what + " line " + std::to_string(line));
       if (::testing::Test::HasFailure()) return;
     }
     // The lines cut: a clearing, not poses in the air.
     EXPECT_GT(line, 6) << what;
+    EXPECT_EQ(worlds[1]->Run.MoveCutFlag, 1) << what;
+  }
+}
+
+// A small ball following a contour of waves along X, lines along X going
+// deeper round by round: the lines across the waves (the X and the Y
+// columns) hold many pairs, so that their cuts go on in their own arrays,
+// split them, grow them and bring them back into their slots while the
+// threads cut their bands at once. On 1, 2 and 8 threads the model, each
+// pose's removed volume and the run's flags are the reference's cutting the
+// poses one after another.
+TEST(ToolPoseCutting, ContourOverLongColumnsCutTogetherIsBitIdenticalOnAnyThreads) {
+  for (int32_t threads : {1, 2, 8}) {
+    std::unique_ptr<PoseWorld> worlds[2];
+    MakeSmallBallWorlds(worlds, threads);
+    const std::string what = std::to_string(threads) + " threads";
+    const uint8_t pen = worlds[0]->Tool.PenTag;
+    int32_t longest = 0;
+    for (int round = 0; round < 3; ++round) {
+      const double depth = 4.0 - 0.6 * round;
+      std::vector<PoseToCut> poses;
+      int line = 0;
+      for (double y = 0.4 + 0.15 * round; y <= 3.6; y += 0.35, ++line) {
+        const double from = line % 2 == 0 ? 0.0 : 12.0, to = 12.0 - from;
+        for (int i = 0; i <= 120; ++i) {
+          const double x = from + (to - from) * i / 120.0;
+          const double z = depth + 1.1 * std::sin(3.0 * x + round) * std::cos(1.3 * y);
+          poses.push_back({{x, y, z}, kUp, {pen, pen}, {round, line}});
+        }
+      }
+      ExpectFeedPosesCutTogetherAlike(worlds, poses, what + " round " + std::to_string(round));
+      if (::testing::Test::HasFailure()) return;
+      for (int direction : {kDirectionX, kDirectionY})
+        for (int32_t count : worlds[1]->Model().SetByDirection(direction).Counts)
+          longest = std::max(longest, count);
+    }
+    // The waves made long columns, which the later rounds cut.
+    EXPECT_GT(longest, kDexelStride) << what;
     EXPECT_EQ(worlds[1]->Run.MoveCutFlag, 1) << what;
   }
 }
