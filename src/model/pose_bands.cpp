@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -75,8 +77,24 @@ struct MainPassWorkers::BandBatch {
   std::vector<int32_t> BandOfRow, Differences;
   // Per merge task, the lines its passes visited in each context.
   std::vector<std::array<int64_t, 3>> Visited;
+  // Per task, what cutting it took: nanoseconds and lines visited.
+  std::vector<int64_t> TaskNs, TaskLines;
+  // Per context, about how long a line takes to cut, from the batches
+  // before (0: not known yet): a line of a set whose columns hold many
+  // pairs costs several of another's, and a band of such lines is split
+  // finer. Only the bands' sizes and their dealing follow it, never what is
+  // cut.
+  std::array<double, 3> LineNs{};
 
   size_t Index(size_t c, size_t p) const { return c * Passes.size() + p; }
+  // The weight of a line of context c, in lines of the cheapest context
+  // (1 until every context that has lines has been timed).
+  double LineWeight(size_t c) const {
+    double least = 0.0;
+    for (const double ns : LineNs)
+      if (ns > 0.0 && (least == 0.0 || ns < least)) least = ns;
+    return least > 0.0 && LineNs[c] > 0.0 ? std::clamp(LineNs[c] / least, 1.0, 64.0) : 1.0;
+  }
 };
 
 void MainPassWorkers::BandBatchFree::operator()(BandBatch* batch) const { delete batch; }
@@ -134,9 +152,15 @@ void SplitBands(BandBatch& batch, int32_t threads) {
       rowPasses[c] += int64_t{g.V1} - g.V0 + 1;
       contextLines[c] += (int64_t{g.V1} - g.V0 + 1) * (int64_t{g.U1} - g.U0 + 1);
     }
-  const int64_t largest =
-      std::max<int64_t>(1, (contextLines[0] + contextLines[1] + contextLines[2]) /
-                               (kBandsPerShare * std::max<int64_t>(threads, 1)));
+  // Lines weighed by what a line of their context costs.
+  std::array<double, 3> weight{};
+  double weighed = 0.0;
+  for (size_t c = 0; c < 3; ++c) {
+    weight[c] = batch.LineWeight(c);
+    weighed += weight[c] * static_cast<double>(contextLines[c]);
+  }
+  const double largest =
+      std::max(1.0, weighed / static_cast<double>(kBandsPerShare * std::max<int64_t>(threads, 1)));
   for (size_t c = 0; c < 3; ++c) {
     const std::span<const BandBatch::Range> ranges(batch.Ranges.data() + c * passes, passes);
     int32_t low = std::numeric_limits<int32_t>::max(), high = -1;
@@ -150,6 +174,7 @@ void SplitBands(BandBatch& batch, int32_t threads) {
     rows.assign(2, 0);
     if (high < low) continue;
     // Lines per row: differences, then running sums.
+    const double weighs = weight[c];
     std::vector<int64_t>& weight = batch.Weights;
     weight.assign(static_cast<size_t>(high - low) + 2, 0);
     for (const BandBatch::Range& g : ranges) {
@@ -170,9 +195,14 @@ void SplitBands(BandBatch& batch, int32_t threads) {
     // and would be cut mostly in set-ups), unless the band would then hold
     // more than its share of the batch's lines.
     const int64_t rowCount = high - low + 1;
+    const double lines = weight[c] * static_cast<double>(std::max<int64_t>(total, 1));
     const int64_t bandRows = std::max<int64_t>(
-        kMinBandRows, (kBandPassLines * rowPasses[c] + total - 1) / std::max<int64_t>(total, 1));
-    const int64_t split = std::max(rowCount / bandRows, (total + largest - 1) / largest);
+        kMinBandRows,
+        static_cast<int64_t>(std::ceil(static_cast<double>(kBandPassLines * rowPasses[c]) / lines)));
+    const int64_t split = std::max(
+        rowCount / bandRows,
+        static_cast<int64_t>(std::min(std::ceil(weight[c] * static_cast<double>(total) / largest),
+                                      static_cast<double>(rowCount))));
     const int32_t count = static_cast<int32_t>(
         std::clamp<int64_t>(std::min(split, rowCount / kMinBandRows), 1, batch.Bands));
     // Each band its own task: a context's bands need not fill the threads,
@@ -186,9 +216,12 @@ void SplitBands(BandBatch& batch, int32_t threads) {
       sum += weight[static_cast<size_t>(j - low)];
       while (part < count && sum * count >= total * part) rows[static_cast<size_t>(part++)] = j + 1;
     }
-    for (size_t band = 0; band < static_cast<size_t>(count); ++band)
+    for (size_t band = 0; band < static_cast<size_t>(count); ++band) {
+      int64_t lines = 0;
       for (int32_t j = rows[band]; j < rows[band + 1]; ++j)
-        cost[c * bands + band] += weight[static_cast<size_t>(j - low)];
+        lines += weight[static_cast<size_t>(j - low)];
+      cost[c * bands + band] = static_cast<int64_t>(weighs * static_cast<double>(lines));
+    }
   }
 }
 
@@ -322,6 +355,8 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
   CutGridContext grid = cut.Grids[c];
   grid.MarkCache = {};
   const std::array<int32_t, 2>* const spans = batch.BandSpans.data() + batch.Index(c, 0);
+  const auto started = std::chrono::steady_clock::now();
+  int64_t visited = 0;
   for (size_t n = batch.BandPassStart[task]; n < batch.BandPassStart[task + 1]; ++n) {
     const size_t p = batch.BandPasses[n];
     const PreparedMainPass& pass = batch.Passes[p];
@@ -356,6 +391,29 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
     out.Count = grid.RemovedCount;
     out.FaceFlags = r.CutFaceFlags;
     out.Visited = grid.VisitedColumns;
+    visited += grid.VisitedColumns;
+  }
+  batch.TaskNs[static_cast<size_t>(k)] =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                           started)
+          .count();
+  batch.TaskLines[static_cast<size_t>(k)] = visited;
+}
+
+// Each context's time per line from the tasks just cut, folded into what the
+// batches before found.
+void LearnLineCosts(BandBatch& batch) {
+  std::array<int64_t, 3> ns{}, lines{};
+  for (size_t k = 0; k < batch.Tasks.size(); ++k) {
+    const size_t c = static_cast<size_t>(batch.Tasks[k]) / static_cast<size_t>(batch.Bands);
+    ns[c] += batch.TaskNs[k];
+    lines[c] += batch.TaskLines[k];
+  }
+  for (size_t c = 0; c < 3; ++c) {
+    // A few lines tell little.
+    if (lines[c] < 1000) continue;
+    const double now = static_cast<double>(ns[c]) / static_cast<double>(lines[c]);
+    batch.LineNs[c] = batch.LineNs[c] > 0.0 ? 0.75 * batch.LineNs[c] + 0.25 * now : now;
   }
 }
 
@@ -449,9 +507,12 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
     CutBand(workers, cut, batch, k, t);
   };
   const int32_t tasks = static_cast<int32_t>(batch.Tasks.size());
+  batch.TaskNs.assign(batch.Tasks.size(), 0);
+  batch.TaskLines.assign(batch.Tasks.size(), 0);
   // Another cutter has the shared pool: the bands are cut here, in order.
   if (!workers.Pool->TryRun(tasks, task, threads, batch.ShareStarts.data()))
     for (int32_t k = 0; k < tasks; ++k) CutBand(workers, cut, batch, k, 0);
+  LearnLineCosts(batch);
 
   // Each pass's sums on their own: the passes are merged on the threads.
   const size_t merges = (passes.size() + kPassesPerMerge - 1) / kPassesPerMerge;
