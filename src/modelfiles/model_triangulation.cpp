@@ -383,7 +383,7 @@ class MeshBuilder {
     std::vector<Box> wave(static_cast<size_t>(boxes));
     // The Z columns are searched once and followed up the grid wave by wave.
     SurfaceZColumns z;
-    CollectSurfaceZColumns(m_, z);
+    CollectSurfaceZColumns(m_, z, threads);
     const std::function<void(int32_t, int32_t)> take = [&](int32_t, int32_t thread) {
       for (;;) {
         int32_t b = 0;

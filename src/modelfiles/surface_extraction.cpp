@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
+
+#include "model/column_ranges.h"
 
 namespace vestan {
 
@@ -436,7 +439,7 @@ void FillEdgeLine(std::span<const double> values, const std::vector<double>& lin
   }
 }
 
-void CollectSurfaceZColumns(const DexelModel& model, SurfaceZColumns& z) {
+void CollectSurfaceZColumns(const DexelModel& model, SurfaceZColumns& z, int32_t threads) {
   const std::vector<double>& gz = model.GridZ;
   const int32_t cells = model.CountZ - 1;
   z.Events.assign(static_cast<size_t>(std::max(cells, 0)), {});
@@ -444,16 +447,35 @@ void CollectSurfaceZColumns(const DexelModel& model, SurfaceZColumns& z) {
   z.Layer = 0;
   if (cells < 1) return;
   const DexelSet& set = model.ZSet();
-  for (int32_t c = 0; c < set.Columns; ++c) {
-    const std::span<const double> values = DexelColumnValues(set, c);
-    z.Held[static_cast<size_t>(c)] = ColumnHoldsPoint(values, gz.front());
-    for (const double v : values) {
-      if (v < gz.front() || v > gz.back()) continue;
-      const int32_t last = LastCellFrom(gz, 0, cells - 1, v);
-      for (int32_t m = FirstCellReaching(gz, 0, cells - 1, v); m <= last; ++m) {
-        std::vector<int32_t>& events = z.Events[static_cast<size_t>(m)];
-        if (events.empty() || events.back() != c) events.push_back(c);
+  // Each range of columns lists its own, joined in the ranges' order: every
+  // slab's columns stay ascending, as one pass over them lists them.
+  const int32_t ranges = ColumnRangeCount(set.Columns, threads);
+  std::vector<std::vector<std::vector<int32_t>>> found(static_cast<size_t>(ranges));
+  ForColumnRanges(set.Columns, threads, [&](int32_t range, int64_t first, int64_t end) {
+    std::vector<std::vector<int32_t>>& slabs = found[static_cast<size_t>(range)];
+    slabs.resize(static_cast<size_t>(cells));
+    for (int32_t c = static_cast<int32_t>(first); c < end; ++c) {
+      const std::span<const double> values = DexelColumnValues(set, c);
+      z.Held[static_cast<size_t>(c)] = ColumnHoldsPoint(values, gz.front());
+      for (const double v : values) {
+        if (v < gz.front() || v > gz.back()) continue;
+        const int32_t last = LastCellFrom(gz, 0, cells - 1, v);
+        for (int32_t m = FirstCellReaching(gz, 0, cells - 1, v); m <= last; ++m) {
+          std::vector<int32_t>& events = slabs[static_cast<size_t>(m)];
+          if (events.empty() || events.back() != c) events.push_back(c);
+        }
       }
+    }
+  });
+  for (size_t m = 0; m < static_cast<size_t>(cells); ++m) {
+    std::vector<int32_t>& events = z.Events[m];
+    size_t count = 0;
+    for (const auto& slabs : found) count += slabs.empty() ? 0 : slabs[m].size();
+    events.reserve(count);
+    for (auto& slabs : found) {
+      if (slabs.empty()) continue;
+      events.insert(events.end(), slabs[m].begin(), slabs[m].end());
+      std::vector<int32_t>().swap(slabs[m]);
     }
   }
 }

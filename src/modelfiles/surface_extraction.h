@@ -49,8 +49,9 @@ struct SurfaceZColumns {
   int32_t Layer = 0;
 };
 
-// The Z columns' events, and their holds at layer 0.
-void CollectSurfaceZColumns(const DexelModel& model, SurfaceZColumns& z);
+// The Z columns' events, and their holds at layer 0, gathered in ranges of
+// columns on threads threads (ColumnRangeCount).
+void CollectSurfaceZColumns(const DexelModel& model, SurfaceZColumns& z, int32_t threads = 1);
 // Moves the holds up to layer (at or above z.Layer).
 void RaiseSurfaceZColumns(const DexelModel& model, SurfaceZColumns& z, int32_t layer);
 
