@@ -654,16 +654,10 @@ int32_t CheckNcDataAfterRun(const DetachedPassRecords& s, int32_t mode, NcCheckR
 
 int32_t CheckNcDataToKeep(const DetachedPassRecords& s, NcCheckResults& r, KeptNcCheck& kept) {
   kept.Held = false;
-  const ModuleLinks& modules = s.Modules;
-  const bool modulesAsked = ReadModuleOf(modules, modules.ActiveRead) != nullptr ||
-                            (modules.Comment != nullptr && modules.CommentOn != 0);
-  const int64_t lines = s.Shell.LoggedLines();
-  if (modulesAsked || lines < 0) return CheckNcData(s, kCheckData, r);
   NcCheckStart start = NcCheckStartOf(s);
   const int32_t result = CheckNcData(s, kCheckData, r);
   const NcModalState& modal = s.Run.Nc().Modal;
-  if (result != kCheckDone || modal.AlarmCode != kAlarmNone || s.Shell.LoggedLines() != lines)
-    return result;
+  if (result != kCheckDone || modal.AlarmCode != kAlarmNone) return result;
   kept.Start = std::move(start);
   kept.Results = r;
   kept.AlarmCode = modal.AlarmCode;

@@ -213,10 +213,10 @@ struct KeptNcCheck {
   NcAlarmPlace AlarmPlace;
 };
 
-// A mode-1 check as CheckNcData makes it, kept in kept when a later check
-// from the same start would find the same: it found no alarm, wrote no log
-// line (the host counts them) and asked no read or comment module, whose
-// answers may change from one call to the next.
+// A mode-1 check as CheckNcData makes it, kept in kept for a later check of
+// the same job from the same start when it found no alarm: the job checks
+// its program once, the answers of a read or comment module and the lines it
+// logged included.
 int32_t CheckNcDataToKeep(const DetachedPassRecords& records, NcCheckResults& results,
                           KeptNcCheck& kept);
 

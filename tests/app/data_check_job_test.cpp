@@ -1,8 +1,9 @@
 // How often a command-line job checks its program: a run with its verify
 // report before or after it and a workpiece fitted to the program (-X6 -V
-// or -VA without -D) checks once where the report's check would find the
-// same, and as before where it might not; a check that fails still ends the
-// job before the run.
+// or -VA without -D) checks once where the report's check starts where the
+// fitting's did, modules and logged lines or not, and again from the run's
+// start where the fit moved the control point; a check that fails still ends
+// the job before the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,41 +78,55 @@ TEST(Vestan9, AJobFittingItsStockChecksTheProgramOnceForItsReport) {
   }
 }
 
-// Where the report's check might find otherwise it is made again: the
-// control point moved onto the fitted stock, a read or comment module that
-// may answer differently, a check that logged what it met.
-TEST(Vestan9, AJobChecksAgainWhereTheSecondCheckMightFindOtherwise) {
+// A read or comment module asked by the check, or a check that logged what
+// it met, changes nothing of that: the fitting's check is the job's one,
+// and its report is that of a check of its own.
+TEST(Vestan9, AJobChecksOnceAlsoWithModulesOrALoggedLine) {
   struct Case {
     const char* Name;
     std::string Program;
     const char* Module;  // copied beside the program under its loader's name
     const char* ModuleName;
-    bool BoxTop;
   };
   const std::string modules = VESTAN_TEST_MODULES;
   const Case cases[] = {
-      {"control point on the stock", "example.nc", nullptr, nullptr, true},
-      {"read module", "raster.vsp", "read_plain.so", "vsread.so", false},
-      {"comment module", "example.nc", "nccom_plain.so", "vsnccom.so", false},
-      {"a check that logged a line", "sub.nc", nullptr, nullptr, false},
+      {"read module", "raster.vsp", "read_plain.so", "vsread.so"},
+      {"comment module", "example.nc", "nccom_plain.so", "vsnccom.so"},
+      {"a check that logged a line", "sub.nc", nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    ExampleFolder p;
-    if (c.BoxTop) p.Setting("NEW CONTROL POINT=CURRENT", "NEW CONTROL POINT=BOX-TOP");
-    if (c.Module != nullptr)
-      std::filesystem::copy_file(modules + "/" + c.Module, p.Folder / c.ModuleName);
-    p.Folder.Write("raster.vsp",
-                   "0 0 0 50\n1 0 0 -1 1000\n1 10 0 -1 1000\n1 10 5 -1 1000\n1 0 5 -1 1000\n"
-                   "0 0 5 10\n");
-    p.Folder.Write("sub.nc", CheckedProgram("G10 L2 P999 X0."));
-    p.Run("\"-P(0.5,0.5)\" " + c.Program + " -X6 -V -O cut.dme");
-    EXPECT_EQ(ChecksMade(p), 2) << c.Name << "\n" << p.Read("err.txt");
-    EXPECT_TRUE(std::filesystem::exists(p.Folder / "verify.txt")) << c.Name;
-    if (c.ModuleName != nullptr)
-      EXPECT_NE(p.Read("vestan.log").find(std::string(c.ModuleName) + " loaded."),
-                std::string::npos)
-          << c.Name;
+    std::string reports[2];
+    for (int job = 0; job < 2; ++job) {
+      ExampleFolder p;
+      if (c.Module != nullptr)
+        std::filesystem::copy_file(modules + "/" + c.Module, p.Folder / c.ModuleName);
+      p.Folder.Write("raster.vsp",
+                     "0 0 0 50\n1 0 0 -1 1000\n1 10 0 -1 1000\n1 10 5 -1 1000\n1 0 5 -1 1000\n"
+                     "0 0 5 10\n");
+      p.Folder.Write("sub.nc", CheckedProgram("G10 L2 P999 X0."));
+      // The report of a check of its own, then the job's.
+      p.Run("\"-P(0.5,0.5)\" " + c.Program + (job == 0 ? " -V6" : " -X6 -V -O cut.dme"));
+      EXPECT_EQ(ChecksMade(p), 1) << c.Name << " job " << job << "\n" << p.Read("err.txt");
+      reports[job] = ReportOf(p);
+      if (c.ModuleName != nullptr)
+        EXPECT_NE(p.Read("vestan.log").find(std::string(c.ModuleName) + " loaded."),
+                  std::string::npos)
+            << c.Name;
+    }
+    EXPECT_FALSE(reports[1].empty()) << c.Name;
+    EXPECT_EQ(reports[1], reports[0]) << c.Name;
   }
+}
+
+// A fitting that moves the control point onto the stock checks from where
+// the machine stood, and the report from where the run starts: a check of
+// its own, whose lengths and extents are those of the moves from there.
+TEST(Vestan9, AFitThatMovesTheControlPointChecksAgainFromTheRunsStart) {
+  ExampleFolder p;
+  p.Setting("NEW CONTROL POINT=CURRENT", "NEW CONTROL POINT=BOX-TOP");
+  ASSERT_EQ(p.Run("\"-P(0.5,0.5)\" example.nc -X6 -V -O cut.dme"), 0) << p.Read("err.txt");
+  EXPECT_EQ(ChecksMade(p), 2) << p.Read("err.txt");
+  EXPECT_TRUE(std::filesystem::exists(p.Folder / "verify.txt"));
 }
 
 // A check that finds an error ends the job before the run, as it did.

@@ -1132,8 +1132,8 @@ int64_t ChecksMade(const RecordingHost& host) {
 // Under automation with nothing between the commands, the verify report
 // right after a fitting selection takes that selection's check, unless
 // something the check reads moved: the control point placed elsewhere, the
-// program rewritten, another command sent; nor does a check that logged a
-// line serve twice. The report is the one a check of its own writes.
+// program rewritten, another command sent; a check that logged a line serves
+// too. The report is the one a check of its own writes.
 TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionRightBeforeIt) {
   struct Case {
     const char* Name;
@@ -1153,7 +1153,7 @@ TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionRightBeforeIt) {
        [](World& w) { w.S().Defs.Settings.ControlPoint[2] += 10.0; }, 2},
       {"program rewritten", kTwoDepthProgram, true,
        [](World& w) { w.Folder.Write("prog.nc", kPocketProgram); }, 2},
-      {"the check logged a line", logging, true, nullptr, 2},
+      {"the check logged a line", logging, true, nullptr, 1},
   };
   for (const Case& c : cases) {
     World w;
