@@ -56,7 +56,6 @@ void HeadlessHost::WriteLogEntries(const std::string& entries) const {
 }
 
 void HeadlessHost::Log(std::string_view raw) {
-  logged_.fetch_add(1);
   // Every entry is one line of text, whatever input it quotes; the line end
   // some messages carry for their box is the entry's own.
   while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.remove_suffix(1);

@@ -80,9 +80,6 @@ class ProcessServices : public PromptPort, public SoundPort, public ShellPort, p
   // otherwise it is cp932 with the fullwidth colon. Set with the language,
   // before another thread runs.
   virtual void SetPlainLog(bool) {}
-  // How many lines the log has taken so far; -1 when the host does not
-  // count them.
-  virtual int64_t LoggedLines() const { return -1; }
   // Lets the calling thread wait.
   virtual void Sleep(int32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -119,7 +116,6 @@ class HeadlessHost : public Host {
   const std::string& LogPath() const override { return logPath_; }
   void HoldLogUntilPathSet() override { holding_ = true; }
   void SetPlainLog(bool plain) override { plainLog_ = plain; }
-  int64_t LoggedLines() const override { return logged_.load(); }
 
   MessageAnswer ShowMessage(const HostMessage& message) override;
   void SetStatusText(int32_t, std::string_view) override {}
@@ -142,7 +138,6 @@ class HeadlessHost : public Host {
   bool holding_ = false;
   std::string held_;
   bool plainLog_ = false;
-  std::atomic<int64_t> logged_{0};
 };
 
 }  // namespace vestan

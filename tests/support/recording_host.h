@@ -91,12 +91,6 @@ class RecordingHost : public Host {
   }
   void RequestRedraw() override { Events.push_back({Call::kRedraw, {}}); }
   void Log(std::string_view text) override { Events.push_back({Call::kLog, std::string(text)}); }
-  // Message boxes count as the headless host's log lines they become.
-  int64_t LoggedLines() const override {
-    return std::count_if(Events.begin(), Events.end(), [](const Event& e) {
-      return e.Kind == Call::kLog || e.Kind == Call::kMessage;
-    });
-  }
   void SetLogPath(std::string path) override { LogFile = std::move(path); }
   const std::string& LogPath() const override { return LogFile; }
   std::string LogFile;
