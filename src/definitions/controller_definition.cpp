@@ -762,6 +762,11 @@ ControllerReadResult ReadControllerDefinition(std::string_view fileName,
 }
 
 void FinishControllerDefinition(ControllerDefinition& controller) {
+  controller.Dialect = IsHeidenhainDialect(controller) ? NcDialect::kHeidenhain
+                       : IsOspDialect(controller)      ? NcDialect::kOsp
+                       : controller.isSiemens != 0     ? NcDialect::kSiemens
+                       : controller.isMazak != 0       ? NcDialect::kMazak
+                                                       : NcDialect::kDefault;
   const std::array<char, 3>& slot = controller.AddressLetters;
   const std::array<char, 3>& program = controller.ProgramLetters;
   const auto sign = [&](size_t axis) { return controller.ProgramReverse[axis] != 0 ? -1 : 1; };

@@ -24,6 +24,9 @@ inline constexpr int32_t kProductDefault = 0;
 inline constexpr int32_t kProductOsp = 1;
 inline constexpr int32_t kProductHeidenhain = 11;
 
+// The dialect the interpreter reads programs in, one per controller.
+enum class NcDialect : uint8_t { kDefault, kMazak, kSiemens, kOsp, kHeidenhain };
+
 // Rules of one rotary axis.
 struct RotaryAxisRules {
   char Letter = ' ';         // blank: no such axis
@@ -152,6 +155,9 @@ struct ControllerDefinition {
 
   // Derived by FinishControllerDefinition.
   PlaneMapping Planes;
+  // From the products named: a file naming several reads programs in the
+  // first of HEIDENHAIN, OSP, SIEMENS and MAZAK it names.
+  NcDialect Dialect = NcDialect::kDefault;
 
   ControllerTables Tables;
 
@@ -193,7 +199,7 @@ ControllerReadResult ReadControllerDefinition(std::string_view fileName,
                                               ControllerReadRecords records);
 
 // Derives the plane mapping from the address letters, program letters and
-// program reverse flags.
+// program reverse flags, and the dialect from the products named.
 void FinishControllerDefinition(ControllerDefinition& controller);
 
 // The dialect by the product code or the dialect key.

@@ -102,6 +102,28 @@ TEST_F(ControllerDefinitionTest, ProductOspSelectsNoWorkOffset) {
   EXPECT_EQ(h_.Offsets.SelectedWorkOffset, 1);
 }
 
+TEST_F(ControllerDefinitionTest, TheProductsNamedChooseOneDialect) {
+  const struct Case {
+    const char* text;
+    NcDialect dialect;
+  } cases[] = {
+      {"", NcDialect::kDefault},
+      {"PRODUCT=MAZAK\n", NcDialect::kMazak},
+      {"PRODUCT=SIEMENS\n", NcDialect::kSiemens},
+      {"PRODUCT=OSP\n", NcDialect::kOsp},
+      {"PRODUCT=HEIDENHAIN\n", NcDialect::kHeidenhain},
+      {"PRODUCT=FANUC\n", NcDialect::kDefault},
+      // A file naming several: the first of HEIDENHAIN, OSP, SIEMENS, MAZAK.
+      {"PRODUCT=SIEMENS\nPRODUCT=MAZAK\n", NcDialect::kSiemens},
+      {"PRODUCT=MAZAK\nPRODUCT=OSP\n", NcDialect::kOsp},
+      {"PRODUCT=HEIDENHAIN\nPRODUCT=OSP\nPRODUCT=SIEMENS\n", NcDialect::kHeidenhain},
+  };
+  for (const Case& c : cases) {
+    ReadText(c.text);
+    EXPECT_EQ(C().Dialect, c.dialect) << c.text;
+  }
+}
+
 TEST_F(ControllerDefinitionTest, LatheTypeSetsTheInitialPlaneAfterAnEarlierLine) {
   ReadText("INITIAL PLANE=G17\nTYPE=LATHE\n");
   EXPECT_EQ(C().initialPlane, 18);

@@ -646,6 +646,18 @@ TEST(BlockInterpreter, LowerCaseAddresses) {
   }
 }
 
+TEST(BlockInterpreter, AControllerNamingSeveralProductsReadsOneDialect) {
+  // MAZAK refuses a lower-case address, SIEMENS reads it; named together,
+  // SIEMENS reads the program, and MAZAK's rotary form is no word there.
+  auto w = Ready(Dialect::kMazak, "PRODUCT=SIEMENS\nROTARY1 CHAR=B\n");
+  Interpret(*w, {"g01 x5. f100"});
+  EXPECT_EQ(w->Context.Modal.AlarmCode, kAlarmNone);
+  EXPECT_DOUBLE_EQ(Move(*w).End[0], 5.0);
+  auto mazak = Ready(Dialect::kMazak, "ROTARY1 CHAR=B\n");
+  Interpret(*mazak, {"G00 AB=30."});
+  EXPECT_DOUBLE_EQ(Move(*mazak).End[3], 30.0);
+}
+
 TEST(BlockInterpreter, SubprogramCallsGoThroughTheHooks) {
   auto w = Ready();
   std::vector<std::string> calls;
