@@ -35,6 +35,11 @@ class PromptPort {
   // Shows a message box owned by the main window and returns the answer;
   // with no one to ask, the message's unattended answer.
   virtual MessageAnswer ShowMessage(const HostMessage& message) = 0;
+  // Tells the person at the window without waiting for an answer, also
+  // while the automation sends commands (which log what they say): a box
+  // that does not hold the program. Nobody there (no window, a batch job):
+  // nothing, the caller's log line says it.
+  virtual void ShowNote(const HostMessage&) {}
 };
 
 enum class SoundWait {

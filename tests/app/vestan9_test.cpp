@@ -74,6 +74,20 @@ TEST(Vestan9, UnattendedFailuresEndWithTheirCodes) {
   EXPECT_FALSE(std::filesystem::exists(p.Folder / "vestan.ini"));
 }
 
+// Without a window, a macro's program that is found nowhere is said on
+// stderr with the path looked for, and the macro ends there with its code.
+TEST(Vestan9, AMacrosMissingProgramIsSaidOnStderr) {
+  Program p;
+  p.Folder.Write("prog.nc", "G0X0\n");
+  p.Folder.Write("two.mac", "SELECT_NCDATA prog.nc\nSELECT_NCDATA nowhere.nc\nVERIFY\nEXIT\n");
+  EXPECT_EQ(p.Run("two.mac"), 3);
+  const std::string err = p.Read("err.txt");
+  EXPECT_NE(err.find(p.Folder / "nowhere.nc - "), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("two.mac:2: the NC program was not selected"), std::string::npos) << err;
+  EXPECT_EQ(err.find("two.mac(3): VERIFY"), std::string::npos) << err;
+}
+
 // Work after which a window would stay open (a select-only run, a macro
 // without EXIT) ends the headless program once the worker has ended. A
 // window keyword of the macro says that it has no window to act on.

@@ -31,7 +31,8 @@ class RecordingHost : public Host {
     kStartProgram,
     kShellUpdate,
     kSleep,
-    kBringForward
+    kBringForward,
+    kNote
   };
   struct Event {
     Call Kind;
@@ -73,6 +74,12 @@ class RecordingHost : public Host {
     const MessageAnswer answer = Answers.front();
     Answers.pop_front();
     return answer;
+  }
+  // The notes shown without waiting, as the messages are.
+  std::vector<HostMessage> Notes;
+  void ShowNote(const HostMessage& message) override {
+    Notes.push_back(message);
+    Events.push_back({Call::kNote, message.Text});
   }
   void SetStatusText(int32_t part, std::string_view text) override {
     Events.push_back({Call::kStatusText, std::string(text), part});

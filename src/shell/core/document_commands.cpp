@@ -113,6 +113,12 @@ std::string FindNamedFile(DocumentContext& c, const std::string& name, const std
   }
   if (c.Automated) {
     c.Workpiece.Shell.Log(path + logText);
+    // A person at the window sees it too; the automation does not wait.
+    HostMessage note;
+    note.Caption = caption;
+    note.Text = path;
+    note.Topmost = true;
+    c.Workpiece.Shell.ShowNote(note);
   } else {
     TellUser(c, path, caption);
   }
@@ -332,14 +338,21 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
   WorkpieceSteps& w = c.Workpiece;
   DefinitionFilePaths& paths = c.Program.Paths;
   std::string name = paths.NcProgram;
-  if (!ChooseFile(c, FileDialogKind::kNcProgram, false, name)) return kCommandNotDone;
+  // The program selected before stays whole when this one is not taken:
+  // a drop or the automation put the new name in its place.
+  const auto keepSelected = [&] {
+    paths.NcProgram = c.Shell.NcSelected != 0 ? c.Shell.SelectedNcProgram : std::string();
+    return kCommandNotDone;
+  };
+  if (!ChooseFile(c, FileDialogKind::kNcProgram, false, name)) return keepSelected();
   const std::string folder = paths.NcFolder.empty() ? paths.CurrentFolder : paths.NcFolder;
   const std::string path =
       FindNamedFile(c, name, folder, Say(c, "The NC data does not exist.", "NCデータが存在しません"),
                     Say(c, " - The NC data does not exist.", " - NCデータが存在しません"));
-  if (path.empty()) return kCommandNotDone;
+  if (path.empty()) return keepSelected();
 
   paths.NcProgram = path;
+  c.Shell.SelectedNcProgram = path;
   c.Program.Take(path);
   w.Display.PathDisplay.store(0);
   w.Display.PathDisplay2.store(0);

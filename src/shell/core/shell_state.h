@@ -87,8 +87,11 @@ struct ShellState {
     std::string Text;
     std::string Program;  // shown only while this program is selected
   } NcPick;
-  // An NC program has been selected.
+  // An NC program has been selected, and its path as the selection found
+  // it: a selection that fails puts it back in place of the name it was
+  // given.
   int32_t NcSelected = 0;
+  std::string SelectedNcProgram;
   // The two measure message cells: what the last measuring pick found.
   std::array<std::string, 2> MeasureMessages;
   // The pick's axis locks (X, Y, Z; at most one on): a locked axis admits

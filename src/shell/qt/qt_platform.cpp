@@ -188,20 +188,45 @@ bool QtHost::Unattended() const {
          (dispatcher_ != nullptr && dispatcher_->Automation.load() != 0);
 }
 
+void QtHost::FillBox(QMessageBox& box, const HostMessage& message) const {
+  box.setIcon(IconOf(message.Icon));
+  box.setWindowTitle(QtText(message.Caption));
+  box.setText(QtText(message.Text));
+  box.setStandardButtons(ButtonsOf(message.Buttons));
+  // A caption that says what happened ("The NC data does not exist.")
+  // leads the box's text too: some desktops show a dialog's title nowhere.
+  if (message.Caption != kProductCaption && !message.Caption.empty()) {
+    box.setText(QtText(message.Caption));
+    box.setInformativeText(QtText(message.Text));
+  }
+  NameButtons(box, englishMode_ == nullptr || *englishMode_ != 0);
+  if (message.Topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+void QtHost::ShowBoxWithoutWaiting(const HostMessage& message, const char* objectName) {
+  OnMainThread([this, message, name = std::string(objectName)] {
+    if (window_ == nullptr) return;
+    auto* box = new QMessageBox(window_);
+    FillBox(*box, message);
+    box->setObjectName(QString::fromStdString(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  });
+}
+
+void QtHost::ShowNote(const HostMessage& message) {
+  // A batch job's window has nobody at it.
+  if (request_ != nullptr && request_->batchMode.load() != 0) return;
+  ShowBoxWithoutWaiting(message, kNoteBoxName);
+}
+
 MessageAnswer QtHost::ShowMessage(const HostMessage& message) {
   if (Unattended()) return log_.ShowMessage(message);
   MessageAnswer answer = message.UnattendedAnswer;
   const auto ask = [this, &message, &answer] {
-    QMessageBox box(IconOf(message.Icon), QtText(message.Caption), QtText(message.Text),
-                    ButtonsOf(message.Buttons), window_);
-    // A caption that says what happened ("The NC data does not exist.")
-    // leads the box's text too: some desktops show a dialog's title nowhere.
-    if (message.Caption != kProductCaption && !message.Caption.empty()) {
-      box.setText(QtText(message.Caption));
-      box.setInformativeText(QtText(message.Text));
-    }
-    NameButtons(box, englishMode_ == nullptr || *englishMode_ != 0);
-    if (message.Topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QMessageBox box(window_);
+    FillBox(box, message);
     answer = AnswerOf(box.exec());
   };
   if (queue_.IsMainThread()) {
@@ -282,19 +307,12 @@ void QtHost::DesktopOpenFailed(const std::string& target, const std::string& rea
   Log("Could not be opened: " + target + " (" + reason + ")");
   if (Unattended()) return;
   // Said without holding the program (the opener may end while it goes on).
-  OnMainThread([this, target, reason] {
-    if (window_ == nullptr) return;
-    const bool english = englishMode_ == nullptr || *englishMode_ != 0;
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, QtText(kProductCaption),
-        QtText(english ? "The desktop could not open it." : "デスクトップで開けませんでした。"),
-        QMessageBox::Ok, window_);
-    box->setObjectName(kDesktopFailureBoxName);
-    box->setInformativeText(QtText(target + "\n(" + reason + ")"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
-  });
+  const bool english = englishMode_ == nullptr || *englishMode_ != 0;
+  HostMessage message;
+  message.Icon = MessageIcon::kWarning;
+  message.Caption = english ? "The desktop could not open it." : "デスクトップで開けませんでした。";
+  message.Text = target + "\n(" + reason + ")";
+  ShowBoxWithoutWaiting(message, kDesktopFailureBoxName);
 }
 
 bool QtHost::StartProgram(const ProgramStart& start) {

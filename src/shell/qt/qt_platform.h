@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
@@ -59,6 +60,8 @@ class QtEventLoop : public EventLoop {
 // no window.
 // The box that says the desktop could not open a file, by its object name.
 inline constexpr char kDesktopFailureBoxName[] = "desktopOpenFailure";
+// The box of a note (ShowNote), by its object name.
+inline constexpr char kNoteBoxName[] = "note";
 
 class QtHost : public Host {
  public:
@@ -87,6 +90,8 @@ class QtHost : public Host {
   void RequestShellUpdate(ShellUpdate what) override;
 
   MessageAnswer ShowMessage(const HostMessage& message) override;
+  // Shown at the window unless a batch job runs, also under automation.
+  void ShowNote(const HostMessage& message) override;
   void Log(std::string_view text) override { log_.Log(text); }
   void SetLogPath(std::string path) override { log_.SetLogPath(std::move(path)); }
   void HoldLogUntilPathSet() override { log_.HoldLogUntilPathSet(); }
@@ -110,6 +115,11 @@ class QtHost : public Host {
   // A file or address the desktop could not open: logged and, with a person
   // at the window, said in a box that does not hold the program.
   void DesktopOpenFailed(const std::string& target, const std::string& reason);
+  // A message's texts, buttons and flags on a box.
+  void FillBox(QMessageBox& box, const HostMessage& message) const;
+  // The message in a box that does not hold the program, by its object
+  // name; any thread.
+  void ShowBoxWithoutWaiting(const HostMessage& message, const char* objectName);
 
   MainThreadQueue& queue_;
   MainWindow* window_ = nullptr;

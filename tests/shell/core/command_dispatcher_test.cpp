@@ -214,6 +214,60 @@ TEST(SelectNcProgram, AMissingFileIsLoggedUnderAutomationAndShownOtherwise) {
   EXPECT_EQ(w.Shell.NcSelected, 0);
 }
 
+// A selection that does not take its file (found nowhere, or found only
+// beside the program and declined) leaves the program selected before as
+// it was: its path in place of the name given, so the run and the editor
+// take that program. The automation logs the missing file and tells the
+// person at the window without waiting; at the window a box says it.
+TEST(SelectNcProgram, AFailedSelectionKeepsTheProgramSelectedBefore) {
+  struct Case {
+    const char* What;
+    bool Automated;
+    bool SelectedBefore;
+    std::string Name;  // relative to the NC folder
+    std::vector<MessageAnswer> Answers;
+    size_t Boxes, Notes;
+  };
+  const std::vector<Case> cases = {
+      {"a macro's name found nowhere", true, true, "nowhere.nc", {}, 0, 1},
+      {"a dropped file gone", false, true, "gone.nc", {}, 1, 0},
+      {"beside the program, declined", false, true, "side.nc", {MessageAnswer::kNo}, 1, 0},
+      {"beside the program, not asked", true, true, "side.nc", {}, 0, 0},
+      {"nothing selected before", true, false, "nowhere.nc", {}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.S().Defs.Paths.ProgramFolder = w.Folder / "data/";
+    w.Folder.Write("data/side.nc", kRapidProgram);
+    w.S().Defs.Paths.NcFolder = w.Folder / "programs/";
+    std::string before;
+    if (c.SelectedBefore) {
+      before = w.Folder.Write("programs/kept.nc", kRapidProgram);
+      ASSERT_EQ(w.WithFile(kSelectNcProgram, w.S().Defs.Paths.NcProgram, "kept.nc"), 1) << c.What;
+    }
+    w.D->Automation.store(c.Automated ? 1 : 0);
+    w.Host.Answers.assign(c.Answers.begin(), c.Answers.end());
+    EXPECT_EQ(w.WithFile(kSelectNcProgram, w.S().Defs.Paths.NcProgram, c.Name), 0) << c.What;
+    EXPECT_EQ(w.S().Defs.Paths.NcProgram, before) << c.What;
+    EXPECT_EQ(w.Shell.NcSelected, c.SelectedBefore ? 1 : 0) << c.What;
+    EXPECT_EQ(FindCommand(w.Shell.Menu, kCutShowResult)->Enabled, c.SelectedBefore) << c.What;
+    EXPECT_EQ(w.Host.Messages.size(), c.Boxes) << c.What;
+    ASSERT_EQ(w.Host.Notes.size(), c.Notes) << c.What;
+    const std::string looked = w.Folder / ("programs/" + c.Name);
+    if (c.Notes == 1) {
+      EXPECT_EQ(w.Host.Notes[0].Caption, "The NC data does not exist.") << c.What;
+      EXPECT_EQ(w.Host.Notes[0].Text, looked) << c.What;
+      EXPECT_TRUE(w.Logged(looked + " - The NC data does not exist.")) << c.What;
+    }
+    if (!c.SelectedBefore) continue;
+    // The editor opens the program kept, whole.
+    w.D->Automation.store(0);
+    EXPECT_EQ(w.D->Execute(kOpenInEditor, 0), 1) << c.What;
+    ASSERT_FALSE(w.Host.Starts.empty()) << c.What;
+    EXPECT_EQ(w.Host.Starts.back().Arguments, std::vector<std::string>{before}) << c.What;
+  }
+}
+
 // A file found only beside the program is offered with a question, which
 // automation never asks: it takes the answer no.
 TEST(SelectNcProgram, TheProgramFoldersFileIsNotTakenUnasked) {

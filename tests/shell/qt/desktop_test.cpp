@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "foundation/path_text.h"
+#include "model/cut_statistics.h"
 #include "platform/profile_file.h"
 #include "platform/sound_bank.h"
 #include "shell/core/command_dispatcher.h"
@@ -185,6 +186,55 @@ TEST(Desktop, ADroppedProgramAndADroppedMacro) {
   EXPECT_EQ(LogCount(p, "check.mac(1): SELECT_NCDATA " + second), 1);
   EXPECT_EQ(LogCount(p, "check.mac(2): VERIFY SILENT"), 1);
   EXPECT_EQ(LogCount(p, "Macro check.mac complete."), 1);
+}
+
+// A dropped macro whose SELECT_NCDATA names a file found nowhere leaves the
+// program selected before whole (its path, the title, the NC pane, the
+// program the macro's run then cuts) and says so in a box at the window
+// that does not hold the macro.
+TEST(Desktop, ADroppedMacrosMissingProgramKeepsTheSelectionAndSaysSo) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  const std::string example = p.Folder / "example.nc";
+  const std::string macro = p.Folder.Write("missing.mac", "SELECT_NCDATA nowhere.nc\nCUT(RESULT)\n");
+  QMessageBox* note = nullptr;
+  std::vector<std::function<bool()>> steps = testing::SelectExample(p);
+  steps.push_back([&] {
+    Drop(window, {macro});
+    return true;
+  });
+  steps.push_back([&] {
+    if (p.App->MacroThread.Running() || LogCount(p, "Macro missing.mac") == 0) return false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (box != nullptr && box->objectName() == kNoteBoxName && box->isVisible()) note = box;
+    }
+    return note != nullptr;
+  });
+  steps.push_back([&] {
+    EXPECT_EQ(note->text().toStdString(), "The NC data does not exist.");
+    EXPECT_TRUE(note->informativeText().endsWith("nowhere.nc"))
+        << note->informativeText().toStdString();
+    EXPECT_FALSE(note->isModal());
+    EXPECT_TRUE(note->grab().save(QString::fromStdString(ScreenshotPath("macro-missing-nc-note"))));
+    EXPECT_EQ(s.Defs.Paths.NcProgram, example);
+    EXPECT_NE(window.windowTitle().toStdString().find("example.nc"), std::string::npos);
+    EXPECT_EQ(window.Panes()->Widget({PaneKind::kNcText, 0})->Shown().Text, example);
+    p.SavePicture("macro-missing-nc");
+    note->close();
+    return true;
+  });
+  const int code = p.Run(steps);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(p.App->Shell.NcSelected, 1);
+  EXPECT_EQ(LogCount(p, "nowhere.nc - The NC data does not exist."), 1);
+  EXPECT_EQ(LogCount(p, "missing.mac:1: the NC program was not selected"), 1);
+  // The macro went on and cut the program kept.
+  EXPECT_EQ(LogCount(p, "missing.mac(2): CUT(RESULT)"), 1);
+  EXPECT_EQ(LogCount(p, "Cannot open the NC program"), 0);
+  EXPECT_LT(ComputeCutAmountStats(s.Records.Work().Workpiece()), 0.0);
 }
 
 // A load module beside the program: a file of its format dropped on the
