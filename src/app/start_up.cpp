@@ -427,6 +427,9 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
       };
     }
     FindPickedBlock(s.Defs.Paths.NcProgram, view.Pick.Attribute, app.Shell, s.Shell, moduleBlock);
+    // The run lends its records here only while held at a stop: the block
+    // found shows in the pane until the run goes on.
+    app.Shell.NcPick.AtStop = RunActive(app) ? 1 : 0;
     if (app.Shell.NcPick.State == static_cast<int32_t>(NcInfoState::kPicked))
       StartBlockBlink(app.Shell, s.Shell, app.Queue.Timers(), view.Pick.Attribute,
                       s.Defs.Settings.SoundOn != 0);

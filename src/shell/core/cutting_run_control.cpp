@@ -295,7 +295,15 @@ void CuttingRunControl::StartCutTimer() {
   if (ShowBusyCursor) ShowBusyCursor();
 }
 
+void CuttingRunControl::DropPickOfStop() {
+  if (shell_.NcPick.AtStop == 0) return;
+  shell_.NcPick.AtStop = 0;
+  shell_.NcPick.State = 0;
+  p_.Window.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
+}
+
 void CuttingRunControl::StopCutTimer() {
+  DropPickOfStop();
   EndBusyCursor(kBusyCursorTimerId);
   KillTimer(kStopBlinkTimerId);
   shell_.Run.StopText = "\tSTOP";
@@ -555,6 +563,7 @@ void CuttingRunControl::FinishCutting() {
   EditorToTop();
 
   control.LinePendingAtStop.store(0);
+  DropPickOfStop();
   if (shell_.Run.DisplaySuspended == 0) {
     for (ShellUpdate what : {ShellUpdate::kNcInfo, ShellUpdate::kStatusLabels,
                              ShellUpdate::kPositionPanes})

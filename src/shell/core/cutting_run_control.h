@@ -217,6 +217,9 @@ class CuttingRunControl : public RunCommandPort {
   void GiveProgressLine(const BlockDisplay::Snapshot& block, bool last);
   void CloseMovie();
   void MarkFailedUnattended();
+  // A block found while held at a stop goes with the stop: the run's own
+  // block shows again.
+  void DropPickOfStop();
 
   CuttingRunPort p_;
   ShellState& shell_;

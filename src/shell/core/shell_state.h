@@ -86,6 +86,9 @@ struct ShellState {
     int32_t Line = 0;   // the point's attribute: the signed line
     std::string Text;
     std::string Program;  // shown only while this program is selected
+    // Found while the run was held at a stop: shown in place of the run's
+    // block until the run goes on or ends, then dropped.
+    int32_t AtStop = 0;
   } NcPick;
   // An NC program has been selected, and its path as the selection found
   // it: a selection that fails puts it back in place of the name it was

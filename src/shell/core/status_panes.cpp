@@ -212,7 +212,12 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
 
   NcInfoFacts nc;
   nc.EnglishMode = en;
-  if (running) {
+  const RunControl& control = port_.Window.Control;
+  const bool heldAtStop = control.LinePendingAtStop.load() != 0 && control.Paused.load() != 0;
+  const bool picked = shell_.NcSelected != 0 && shell_.NcPick.State != 0 &&
+                      shell_.NcPick.Program == port_.Window.Defs.Paths.NcProgram;
+  // A block found at a stop shows at once, while the run waits.
+  if (running && !(heldAtStop && picked && shell_.NcPick.AtStop != 0)) {
     nc.State = NcInfoState::kRunning;
     // In the cut-and-show-result mode the run timer takes the block read
     // last; otherwise the run shows its block with its frames.
@@ -225,8 +230,7 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
       nc.Subprogram = frame.Block.Subprogram;
       nc.BlockText = frame.Block.Text;
     }
-  } else if (shell_.NcSelected != 0 && shell_.NcPick.State != 0 &&
-             shell_.NcPick.Program == port_.Window.Defs.Paths.NcProgram) {
+  } else if (picked) {
     nc.State = static_cast<NcInfoState>(shell_.NcPick.State);
     nc.PickedLine = shell_.NcPick.Line;
     nc.PickedText = shell_.NcPick.Text;
@@ -297,8 +301,7 @@ PaneBoard StatusPanes::Board(const ViewFrame& frame, const MeasuredPointList* me
   stop.EnglishMode = en;
   stop.StopOption = ctl.StopOption;
   stop.RunActive = running ? 1 : 0;
-  stop.HeldAtStop =
-      port_.Window.Control.LinePendingAtStop.load() != 0 && port_.Window.Control.Paused.load() != 0;
+  stop.HeldAtStop = heldAtStop;
   stop.BlinkOn = shell_.Run.StopBlinkOn;
   stop.Stop = shell_.Run.Stop;
   stop.Escape = shell_.Run.Escape;

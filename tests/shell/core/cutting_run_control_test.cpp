@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/cut_statistics.h"
+#include "shell/core/pane_texts.h"
 #include "simulation/session.h"
 #include "simulation/session_runs.h"
 
@@ -399,8 +400,17 @@ TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   f.Queue.RunOnce();
   EXPECT_EQ(f.Shell.Run.StopBlinkOn, 1);
   EXPECT_EQ(f.Removed(), 0.0);
+  // A block found at the stop goes with it.
+  const auto findAtStop = [&f] {
+    f.Shell.NcPick.State = static_cast<int32_t>(NcInfoState::kPicked);
+    f.Shell.NcPick.Program = f.S.Defs.Paths.NcProgram;
+    f.Shell.NcPick.AtStop = 1;
+  };
+  findAtStop();
 
   f.Run.KeyDown('G', false);
+  EXPECT_EQ(f.Shell.NcPick.State, 0);
+  EXPECT_EQ(f.Shell.NcPick.AtStop, 0);
   EXPECT_TRUE(busy);
   EXPECT_TRUE(f.Run.RunTimerRunning());
   EXPECT_FALSE(f.Run.BlinkTimerRunning());
@@ -410,6 +420,7 @@ TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   const double slot = f.Removed();
   EXPECT_GT(slot, 0.0);
 
+  findAtStop();
   f.Run.KeyDown(vk::kEscape, false);
   EXPECT_TRUE(f.Run.RunTimerRunning());
   while (f.Thread.Running()) std::this_thread::sleep_for(1ms);
@@ -422,6 +433,7 @@ TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
   EXPECT_TRUE(f.Host.Messages().empty());
   EXPECT_EQ(f.S.Control.Abort.load(), 0);
   EXPECT_EQ(f.S.Control.LinePendingAtStop.load(), 0);
+  EXPECT_EQ(f.Shell.NcPick.State, 0);
   EXPECT_EQ(f.S.CommandLine.exitCodeFlag.load(), 0);
   EXPECT_EQ(f.Removed(), slot);
   EXPECT_EQ(f.S.Records.Nc().Position.ProgramPosition, before);

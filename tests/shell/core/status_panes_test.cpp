@@ -276,6 +276,44 @@ TEST(StatusPanes, TheBlockFoundAtAPickedPoint) {
   EXPECT_EQ(f.Board().NcText.Text, "/work/q.nc");
 }
 
+// Held at a stop, the block the search found there shows in the NC data
+// panes at once, in place of the run's block; a block found before the run,
+// one of another program, or the run going on show the run's own.
+TEST(StatusPanes, ABlockFoundAtAStopShowsWhileTheRunWaits) {
+  struct Case {
+    const char* What;
+    bool Held;
+    int32_t AtStop;
+    const char* Program;
+    bool ShowsFound;
+  };
+  const Case cases[] = {
+      {"held, found at the stop", true, 1, "/work/p.nc", true},
+      {"going on", false, 1, "/work/p.nc", false},
+      {"held, found before the run", true, 0, "/work/p.nc", false},
+      {"held, another program's", true, 1, "/work/q.nc", false},
+  };
+  for (const Case& c : cases) {
+    PaneFixture f;
+    f.Shell.NcSelected = 1;
+    f.S.Defs.Paths.NcProgram = "/work/p.nc";
+    f.Shell.NcPick.State = static_cast<int32_t>(NcInfoState::kPicked);
+    f.Shell.NcPick.Line = 7;
+    f.Shell.NcPick.Text = "G01 X10. F300";
+    f.Shell.NcPick.Program = c.Program;
+    f.Shell.NcPick.AtStop = c.AtStop;
+    f.S.Control.CuttingMode.store(kCuttingReal);
+    f.S.Control.LinePendingAtStop.store(c.Held ? 1 : 0);
+    f.S.Control.Paused.store(c.Held ? 1 : 0);
+    const PaneBoard b = f.Board();
+    EXPECT_EQ(b.NcText.Text == "G01 X10. F300", c.ShowsFound) << c.What;
+    EXPECT_EQ(b.NcLabel.Text == "7: ", c.ShowsFound) << c.What << ": " << b.NcLabel.Text;
+    f.S.Control.LinePendingAtStop.store(0);
+    f.S.Control.Paused.store(0);
+    f.S.Control.CuttingMode.store(kCuttingIdle);
+  }
+}
+
 // A point label locks its axis for the next picks (one axis at a time, a
 // second click unlocks it); the locked axis's cell is marked. The measure
 // messages show what the last measuring pick found.

@@ -16,6 +16,7 @@
 
 #include "app/run_display.h"
 #include "display/work_extents.h"
+#include "shell/core/block_blink.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/view_mouse.h"
 #include "shell/qt/info_panes.h"
@@ -46,6 +47,36 @@ struct Pause {
     return now - Since >= std::chrono::milliseconds(Ms);
   }
 };
+
+// Where a point of the machine shows in the view, in the widget's pixels.
+QPoint ViewPixelOf(WindowProgram& p, const Vec3& machinePoint) {
+  Session& s = *p.App->S;
+  ViewWidget& view = p.Window().View();
+  const ViewCamera& camera = view.View().Camera;
+  const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Records.Nc().Position, camera);
+  const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
+                                      MachineToDisplayCoordinates(display, machinePoint));
+  const double ratio = view.devicePixelRatioF();
+  return QPoint(static_cast<int>(std::lround(w.X / ratio)),
+                static_cast<int>(std::lround(w.Y / ratio)));
+}
+
+// A click in the block search mode on a point of the machine.
+void FindBlockAt(WindowProgram& p, const Vec3& machinePoint) {
+  EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseFindBlock, 0), 1);
+  ViewWidget& view = p.Window().View();
+  const QPoint at = ViewPixelOf(p, machinePoint);
+  SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+// The found block's blink has ended (its timer's steps may come late).
+bool BlinkEnded(WindowProgram& p) { return !p.App->Queue.Timers().IsSet(kBlockBlinkTimer); }
+
+// The message box up, if any, accepted.
+void AcceptMessage() {
+  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+}
 
 TEST(ViewMouse, DragTurnsWheelZoomsAndKeysTurn) {
   VESTAN_NEED_DISPLAY();
@@ -151,18 +182,6 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
   std::array<Vec3, 2> aimed{}, picked{};
   std::array<QPoint, 2> clicks{};
   Pause shown{300}, shownAgain{300}, missed{300};
-  const auto answerMessages = [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
-  };
-  const auto pixelOf = [&](const Vec3& point) {
-    const ViewCamera& camera = view.View().Camera;
-    const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Records.Nc().Position, camera);
-    const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
-                                        MachineToDisplayCoordinates(display, point));
-    const double ratio = view.devicePixelRatioF();
-    return QPoint(static_cast<int>(std::lround(w.X / ratio)),
-                  static_cast<int>(std::lround(w.Y / ratio)));
-  };
   const auto cell = [&](PaneKind kind, int32_t index) {
     return window.Panes()->Widget({kind, index})->Shown().Text;
   };
@@ -173,7 +192,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
         return true;
       },
       [&] {
-        answerMessages();
+        AcceptMessage();
         if (s.Records.Work().WorkPresent == 0) return false;
         paints = view.Paints();
         view.update();
@@ -182,7 +201,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
       [&] {
         // A message the selection gives may come late; the view is asked
         // again until it has painted the new stock.
-        answerMessages();
+        AcceptMessage();
         if (view.Paints() > paints + 1) return true;
         view.update();
         return false;
@@ -200,7 +219,7 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
         const size_t k = model.GridX.size() / 4;
         aimed = {Vec3{model.GridX[i], model.GridY[j], top},
                  Vec3{model.GridX[i + k], model.GridY[j], top}};
-        clicks = {pixelOf(aimed[0]), pixelOf(aimed[1])};
+        clicks = {ViewPixelOf(p, aimed[0]), ViewPixelOf(p, aimed[1])};
         SendMouse(view, QEvent::MouseButtonPress, clicks[0], Qt::LeftButton, Qt::LeftButton);
         SendMouse(view, QEvent::MouseButtonRelease, clicks[0], Qt::LeftButton, Qt::NoButton);
         picked[0] = view.View().Pick.Point;
@@ -275,6 +294,82 @@ TEST(ViewMouse, PicksAndMeasuresOnTheWorkpiece) {
   EXPECT_EQ(code, 0);
 }
 
+// Held at a stop (M00), a click in the block search mode finds the block
+// that cut the point, and the NC panes show it at once, while the run
+// waits; G lets the run go on, and the found block goes with the stop.
+TEST(ViewMouse, TheBlockFoundAtAStopShowsWhileTheRunWaits) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p("-D(-50,-50,80,50,50,110)");
+  MainWindow& window = p.Window();
+  ViewWidget& view = window.View();
+  Session& s = *p.App->S;
+  // A slot 3 deep from the stock's middle along X (G54 at its top corner),
+  // then a stop; line 4 of the file cuts the slot's floor beyond X55.
+  const std::string program = p.Folder.Write(
+      "slot.nc", "%\nG90 G54 G00 X50. Y50. Z5.\nG01 Z-3. F1000\nX80.\nM00\nG00 Z10.\nM30\n%\n");
+  int64_t paints = 0;
+  std::string foundText, shownAtStop, labelAtStop;
+  int32_t foundLine = 0;
+  bool heldWhenShown = false;
+  const auto cell = [&window](PaneKey key) { return window.Panes()->Widget(key)->Shown(); };
+  const int code = p.Run({
+      [&] { return window.isVisible() && view.Paints() > 0 && s.Records.Work().WorkPresent != 0; },
+      [&] {
+        s.Defs.Paths.NcProgram = program;
+        p.App->Shell.PathPreset = 1;
+        window.ActionOf(CommandId::kSelectNcProgram)->trigger();
+        window.ActionOf(CommandId::kStopAtM00)->trigger();
+        return true;
+      },
+      [&] {
+        AcceptMessage();
+        if (!window.ActionOf(CommandId::kRealCutting)->isEnabled()) return false;
+        window.ActionOf(CommandId::kRealCutting)->trigger();
+        return true;
+      },
+      [&] {
+        AcceptMessage();
+        if (!p.App->Runs.BlinkTimerRunning()) return false;
+        // Looking straight down, the machine hidden: the slot's floor is
+        // seen past its walls.
+        SendKey(window, Qt::Key_Q);
+        SendKey(window, Qt::Key_0);
+        paints = view.Paints();
+        view.update();
+        return true;
+      },
+      [&] { return view.Paints() > paints; },
+      [&] {
+        // The slot's floor at program X65 Y50 Z-3.
+        FindBlockAt(p, {15, 0, 107});
+        foundLine = p.App->Shell.NcPick.Line;
+        foundText = p.App->Shell.NcPick.Text;
+        return true;
+      },
+      [&] { return BlinkEnded(p); },
+      [&] {
+        shownAtStop = cell({kNcText, 0}).Text;
+        labelAtStop = cell({kNcLabel, 0}).Text;
+        heldWhenShown = p.App->Runs.BlinkTimerRunning();
+        p.SavePicture("view-block-search-at-stop");
+        SendKey(window, Qt::Key_G);
+        return true;
+      },
+      // The run's end shows the program again.
+      [&] {
+        AcceptMessage();
+        return !RunActive(*p.App) && cell({kNcText, 0}).Text == program;
+      },
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(foundLine, 4);
+  EXPECT_EQ(foundText, "X80.");
+  EXPECT_TRUE(heldWhenShown);
+  EXPECT_EQ(shownAtStop, "X80.");
+  EXPECT_EQ(labelAtStop, "4: ");
+  EXPECT_EQ(p.App->Shell.NcPick.State, 0);
+}
+
 // A program a read module reads, cut and then searched in the view: a
 // click on the floor of the slot finds the record that cut it through the
 // module, and the NC panes show its move (the record's line in red, the
@@ -308,10 +403,6 @@ TEST(ViewMouse, TheBlockSearchFindsAReadModulesRecord) {
   int32_t line = 0;
   std::string found;
   int64_t paints = 0;
-  Pause blinked{600};
-  const auto answerMessages = [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
-  };
   const int code = p.Run({
       [&] { return window.isVisible() && view.Paints() > 0 && s.Records.Work().WorkPresent != 0; },
       [&] {
@@ -321,14 +412,14 @@ TEST(ViewMouse, TheBlockSearchFindsAReadModulesRecord) {
         return true;
       },
       [&] {
-        answerMessages();
+        AcceptMessage();
         if (s.Modules.ActiveRead != 0 || !window.ActionOf(CommandId::kCutShowResult)->isEnabled())
           return false;
         window.ActionOf(CommandId::kCutShowResult)->trigger();
         return true;
       },
       [&] {
-        answerMessages();
+        AcceptMessage();
         if (RunActive(*p.App) || QApplication::activeModalWidget() != nullptr) return false;
         paints = view.Paints();
         view.update();
@@ -338,22 +429,13 @@ TEST(ViewMouse, TheBlockSearchFindsAReadModulesRecord) {
       // aimed at is where the pick looks.
       [&] { return view.Paints() > paints; },
       [&] {
-        EXPECT_EQ(p.App->Dispatcher->Execute(CommandId::kMouseFindBlock, 0), 1);
         // The pocket's floor in its middle (program X55 Y50 Z-3).
-        const ViewCamera& camera = view.View().Camera;
-        const MachineDisplayFrame display = DisplayFrameOf(s.Defs, s.Records.Nc().Position, camera);
-        const WindowPoint w = ModelToWindow(s.View, camera, s.Defs.Machine.MachineOrientation,
-                                            MachineToDisplayCoordinates(display, {5, 0, 107}));
-        const double ratio = view.devicePixelRatioF();
-        const QPoint at(static_cast<int>(std::lround(w.X / ratio)),
-                        static_cast<int>(std::lround(w.Y / ratio)));
-        SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        SendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        FindBlockAt(p, {5, 0, 107});
         line = p.App->Shell.NcPick.Line;
         found = p.App->Shell.NcPick.Text;
         return true;
       },
-      [&] { return blinked(); },
+      [&] { return BlinkEnded(p); },
       [&] {
         p.SavePicture("view-block-search-module");
         EXPECT_EQ(window.Panes()->Widget({kNcText, 0})->Shown().Text, found);
