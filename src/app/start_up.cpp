@@ -244,6 +244,7 @@ Application::Application(LaunchArguments arguments, ShellPlatform& platform)
   // The run commands reach the run control. Without a window no one
   // resumes a run that stops.
   Dispatcher->SetRunPort(&Runs);
+  Dispatcher->SetEditorSearch(&EditorSearch);
   Runs.Unwatched = !platform.Windowed();
   Dispatcher->KeepsChecks = !platform.Windowed();
   Runs.OnEnded = [this] {
@@ -499,7 +500,7 @@ int32_t RunHost(Application& app) {
   // The window and its first paint.
   app.Context = std::make_unique<ShellContext>(
       ShellContext{app.Shell, *app.Dispatcher, app.Runs, app.Keys, app.Services, app.Painter,
-                   app.Queue, app.Sounds, app.Ports.ToolList, app.Ports.Window,
+                   app.EditorSearch, app.Queue, app.Sounds, app.Ports.ToolList, app.Ports.Window,
                    app.Ports.StatusPanes, app.Ports.View, app.Ports.Drop});
   app.Platform.OpenWindow(*app.Context);
   app.Shell.Shown = 1;

@@ -84,6 +84,9 @@ struct Application {
   // Every port of the session, bound once, before anything that takes one.
   SessionPorts Ports{*S};
   ShellState Shell;
+  // Where a started editor's window is looked for, on the main thread's
+  // timers (with no window there is none to find).
+  EditorWindowSearch EditorSearch{Queue.Timers(), Host};
   // The dialogs: a window's, or the automation's values and cancel.
   std::unique_ptr<DialogPort> Dialogs;
   // Every menu command, on the main thread; made with the session.

@@ -453,7 +453,8 @@ int64_t CommandDispatcher::OpenNcInEditor() {
   if (settings.ExecProgram != r_.Defs.Settings.Editor.ExecProgram)
     r_.Shell.Log(r_.Defs.Settings.Editor.ExecProgram +
                  " is not on this system: the NC program opens in " + settings.ExecProgram + ".");
-  if (!OpenInEditor(editor, settings, r_.Shell, r_.Defs.Paths.NcProgram, shell_.Run.ShownLine)) {
+  if (!OpenInEditor(editor, settings, r_.Shell, r_.Defs.Paths.NcProgram, shell_.Run.ShownLine,
+                    editorSearch_)) {
     DocumentContext context = Context();
     TellUser(context, settings.ExecProgram + " " + r_.Defs.Paths.NcProgram,
              r_.App.EnglishMode != 0 ? "The editor could not be started."

@@ -69,6 +69,8 @@ class CommandDispatcher {
 
   // The run control; none: the run commands are refused.
   void SetRunPort(RunCommandPort* port) { run_ = port; }
+  // Where a started editor's window is looked for; none: it is not.
+  void SetEditorSearch(EditorWindowSearch* search) { editorSearch_ = search; }
   // Saves the view as a PNG file under the name given; returns 1 when
   // written. None: the image command is refused.
   std::function<int32_t(const std::string& path)> SaveImage;
@@ -136,6 +138,7 @@ class CommandDispatcher {
   bool OpenDefinitionFile(const std::string& program, const std::string& file);
 
   RunCommandPort* run_ = nullptr;
+  EditorWindowSearch* editorSearch_ = nullptr;
   KeptNcCheck keptCheck_;
   // The NC file's time when it was selected: a run redraws the path only
   // while it is unchanged.

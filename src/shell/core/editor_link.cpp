@@ -269,8 +269,68 @@ bool WriteEditorJumpMacro(const std::string& path, int32_t line) {
          kFileReplaced;
 }
 
+EditorWindowSearch::~EditorWindowSearch() { End(); }
+
+void EditorWindowSearch::Start(EditorLink& link, const std::string& program,
+                               const std::string& ncPath) {
+  End();
+  link_ = &link;
+  program_ = program;
+  ncPath_ = ncPath;
+  looks_ = 0;
+  Look();
+  if (!Searching()) return;
+  timers_.Set(kEditorSearchTimer, kEditorWindowPollMs, [this] { Look(); });
+  busy_ = true;
+  if (ShowBusyCursor) ShowBusyCursor();
+}
+
+void EditorWindowSearch::LookNow() {
+  if (Searching()) Look();
+}
+
+void EditorWindowSearch::Look() {
+  const std::vector<DesktopWindow> windows = host_.TopLevelWindows();
+  // No desktop to look on (not even the program's own window).
+  if (windows.empty()) return End();
+  if (const uint64_t found = FindEditorWindow(link_->Kind, windows, program_, ncPath_)) {
+    link_->Window = found;
+    link_->ShownPath = ncPath_;
+    link_->WindowFound = 1;
+    return End();
+  }
+  if (++looks_ < kEditorWindowPolls) return;
+  host_.Log(program_ + ": the editor's window was not found.");
+  End();
+}
+
+bool EditorWindowSearch::GiveUp() {
+  if (!Searching()) return false;
+  host_.Log(program_ + ": the search for the editor's window was given up.");
+  End();
+  return true;
+}
+
+void EditorWindowSearch::End() {
+  timers_.Kill(kEditorSearchTimer);
+  link_ = nullptr;
+  ncPath_.clear();
+  if (!busy_) return;
+  busy_ = false;
+  if (RestoreCursor) RestoreCursor();
+}
+
 bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
-                  const std::string& ncPath, int32_t line) {
+                  const std::string& ncPath, int32_t line, EditorWindowSearch* search) {
+  if (search != nullptr && search->Searching() && SameNameNoCase(search->NcPath(), ncPath)) {
+    // Its editor is starting: its window is looked for once more now and,
+    // there, brought forward; a second editor would only stand in its way.
+    search->LookNow();
+    if (link.Window == 0) {
+      host.Log(ncPath + ": the editor's window is still looked for; no second editor is started.");
+      return true;
+    }
+  }
   if (link.Window != 0) {
     // The editor already shows the program: it comes forward, no second one.
     const std::vector<DesktopWindow> windows = host.TopLevelWindows();
@@ -317,24 +377,8 @@ bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
     int32_t found = 0;
     reinterpret_cast<VsEditorFindWindow>(link.Plugin.FindWindow)(ncPath.c_str(), &found);
     link.WindowFound = found != 0 ? 1 : 0;
-  } else if (DrivenByMessages(link)) {
-    bool desktop = true;
-    for (int32_t poll = 0; poll < kEditorWindowPolls; ++poll) {
-      const std::vector<DesktopWindow> windows = host.TopLevelWindows();
-      // No desktop to look on (not even the program's own window).
-      desktop = !windows.empty();
-      if (!desktop) break;
-      if (const uint64_t found =
-              FindEditorWindow(link.Kind, windows, settings.ExecProgram, ncPath)) {
-        link.Window = found;
-        link.ShownPath = ncPath;
-        link.WindowFound = 1;
-        break;
-      }
-      host.Sleep(kEditorWindowPollMs);
-    }
-    if (desktop && link.WindowFound == 0)
-      host.Log(settings.ExecProgram + ": the editor's window was not found.");
+  } else if (DrivenByMessages(link) && search != nullptr) {
+    search->Start(link, settings.ExecProgram, ncPath);
   }
   return true;
 }

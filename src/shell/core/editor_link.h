@@ -14,6 +14,7 @@
 
 #include "definitions/settings.h"
 #include "platform/host.h"
+#include "platform/timers.h"
 
 namespace vestan {
 
@@ -77,11 +78,59 @@ struct EditorRecognition {
 };
 EditorRecognition RecogniseEditor(std::string_view program);
 
-// The editor's window is looked for every 100 ms after the start, for at
-// most 10 seconds: an editor whose window never shows does not hold the
-// program longer.
+// The editor's window is looked for after the start: at once, then every
+// 100 ms on the main thread's timers, 100 looks in all, so an editor whose
+// window never shows is given up after 10 seconds. The window goes on
+// answering meanwhile.
 inline constexpr int32_t kEditorWindowPollMs = 100;
 inline constexpr int32_t kEditorWindowPolls = 100;
+// The search's timer, on a timer window of the editor link's own.
+inline constexpr int32_t kEditorLinkTimers = 4;
+inline constexpr TimerKey kEditorSearchTimer{kEditorLinkTimers, 1};
+
+// The search for a started editor's window (Hidemaru, TeraPad, K2Editor
+// without the editor module). Main thread only.
+class EditorWindowSearch {
+ public:
+  EditorWindowSearch(TimerTable& timers, Host& host) : timers_(timers), host_(host) {}
+  // Ends a search under way.
+  ~EditorWindowSearch();
+  EditorWindowSearch(const EditorWindowSearch&) = delete;
+  EditorWindowSearch& operator=(const EditorWindowSearch&) = delete;
+
+  // Looks for the window of link's editor, started as program on ncPath:
+  // once at once, then on the timer; found, the link keeps it. A search
+  // under way ends first. With no desktop to look on (not even the
+  // program's own window) nothing is waited for.
+  void Start(EditorLink& link, const std::string& program, const std::string& ncPath);
+  bool Searching() const { return link_ != nullptr; }
+  // The NC program whose editor's window is looked for; empty when none.
+  const std::string& NcPath() const { return ncPath_; }
+  // One look now, as the timer's (the editor asked for again).
+  void LookNow();
+  // The escape key: the search is given up (logged); false when none was
+  // going.
+  bool GiveUp();
+  // A search under way ended without a word (the window goes).
+  void End();
+
+  // The window's busy cursor while the search waits, and its own cursor
+  // back at every end (found, not found, given up, ended). Empty: no
+  // window.
+  std::function<void()> ShowBusyCursor;
+  std::function<void()> RestoreCursor;
+
+ private:
+  void Look();
+
+  TimerTable& timers_;
+  Host& host_;
+  EditorLink* link_ = nullptr;
+  std::string program_;
+  std::string ncPath_;
+  int32_t looks_ = 0;
+  bool busy_ = false;
+};
 
 // The titles TeraPad's (kind 2) and K2Editor's (kind 3) window is looked
 // for by, in the order tried; none for the other kinds.
@@ -131,14 +180,15 @@ bool WriteEditorJumpMacro(const std::string& path, int32_t line);
 
 // Opens the NC program in the editor. The editor's window found before and
 // still there showing the same program (names compared without regard to
-// case) is brought forward, and nothing is started. Otherwise the editor is
-// recognised, started with its arguments, and its window looked for: by the
-// editor module when one is loaded, else for Hidemaru, TeraPad and K2Editor
-// among the desktop's windows every 100 ms until it shows (the main thread
-// waits meanwhile, at most kEditorWindowPolls times). False when it could
-// not be started (logged).
+// case) is brought forward, and nothing is started; while search still
+// looks for the window of that program's editor, it looks once more now:
+// found, the window is brought forward, else nothing is started. Otherwise
+// the editor is recognised, started with its arguments, and its window
+// looked for: by the editor module when one is loaded, else for Hidemaru,
+// TeraPad and K2Editor by search among the desktop's windows (none: not
+// looked for). False when it could not be started (logged).
 bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,
-                  const std::string& ncPath, int32_t line);
+                  const std::string& ncPath, int32_t line, EditorWindowSearch* search = nullptr);
 
 // The editor to the line (the view's picking, a subprogram's return).
 void JumpEditorToLine(EditorLink& link, Host& host, int32_t line, int32_t extra);

@@ -17,6 +17,7 @@
 #include "platform/sound_bank.h"
 #include "platform/virtual_keys.h"
 #include "shell/core/dialog_port.h"
+#include "shell/core/editor_link.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_keys.h"
 #include "simulation/session_ports.h"
@@ -72,6 +73,9 @@ struct ShellContext {
   ShellServices& Services;
   // The view's painter: the scene of the frame shown now, and that frame.
   ScenePainter& Painter;
+  // The search for a started editor's window, which shows the window's
+  // busy cursor and which the escape key gives up.
+  EditorWindowSearch& EditorSearch;
   // The main thread's queue and its timers (the window's own timers).
   MainThreadQueue& Queue;
   // The sounds the window plays, loaded at start and when sound is

@@ -278,6 +278,13 @@ void MainWindow::Open(ShellContext& context) {
     view_->SetRunBusy(false);
   };
   context.Dispatcher.MouseModeChosen = [this](int32_t mode) { view_->ShowMouseModeCursor(mode); };
+  // While a started editor's window is looked for, the wait cursor over
+  // the whole program; the window answers meanwhile.
+  context.EditorSearch.ShowBusyCursor = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
+  context.EditorSearch.RestoreCursor = [this] {
+    QApplication::restoreOverrideCursor();
+    view_->RestoreCursor();
+  };
   // A pane's command goes as its menu item would, greyed or not.
   panes_ = std::make_unique<InfoPanes>(context, *this, [this](CommandId id) {
     if (QAction* action = ActionOf(id)) {
@@ -377,6 +384,9 @@ void MainWindow::Detach() {
   busy_.End();
   busy_.Ended = nullptr;
   if (context_ != nullptr) {
+    context_->EditorSearch.End();
+    context_->EditorSearch.ShowBusyCursor = nullptr;
+    context_->EditorSearch.RestoreCursor = nullptr;
     context_->Window.Progress.Pump.SetBusyCursor = nullptr;
     context_->Runs.ShowBusyCursor = nullptr;
     context_->Runs.RestoreCursor = nullptr;
@@ -576,6 +586,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
             FunctionKeyCommand(key, FunctionKeyFactsOf(context_->Window.Modules, context_->Shell));
         id != CommandId::kNone)
       RunCommand(id);
+    return;
+  }
+  // The escape key gives up the wait for an editor's window first.
+  if ((key == vk::kEscape || key == context_->Window.Defs.Settings.EscapeKey) &&
+      context_->EditorSearch.GiveUp()) {
+    Mirror();
     return;
   }
   if (context_->Runs.KeyDown(key, shift)) {

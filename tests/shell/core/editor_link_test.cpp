@@ -288,43 +288,120 @@ TEST(EditorLink, HidemarusWindowIsTheLatestThatShowsTheProgram) {
     EXPECT_EQ(FindEditorWindow(kEditorHidemaru, c.Windows, c.Program, c.Path), c.Found) << c.What;
 }
 
-// After the start the editor's window is looked for every 100 ms until it
-// shows, then kept; one that never shows ends the search at its bound; with
-// no desktop at all there is nothing to wait for.
-TEST(EditorLink, TheEditorsWindowIsLookedForUntilItShows) {
+// After the start the editor's window is looked for at once, then every
+// 100 ms on the main thread's timers, with the busy cursor up meanwhile:
+// found, it is kept; one that never shows is given up after the last of
+// 100 looks; the escape key gives it up at once; the window's end ends it
+// quietly; with no desktop at all, or the window there at once, nothing is
+// waited for. Every end puts the cursor back, once.
+TEST(EditorLink, TheEditorsWindowIsLookedForOnTheTimersUntilItShows) {
+  enum class End { kFound, kNotFound, kGivenUp, kEnded, kNoWait };
+  struct Case {
+    const char* What;
+    bool Desktop;
+    int ShowsAfter;  // ticks before the window shows; -1 never
+    int StopAfter;   // ticks before the escape key (or the window's end); -1 never
+    End Ends;
+    int Ticks;  // the timer's ticks the search took
+    const char* Logged;
+  };
+  const Case cases[] = {
+      {"shows after three ticks", true, 3, -1, End::kFound, 4, nullptr},
+      {"there at once", true, 0, -1, End::kNoWait, 0, nullptr},
+      {"never shows", true, -1, -1, End::kNotFound, kEditorWindowPolls - 1,
+       "terapad: the editor's window was not found."},
+      {"given up", true, -1, 5, End::kGivenUp, 5,
+       "terapad: the search for the editor's window was given up."},
+      {"the window goes", true, -1, 2, End::kEnded, 2, nullptr},
+      {"no desktop", false, -1, -1, End::kNoWait, 0, nullptr},
+  };
   EditorSettings settings;
   settings.ExecProgram = "terapad";
-  {
+  const DesktopWindow editor{40, "p.nc - TeraPad", "TeraPad", 0, 0, 0};
+  for (const Case& c : cases) {
+    ManualClock clock;
+    TimerTable timers(clock);
     RecordingHost host;
-    host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0}};
-    host.Own = 1;
-    int32_t sleeps = 0;
-    host.OnSleep = [&](int32_t) {
-      if (++sleeps == 3) host.Windows.push_back({40, "p.nc - TeraPad", "TeraPad", 0, 0, 0});
-    };
+    if (c.Desktop) host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0}};
+    if (c.ShowsAfter == 0) host.Windows.push_back(editor);
+    EditorWindowSearch search(timers, host);
+    int32_t shown = 0, restored = 0;
+    search.ShowBusyCursor = [&] { ++shown; };
+    search.RestoreCursor = [&] { ++restored; };
     EditorLink link;
-    ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 1));
-    EXPECT_EQ(link.WindowFound, 1);
-    EXPECT_EQ(link.Window, 40u);
-    EXPECT_EQ(sleeps, 3);
-    for (const RecordingHost::Event& e : host.Events)
-      if (e.Kind == RecordingHost::Call::kSleep) EXPECT_EQ(e.Value, kEditorWindowPollMs);
+    ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 1, &search)) << c.What;
+    int ticks = 0;
+    while (search.Searching() && ticks < 2 * kEditorWindowPolls) {
+      EXPECT_EQ(shown, 1) << c.What;
+      EXPECT_EQ(restored, 0) << c.What;
+      if (ticks == c.ShowsAfter) host.Windows.push_back(editor);
+      if (ticks == c.StopAfter) {
+        if (c.Ends == End::kGivenUp)
+          EXPECT_TRUE(search.GiveUp()) << c.What;
+        else
+          search.End();
+        break;
+      }
+      clock.Advance(kEditorWindowPollMs);
+      ticks += timers.RunDue();
+    }
+    EXPECT_FALSE(search.Searching()) << c.What;
+    EXPECT_FALSE(timers.IsSet(kEditorSearchTimer)) << c.What;
+    EXPECT_EQ(ticks, c.Ticks) << c.What;
+    const bool waited = c.Ends != End::kNoWait;
+    EXPECT_EQ(shown, waited ? 1 : 0) << c.What;
+    EXPECT_EQ(restored, waited ? 1 : 0) << c.What;
+    const bool found = c.Ends == End::kFound || c.ShowsAfter == 0;
+    EXPECT_EQ(link.WindowFound, found ? 1 : 0) << c.What;
+    EXPECT_EQ(link.Window, found ? 40u : 0u) << c.What;
+    const std::vector<std::string> log = host.Texts(RecordingHost::Call::kLog);
+    if (c.Logged != nullptr) {
+      ASSERT_FALSE(log.empty()) << c.What;
+      EXPECT_EQ(log.back(), c.Logged) << c.What;
+    } else {
+      EXPECT_TRUE(log.empty()) << c.What;
+    }
+    EXPECT_FALSE(search.GiveUp()) << c.What << ": nothing left to give up";
+    EXPECT_EQ(host.Count(RecordingHost::Call::kSleep), 0) << c.What;
   }
-  {
-    RecordingHost host;
-    host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0}};
-    EditorLink link;
-    ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 1));
-    EXPECT_EQ(link.WindowFound, 0);
-    EXPECT_EQ(host.Count(RecordingHost::Call::kSleep), kEditorWindowPolls);
-    EXPECT_EQ(host.Texts(RecordingHost::Call::kLog).back(),
-              "terapad: the editor's window was not found.");
-  }
-  RecordingHost desktopless;
+}
+
+// Asked again for the program whose editor's window is still looked for,
+// nothing starts a second editor: the window is looked for at once and,
+// there, brought forward. Asked for another program, its editor starts and
+// the search follows that one.
+TEST(EditorLink, NoSecondEditorWhileTheFirstsWindowIsLookedFor) {
+  ManualClock clock;
+  TimerTable timers(clock);
+  RecordingHost host;
+  host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0}};
+  EditorWindowSearch search(timers, host);
+  EditorSettings settings;
+  settings.ExecProgram = "k2editor";
   EditorLink link;
-  ASSERT_TRUE(OpenInEditor(link, settings, desktopless, "/w/p.nc", 1));
-  EXPECT_EQ(desktopless.Count(RecordingHost::Call::kSleep), 0);
-  EXPECT_EQ(desktopless.Count(RecordingHost::Call::kLog), 0);
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 1, &search));
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/W/P.NC", 3, &search));
+  EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 1);
+  EXPECT_EQ(search.NcPath(), "/w/p.nc");
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/q.nc", 1, &search));
+  EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 2);
+  EXPECT_EQ(search.NcPath(), "/w/q.nc");
+  host.Windows.push_back({41, "[q.nc] - K2Editor", "K2Editor", 0, 0, 0});
+  clock.Advance(kEditorWindowPollMs);
+  timers.RunDue();
+  EXPECT_FALSE(search.Searching());
+  EXPECT_EQ(link.Window, 41u);
+  EXPECT_EQ(link.ShownPath, "/w/q.nc");
+  EXPECT_EQ(host.Count(RecordingHost::Call::kBringForward), 0);
+
+  // Shown before the timer's next look, the window comes forward at once.
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/r.nc", 1, &search));
+  ASSERT_TRUE(search.Searching());
+  host.Windows.push_back({42, "[r.nc] - K2Editor", "K2Editor", 0, 0, 0});
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/r.nc", 1, &search));
+  EXPECT_FALSE(search.Searching());
+  EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 3);
+  EXPECT_EQ(host.Texts(RecordingHost::Call::kBringForward), std::vector<std::string>{"42"});
 }
 
 // The editor's window still there on the same program (whatever the case of
@@ -337,21 +414,24 @@ TEST(EditorLink, AnOpenEditorIsBroughtForwardInsteadOfStartedAgain) {
   host.Own = 1;
   EditorSettings settings;
   settings.ExecProgram = "k2editor";
+  ManualClock clock;
+  TimerTable timers(clock);
+  EditorWindowSearch search(timers, host);
   EditorLink link;
-  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/P.NC", 1));
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/P.NC", 1, &search));
   ASSERT_EQ(link.Window, 40u);
-  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 5));
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 5, &search));
   EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 1);
   EXPECT_EQ(host.Texts(RecordingHost::Call::kBringForward), std::vector<std::string>{"40"});
 
   host.Windows.push_back({41, "[q.nc] - K2Editor", "K2Editor", 0, 0, 0});
-  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/q.nc", 1));
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/q.nc", 1, &search));
   EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 2);
   EXPECT_EQ(link.Window, 41u);
 
   host.Windows.pop_back();
   host.Windows.push_back({42, "[q.nc] - K2Editor", "K2Editor", 0, 0, 0});
-  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/q.nc", 1));
+  ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/q.nc", 1, &search));
   EXPECT_EQ(host.Count(RecordingHost::Call::kStartProgram), 3);
   EXPECT_EQ(link.Window, 42u);
   EXPECT_EQ(host.Count(RecordingHost::Call::kBringForward), 1);
