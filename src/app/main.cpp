@@ -14,6 +14,7 @@
 #include "foundation/text_encoding.h"
 #include "platform/process_paths.h"
 #include "platform/shared_module.h"
+#include "platform/termination_signals.h"
 
 namespace {
 
@@ -50,6 +51,10 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // First: a SIGTERM or SIGINT from here to the process's end asks it to end
+  // (143, 130) rather than killing it, the start-up's first moments and the
+  // last ones after the log's last line included.
+  vestan::InstallTerminationHandler();
   // Images and movies without a window are drawn by Mesa, whose shader cache
   // would otherwise go into the user's cache folder: a headless job leaves
   // nothing outside the files it was asked for. Set before any thread runs.

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 namespace vestan {
@@ -12,10 +14,10 @@ namespace vestan {
 namespace {
 
 // What the handler may touch: the pipe's write end and the first signal.
+// Made once and kept open for the process's life, as the handler is.
 int signalPipe[2] = {-1, -1};
 std::atomic<int> firstSignal{0};
-struct sigaction formerTerm {
-}, formerInt{};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnTerminationSignal(int signal) {
   const int saved = errno;
@@ -26,15 +28,35 @@ void OnTerminationSignal(int signal) {
   errno = saved;
 }
 
+bool Install() {
+  if (::pipe2(signalPipe, O_CLOEXEC) != 0) {
+    signalPipe[0] = signalPipe[1] = -1;
+    return false;
+  }
+  // The handler never waits for the pipe (it holds a byte or two at most).
+  ::fcntl(signalPipe[1], F_SETFL, ::fcntl(signalPipe[1], F_GETFL) | O_NONBLOCK);
+  struct sigaction handler {};
+  handler.sa_handler = OnTerminationSignal;
+  sigemptyset(&handler.sa_mask);
+  handler.sa_flags = SA_RESTART;
+  return ::sigaction(SIGTERM, &handler, nullptr) == 0 &&
+         ::sigaction(SIGINT, &handler, nullptr) == 0;
+}
+
 }  // namespace
+
+bool InstallTerminationHandler() {
+  static std::once_flag once;
+  static bool installed = false;
+  std::call_once(once, [] { installed = Install(); });
+  return installed;
+}
+
+int TerminationSignalTaken() { return firstSignal.load(); }
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
     : onSignal_(std::move(onSignal)) {
-  if (::pipe2(signalPipe, O_CLOEXEC) != 0) {
-    signalPipe[0] = signalPipe[1] = -1;
-    return;
-  }
-  firstSignal.store(0);
+  if (!InstallTerminationHandler()) return;
   watcher_ = std::thread([this] {
     for (;;) {
       unsigned char byte = 0;
@@ -45,25 +67,14 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
       if (onSignal_) onSignal_(byte);
     }
   });
-  struct sigaction handler {};
-  handler.sa_handler = OnTerminationSignal;
-  sigemptyset(&handler.sa_mask);
-  handler.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &handler, &formerTerm);
-  ::sigaction(SIGINT, &handler, &formerInt);
 }
 
 TerminationSignals::~TerminationSignals() {
   if (!watcher_.joinable()) return;
-  ::sigaction(SIGTERM, &formerTerm, nullptr);
-  ::sigaction(SIGINT, &formerInt, nullptr);
   const unsigned char stop = 0;
   while (::write(signalPipe[1], &stop, 1) < 0 && errno == EINTR) {
   }
   watcher_.join();
-  ::close(signalPipe[0]);
-  ::close(signalPipe[1]);
-  signalPipe[0] = signalPipe[1] = -1;
 }
 
 }  // namespace vestan

@@ -4,25 +4,37 @@
 // closed, its temporary files removed).
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <thread>
 
 namespace vestan {
 
+// Puts the handler of SIGTERM and SIGINT in place for the rest of the
+// process's life: the program's first step, so that no signal finds the
+// default action (the process ended by the signal, with none of its files
+// closed) before its watcher is there or after it has gone. The first
+// signal is kept for the watcher of the moment, or the next one made; a
+// second one ends the process at once with 128 + its number, as an
+// unhandled one would. False when the handler could not be put in place.
+// Once per process; later calls do nothing.
+bool InstallTerminationHandler();
+
+// The first SIGTERM or SIGINT the process took; 0 none.
+int TerminationSignalTaken();
+
 class TerminationSignals {
  public:
-  // Handles SIGTERM and SIGINT until destroyed: onSignal(signal) is called
-  // on the watcher's thread at the first one; a second one ends the process
-  // at once with 128 + its number, as an unhandled one would. One instance
-  // at a time.
+  // Watches for the signal the handler keeps (putting the handler in place
+  // if that was not done): onSignal(signal) is called on the watcher's
+  // thread, at once for one taken before. One instance at a time.
   explicit TerminationSignals(std::function<void(int)> onSignal);
-  // Puts the former handlers back, then stops and joins the watcher.
+  // Stops and joins the watcher; the handler stays, keeping a later signal
+  // from ending the process.
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-  // Whether the handlers are in place (a pipe could be made).
+  // Whether the watcher runs (the handler is in place).
   bool Active() const { return watcher_.joinable(); }
 
  private:

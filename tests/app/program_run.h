@@ -4,14 +4,19 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scratch_folder.h"
@@ -75,6 +80,48 @@ inline pid_t StartInFolder(const Program& p, const std::vector<std::string>& arg
   argv.push_back(nullptr);
   ::execv(argv[0], argv.data());
   ::_exit(127);
+}
+
+struct Ended {
+  int Code = -1;           // the exit code; -1 when a signal ended it
+  uint64_t PeakBytes = 0;  // its largest resident size
+};
+
+inline Ended Wait(pid_t child) {
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          static_cast<uint64_t>(usage.ru_maxrss) * 1024};
+}
+
+// The names in the program's folder that pass the test.
+inline std::vector<std::string> FilesWhere(const Program& p,
+                                           const std::function<bool(const std::string&)>& test) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(p.Folder.Path()))
+    if (test(entry.path().filename().string())) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// Starts the program and kills it (SIGKILL) as soon as a file passing the
+// test appears in its folder; false when it ended first.
+inline bool KillWhenAFileAppears(const Program& p, const std::vector<std::string>& arguments,
+                                 const std::function<bool(const std::string&)>& test) {
+  const pid_t child = StartInFolder(p, arguments);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!FilesWhere(p, test).empty()) {
+      ::kill(child, SIGKILL);
+      return Wait(child).Code == -1;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(child, SIGKILL);
+  Wait(child);
+  return false;
 }
 
 struct ExampleFolder : Program {

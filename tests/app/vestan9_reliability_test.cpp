@@ -28,7 +28,11 @@ namespace vestan {
 namespace {
 
 using testing::ExampleFolder;
+using testing::Ended;
+using testing::FilesWhere;
+using testing::KillWhenAFileAppears;
 using testing::Program;
+using testing::Wait;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -42,46 +46,6 @@ pid_t Start(const Program& p, const std::vector<std::string>& arguments,
   testing::StartOptions options;
   options.FileSizeLimit = fileSizeLimit;
   return testing::StartInFolder(p, arguments, options);
-}
-
-struct Ended {
-  int Code = -1;       // the exit code; -1 when a signal ended it
-  uint64_t PeakBytes = 0;  // its largest resident size
-};
-
-Ended Wait(pid_t child) {
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, static_cast<uint64_t>(usage.ru_maxrss) * 1024};
-}
-
-// The names in the program's folder that pass the test.
-std::vector<std::string> FilesWhere(const Program& p, const std::function<bool(const std::string&)>& test) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(p.Folder.Path()))
-    if (test(entry.path().filename().string())) names.push_back(entry.path().filename().string());
-  return names;
-}
-
-// Starts the program and kills it (SIGKILL) as soon as a file passing the
-// test appears in its folder; false when it ended first.
-bool KillWhenAFileAppears(const Program& p, const std::vector<std::string>& arguments,
-                          const std::function<bool(const std::string&)>& test) {
-  const pid_t child = Start(p, arguments);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!FilesWhere(p, test).empty()) {
-      ::kill(child, SIGKILL);
-      return Wait(child).Code == -1;
-    }
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == child) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ::kill(child, SIGKILL);
-  Wait(child);
-  return false;
 }
 
 // A height map of n x n samples of pitch 1 whose heights jump between 1 and
