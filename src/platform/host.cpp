@@ -1,6 +1,10 @@
 #include "platform/host.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "foundation/path_text.h"
@@ -51,8 +55,32 @@ void HeadlessHost::WriteLogEntries(const std::string& entries) const {
   // A log folder that does not exist yet is made (one level), as the log
   // file's own opening does.
   FileStream stream = OpenOutputFile(true, logPath_, FolderPart(logPath_), nullptr, 0);
-  if (!stream) return;
+  if (!stream) {
+    SayLogNotWritten(errno);
+    return;
+  }
   std::fwrite(entries.data(), 1, entries.size(), stream.get());
+}
+
+void HeadlessHost::SayLogNotWritten(int error) const {
+  if (logRefusalSaid_.exchange(true)) return;
+  const bool english = plainLog_;
+  // What stands at the name says more than the open's error (a pipe
+  // without a reader gives "No such device or address").
+  struct stat st {};
+  std::string reason;
+  if (::stat(ToNativePath(logPath_).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISFIFO(st.st_mode))
+      reason = english ? "it is a pipe, not a file" : "ファイルではなくパイプです";
+    else if (S_ISDIR(st.st_mode))
+      reason = english ? "it is a folder, not a file" : "ファイルではなくフォルダです";
+    else
+      reason = english ? "it is not a regular file" : "通常のファイルではありません";
+  } else {
+    reason = std::strerror(error != 0 ? error : EIO);
+  }
+  WriteLineToStderr(english ? "vestan9: the log " + logPath_ + " is not written: " + reason
+                            : "vestan9: ログ " + logPath_ + " は書き込まれません: " + reason);
 }
 
 void HeadlessHost::Log(std::string_view raw) {

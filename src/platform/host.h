@@ -131,6 +131,9 @@ class HeadlessHost : public Host {
 
  private:
   void WriteLogEntries(const std::string& entries) const;
+  // Once: why the log's file could not be opened (a pipe standing at its
+  // name, say), on stderr, so that a log not written is not silent.
+  void SayLogNotWritten(int error) const;
 
   std::string logPath_;
   bool echoToStderr_;
@@ -138,6 +141,7 @@ class HeadlessHost : public Host {
   bool holding_ = false;
   std::string held_;
   bool plainLog_ = false;
+  mutable std::atomic<bool> logRefusalSaid_{false};
 };
 
 }  // namespace vestan

@@ -1,5 +1,6 @@
 // How the built vestan9 ends and leaves what it writes when bad luck or
-// someone else meets it: SIGTERM at any moment of a job.
+// someone else meets it: SIGTERM at any moment of a job, a pipe standing at
+// the log's name.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,6 +30,12 @@ using testing::Wait;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 // What /proc shows of a process: whether it still runs (neither gone nor a
@@ -109,6 +116,22 @@ TEST(RunEnd, SigtermAtAnyMomentOfAJobEndsItWithItsCode) {
     ASSERT_TRUE(WIFEXITED(status)) << what << ": ended by signal " << WTERMSIG(status);
     const int code = WEXITSTATUS(status);
     EXPECT_TRUE(code == 0 || code == 143) << what << ": " << code;
+  }
+}
+
+// A pipe standing at the log's name is no log: the program says so once on
+// stderr, in its language, and does its job without waiting for a reader.
+TEST(RunEnd, APipeAtTheLogsNameIsSaidOnceAndPassedOver) {
+  for (const bool english : {true, false}) {
+    ExampleFolder p;
+    if (!english) fs::remove(p.Folder / "vestan9.mes");
+    ASSERT_EQ(::mkfifo((p.Folder / "vestan.log").c_str(), 0600), 0);
+    EXPECT_EQ(p.Run("example.nc -V6"), 0) << p.Read("err.txt");
+    const std::string said =
+        english ? "vestan9: the log vestan.log is not written: it is a pipe, not a file\n"
+                : "vestan9: ログ vestan.log は書き込まれません: ファイルではなくパイプです\n";
+    EXPECT_EQ(Count(p.Read("err.txt"), said), 1u) << p.Read("err.txt");
+    EXPECT_EQ(fs::status(p.Folder / "vestan.log").type(), fs::file_type::fifo);
   }
 }
 
