@@ -152,6 +152,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (modal.EndState == kEndHandled) break;
   }
-  context.BlockEnd.WarningStream.reset();
   return 0;
 }

@@ -539,6 +539,8 @@ void ShutDownApplication(Application& app) {
   s.Control.Paused.store(0);
   AnswerRun(s.Control);
   app.RunThread.Join();
+  // What a run ended by the program's end found stays in its reports.
+  app.Runs.CloseReportsOfAnUnendedRun();
   // A movie recorded from the window is closed while the window is there.
   CloseRunDisplay(app);
   // Where the window stood is kept before it goes.

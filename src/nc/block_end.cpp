@@ -305,13 +305,21 @@ bool OpenWarningReport(BlockEndState& state, std::string_view ncProgram, Host& h
   if (state.WarningOption < 1) return false;
   state.WarningCount = 0;
   const std::string path = WarningReportPath(ncProgram);
-  state.WarningStream = OpenFileStream(path, "w");
-  if (!state.WarningStream) {
-    host.Log("The warning report " + path + " could not be created");
+  std::string error;
+  if (state.WarningStream.Open(path, &error) != kFileReplaced) {
+    host.Log("The warning report " + path + " could not be created: " + error);
     return false;
   }
-  std::fputs("<<< WARNING INFORMATION >>>\n-----------\n", state.WarningStream.get());
+  state.WarningStream.Write("<<< WARNING INFORMATION >>>\n-----------\n");
   return true;
+}
+
+bool CloseWarningReport(BlockEndState& state, std::string_view ncProgram, Host& host) {
+  if (!state.WarningStream) return false;
+  std::string error;
+  if (state.WarningStream.Commit(&error) == kFileReplaced) return true;
+  host.Log("The warning report " + WarningReportPath(ncProgram) + " could not be written: " + error);
+  return false;
 }
 
 void CheckLongRotaryMove(NcContext& context, NcPassRecords& records, double before1, double before2,
@@ -321,18 +329,22 @@ void CheckLongRotaryMove(NcContext& context, NcPassRecords& records, double befo
   if (!state.WarningStream &&
       !OpenWarningReport(state, records.Defs.Paths.NcProgram, records.Shell()))
     return;
-  std::FILE* out = state.WarningStream.get();
   const SubprogramStack& stack = context.Subprograms;
   const std::string& line = context.Line.Text;
+  std::string entry;
   if (stack.Depth > 0 && stack.Depth <= kMaxSubprogramLevels) {
     const SubprogramLevel& level = stack.Levels[static_cast<size_t>(stack.Depth - 1)];
-    std::fprintf(out, "%s:%d:%s", level.Name.c_str(), static_cast<int>(level.LineCounter),
-                 line.c_str());
+    entry = level.Name + ":" + std::to_string(static_cast<int>(level.LineCounter)) + ":";
   } else {
-    std::fprintf(out, "%d:%s", static_cast<int>(context.Modal.MainLineCounter), line.c_str());
+    entry = std::to_string(static_cast<int>(context.Modal.MainLineCounter)) + ":";
   }
-  std::fputs("* Long movement of rotary axis *\n", out);
-  std::fprintf(out, "( %f , %f ) -> ( %f , %f )\n\n", before1, before2, after1, after2);
+  entry += line;
+  entry += "* Long movement of rotary axis *\n";
+  char angles[1400];  // four values of %f, the largest double's included
+  std::snprintf(angles, sizeof angles, "( %f , %f ) -> ( %f , %f )\n\n", before1, before2, after1,
+                after2);
+  entry += angles;
+  state.WarningStream.Write(entry);
   ++state.WarningCount;
 }
 

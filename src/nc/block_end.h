@@ -62,6 +62,11 @@ std::string WarningReportPath(std::string_view ncProgram);
 // created with its header. False when it could not be created (logged).
 bool OpenWarningReport(BlockEndState& state, std::string_view ncProgram, Host& host);
 
+// The end of a run: the open warning report closed and put in place. False
+// when none was open or it could not be written (logged; the last report
+// then stays).
+bool CloseWarningReport(BlockEndState& state, std::string_view ncProgram, Host& host);
+
 // With the warning option on: the block and the rotary angles before and
 // after a long rotary movement into the report (opened on the first).
 void CheckLongRotaryMove(NcContext& context, NcPassRecords& records, double before1, double before2,

@@ -53,9 +53,10 @@ struct BlockEndState {
   // The extra offset: the previous tool length added on the length axis.
   int32_t ExtraLengthOffset = 0;
 
-  // The rotary warning report, opened by the first long rotary movement.
+  // The rotary warning report, opened by the first long rotary movement and
+  // put in place when the run closes it.
   int32_t WarningOption = 0;  // 1 or more: on
-  FileStream WarningStream;
+  ReportStream WarningStream;
   int32_t WarningCount = 0;
 };
 

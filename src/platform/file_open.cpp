@@ -213,16 +213,31 @@ void ReplacementFile::Discard() {
   fd_ = -1;
 }
 
-int32_t ReplacementFile::Open(std::string_view path, std::string* error, ReplacementSync sync) {
+int32_t ReplacementFile::Open(std::string_view path, std::string* error, ReplacementSync sync,
+                              LinkAtName link) {
   static std::atomic<unsigned> counter{0};
   Discard();
   failure_ = 0;
   syncFailure_.store(0);
   sync_ = sync;
   written_ = startedWriteback_ = 0;
-  target_ = WriteTarget(ToNativePath(path));
   struct stat old {};
-  existed_ = ::stat(target_.c_str(), &old) == 0;
+  if (link == LinkAtName::kFollow) {
+    target_ = WriteTarget(ToNativePath(path));
+    existed_ = ::stat(target_.c_str(), &old) == 0;
+  } else {
+    // The name itself: a link there is replaced like any old report, and
+    // the new one is made as a new file is.
+    target_ = ToNativePath(path);
+    existed_ = ::lstat(target_.c_str(), &old) == 0;
+    if (existed_ && S_ISLNK(old.st_mode)) {
+      existed_ = false;
+      old = {};
+    } else if (existed_ && !S_ISREG(old.st_mode)) {
+      if (error != nullptr) *error = "something other than a file stands at its name";
+      return kFileTempNotCreated;
+    }
+  }
   mode_ = static_cast<uint32_t>(old.st_mode & 07777);
   // A write-protected file stays as it is, as it would for any other program
   // (the rename beside it would otherwise replace it, even for root).
@@ -235,7 +250,7 @@ int32_t ReplacementFile::Open(std::string_view path, std::string* error, Replace
   RemoveStaleTemporaries(fs::path(target_).parent_path().string(), prefix);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temp_ = target_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) {
@@ -310,6 +325,25 @@ int32_t ReplacementFile::Commit(std::string* error) {
     return kFileNotRenamed;
   }
   return kFileReplaced;
+}
+
+int32_t ReportStream::Open(std::string_view path, std::string* error) {
+  pending_.clear();
+  return file_.Open(path, error, ReplacementSync::kBeforeRename, LinkAtName::kReplace);
+}
+
+void ReportStream::Write(std::string_view bytes) {
+  if (!file_.IsOpen()) return;
+  pending_ += bytes;
+  if (pending_.size() < kPieceBytes) return;
+  file_.Write(pending_);
+  pending_.clear();
+}
+
+int32_t ReportStream::Commit(std::string* error) {
+  if (file_.IsOpen()) file_.Write(pending_);
+  pending_.clear();
+  return file_.Commit(error);
 }
 
 }  // namespace vestan

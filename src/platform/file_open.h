@@ -79,6 +79,12 @@ int32_t ReplaceFileContents(std::string_view path, std::string_view content,
 // removed (a decompressed model) need not wait for the disk.
 enum class ReplacementSync { kBeforeRename, kNone };
 
+// What a replacement does with a symbolic link standing at its name: a
+// user's save replaces the file the link points at (the link stays); a
+// report the program names itself in a shared folder replaces the link, so
+// that no other file is written through it.
+enum class LinkAtName { kFollow, kReplace };
+
 // A file too large to build in memory, written piece by piece into a
 // temporary file beside its target and renamed into place by Commit, as
 // ReplaceFileContents does in one go. The target is untouched until then; the
@@ -93,9 +99,12 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   // Creates the temporary file: kFileReplaced when it is open, else
-  // kFileTempNotCreated, or kFileNotWritten for a write-protected target.
+  // kFileTempNotCreated (also when something other than a file or a link
+  // stands at the name: a folder, a pipe), or kFileNotWritten for a
+  // write-protected target.
   int32_t Open(std::string_view path, std::string* error = nullptr,
-               ReplacementSync sync = ReplacementSync::kBeforeRename);
+               ReplacementSync sync = ReplacementSync::kBeforeRename,
+               LinkAtName link = LinkAtName::kFollow);
   // Appends bytes. False once any write has failed; later writes do nothing
   // and Commit reports the failure.
   bool Write(std::string_view bytes);
@@ -129,6 +138,30 @@ class ReplacementFile {
   uint64_t written_ = 0;
   uint64_t startedWriteback_ = 0;
   static constexpr uint64_t kWritebackBytes = uint64_t{8} << 20;
+};
+
+// A report written as a run goes, a line at a time, and put in place whole:
+// its bytes go to a temporary file beside its name (a ReplacementFile whose
+// link at the name is replaced) and take the name at Commit. Until then the
+// name keeps the last report, so a run killed half-way leaves that one, and
+// its temporary file, which the next report of the same name removes.
+// Buffered: the bytes reach the file in pieces.
+class ReportStream {
+ public:
+  // Creates the temporary file: kFileReplaced, or the code of
+  // ReplacementFile::Open with the reason in error.
+  int32_t Open(std::string_view path, std::string* error = nullptr);
+  void Write(std::string_view bytes);
+  // Puts the report in place and closes it: kFileReplaced, or the code of
+  // ReplacementFile::Commit (the last report then stays).
+  int32_t Commit(std::string* error = nullptr);
+  bool IsOpen() const { return file_.IsOpen(); }
+  explicit operator bool() const { return IsOpen(); }
+
+ private:
+  ReplacementFile file_;
+  std::string pending_;
+  static constexpr size_t kPieceBytes = 64 * 1024;
 };
 
 }  // namespace vestan

@@ -67,9 +67,7 @@ class NameList {
   std::string_view group_;
 };
 
-void Put(FileStream& stream, std::string_view bytes) {
-  if (stream) std::fwrite(bytes.data(), 1, bytes.size(), stream.get());
-}
+void Put(ReportStream& stream, std::string_view bytes) { stream.Write(bytes); }
 
 // The NC line always ends with its line feed in a report, even one that
 // was never read.
@@ -104,24 +102,21 @@ void AppendPose(std::string& text, const ReportPose& pose) {
   }
 }
 
-FileStream CreateReport(RunReports& reports, RunReportLinks& links, ReportFile report) {
+void CreateReport(ReportStream& stream, RunReports& reports, RunReportLinks& links,
+                  ReportFile report) {
   const std::string_view name = kReportNames[report];
-  FileStream stream = OpenFileStream(name, "w");
-  if (!stream && reports.CreateWarned[report] == 0) {
+  if (stream.Open(name) != kFileReplaced && reports.CreateWarned[report] == 0) {
     reports.CreateWarned[report] = 1;
     links.Shell.Log(FormatInterferenceText(InterferenceTextId::kReportNotCreated, links.EnglishMode,
                                            std::string(name).c_str()));
   }
-  return stream;
 }
 
-// Closes a report; a write or close that failed is logged.
-void FinishReport(FileStream& stream, RunReportLinks& links, ReportFile report) {
+// Closes a report, which puts it in place; a write, close or rename that
+// failed is logged (the last report then stays).
+void FinishReport(ReportStream& stream, RunReportLinks& links, ReportFile report) {
   if (!stream) return;
-  std::FILE* file = stream.release();
-  const bool failed = std::ferror(file) != 0;
-  const bool closeFailed = std::fclose(file) != 0;
-  if (failed || closeFailed)
+  if (stream.Commit() != kFileReplaced)
     links.Shell.Log(FormatInterferenceText(InterferenceTextId::kReportNotWritten, links.EnglishMode,
                                            std::string(kReportNames[report]).c_str()));
 }
@@ -223,8 +218,8 @@ std::string PositionText(const NcContext& nc) {
 }
 
 void ResetRunReports(RunReports& reports) {
-  reports.AlarmStream.reset();
-  reports.InterferenceStream.reset();
+  reports.AlarmStream.Commit();
+  reports.InterferenceStream.Commit();
   reports.OffsetAlarm = 0;
   reports.Stops.ReportState = kReportNothingPending;
   reports.CreateWarned = {};
@@ -233,7 +228,7 @@ void ResetRunReports(RunReports& reports) {
 void WriteRadiusOffsetAlarm(RunReports& reports, RunReportLinks& links, int32_t alarmReportOption,
                             double radiusOffset) {
   if (alarmReportOption > 0 && !reports.AlarmStream) {
-    reports.AlarmStream = CreateReport(reports, links, kAlarmReport);
+    CreateReport(reports.AlarmStream, reports, links, kAlarmReport);
     Put(reports.AlarmStream, std::string(kAlarmHeader) + std::string(kDashes));
   }
   std::string entry = "\nINTERFERENCE IN RADIUS(";
@@ -264,14 +259,16 @@ void CloseAlarmReport(RunReports& reports, RunReportLinks& links, int32_t alarmR
 void OpenInterference2Report(RunReports& reports, RunReportLinks& links) {
   if (reports.InterferenceStream || !HasStopClassCondition(links)) return;
   // The file's existence is the user's switch between the two reports.
+  // Whatever stands at the name counts (a link too, which the report
+  // replaces).
   std::error_code ec;
   const std::string_view name = kReportNames[kInterference2Report];
-  if (!std::filesystem::exists(ToNativePath(name), ec)) {
+  if (!std::filesystem::exists(std::filesystem::symlink_status(ToNativePath(name), ec))) {
     reports.DetailedReport = 0;
     return;
   }
   reports.DetailedReport = 1;
-  reports.InterferenceStream = CreateReport(reports, links, kInterference2Report);
+  CreateReport(reports.InterferenceStream, reports, links, kInterference2Report);
   Put(reports.InterferenceStream, std::string(kInterference2Header) + std::string(kDashes));
   reports.LastReportedLine = 0;
 }
@@ -285,11 +282,11 @@ void WriteInterferenceReport(RunReports& reports, RunReportLinks& links) {
     return;
   LogStopHits(stops, links);
   if (reports.DetailedReport == 0) {
-    FileStream& stream = reports.InterferenceStream;
+    ReportStream& stream = reports.InterferenceStream;
     if (stream) {
       Put(stream, "\n");
     } else {
-      stream = CreateReport(reports, links, kInterferenceReport);
+      CreateReport(stream, reports, links, kInterferenceReport);
       Put(stream, std::string(kInterferenceHeader) + std::string(kDashes) + "\n");
     }
     Put(stream, StopFlagNames(stops) + "\n" + PositionText(links.Nc));
@@ -349,8 +346,8 @@ void OpenCuttingLimitReport(RunReports& reports, RunReportLinks& links, const To
   FinishReport(reports.LimitStream, links,
                reports.LimitKind == kLimitReportRate ? kLimitSpeedReport : kLimitReport);
   reports.LimitKind = kind;
-  reports.LimitStream =
-      CreateReport(reports, links, kind == kLimitReportRate ? kLimitSpeedReport : kLimitReport);
+  CreateReport(reports.LimitStream, reports, links,
+               kind == kLimitReportRate ? kLimitSpeedReport : kLimitReport);
   reports.LimitLineCount = 0;
 }
 

@@ -2,9 +2,10 @@
 // interferences), "interference.txt" or, when the user has created it
 // beforehand, "interference2.txt" (stop-class interferences), and the
 // cutting-limit report "limitp.txt" or "limitsp.txt". They are written as
-// the run goes, so that what was found survives an abort, with LF line
-// ends; the shell closes them at the end of the run and opens them on the
-// desktop.
+// the run goes, with LF line ends, into temporary files beside their names
+// (ReportStream); the shell closes them at the end of the run, an abort's
+// included, which puts each in place whole, and opens them on the desktop.
+// A run killed before leaves the last reports as they were.
 #pragma once
 
 #include <array>
@@ -48,17 +49,17 @@ struct ReportPose {
 
 struct RunReports {
   // "alarm.txt" and the offset-alarm flag the status bar shows.
-  FileStream AlarmStream;
+  ReportStream AlarmStream;
   int32_t OffsetAlarm = 0;
 
   // The stop-class kinds registered, the report state and the status text.
   InterferenceStopState Stops;
   // "interference.txt" or "interference2.txt": one of them per run.
-  FileStream InterferenceStream;
+  ReportStream InterferenceStream;
   int32_t DetailedReport = 0;  // 1: "interference2.txt"
   int32_t LastReportedLine = 0;
 
-  FileStream LimitStream;
+  ReportStream LimitStream;
   int32_t LimitKind = kLimitReportNone;
   int32_t LimitLineCount = 0;
 
@@ -89,8 +90,8 @@ struct RunReportLinks {
   int32_t NoReportOpening = 0;
 };
 
-// The start of a run: the alarm and interference reports forgotten (closed),
-// no offset alarm, nothing pending.
+// The start of a run: the alarm and interference reports forgotten (closed
+// and put in place as they stand), no offset alarm, nothing pending.
 void ResetRunReports(RunReports& reports);
 
 // The block the run stands at as the reports name it: "line:text\n", or

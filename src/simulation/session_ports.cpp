@@ -31,11 +31,9 @@ void CloseRunPassReports(RunPass& pass, BlockEndState& blockEnd, CommandLineRequ
   if (quiet) links.BatchMode = 1;
   if (commandLine.keepInterferenceReportClosed.load() != 0) links.NoReportOpening = 1;
   CloseCuttingLimitReport(pass.Reports, links);
-  if (blockEnd.WarningStream) {
-    blockEnd.WarningStream.reset();
-    if (blockEnd.WarningCount > 0 && links.BatchMode == 0)
-      host.OpenWithDesktop(WarningReportPath(defs.Paths.NcProgram));
-  }
+  if (CloseWarningReport(blockEnd, defs.Paths.NcProgram, host) && blockEnd.WarningCount > 0 &&
+      links.BatchMode == 0)
+    host.OpenWithDesktop(WarningReportPath(defs.Paths.NcProgram));
   CloseAlarmReport(pass.Reports, links, defs.Controller.Tables.RadiusCheckList);
   CloseInterferenceReport(pass.Reports, links);
 }

@@ -1,6 +1,7 @@
 // How the built vestan9 ends and leaves what it writes when bad luck or
 // someone else meets it: SIGTERM at any moment of a job, a pipe standing at
-// the log's name.
+// the log's name, a run killed while it writes its reports, a link standing
+// at a report's name.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -133,6 +134,92 @@ TEST(RunEnd, APipeAtTheLogsNameIsSaidOnceAndPassedOver) {
     EXPECT_EQ(Count(p.Read("err.txt"), said), 1u) << p.Read("err.txt");
     EXPECT_EQ(fs::status(p.Folder / "vestan.log").type(), fs::file_type::fifo);
   }
+}
+
+// The collision example's set-up (its first eight lines: tool 1 beside the
+// stock, over the vice), then the blocks given.
+std::string BesideTheVice(const ExampleFolder& p, const std::string& blocks) {
+  const std::string example = p.Read("collision.nc");
+  size_t at = 0;
+  for (int line = 0; line < 8; ++line) at = example.find('\n', at) + 1;
+  return example.substr(0, at) + blocks + "M30\n%\n";
+}
+
+// The shipped settings with the tool's check against the vice set to stop:
+// every rapid move into the vice is an entry of "interference.txt".
+void StopAtTheVice(ExampleFolder& p) { p.Setting("TOOL-VICE CHECK=YES", "TOOL-VICE CHECK=STOP"); }
+
+// A run killed (SIGKILL) while it writes "interference.txt" leaves the last
+// report whole: at the moment its report's temporary file appears, and at
+// moments across the run. The next run removes what the killed ones left
+// and writes its report whole; one ended by SIGTERM puts in place what it
+// found. A link standing at the report's name is replaced by the report;
+// the file it pointed at is left as it was.
+TEST(RunEnd, AKilledRunLeavesTheLastReportAndALinkAtItsNameIsReplaced) {
+  ExampleFolder p;
+  StopAtTheVice(p);
+  std::string moves;
+  for (int i = 0; i < 300; ++i) moves += "G00 Z-40.\nG00 Z50.\nG01 X-12.5 F200\nG01 X-12. F200\n";
+  p.Folder.Write("repeat.nc", BesideTheVice(p, moves));
+  const std::vector<std::string> job = {"-D(-50,-50,80,50,50,110)", "-P(0.5,0.1)", "repeat.nc",
+                                        "-X6"};
+  const std::string report = p.Folder / "interference.txt";
+  const std::string precious = p.Folder.Write("precious.txt", "not a report\n");
+  fs::create_symlink("precious.txt", report);
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Wait(StartInFolder(p, job)).Code, 6) << p.Read("err.txt");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(fs::is_symlink(report));
+  EXPECT_EQ(p.Read("precious.txt"), "not a report\n");
+  const std::string whole = p.Read("interference.txt");
+  EXPECT_TRUE(whole.starts_with("<<< INTERFERENCE INFORMATION >>>\n--------------\nVICE\n"));
+  EXPECT_EQ(Count(whole, "VICE\n"), 600u);
+  EXPECT_GT(whole.size(), 8192u);
+
+  const std::string last = "the last run's report\n";
+  const auto temporary = [](const std::string& name) {
+    return name.starts_with("interference.txt.tmp");
+  };
+  for (int kill = 0; kill < 2; ++kill) {
+    p.Folder.Write("interference.txt", last);
+    const std::vector<std::string> before = FilesWhere(p, temporary);
+    ASSERT_TRUE(KillWhenAFileAppears(p, job, [&](const std::string& name) {
+      return temporary(name) && std::find(before.begin(), before.end(), name) == before.end();
+    }));
+    EXPECT_EQ(p.Read("interference.txt"), last);
+    // Its own is left; the one a run killed before left, this one removed.
+    EXPECT_EQ(FilesWhere(p, temporary).size(), 1u);
+  }
+  for (const double part : {0.3, 0.6, 0.9, 1.2}) {
+    p.Folder.Write("interference.txt", last);
+    const pid_t child = StartInFolder(p, job);
+    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::milliseconds>(took * part));
+    ::kill(child, SIGKILL);
+    Wait(child);
+    const std::string left = p.Read("interference.txt");
+    EXPECT_TRUE(left == last || left == whole) << part << ": " << left.size() << " bytes";
+  }
+
+  ASSERT_EQ(Wait(StartInFolder(p, job)).Code, 6) << p.Read("err.txt");
+  EXPECT_EQ(p.Read("interference.txt"), whole);
+  EXPECT_TRUE(FilesWhere(p, temporary).empty());
+
+  // Ended by SIGTERM once it has written an entry, the run puts its report
+  // in place as it stands: an entry for each hit the log lists.
+  p.Folder.Write("interference.txt", last);
+  fs::remove(p.Folder / "vestan.log");
+  const pid_t child = StartInFolder(p, job);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (FilesWhere(p, temporary).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::kill(child, SIGTERM);
+  EXPECT_EQ(Wait(child).Code, 143);
+  const std::string stopped = p.Read("interference.txt");
+  EXPECT_TRUE(stopped.starts_with("<<< INTERFERENCE INFORMATION >>>\n--------------\nVICE\n"));
+  EXPECT_EQ(Count(stopped, "VICE\n"), Count(p.Read("vestan.log"), "Check set to stop: TOOLvsVICE"));
+  EXPECT_TRUE(stopped.ends_with(".\n")) << stopped;
+  EXPECT_TRUE(FilesWhere(p, temporary).empty());
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ TEST(WarningReport, LongRotaryMovesAreWrittenBesideTheProgram) {
   auto w = MakeNcWorld();
   NcContext& c = w->Context;
   w->Defs.Paths.NcProgram = folder / "part.nc";
+  folder.Write("part_warning.txt", "the last run's\n");
   c.Modal.MainLineCounter = 12;
   c.Line.Assign("G01 B270.\n");
   // The controller's WARNING LEVEL (1 unless given) is the report option.
@@ -201,7 +202,7 @@ TEST(WarningReport, LongRotaryMovesAreWrittenBesideTheProgram) {
   EXPECT_EQ(MakeNcWorld(testing::Dialect::kDefault, "WARNING LEVEL=0\n")->Context.BlockEnd.WarningOption, 0);
   c.BlockEnd.WarningOption = 0;
   CheckLongRotaryMove(c, w->Records, 0, 0, 0, 270);  // option off: nothing
-  EXPECT_FALSE(CanOpenForReading(folder / "part_warning.txt"));
+  EXPECT_FALSE(c.BlockEnd.WarningStream);
   c.BlockEnd.WarningOption = 1;
   CheckLongRotaryMove(c, w->Records, 0, 0, 0, 270);
   c.Subprograms.Depth = 1;
@@ -211,7 +212,10 @@ TEST(WarningReport, LongRotaryMovesAreWrittenBesideTheProgram) {
   // As the rotary solutions report it.
   RotaryWarningReport(c, w->Records)(0, 270, -90, 270);
   EXPECT_EQ(c.BlockEnd.WarningCount, 2);
-  c.BlockEnd.WarningStream.reset();
+  // The last run's report stays until the run closes this one.
+  EXPECT_EQ(ReadFileBytes(folder / "part_warning.txt").value_or(""), "the last run's\n");
+  EXPECT_TRUE(CloseWarningReport(c.BlockEnd, w->Defs.Paths.NcProgram, w->Records.Shell()));
+  EXPECT_FALSE(CloseWarningReport(c.BlockEnd, w->Defs.Paths.NcProgram, w->Records.Shell()));
   EXPECT_EQ(ReadFileBytes(folder / "part_warning.txt").value_or(""),
             "<<< WARNING INFORMATION >>>\n-----------\n"
             "12:G01 B270.\n* Long movement of rotary axis *\n"

@@ -142,6 +142,61 @@ TEST(FileOpen, ALargeReplacementFileArrivesWhole) {
   EXPECT_TRUE(ScratchFolder::Read(file) == expected);
 }
 
+// A report written as it goes keeps the name's last report until it is
+// committed, and then takes the name itself: a link standing there is
+// replaced (its target untouched), a file keeps its permissions. Anything
+// else at the name (a folder, a pipe) and a write-protected report are
+// refused, left as they are.
+TEST(FileOpen, AReportTakesItsNameWholeWhenCommitted) {
+  ScratchFolder scratch;
+  const std::string old = scratch.Write("report.txt", "last report\n");
+  ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+  const std::string target = scratch.Write("target.txt", "not a report\n");
+  std::filesystem::create_symlink(target, scratch / "linked.txt");
+  std::filesystem::create_symlink(scratch / "nowhere", scratch / "dangling.txt");
+  const auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(scratch.Path()),
+                         std::filesystem::directory_iterator());
+  };
+  for (const std::string name : {"report.txt", "linked.txt", "dangling.txt"}) {
+    ReportStream report;
+    ASSERT_EQ(report.Open(scratch / name), kFileReplaced) << name;
+    report.Write("<<< REPORT >>>\n");
+    // More than a buffered piece, so that some of it is in the file.
+    const std::string lines(100000, 'x');
+    report.Write(lines);
+    EXPECT_EQ(entries(), 5) << name << ": the report's temporary file beside the others";
+    if (std::string(name) == "report.txt") EXPECT_EQ(ScratchFolder::Read(old), "last report\n");
+    EXPECT_EQ(report.Commit(), kFileReplaced) << name;
+    EXPECT_FALSE(report.IsOpen());
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch / name)) << name;
+    EXPECT_EQ(ScratchFolder::Read(scratch / name), "<<< REPORT >>>\n" + lines) << name;
+    EXPECT_EQ(entries(), 4) << name;
+  }
+  EXPECT_EQ(ScratchFolder::Read(target), "not a report\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(old.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  ASSERT_EQ(::mkfifo((scratch / "pipe.txt").c_str(), 0600), 0);
+  std::filesystem::create_directory(scratch / "folder.txt");
+  const std::string pinned = scratch.Write("pinned.txt", "pinned\n");
+  ASSERT_EQ(::chmod(pinned.c_str(), 0444), 0);
+  for (const std::string name : {"pipe.txt", "folder.txt", "pinned.txt"}) {
+    ReportStream report;
+    std::string error;
+    EXPECT_LT(report.Open(scratch / name, &error), 0) << name;
+    EXPECT_FALSE(error.empty()) << name;
+    EXPECT_FALSE(report.IsOpen()) << name;
+    report.Write("lost");
+    EXPECT_LT(report.Commit(), 0) << name;
+  }
+  EXPECT_EQ(std::filesystem::status(scratch / "pipe.txt").type(),
+            std::filesystem::file_type::fifo);
+  EXPECT_EQ(ScratchFolder::Read(pinned), "pinned\n");
+  EXPECT_EQ(entries(), 7);
+}
+
 // A process that has ended.
 pid_t EndedProcess() {
   const pid_t child = ::fork();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -343,6 +345,55 @@ TEST_F(RunReportsTest, TheRunsStartForgetsTheAlarmAndInterferenceReports) {
   EXPECT_EQ(Written("alarm.txt"),
             "<<< ALARM INFORMATION >>>\n--------------\nINTERFERENCE IN RADIUS(1.000) OFFSET\n"
             "1:G01 X1.\n");
+}
+
+// The reports go into temporary files beside their names while the run
+// writes them: the last run's reports stay whole until the run closes them
+// (a run killed before leaves them so), and a link standing at a report's
+// name is then replaced, not written through.
+TEST_F(RunReportsTest, TheLastReportsStayUntilTheRunClosesItsOwn) {
+  folder_.Write("interference.txt", "last run's interference\n");
+  folder_.Write("limitp.txt", "last run's limits\n");
+  const std::string target = folder_.Write("precious.txt", "not a report\n");
+  fs::create_symlink(target, "alarm.txt");
+  ToolTable& tools = w_.Defs.Tools;
+  AllocToolTables(tools);
+  tools.Limits[3].Kind = 11;
+
+  w_.AtLine(12, "G01 X10. Y5.");
+  OpenCuttingLimitReport(w_.Reports, w_.Links(), tools, 3);
+  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(1, 2, 3, 0, 90), 0.5);
+  WriteRadiusOffsetAlarm(w_.Reports, w_.Links(), kRadiusList, 1.0);
+  StopPairs({kPairHeadVice});
+  Step(1, 1, {});
+  WriteInterferenceReport(w_.Reports, w_.Links());
+  EXPECT_EQ(Written("interference.txt"), "last run's interference\n");
+  EXPECT_EQ(Written("limitp.txt"), "last run's limits\n");
+  EXPECT_EQ(Written("precious.txt"), "not a report\n");
+  const auto written = [this](const std::string& name) {
+    for (const auto& entry : fs::directory_iterator(folder_.Path()))
+      if (entry.path().filename().string().starts_with(name + ".tmp" + std::to_string(::getpid())))
+        return true;
+    return false;
+  };
+  for (const std::string name : {"interference.txt", "limitp.txt", "alarm.txt"})
+    EXPECT_TRUE(written(name)) << name << ": written beside its name";
+
+  CloseCuttingLimitReport(w_.Reports, w_.Links());
+  CloseAlarmReport(w_.Reports, w_.Links(), kRadiusList);
+  CloseInterferenceReport(w_.Reports, w_.Links());
+  EXPECT_TRUE(Written("interference.txt").starts_with("<<< INTERFERENCE INFORMATION >>>\n"));
+  EXPECT_TRUE(Written("limitp.txt").starts_with("12:X"));
+  EXPECT_FALSE(fs::is_symlink("alarm.txt"));
+  EXPECT_TRUE(Written("alarm.txt").starts_with("<<< ALARM INFORMATION >>>\n"));
+  EXPECT_EQ(Written("precious.txt"), "not a report\n");
+  // Nothing but the reports and the link's old target.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"alarm.txt", "interference.txt", "limitp.txt",
+                                             "precious.txt"}));
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ void CuttingRunControl::KillTimers() {
   for (int32_t id : {kRunTimerId, kStopBlinkTimerId, kBusyCursorTimerId}) KillTimer(id);
 }
 
+void CuttingRunControl::CloseReportsOfAnUnendedRun() {
+  if (p_.Control.CuttingMode.load() != kCuttingIdle) p_.CloseReports(true);
+}
+
 bool CuttingRunControl::RunBusy() const {
   return p_.Control.CuttingMode.load() != kCuttingIdle || finishing_.load() != 0;
 }

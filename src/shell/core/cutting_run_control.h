@@ -184,6 +184,10 @@ class CuttingRunControl : public RunCommandPort {
 
   // Kills the run's timers (at shut-down, before the thread is joined).
   void KillTimers();
+  // At shut-down, once the thread is joined: a run its timer did not end
+  // has its reports closed, which puts them in place as they stand; none is
+  // opened on the desktop.
+  void CloseReportsOfAnUnendedRun();
 
   // The run thread works on the NC state: started, not ended and not held.
   bool ThreadWorking() const;
