@@ -132,10 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             Seven(Nearest(r.RapidSpeedTime)) + "|" +
                             Seven(Nearest(r.CuttingFeedTime)) + "\n");
 
-  // The fixed report's first line, whatever the path.
+  // The fixed report's first line, whatever the path: one line, the path's
+  // control characters escaped.
   const VerifyFacts facts{results, defs, offsets, 0, 0.0};
   const std::string fixed = FixedVerifyReport(facts, 1);
-  const std::string title = "<<< \"" + defs.Paths.NcProgram + "\" Cutting Information >>>\n";
+  const std::string title = "<<< \"" +
+                            EscapeControlCharacters(defs.Paths.NcProgram, TextCoding::kUtf8) +
+                            "\" Cutting Information >>>\n";
   FUZZ_CHECK(fixed.compare(0, title.size(), title) == 0);
   FUZZ_CHECK(fixed.find("Length of Rapid Path:" + Seven(Nearest(r.RapidLength)) + "\n") !=
              std::string::npos);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "foundation/text_encoding.h"
 #include "platform/log_file.h"
 
 namespace vestan {
@@ -11,7 +10,7 @@ HeadlessPlatform::HeadlessPlatform(bool echoToStderr)
     : echoToStderr_(echoToStderr), host_(std::string(kLogFileName), echoToStderr) {}
 
 void HeadlessPlatform::ShowProgressLine(const std::string& line) {
-  if (echoToStderr_) std::fprintf(stderr, "%s\n", EscapeControlCharacters(line).c_str());
+  if (echoToStderr_) std::fprintf(stderr, "%s\n", host_.Escaped(line).c_str());
 }
 
 std::unique_ptr<DialogPort> HeadlessPlatform::MakeDialogs(const DialogRecords& records,

@@ -34,7 +34,7 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
   std::string error;
   if (!module.Open(folder + vestan::kWindowModuleName, &error)) {
     std::fprintf(stderr, "vestan9: no window (%s); running without one\n",
-                 vestan::EscapeControlCharacters(error).c_str());
+                 vestan::EscapeControlCharacters(error, vestan::TextCoding::kUtf8).c_str());
     return nullptr;
   }
   const auto make =
@@ -43,7 +43,7 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
   if (platform == nullptr) {
     if (make == nullptr) error = "the window module has no entry";
     std::fprintf(stderr, "vestan9: no window (%s); running without one\n",
-                 vestan::EscapeControlCharacters(error).c_str());
+                 vestan::EscapeControlCharacters(error, vestan::TextCoding::kUtf8).c_str());
   }
   return std::unique_ptr<vestan::ShellPlatform>(platform);
 }
@@ -69,7 +69,10 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (usage.Refused) {
-    for (const std::string& note : usage.Notes) std::fprintf(stderr, "%s\n", note.c_str());
+    // The notes quote the arguments; the language is not known yet.
+    for (const std::string& note : usage.Notes)
+      std::fprintf(stderr, "%s\n",
+                   vestan::EscapeControlCharacters(note, vestan::TextCoding::kUtf8).c_str());
     std::fprintf(stderr, "%s\n", std::string(vestan::CommandLineUsage()).c_str());
     return 2;
   }

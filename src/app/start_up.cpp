@@ -209,12 +209,13 @@ void MainWindowStep(Application& app) {
 }
 
 void WriteTrace(const Application& app) {
-  std::fprintf(stderr, "title: %s\n", EscapeControlCharacters(app.Shell.Title).c_str());
+  const TextCoding coding = CodingOfLanguage(app.S->App.EnglishMode != 0);
+  std::fprintf(stderr, "title: %s\n", EscapeControlCharacters(app.Shell.Title, coding).c_str());
   std::fprintf(stderr, "runs: %.3f s, view updates %lld\n", app.Runs.RunSeconds,
                static_cast<long long>(app.RunViewPaints));
   for (size_t i = 0; i < app.Shell.Status.size(); ++i) {
     std::fprintf(stderr, "status %zu: %s\n", i,
-                 EscapeControlCharacters(app.Shell.Status[i]).c_str());
+                 EscapeControlCharacters(app.Shell.Status[i], coding).c_str());
   }
 }
 

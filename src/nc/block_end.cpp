@@ -330,15 +330,21 @@ void CheckLongRotaryMove(NcContext& context, NcPassRecords& records, double befo
       !OpenWarningReport(state, records.Defs.Paths.NcProgram, records.Shell()))
     return;
   const SubprogramStack& stack = context.Subprograms;
-  const std::string& line = context.Line.Text;
+  // The line keeps its own end; what it and a name quote is escaped.
+  std::string_view line = context.Line.Text;
+  const bool ended = !line.empty() && line.back() == '\n';
+  if (ended) line.remove_suffix(1);
+  const TextCoding coding = state.WarningCoding;
   std::string entry;
   if (stack.Depth > 0 && stack.Depth <= kMaxSubprogramLevels) {
     const SubprogramLevel& level = stack.Levels[static_cast<size_t>(stack.Depth - 1)];
-    entry = level.Name + ":" + std::to_string(static_cast<int>(level.LineCounter)) + ":";
+    entry = EscapeControlCharacters(level.Name, coding) + ":" +
+            std::to_string(static_cast<int>(level.LineCounter)) + ":";
   } else {
     entry = std::to_string(static_cast<int>(context.Modal.MainLineCounter)) + ":";
   }
-  entry += line;
+  entry += EscapeControlCharacters(line, coding);
+  if (ended) entry += '\n';
   entry += "* Long movement of rotary axis *\n";
   char angles[1400];  // four values of %f, the largest double's included
   std::snprintf(angles, sizeof angles, "( %f , %f ) -> ( %f , %f )\n\n", before1, before2, after1,

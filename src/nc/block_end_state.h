@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/text_encoding.h"
 #include "foundation/vector_math.h"
 #include "model/position_state.h"
 #include "platform/file_open.h"
@@ -56,6 +57,8 @@ struct BlockEndState {
   // The rotary warning report, opened by the first long rotary movement and
   // put in place when the run closes it.
   int32_t WarningOption = 0;  // 1 or more: on
+  // How it escapes the lines and names it quotes: the program's language.
+  TextCoding WarningCoding = TextCoding::kCp932;
   ReportStream WarningStream;
   int32_t WarningCount = 0;
 };

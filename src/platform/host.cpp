@@ -16,10 +16,9 @@ namespace vestan {
 
 namespace {
 
-// One line: a control character in it (of a file name, an NC line) is
-// written escaped.
+// One line, escaped already.
 void WriteLineToStderr(std::string_view text) {
-  const std::string line = EscapeControlCharacters(text) + '\n';
+  const std::string line = std::string(text) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -34,7 +33,11 @@ MessageAnswer HeadlessHost::ShowMessage(const HostMessage& message) {
 }
 
 void HeadlessHost::SetWindowTitle(std::string_view title) {
-  if (echoToStderr_) WriteLineToStderr(title);
+  if (echoToStderr_) WriteLineToStderr(Escaped(title));
+}
+
+std::string HeadlessHost::Escaped(std::string_view text) const {
+  return EscapeControlCharacters(text, CodingOfLanguage(plainLog_));
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -79,15 +82,17 @@ void HeadlessHost::SayLogNotWritten(int error) const {
   } else {
     reason = std::strerror(error != 0 ? error : EIO);
   }
-  WriteLineToStderr(english ? "vestan9: the log " + logPath_ + " is not written: " + reason
-                            : "vestan9: ログ " + logPath_ + " は書き込まれません: " + reason);
+  WriteLineToStderr(Escaped(english ? "vestan9: the log " + logPath_ + " is not written: " + reason
+                                    : "vestan9: ログ " + logPath_ + " は書き込まれません: " + reason));
 }
 
 void HeadlessHost::Log(std::string_view raw) {
   // Every entry is one line of text, whatever input it quotes; the line end
   // some messages carry for their box is the entry's own.
   while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.remove_suffix(1);
-  const std::string text = EscapeControlCharacters(raw);
+  // A control character of what the line quotes (a file name, an NC line)
+  // is written escaped.
+  const std::string text = Escaped(raw);
   if (echoToStderr_) WriteLineToStderr(text);
   const std::string entry =
       plainLog_ ? FormatLogEntry(LocalTimeNow(), text, kPlainLogSeparator) + "\n"

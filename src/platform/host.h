@@ -129,6 +129,10 @@ class HeadlessHost : public Host {
   bool OpenWithDesktop(std::string_view path) override;
   bool StartProgram(const ProgramStart& start) override;
 
+  // Text as this host shows it: its control characters escaped as the log's
+  // language reads it (English: UTF-8, else cp932).
+  std::string Escaped(std::string_view text) const;
+
  private:
   void WriteLogEntries(const std::string& entries) const;
   // Once: why the log's file could not be opened (a pipe standing at its

@@ -442,7 +442,8 @@ bool CheckCuttingLoad(StepWork& w, double removed, double stepLength, bool write
   if (!writeLines) return false;
   if (!w.Pass.Reports.LimitStream)
     OpenCuttingLimitReport(w.Pass.Reports, w.Pass.ReportLinks, w.Defs.Tools, w.Running.Tool);
-  WriteCuttingLimitLine(w.Pass.Reports, w.Nc, PoseOf(w), measured);
+  WriteCuttingLimitLine(w.Pass.Reports, w.Nc, PoseOf(w), measured,
+                        CodingOfLanguage(w.Pass.ReportLinks.EnglishMode != 0));
   return false;
 }
 

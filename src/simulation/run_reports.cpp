@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "foundation/number_text.h"
 #include "foundation/path_text.h"
+#include "foundation/text_encoding.h"
 #include "simulation/interference_texts.h"
 
 namespace vestan {
@@ -69,26 +71,39 @@ class NameList {
 
 void Put(ReportStream& stream, std::string_view bytes) { stream.Write(bytes); }
 
-// The NC line always ends with its line feed in a report, even one that
-// was never read.
-std::string LineWithEnd(std::string_view line) {
-  std::string text(line);
-  if (text.empty() || text.back() != '\n') text += '\n';
-  return text;
+// What a line quotes (the NC line, a subprogram's name): in a report its
+// control characters are escaped as the report's language reads it; for
+// the log (none) as it is, the log escaping it.
+std::string Quoted(std::string_view text, std::optional<TextCoding> coding) {
+  return coding ? EscapeControlCharacters(text, *coding) : std::string(text);
+}
+
+// The NC line always ends with its line feed, even one that was never read.
+std::string LineWithEnd(std::string_view line, std::optional<TextCoding> coding) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return Quoted(line, coding) + '\n';
 }
 
 // "line:", or inside a subprogram level "name:line:" with the level's own
 // line counter.
-std::string LinePrefix(const NcContext& nc) {
+std::string LinePrefix(const NcContext& nc, std::optional<TextCoding> coding) {
   const SubprogramStack& stack = nc.Subprograms;
   if (stack.Depth > 0 && stack.Depth <= kMaxSubprogramLevels) {
     const SubprogramLevel& level = stack.Levels[static_cast<size_t>(stack.Depth - 1)];
-    return level.Name + ":" + std::to_string(static_cast<int32_t>(level.LineCounter)) + ":";
+    return Quoted(level.Name, coding) + ":" +
+           std::to_string(static_cast<int32_t>(level.LineCounter)) + ":";
   }
   return std::to_string(static_cast<int32_t>(nc.Modal.MainLineCounter)) + ":";
 }
 
 // The position of a report entry: the line prefix and the NC line.
+std::string ReportPosition(const NcContext& nc, TextCoding coding) {
+  return LinePrefix(nc, coding) + LineWithEnd(nc.Line.View(), coding);
+}
+
+TextCoding ReportCoding(const RunReportLinks& links) {
+  return CodingOfLanguage(links.EnglishMode != 0);
+}
 
 void AppendPose(std::string& text, const ReportPose& pose) {
   static constexpr std::array<char, 3> kAxes = {'X', 'Y', 'Z'};
@@ -214,7 +229,7 @@ ReportFile InterferenceReportFile(const RunReports& reports) {
 }  // namespace
 
 std::string PositionText(const NcContext& nc) {
-  return LinePrefix(nc) + LineWithEnd(nc.Line.View());
+  return LinePrefix(nc, std::nullopt) + LineWithEnd(nc.Line.View(), std::nullopt);
 }
 
 void ResetRunReports(RunReports& reports) {
@@ -235,7 +250,7 @@ void WriteRadiusOffsetAlarm(RunReports& reports, RunReportLinks& links, int32_t 
   AppendFixed(entry, radiusOffset, 3);
   entry += ") OFFSET\n";
   entry += std::to_string(static_cast<int32_t>(links.Nc.Modal.MainLineCounter)) + ":";
-  entry += LineWithEnd(links.Nc.Line.View());
+  entry += LineWithEnd(links.Nc.Line.View(), ReportCoding(links));
   Put(reports.AlarmStream, entry);
   reports.OffsetAlarm = 1;
   links.Control.OffsetAlarmRaised.store(1);
@@ -289,7 +304,7 @@ void WriteInterferenceReport(RunReports& reports, RunReportLinks& links) {
       CreateReport(stream, reports, links, kInterferenceReport);
       Put(stream, std::string(kInterferenceHeader) + std::string(kDashes) + "\n");
     }
-    Put(stream, StopFlagNames(stops) + "\n" + PositionText(links.Nc));
+    Put(stream, StopFlagNames(stops) + "\n" + ReportPosition(links.Nc, ReportCoding(links)));
   }
   links.Control.StepStatus = 0;
   // A registered stop-class hit: the shell raises the stop request.
@@ -306,7 +321,7 @@ void FormatInterferenceSummary(RunReports& reports, RunReportLinks& links) {
   const int32_t line = CurrentLineNumber(links.Nc);
   if (line != reports.LastReportedLine) {
     Put(reports.InterferenceStream, "\n");
-    Put(reports.InterferenceStream, PositionText(links.Nc));
+    Put(reports.InterferenceStream, ReportPosition(links.Nc, ReportCoding(links)));
   }
   reports.LastReportedLine = line;
   Put(reports.InterferenceStream, StopClassNames(links) + ":");
@@ -352,9 +367,9 @@ void OpenCuttingLimitReport(RunReports& reports, RunReportLinks& links, const To
 }
 
 void WriteCuttingLimitLine(RunReports& reports, const NcContext& nc, const ReportPose& pose,
-                           double value) {
+                           double value, TextCoding coding) {
   if (!reports.LimitStream) return;
-  std::string text = LinePrefix(nc);
+  std::string text = LinePrefix(nc, coding);
   AppendPose(text, pose);
   text += ':';
   AppendFixed(text, value);

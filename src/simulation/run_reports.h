@@ -14,6 +14,7 @@
 
 #include "definitions/settings.h"
 #include "definitions/tool_table.h"
+#include "foundation/text_encoding.h"
 #include "foundation/vector_math.h"
 #include "nc/nc_context.h"
 #include "nc/run_control.h"
@@ -95,7 +96,8 @@ struct RunReportLinks {
 void ResetRunReports(RunReports& reports);
 
 // The block the run stands at as the reports name it: "line:text\n", or
-// "name:line:text\n" inside a subprogram.
+// "name:line:text\n" inside a subprogram; as read (a report escapes its
+// control characters, the log its own).
 std::string PositionText(const NcContext& nc);
 
 // A radius-offset interference of the motion driver during a run: creates
@@ -140,9 +142,10 @@ void CloseInterferenceReport(RunReports& reports, RunReportLinks& links);
 // any other type changes nothing.
 void OpenCuttingLimitReport(RunReports& reports, RunReportLinks& links, const ToolTable& tools,
                             int32_t tool);
-// One limit excess: the position, the pose and the value over the limit.
+// One limit excess: the position, the pose and the value over the limit;
+// a subprogram's name escaped as coding reads it.
 void WriteCuttingLimitLine(RunReports& reports, const NcContext& nc, const ReportPose& pose,
-                           double value);
+                           double value, TextCoding coding);
 // The end of a run: closes the limit report and opens it on the desktop
 // when it holds lines.
 void CloseCuttingLimitReport(RunReports& reports, RunReportLinks& links);

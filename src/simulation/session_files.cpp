@@ -98,6 +98,7 @@ DefinitionReadResult ReadControllerInto(const DefinitionReadRecords& reads) {
   // The controller's warning level (1 or more) switches the rotary warning
   // report on.
   nc.BlockEnd.WarningOption = defs.Controller.WarningLevel;
+  nc.BlockEnd.WarningCoding = CodingOfLanguage(reads.App.EnglishMode != 0);
   FollowWorkOffset(reads);
   return result;
 }

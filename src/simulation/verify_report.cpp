@@ -89,10 +89,16 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
     });
   text("$GCODE", [&r](std::string& o) { CodeList(o, r.GCodes, 0, kCodeTableSize - 1); });
   text("$MCODE", [&r](std::string& o) { CodeList(o, r.MCodes, 0, kCodeTableSize - 1); });
-  text("$NC", [&d](std::string& o) { o += d.Paths.NcProgram; });
-  text("$TTL", [&d](std::string& o) { o += d.Paths.ToolTable; });
-  text("$CTL", [&d](std::string& o) { o += d.Paths.Controller; });
-  text("$MTL", [&d](std::string& o) { o += d.Paths.Machine; });
+  // A path's control characters are escaped (a file may be named with any).
+  const auto path = [&text, coding = f.NameCoding](std::string name, const std::string& value) {
+    text(std::move(name), [&value, coding](std::string& o) {
+      o += EscapeControlCharacters(value, coding);
+    });
+  };
+  path("$NC", d.Paths.NcProgram);
+  path("$TTL", d.Paths.ToolTable);
+  path("$CTL", d.Paths.Controller);
+  path("$MTL", d.Paths.Machine);
   const auto number = [&text](std::string name, const char* format, std::function<int32_t()> v) {
     text(std::move(name), [format, v](std::string& o) { Printf(o, format, v()); });
   };
@@ -231,7 +237,7 @@ std::string FixedVerifyReport(const VerifyFacts& f, int32_t english) {
   const NcCheckResults& r = f.Results;
   std::string out;
   Printf(out, english ? "<<< \"%s\" Cutting Information >>>\n" : "<<< \"%s\" \x82\xcc\x89\xc1\x8d\x48\x8f\xee\x95\xf1\x8f\x6f\x97\xcd >>>\n",
-         f.Defs.Paths.NcProgram.c_str());
+         EscapeControlCharacters(f.Defs.Paths.NcProgram, f.NameCoding).c_str());
   // The reference mark is a Japanese character: the English report is plain
   // ASCII and marks the note with "*".
   out += english ? "*:\"" : "\x81\xa6:\"";
@@ -279,10 +285,14 @@ int32_t WriteVerifyReport(const VerifyReportRecords& records, NcCheckResults& re
   const uint64_t size = std::filesystem::file_size(records.Defs.Paths.NcProgram, ec);
   const WorkDocument& document = records.Run.Work();
   const DexelModel& work = document.Workpiece();
-  VerifyFacts facts{results, records.Defs, records.Offsets, ec ? 0 : size,
+  VerifyFacts facts{results,
+                    records.Defs,
+                    records.Offsets,
+                    ec ? 0 : size,
                     work.Allocated() && document.WorkPresent != 0
                         ? -ComputeCutAmountStats(work, &document.RunBaseline)
-                        : 0.0};
+                        : 0.0,
+                    CodingOfLanguage(english != 0)};
   std::optional<std::string> form = ReadFileBytes(kVerifyTemplateName);
   if (!form)
     form = ReadFileBytes(records.Defs.Paths.ProgramFolder + std::string(kVerifyTemplateName));

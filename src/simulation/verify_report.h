@@ -10,6 +10,7 @@
 #include "definitions/app_state.h"
 #include "definitions/definitions.h"
 #include "definitions/offset_memory.h"
+#include "foundation/text_encoding.h"
 #include "platform/host.h"
 #include "simulation/nc_data_check.h"
 #include "simulation/run_records.h"
@@ -29,6 +30,8 @@ struct VerifyFacts {
   const OffsetMemory& Offsets;
   uint64_t ProgramSize = 0;
   double RemovedVolume = 0.0;
+  // How the paths it quotes are escaped: the program's language.
+  TextCoding NameCoding = TextCoding::kUtf8;
 };
 
 // One template (its whole text) expanded. The $GCODEW key takes the

@@ -1,7 +1,7 @@
 // How the built vestan9 ends and leaves what it writes when bad luck or
 // someone else meets it: SIGTERM at any moment of a job, a pipe standing at
 // the log's name, a run killed while it writes its reports, a link standing
-// at a report's name.
+// at a report's name, text quoting control characters.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -220,6 +220,66 @@ TEST(RunEnd, AKilledRunLeavesTheLastReportAndALinkAtItsNameIsReplaced) {
   EXPECT_EQ(Count(stopped, "VICE\n"), Count(p.Read("vestan.log"), "Check set to stop: TOOLvsVICE"));
   EXPECT_TRUE(stopped.ends_with(".\n")) << stopped;
   EXPECT_TRUE(FilesWhere(p, temporary).empty());
+}
+
+// Whether any of the bytes is in the text.
+bool HasAnyOf(const std::string& text, const std::string& bytes) {
+  return text.find_first_of(bytes) != std::string::npos;
+}
+
+// A comment quoting control characters (C0 and C1, as UTF-8 and as a raw
+// byte) reaches the log, stderr and the report escaped; in Japanese a cp932
+// character whose trail byte lies among the C1 controls stays whole.
+TEST(RunEnd, ControlCharactersOfACommentAreEscapedWhereverTheLineGoes) {
+  struct Case {
+    bool English;
+    std::string Comment, Shown, Raw;
+  };
+  const Case cases[] = {
+      {true, "(\xc2\x9b" "2J \x9b" "2J \x1b]0;t\x07)", "(\\xc2\\x9b2J \\x9b2J \\x1b]0;t\\x07)",
+       "\x1b\x07\x9b\xc2"},
+      {false, "(\x81\x9b \x1b[2J)", "(\x81\x9b \\x1b[2J)", "\x1b"},
+  };
+  for (const Case& c : cases) {
+    ExampleFolder p;
+    StopAtTheVice(p);
+    if (!c.English) fs::remove(p.Folder / "vestan9.mes");
+    p.Folder.Write("comment.nc", BesideTheVice(p, "G00 Z-40. " + c.Comment + "\nG00 Z50.\n"));
+    EXPECT_EQ(p.Run("\"-D(-50,-50,80,50,50,110)\" comment.nc -X6"), 6) << p.Read("err.txt");
+    const std::string line = "Check set to stop: TOOLvsVICE at 9:G00 Z-40. " + c.Shown;
+    for (const std::string name : {"vestan.log", "err.txt"}) {
+      const std::string text = p.Read(name);
+      EXPECT_TRUE(Has(text, line)) << c.English << " " << name << "\n" << text;
+      EXPECT_FALSE(HasAnyOf(text, c.Raw)) << c.English << " " << name;
+    }
+    EXPECT_TRUE(Has(p.Read("interference.txt"), "\n9:G00 Z-40. " + c.Shown + "\n"))
+        << p.Read("interference.txt");
+  }
+}
+
+// A program named with ESC, BEL and a line feed: the verify report's first
+// line (from the template's "$NC", or the fixed report's), the log and
+// stderr show them escaped.
+TEST(RunEnd, AProgramNamedWithControlCharactersIsShownEscaped) {
+  for (const bool templated : {true, false}) {
+    ExampleFolder p;
+    if (!templated) fs::remove(p.Folder / "verify_form.def");
+    const std::string name = "a\x1b]0;x\x07" "b\nc.nc";
+    p.Folder.Write(name, "%\nG90 G54\nG00 X10.\nM30\n%\n");
+    ASSERT_EQ(testing::Wait(StartInFolder(p, {name, "-V6"})).Code, 0) << p.Read("err.txt");
+    const std::string shownName = "a\\x1b]0;x\\x07b\\x0ac.nc";
+    const std::string shown = p.Folder / shownName;
+    const std::string report = p.Read("verify.txt");
+    const std::string first = report.substr(0, report.find('\n') + 1);
+    EXPECT_EQ(first, templated ? "Verify report of " + shown + "\n"
+                               : "<<< \"" + shown + "\" Cutting Information >>>\n")
+        << report;
+    EXPECT_FALSE(HasAnyOf(report, "\x1b\x07"));
+    for (const std::string output : {"vestan.log", "err.txt"}) {
+      EXPECT_TRUE(Has(p.Read(output), shownName)) << output << "\n" << p.Read(output);
+      EXPECT_FALSE(HasAnyOf(p.Read(output), "\x1b\x07")) << output;
+    }
+  }
 }
 
 }  // namespace

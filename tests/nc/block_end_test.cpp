@@ -205,10 +205,11 @@ TEST(WarningReport, LongRotaryMovesAreWrittenBesideTheProgram) {
   EXPECT_FALSE(c.BlockEnd.WarningStream);
   c.BlockEnd.WarningOption = 1;
   CheckLongRotaryMove(c, w->Records, 0, 0, 0, 270);
+  // A name and a line quoting control characters: escaped.
   c.Subprograms.Depth = 1;
-  c.Subprograms.Levels[0].Name = "SUB1";
+  c.Subprograms.Levels[0].Name = "SUB\x07";
   c.Subprograms.Levels[0].LineCounter = 3;
-  c.Line.Assign("G01 A-90.\n");
+  c.Line.Assign("G01 A-90. (\x1b[2J)\n");
   // As the rotary solutions report it.
   RotaryWarningReport(c, w->Records)(0, 270, -90, 270);
   EXPECT_EQ(c.BlockEnd.WarningCount, 2);
@@ -220,7 +221,7 @@ TEST(WarningReport, LongRotaryMovesAreWrittenBesideTheProgram) {
             "<<< WARNING INFORMATION >>>\n-----------\n"
             "12:G01 B270.\n* Long movement of rotary axis *\n"
             "( 0.000000 , 0.000000 ) -> ( 0.000000 , 270.000000 )\n\n"
-            "SUB1:3:G01 A-90.\n* Long movement of rotary axis *\n"
+            "SUB\\x07:3:G01 A-90. (\\x1b[2J)\n* Long movement of rotary axis *\n"
             "( 0.000000 , 270.000000 ) -> ( -90.000000 , 270.000000 )\n\n");
 }
 

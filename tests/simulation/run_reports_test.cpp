@@ -92,7 +92,9 @@ TEST_F(RunReportsTest, AlarmReportEntriesAndClosing) {
   EXPECT_EQ(w_.Reports.OffsetAlarm, 1);
   EXPECT_FALSE(Exists("alarm.txt"));
   WriteRadiusOffsetAlarm(w_.Reports, w_.Links(), kRadiusOpen, 5.0);
-  // NC bytes pass as read (a cp932 comment); -1.23456 rounds to three places.
+  // In Japanese a cp932 comment passes as read; -1.23456 rounds to three
+  // places.
+  w_.EnglishMode = 0;
   w_.AtLine(9, "G03 X1. Y1. R0.5 (\x8a\xd6)");
   WriteRadiusOffsetAlarm(w_.Reports, w_.Links(), kRadiusOpen, -1.23456);
   CloseAlarmReport(w_.Reports, w_.Links(), kRadiusOpen);
@@ -314,9 +316,10 @@ TEST_F(RunReportsTest, CuttingLimitReportsByTheToolsLimitType) {
   OpenCuttingLimitReport(w_.Reports, w_.Links(), tools, 3);
   EXPECT_EQ(w_.Reports.LimitKind, kLimitReportSection);
   w_.AtLine(12, "G01 X1.");
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(1, 2, 3, 0, 90), 0.5);
+  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(1, 2, 3, 0, 90), 0.5, TextCoding::kUtf8);
   w_.InSubprogram("O1000", 3, "G01 X-1.5");
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(-1.5, 0, 10.25, -30, 0), 12.0);
+  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(-1.5, 0, 10.25, -30, 0), 12.0,
+                        TextCoding::kUtf8);
   EXPECT_EQ(w_.Reports.LimitLineCount, 2);
   CloseCuttingLimitReport(w_.Reports, w_.Links());
   EXPECT_EQ(Written("limitp.txt"), Golden("limitp.txt"));
@@ -362,7 +365,7 @@ TEST_F(RunReportsTest, TheLastReportsStayUntilTheRunClosesItsOwn) {
 
   w_.AtLine(12, "G01 X10. Y5.");
   OpenCuttingLimitReport(w_.Reports, w_.Links(), tools, 3);
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(1, 2, 3, 0, 90), 0.5);
+  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(1, 2, 3, 0, 90), 0.5, TextCoding::kUtf8);
   WriteRadiusOffsetAlarm(w_.Reports, w_.Links(), kRadiusList, 1.0);
   StopPairs({kPairHeadVice});
   Step(1, 1, {});
@@ -394,6 +397,40 @@ TEST_F(RunReportsTest, TheLastReportsStayUntilTheRunClosesItsOwn) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"alarm.txt", "interference.txt", "limitp.txt",
                                              "precious.txt"}));
+}
+
+// What a report quotes (the NC line, a subprogram's name) has its control
+// characters escaped: in English the C1 controls and bytes that are no
+// UTF-8 too; in Japanese a cp932 character stays whole.
+TEST_F(RunReportsTest, ControlCharactersOfTheQuotedLinesAreEscaped) {
+  struct Case {
+    int32_t English;
+    std::string Line, Written;
+  };
+  const std::vector<Case> cases{
+      {1, "G01 X1. (\x1b]0;owned\x07)", "G01 X1. (\\x1b]0;owned\\x07)"},
+      {1, "G01 X1. (\xc2\x9b" "2J \x9b" "2J \xc3\xa9)", "G01 X1. (\\xc2\\x9b2J \\x9b2J \xc3\xa9)"},
+      {0, "G01 X1. (\x81\x9b \x1b[2J)", "G01 X1. (\x81\x9b \\x1b[2J)"},
+  };
+  for (const Case& c : cases) {
+    w_.EnglishMode = c.English;
+    NextStep();
+    w_.AtLine(12, c.Line);
+    StopPairs({kPairHeadVice});
+    Step(1, 1, {});
+    CloseInterferenceReport(w_.Reports, w_.Links());
+    EXPECT_EQ(Written("interference.txt"),
+              "<<< INTERFERENCE INFORMATION >>>\n--------------\nHEADvsVICE\n12:" + c.Written + "\n")
+        << c.Written;
+  }
+  ToolTable& tools = w_.Defs.Tools;
+  AllocToolTables(tools);
+  tools.Limits[3].Kind = 11;
+  OpenCuttingLimitReport(w_.Reports, w_.Links(), tools, 3);
+  w_.InSubprogram("O1\x1b" "0", 3, "G01 X-1.5");
+  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(0, 0, 0, 0, 0), 1.0, TextCoding::kUtf8);
+  CloseCuttingLimitReport(w_.Reports, w_.Links());
+  EXPECT_TRUE(Written("limitp.txt").starts_with("O1\\x1b0:3:X")) << Written("limitp.txt");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/path_text.h"
+#include "foundation/text_encoding.h"
 #include "model/model_history.h"
 #include "platform/progress.h"
 #include "shell/core/language_text.h"
@@ -269,7 +270,10 @@ void CuttingRunControl::OpenLengthReport() {
     return;
   }
   lengthReportPath_ = *path;
-  std::fprintf(lengthReport_.get(), "%s\n", p_.Defs.Paths.NcProgram.c_str());
+  // The program's name, its control characters escaped.
+  const std::string name = EscapeControlCharacters(
+      p_.Defs.Paths.NcProgram, CodingOfLanguage(p_.Window.App.EnglishMode != 0));
+  std::fprintf(lengthReport_.get(), "%s\n", name.c_str());
 }
 
 void CuttingRunControl::CloseLengthReport() {

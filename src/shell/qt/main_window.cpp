@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "display/view_interaction.h"
+#include "foundation/text_encoding.h"
 #include "platform/shortcut_file.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/core/cutting_run_control.h"
@@ -520,7 +521,9 @@ void MainWindow::SetStatusPart(int32_t part, std::string_view text) {
 void MainWindow::SetTitle(std::string_view title) {
   if (title == shownTitle_) return;
   shownTitle_ = std::string(title);
-  setWindowTitle(QtText(title));
+  // The title quotes file names: their control characters are shown escaped.
+  const bool english = context_ == nullptr || context_->Window.App.EnglishMode != 0;
+  setWindowTitle(QtText(EscapeControlCharacters(title, CodingOfLanguage(english))));
 }
 
 void MainWindow::ShowProgress(ProgressBar bar, bool visible) { Progress(bar)->setVisible(visible); }

@@ -189,14 +189,17 @@ bool QtHost::Unattended() const {
 }
 
 void QtHost::FillBox(QMessageBox& box, const HostMessage& message) const {
+  // The caption is the box's title, often a file's path: its control
+  // characters are shown escaped.
+  const QString caption = QtText(log_.Escaped(message.Caption));
   box.setIcon(IconOf(message.Icon));
-  box.setWindowTitle(QtText(message.Caption));
+  box.setWindowTitle(caption);
   box.setText(QtText(message.Text));
   box.setStandardButtons(ButtonsOf(message.Buttons));
   // A caption that says what happened ("The NC data does not exist.")
   // leads the box's text too: some desktops show a dialog's title nowhere.
   if (message.Caption != kProductCaption && !message.Caption.empty()) {
-    box.setText(QtText(message.Caption));
+    box.setText(caption);
     box.setInformativeText(QtText(message.Text));
   }
   NameButtons(box, englishMode_ == nullptr || *englishMode_ != 0);

@@ -71,6 +71,28 @@ TEST(Window, JapaneseMenusWithoutTheMessageFile) {
   EXPECT_EQ(window.menuBar()->actions().front()->text().toStdString(), "NCデータ(&N)");
 }
 
+// A program named with ESC and BEL (an xterm's title sequence): the window's
+// title shows them escaped.
+TEST(Window, TheTitleShowsControlCharactersOfAFileNameEscaped) {
+  VESTAN_NEED_DISPLAY();
+  testing::ScratchFolder programs;
+  const std::string program =
+      programs.Write("a\x1b]0;x\x07" "b.nc", "%\nG90 G54\nG00 X10. Y10. Z10.\nM30\n%\n");
+  WindowProgram p(program);
+  MainWindow& window = p.Window();
+  std::string title;
+  p.Run({
+      [&] { return window.isVisible() && window.View().Paints() > 0; },
+      [&] {
+        title = window.windowTitle().toStdString();
+        p.SavePicture("control-character-name");
+        return true;
+      },
+  });
+  EXPECT_NE(title.find(" - a\\x1b]0;x\\x07b.nc(atc,hanuc,oguma)"), std::string::npos) << title;
+  EXPECT_EQ(title.find_first_of("\x1b\x07"), std::string::npos) << title;
+}
+
 // The status bar at the default width of 1024 pixels, and narrowed: parts 2
 // to 8 an eighth each of the width past part 1, part 9 the rest; the work
 // coordinate's part reads "Workpiece(G54)" whole.
