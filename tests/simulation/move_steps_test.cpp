@@ -554,7 +554,7 @@ TEST(MoveSteps, ALongRotaryMovementOfAToolVectorMoveIsToldOnce) {
     EXPECT_EQ(run.Ends.back(), c.End) << c.Controller;
     BlockEndState& report = run.S.Records.Nc().BlockEnd;
     EXPECT_EQ(report.WarningCount, 1) << c.Controller;
-    report.WarningStream.reset();
+    report.WarningStream.Commit();
     const std::vector<std::string> lines =
         testing::LinesOf(testing::ScratchFolder::Read(run.Run.Folder / "p_warning.txt"));
     ASSERT_EQ(lines.size(), 6u) << c.Controller;
