@@ -93,7 +93,7 @@ struct BenchSession {
     CreateBoxModel(model, S->Defs.Settings.Stock.Box, pitch);
     S->Records.Work().WorkPresent = 1;
     PushModelHistory(model);
-    ApplyToolChange(testing::CurrentToolOf(*S), 1, pitch);
+    ApplyToolChange(testing::CurrentToolOf(*S), 1, pitch, LengthBooking::kLengthOnly);
     S->Records.Nc().Modal.Tools.CurrentToolNumber = 1;
   }
 };

@@ -434,6 +434,7 @@ void ClearOffsetMemoryForRead(OffsetMemory& memory) {
   for (std::vector<float>* table :
        {&memory.DGeometry, &memory.DWear, &memory.HGeometry, &memory.HWear})
     std::fill(table->begin(), table->end(), 0.0f);
+  std::fill(memory.HGiven.begin(), memory.HGiven.end(), 0);
   std::fill(memory.WorkOffsets.begin(), memory.WorkOffsets.end(), WorkOffsetValues{});
   for (ReferencePoint& point : memory.ReferencePoints) point.Given = 0;
   memory.SelectedWorkOffset = 1;
@@ -490,6 +491,7 @@ bool ReadOffsetMemoryLine(std::string_view line, size_t cursor, OffsetMemory& me
       if (!finite(numbered(d ? 'D' : 'H', n), both)) break;
       (d ? memory.DGeometry : memory.HGeometry)[n] = value.Geometry;
       (d ? memory.DWear : memory.HWear)[n] = value.Wear;
+      if (!d) memory.HGiven[n] = 1;
       break;
     }
     case OffsetForm::kF: {

@@ -37,6 +37,11 @@ struct OffsetMemory {
   std::vector<float> HGeometry = std::vector<float>(kOffsetNumbers, 0.0f);
   std::vector<float> HWear = std::vector<float>(kOffsetNumbers, 0.0f);
   std::vector<float> FTable = std::vector<float>(kOffsetNumbers, 0.0f);
+  // By H number: its values were given by the controller file's line, by a
+  // person in the offset dialog or by the sync module. A tool's length
+  // booked from the tool table never replaces them: only an edit or the
+  // program's own G10 does.
+  std::vector<uint8_t> HGiven = std::vector<uint8_t>(kOffsetNumbers, 0);
   std::array<ReferencePoint, kReferencePointCount> ReferencePoints{};
   // Entry 0 the external offset, 1-6 G54-G59, 7-200 the extended offsets.
   std::vector<WorkOffsetValues> WorkOffsets =
@@ -48,9 +53,9 @@ struct OffsetMemory {
   friend bool operator==(const OffsetMemory&, const OffsetMemory&) = default;
 };
 
-// What a controller definition read clears: the D and H offsets, every work
-// offset and the reference points' given flags; G54 is selected again. The
-// F table keeps its values.
+// What a controller definition read clears: the D and H offsets (and which
+// were given), every work offset and the reference points' given flags;
+// G54 is selected again. The F table keeps its values.
 void ClearOffsetMemoryForRead(OffsetMemory& memory);
 
 // Reads one offset line from `cursor`: behind "MEMORY" and its blanks and
@@ -83,12 +88,20 @@ inline constexpr int32_t kOffsetWriteWaitMs = 10000;
 
 enum class ToolOffsetKind : int32_t { kRadius = 0, kLength = 1 };
 
+// The values of an offset a rewrite writes, one bit each: a D or H number's
+// geometry and wear; a work offset's axis k (0-4) is bit 1 << k.
+inline constexpr uint8_t kGeometryField = 1;
+inline constexpr uint8_t kWearField = 2;
+inline constexpr uint8_t kAllOffsetFields = 0x1F;
+
 // Rewrite the offset lines of the controller definition file fileName: the
 // D (kind 0) or H (kind 1) lines, or the work offset lines. Every other line
 // stays as it was, in its place and with its line ending; a line whose
 // offset is now zero is dropped and offsets not yet in the file are added at
-// the end; an offset whose values print as 0 counts as zero. An offset that
-// is not a finite number would not read back: the writer then saves nothing
+// the end. A D or H value is written with the fewest digits that read back
+// as it (AppendSingleFixed), a work offset's with "%f" trimmed; a work
+// offset whose values print as 0 counts as zero. An offset that is not a
+// finite number would not read back: the writer then saves nothing
 // (kOffsetsNotFinite). The file is read, rewritten and replaced under an
 // advisory lock on it: a second writer, here or in another process, waits
 // up to waitMs for the first and then works on the file the first left

@@ -191,15 +191,18 @@ int32_t ToolOffsetDialog::Command(int32_t id) {
       const bool radius = kind_ == ToolOffsetKind::kRadius;
       std::vector<float>& geometry = radius ? memory_.DGeometry : memory_.HGeometry;
       std::vector<float>& wear = radius ? memory_.DWear : memory_.HWear;
-      changed_ = false;
+      // The values the person changed: theirs from now on, and with the
+      // switch on the file's to take (those values only).
       changedNumbers_.assign(static_cast<size_t>(kOffsetNumbers), 0);
-      if (modifyCtlFile_ == 1) {
-        for (size_t n = 1; n < static_cast<size_t>(kOffsetNumbers); ++n) {
-          if (geometry[n] == geometry_[n] && (!wear_ || wear[n] == wearValues_[n])) continue;
-          changedNumbers_[n] = 1;
-          changed_ = true;
-        }
+      for (size_t n = 1; n < static_cast<size_t>(kOffsetNumbers); ++n) {
+        uint8_t fields = 0;
+        if (geometry[n] != geometry_[n]) fields |= kGeometryField;
+        if (wear_ && wear[n] != wearValues_[n]) fields |= kWearField;
+        changedNumbers_[n] = fields;
+        if (fields != 0 && !radius) memory_.HGiven[n] = 1;
       }
+      changed_ = modifyCtlFile_ == 1 && std::any_of(changedNumbers_.begin(), changedNumbers_.end(),
+                                                    [](uint8_t fields) { return fields != 0; });
       geometry = geometry_;
       if (wear_) wear = wearValues_;
       return 1;
@@ -368,13 +371,15 @@ int32_t WorkCoordinateDialog::Command(int32_t id) {
         return kDialogStays;
       }
       changedEntries_.assign(working_.size(), 0);
-      if (modifyCtlFile_ == 1) {
-        for (size_t e = 0; e < working_.size(); ++e)
-          changedEntries_[e] =
-              e >= memory_.WorkOffsets.size() || working_[e] != memory_.WorkOffsets[e];
+      for (size_t e = 0; e < working_.size(); ++e) {
+        for (size_t k = 0; k < working_[e].size(); ++k) {
+          const bool same =
+              e < memory_.WorkOffsets.size() && working_[e][k] == memory_.WorkOffsets[e][k];
+          if (!same) changedEntries_[e] |= static_cast<uint8_t>(1u << k);
+        }
       }
-      changed_ =
-          std::find(changedEntries_.begin(), changedEntries_.end(), 1) != changedEntries_.end();
+      changed_ = modifyCtlFile_ == 1 && std::any_of(changedEntries_.begin(), changedEntries_.end(),
+                                                    [](uint8_t fields) { return fields != 0; });
       memory_.WorkOffsets = working_;
       memory_.SelectedWorkOffset = selection_;
       return 1;

@@ -40,8 +40,8 @@ class ToolOffsetDialog : public DialogModel {
   int32_t Command(int32_t id) override;
   // After OK: a value differs from what it was and the file is to follow.
   bool Changed() const { return changed_; }
-  // After OK: by number, whether its values differ from what they were (the
-  // lines the file is to take).
+  // After OK: by number, which of its values (kGeometryField, kWearField)
+  // differ from what they were: what the file is to take.
   const std::vector<uint8_t>& ChangedNumbers() const { return changedNumbers_; }
   int32_t Page() const { return page_; }
 
@@ -83,7 +83,8 @@ class WorkCoordinateDialog : public DialogModel {
   int32_t Command(int32_t id) override;
   void Left(int32_t id) override;
   bool Changed() const { return changed_; }
-  // After OK: by entry, whether its values differ from what they were.
+  // After OK: by entry, which of its five values (bit k for axis k) differ
+  // from what they were.
   const std::vector<uint8_t>& ChangedEntries() const { return changedEntries_; }
   int32_t Page() const { return page_; }
 

@@ -7,18 +7,30 @@
 
 namespace vestan {
 
+namespace {
+
+// The booking into its H entry; a number the controller file or a person
+// gave keeps its values.
+void BookHEntry(const LengthOffsetBooking& booking, OffsetMemory& memory) {
+  const int32_t n = booking.HNumber;
+  if (n < 1 || n >= kOffsetNumbers) return;
+  const size_t i = static_cast<size_t>(n);
+  if (i < memory.HGiven.size() && memory.HGiven[i] != 0) return;
+  memory.HGeometry[i] = booking.Geometry;
+  memory.HWear[i] = booking.Wear;
+}
+
+}  // namespace
+
 LengthOffsetBooking StoreToolLengthOffset(int32_t tool, const CurrentTool& current,
                                           double profileHeight, int32_t mode,
                                           double toolHolderOffset, OffsetMemory& memory,
-                                          LengthCompensationState& state) {
+                                          LengthCompensationState& state, LengthBooking into) {
   LengthOffsetBooking booking;
   booking.HNumber = tool;
   booking.Geometry = RoundToSingle(ToolBasePointHeight(mode, current.Tool, current.Shank,
                                                        {current.FullRadiusHeight, profileHeight}));
-  if (tool >= 1 && tool < kOffsetNumbers) {
-    memory.HGeometry[static_cast<size_t>(tool)] = booking.Geometry;
-    memory.HWear[static_cast<size_t>(tool)] = booking.Wear;
-  }
+  if (into == LengthBooking::kIntoMemory) BookHEntry(booking, memory);
   state.PreviousToolLength = static_cast<double>(booking.Geometry) + booking.Wear;
   if (mode == kBaseArborTop) state.PreviousToolLength += toolHolderOffset;
   return booking;
@@ -63,10 +75,7 @@ int32_t ApplyToolLengthOffset(NcModalState& modal, NcPassRecords& records) {
           static_cast<double>(booking.Geometry) -
           ToolBasePointHeight(point, current.Tool, current.Shank, {current.FullRadiusHeight, 0.0}));
     }
-    if (tool >= 1 && tool < kOffsetNumbers) {
-      memory.HGeometry[static_cast<size_t>(tool)] = booking.Geometry;
-      memory.HWear[static_cast<size_t>(tool)] = booking.Wear;
-    }
+    BookHEntry(booking, memory);
   }
   double length = RoundToSingle(static_cast<double>(booking.Geometry) + booking.Wear);
   if (mode == kBaseArborTop) length += holderOffset;

@@ -20,15 +20,22 @@ struct LengthOffsetBooking {
   float Wear = 0.0f;
 };
 
+// Whether a tool's length goes into the offset memory: a run's tool change
+// books it (kIntoMemory); one made outside a run (the tool list, a dialog, a
+// table read) only sets the length in force (kLengthOnly).
+enum class LengthBooking { kIntoMemory, kLengthOnly };
+
 // Books the length offset of tool `tool` from the current tool by the tool
 // length mode (numbered as the tool base point, ToolBasePoint) into the H
-// entry of that number (a tool number outside the H numbers books none) and
-// sets the previous tool length to geometry + wear (+ the holder offset for
-// kBaseArborTop, which books the profile height). Returns the booking.
+// entry of that number (a tool number outside the H numbers, an H number
+// whose values were given (OffsetMemory::HGiven) and kLengthOnly book none)
+// and sets the previous tool length to geometry + wear (+ the holder offset
+// for kBaseArborTop, which books the profile height). Returns the booking.
 LengthOffsetBooking StoreToolLengthOffset(int32_t tool, const CurrentTool& current,
                                           double profileHeight, int32_t mode,
                                           double toolHolderOffset, OffsetMemory& memory,
-                                          LengthCompensationState& state);
+                                          LengthCompensationState& state,
+                                          LengthBooking into = LengthBooking::kIntoMemory);
 
 // What the tool-length vector depends on besides the angle: the dialect, the
 // machine and the interpreter's state.
@@ -56,8 +63,8 @@ struct ToolLengthVectorContext {
 void ComputeToolLengthVector(double angle, const ToolLengthVectorContext& context,
                              LengthCompensationState& state);
 
-// Books the current tool's length offset under its own number by the
-// settings' tool length mode; modes from LENGTH-TOP on then take off the
+// Books the current tool's length offset under its own number (unless that
+// H number was given) by the settings' tool length mode; modes from LENGTH-TOP on then take off the
 // controller's programmed tool point (BALL-CENTER, F-CENTER and R-HEIGHT by
 // the tool base point rule) or, for BOTTOM, book the program's length wear.
 // The length in force and its copy become geometry + wear (+ the holder

@@ -46,7 +46,7 @@ void LoadTool(const RunLoopRecords& loop, int32_t tool) {
   loop.Control.StepStatus.store(kStepRapid);
   TakeProcessSnapshot(records, defs.Settings, loop.Frame, loop.Shell);
   PutToolInSpindle(records.Nc(), tool);
-  ApplyToolChange(loop.Tool, tool, defs.Settings.Pitch.WorkPitch);
+  ApplyToolChange(loop.Tool, tool, defs.Settings.Pitch.WorkPitch, LengthBooking::kIntoMemory);
   if (Windowed(loop.RunView)) loop.Shell.RequestShellUpdate(ShellUpdate::kSecondView);
 }
 

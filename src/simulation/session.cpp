@@ -40,7 +40,7 @@ RunPass::RunPass(Session& session)
     StorePluginToolEntry(session.Defs.Tools, entry);
     if (entry.Current)
       ApplyToolChange({session.Records, session.Defs, session.Memory.Offsets, session.Display}, 0,
-                      session.Defs.Settings.Pitch.WorkPitch);
+                      session.Defs.Settings.Pitch.WorkPitch, LengthBooking::kIntoMemory);
   };
   Nc.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
     session.Defs.Settings.ControlPoint = start;

@@ -64,7 +64,8 @@ ToolTableReadResult ReadToolTableInto(const DefinitionReadRecords& reads, bool l
     if (!TakesBasePointLength(defs.Tools, t, mode)) continue;
     ToolBaseHeights heights;
     if (BasePointReadsToolSetUp(mode)) {
-      ApplyToolChange(ToolRecordsOf(reads), static_cast<int32_t>(t), 0.0);
+      ApplyToolChange(ToolRecordsOf(reads), static_cast<int32_t>(t), 0.0,
+                      LengthBooking::kLengthOnly);
       heights = TableBaseHeights(ToolChangeOf(run, defs.Tools, defs, reads.Display));
     }
     if (!AddToolBasePointLength(defs.Tools, t, mode, heights)) {
@@ -76,7 +77,8 @@ ToolTableReadResult ReadToolTableInto(const DefinitionReadRecords& reads, bool l
       result.Notes.push_back(note);
     }
   }
-  ApplyToolChange(ToolRecordsOf(reads), result.StartTool, defs.Settings.Pitch.WorkPitch);
+  ApplyToolChange(ToolRecordsOf(reads), result.StartTool, defs.Settings.Pitch.WorkPitch,
+                  LengthBooking::kLengthOnly);
   reads.ToolList.ViewMode = 0;
   reads.Plugins.ToolFromPlugin = 0;
   return result;

@@ -122,7 +122,7 @@ bool TakeModuleToolData(const ModuleLinks& modules, PluginState& plugins,
   modal.Length.PluginTool = 1;
   modal.Tools.CurrentToolNumber = 0;
   plugins.ToolFromPlugin = 1;
-  ApplyToolChange(tool, 0, defs.Settings.Pitch.WorkPitch);
+  ApplyToolChange(tool, 0, defs.Settings.Pitch.WorkPitch, LengthBooking::kLengthOnly);
   return true;
 }
 
@@ -148,6 +148,10 @@ int32_t SyncGetOffsets(Definitions& defs, RunRecords& records, const NcPassSourc
   OffsetMemory& offsets = sources.Memory.Offsets;
   const std::optional<int32_t> result = sync->Get(offsets);
   if (!result) return kSyncFailed;
+  // The machine's length offsets stand as given: no tool's booking replaces
+  // them.
+  for (size_t n = 1; n < offsets.HGiven.size(); ++n)
+    if (offsets.HGeometry[n] != 0.0f || offsets.HWear[n] != 0.0f) offsets.HGiven[n] = 1;
   // The work offsets it gave are the ones in force from now on.
   UpdateWorkOffsetFrame(ComposeWorkOffset(offsets), defs.Kinematics, defs.Controller, sources.Frame,
                         sources.Display);

@@ -179,7 +179,9 @@ SessionPorts::SessionPorts(Session& session)
                [&session](int32_t tool) { session.Records.Nc().Modal.Tools.NextToolNumber = tool; },
                [this, &session](int32_t tool) {
                  PutToolInSpindle(session.Records.Nc(), tool);
-                 ApplyToolChange(CurrentTool, tool, session.Defs.Settings.Pitch.WorkPitch);
+                 // A tool changed by hand books no length into the offsets.
+                 ApplyToolChange(CurrentTool, tool, session.Defs.Settings.Pitch.WorkPitch,
+                                 LengthBooking::kLengthOnly);
                },
                UpdatePosition},
       Documents{

@@ -1,7 +1,6 @@
 #include "simulation/session_tools.h"
 
 #include "modelfiles/imported_tool_stl.h"
-#include "nc/tool_length_offset.h"
 
 namespace vestan {
 
@@ -16,7 +15,8 @@ void ReloadMeshOfImportedTool(RunRecords& records, const MachineKinematics& kine
 
 }  // namespace
 
-void ApplyToolChange(const CurrentToolRecords& records, int32_t tool, double pitch) {
+void ApplyToolChange(const CurrentToolRecords& records, int32_t tool, double pitch,
+                     LengthBooking into) {
   RunRecords& run = records.Records;
   run.Check("a tool change");
   const Definitions& defs = records.Defs;
@@ -28,7 +28,7 @@ void ApplyToolChange(const CurrentToolRecords& records, int32_t tool, double pit
   LengthCompensationState& length = run.Nc().Modal.Length;
   if (length.LengthOffsetInForce())
     StoreToolLengthOffset(tool, current, run.Profile().ProfileHeight, defs.Settings.ToolBasePoint,
-                          defs.Kinematics.ToolHolderOffset, records.Offsets, length);
+                          defs.Kinematics.ToolHolderOffset, records.Offsets, length, into);
   if (defs.Controller.Rotary[0].Letter == 'B' && length.BAxisLength != 0 &&
       length.LengthCompensationActive != 0)
     ComputeToolLengthVector(length.ProgramRotary1 + length.WorkOffsetRotary1, run.Nc(), defs,

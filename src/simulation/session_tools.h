@@ -8,6 +8,7 @@
 #include "definitions/definitions.h"
 #include "definitions/display_list_table.h"
 #include "definitions/offset_memory.h"
+#include "nc/tool_length_offset.h"
 #include "simulation/run_records.h"
 
 namespace vestan {
@@ -27,13 +28,18 @@ struct CurrentToolRecords {
 
 // Makes tool `tool` current at the given pitch (the work model's; 0 when
 // only the figure is needed): SetCurrentTool; then, for a defined tool,
-// while either length-offset flag is set the tool's length offset is booked
-// into the offset memory under its number (by the TOOL BASE POINT rule), on
-// a machine whose first rotary axis is B with tool-length vectors and
-// length compensation on the tool-length vector follows the rotary
-// position, and an imported STL tool's shape is read again (turned by the
-// angle head in use).
-void ApplyToolChange(const CurrentToolRecords& records, int32_t tool, double pitch);
+// while either length-offset flag is set the length in force follows the
+// tool (by the TOOL BASE POINT rule) and, into kIntoMemory (a run's tool
+// change), its length offset is booked into the offset memory under its
+// number unless the controller file or a person gave that number's values;
+// a change made outside a run (kLengthOnly: the tool list, a dialog, a
+// table read) books nothing, whatever the program left in force. On a
+// machine whose first rotary axis is B with tool-length vectors and length
+// compensation on the tool-length vector follows the rotary position, and
+// an imported STL tool's shape is read again (turned by the angle head in
+// use).
+void ApplyToolChange(const CurrentToolRecords& records, int32_t tool, double pitch,
+                     LengthBooking into);
 
 // The tool in the spindle set up again at a new pitch (a workpiece made,
 // loaded or offset, a new work pitch): no tool change, so the offset memory

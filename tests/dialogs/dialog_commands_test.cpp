@@ -488,7 +488,8 @@ TEST(ControlPointCommand, OkOnTheShownValuesMovesNothingOnEveryToolAndMachine) {
     }
     // A manual tool change, as the tool list's ready box makes it.
     s.Records.Nc().Modal.Tools.CurrentToolNumber = c.Tool;
-    ApplyToolChange(testing::CurrentToolOf(s), c.Tool, s.Defs.Settings.Pitch.WorkPitch);
+    ApplyToolChange(testing::CurrentToolOf(s), c.Tool, s.Defs.Settings.Pitch.WorkPitch,
+                    LengthBooking::kLengthOnly);
     s.Records.Nc().Position.ProgramPosition = {10, 20, 80, 0, 0};
     testing::UpdatePositionOf(s);
     const AxisPosition program = s.Records.Nc().Position.ProgramPosition;

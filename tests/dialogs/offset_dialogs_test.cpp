@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "nc/nc_modal_operations.h"
 #include "shell/core/command_dispatcher.h"
+#include "simulation/run_loop.h"
 #include "simulation/session.h"
 #include "simulation/session_files.h"
+#include "simulation/session_runs.h"
 #include "support/current_folder.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
@@ -512,6 +515,76 @@ TEST(OffsetCommands, AStockKeepsTheOffsetsAndOkWritesOnlyTheChangedLines) {
   ASSERT_NE(expected.find(g55), std::string::npos);
   expected.replace(expected.find(g55), g55.size(), "MEMORY G55= (101,-50,110,0,0)");
   EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl), expected);
+}
+
+// A run, then the tool list's ready box: the tool changed by hand books no
+// length into the offsets, whatever the run left in force; the H dialog
+// then shows the file's values, and an OK writes of H01 only the wear
+// typed there.
+TEST(OffsetCommands, AToolChangedByHandAfterARunKeepsTheFilesLengthOffsets) {
+  struct Case {
+    const char* Name;
+    const char* End;  // the program's last blocks before M30
+    bool Run;
+    bool Abort;  // at the M00 after the second tool change
+  };
+  const Case cases[] = {
+      {"no run before", "", false, false},
+      {"a run ending with G43 in force", "", true, false},
+      {"an aborted run", "M00\n", true, true},
+      {"a run ending with G49", "G49\n", true, false},
+  };
+  for (const Case& c : cases) {
+    OffsetWorld w;
+    Session& s = w.S;
+    const OffsetMemory& m = s.Memory.Offsets;
+    ASSERT_EQ(m.HGeometry[1], 100.0f);
+    ASSERT_EQ(m.HGeometry[2], 95.5f);
+    if (c.Run) {
+      s.Defs.Paths.NcProgram = w.Folder.Write(
+          "run.nc",
+          std::string("%\nG90 G17 G21 G40 G49 G80\nT1 M6\nG54 G00 X-10. Y50. Z10.\n"
+                      "G43 H1 Z10.\nG01 Z-1. F500\nX60.\nG00 Z10.\nT2 M6\nG43 H2 Z10.\n") +
+              c.End + "G00 X20.\nM30\n%\n");
+      testing::MakeBoxStock(s, {-50, -50, 80, 50, 50, 110}, 1.0);
+      s.Defs.Controller.StopOption = c.Abort ? 1 : 0;
+      s.Control.CuttingMode.store(kCuttingShowResult);
+      w.Host.OnSleep = [&s](int32_t ms) {
+        if (ms == kPausedWaitMs && s.Control.Paused.load() != 0) s.Control.Abort.store(1);
+      };
+      SimulationThreadProc(s);
+      s.Control.CuttingMode.store(0);
+      s.Control.Abort.store(0);
+      s.Control.Paused.store(0);
+      EXPECT_EQ(ToolInSpindle(s.Records.Nc()), 2) << c.Name;
+      EXPECT_EQ(s.Records.Nc().Modal.Length.LengthOffsetInForce(), *c.End != 'G') << c.Name;
+      EXPECT_EQ(m.HGeometry[2], 95.5f) << c.Name;
+    }
+    // The ready box's tool changes: tool 4, whose H number the file does
+    // not give (a booking would put its length 70 there), then tool 1.
+    s.Defs.Settings.ToolBasePoint = kBaseLengthTop;
+    for (const int32_t tool : {4, 1}) {
+      s.ToolList.ReadyTool = tool;
+      w.Ports.ToolList.ChangeTool(tool);
+      w.Ports.ToolList.PositionChanged();
+      EXPECT_EQ(ToolInSpindle(s.Records.Nc()), tool) << c.Name;
+    }
+    EXPECT_EQ(m.HGeometry[4], 0.0f) << c.Name;
+    EXPECT_EQ(m.HGeometry[1], 100.0f) << c.Name;
+    EXPECT_EQ(m.HGeometry[2], 95.5f) << c.Name;
+    w.View->Act = [&c](DialogModel& d) {
+      EXPECT_EQ(d.TextOf(1091), "  100.000") << c.Name;  // H01
+      EXPECT_EQ(d.TextOf(1092), "   95.500") << c.Name;  // H02
+      d.Edit(1111, "0.01");                              // H01's wear
+      return d.Click(kIdOk);
+    };
+    ASSERT_EQ(w.D->Execute(CommandId::kLengthOffsets, 0), 1) << c.Name;
+    std::string expected = w.Original;
+    const std::string h01 = "MEMORY H01= 100.000000,0.000000";
+    expected.replace(expected.find(h01), h01.size(), "MEMORY H01= 100.000000,0.010000");
+    EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl), expected) << c.Name;
+    EXPECT_EQ(m.HWear[1], 0.01f) << c.Name;
+  }
 }
 
 // G54 X from -50 to -40: the machine stays where it stood, the program

@@ -310,7 +310,8 @@ TEST(NcDataCheck, AfterARunTheCheckStartsWhereTheRunStarted) {
   KeepRunStart(c.Ports.DetachedPass, run);
   // The run leaves tool 7 in the spindle.
   PutToolInSpindle(c.S.Records.Nc(), 7);
-  ApplyToolChange(testing::CurrentToolOf(c.S), 7, c.S.Defs.Settings.Pitch.WorkPitch);
+  ApplyToolChange(testing::CurrentToolOf(c.S), 7, c.S.Defs.Settings.Pitch.WorkPitch,
+                  LengthBooking::kIntoMemory);
   KeepRunEnd(c.Ports.DetachedPass, run);
   NcCheckResults after;
   ASSERT_EQ(CheckNcDataAfterRun(c.Ports.DetachedPass, kCheckData, after, &run), kCheckDone);

@@ -48,8 +48,10 @@ struct SessionToolRecords {
 
   // The tool set-up alone, and the session's whole tool change.
   void Set(int32_t tool, double pitch = 0.0) { SetCurrentTool(tool, pitch, Records); }
-  void Change(int32_t tool, double pitch = 0.0) {
-    ApplyToolChange(testing::CurrentToolOf(S), tool, pitch);
+  // A run's tool change unless into says otherwise.
+  void Change(int32_t tool, double pitch = 0.0,
+              LengthBooking into = LengthBooking::kIntoMemory) {
+    ApplyToolChange(testing::CurrentToolOf(S), tool, pitch, into);
   }
 };
 

@@ -74,6 +74,36 @@ TEST_F(SessionToolChange, BooksTheLengthOffsetAndTheBAxisVectorAfterTheSetUp) {
   EXPECT_EQ(Booked(kBullTool), 7.0f);
 }
 
+// A length offset left in force: a run's tool change books the tool's
+// length under its number unless the controller file or a person gave that
+// number; a change outside a run books none, and the length in force
+// follows the tool either way.
+TEST_F(SessionToolChange, OnlyARunsChangeBooksAndNeverOverAGivenNumber) {
+  struct Case {
+    const char* Name;
+    LengthBooking Into;
+    bool Given;
+    float Booked;
+  };
+  const Case cases[] = {
+      {"a run's change", LengthBooking::kIntoMemory, false, 50.0f},
+      {"a run's change, the number given", LengthBooking::kIntoMemory, true, 95.5f},
+      {"outside a run", LengthBooking::kLengthOnly, false, 7.0f},
+      {"outside a run, the number given", LengthBooking::kLengthOnly, true, 95.5f},
+  };
+  for (const Case& c : cases) {
+    OffsetMemory& m = S.Memory.Offsets;
+    m.HGeometry[kBallTool] = c.Given ? 95.5f : 7.0f;
+    m.HWear[kBallTool] = 0.0f;
+    m.HGiven[kBallTool] = c.Given ? 1 : 0;
+    Compensation.LengthCompensationActive = 1;
+    Compensation.PreviousToolLength = 0.0;
+    Change(kBallTool, 0.0, c.Into);
+    EXPECT_EQ(Booked(kBallTool), c.Booked) << c.Name;
+    EXPECT_EQ(Compensation.PreviousToolLength, 50.0) << c.Name;
+  }
+}
+
 TEST_F(SessionToolChange, AnImportedToolsShapeIsReadAgain) {
   const testing::CurrentFolder meshes(VESTAN_FIXTURES_DIR "/modelfiles");
   Mesh.Release();

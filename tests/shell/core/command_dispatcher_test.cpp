@@ -1234,7 +1234,8 @@ class BookingRunPort final : public RunCommandPort {
   const NcRunStart* LastRunStart() const override { return &run_; }
   void RunCommand(int32_t) override {
     KeepRunStart(pass_, run_);
-    ApplyToolChange(testing::CurrentToolOf(s_), 2, s_.Defs.Settings.Pitch.WorkPitch);
+    ApplyToolChange(testing::CurrentToolOf(s_), 2, s_.Defs.Settings.Pitch.WorkPitch,
+                    LengthBooking::kIntoMemory);
     s_.Records.Nc().Position.ProgramPosition[0] += 15.0;
     testing::UpdatePositionOf(s_);
     if (Changes) Changes(s_);
@@ -1271,7 +1272,8 @@ TEST(VerifyReport, TakesTheCheckOfTheFittingSelectionAfterTheRunThatFollows) {
       {"the session moved on after the run", nullptr, nullptr, moveControlPoint, 2},
       {"the session back at the run's start after it", nullptr, nullptr,
        [](Session& s) {
-         ApplyToolChange(testing::CurrentToolOf(s), 1, s.Defs.Settings.Pitch.WorkPitch);
+         ApplyToolChange(testing::CurrentToolOf(s), 1, s.Defs.Settings.Pitch.WorkPitch,
+                         LengthBooking::kLengthOnly);
        },
        2},
   };

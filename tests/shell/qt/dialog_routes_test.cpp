@@ -70,7 +70,8 @@ TEST(DialogRoutes, TheControlPointsOkMovesNothingAfterAToolChange) {
       p, steps,
       [&] {
         s.Records.Nc().Modal.Tools.CurrentToolNumber = 7;
-        ApplyToolChange(testing::CurrentToolOf(s), 7, s.Defs.Settings.Pitch.WorkPitch);
+        ApplyToolChange(testing::CurrentToolOf(s), 7, s.Defs.Settings.Pitch.WorkPitch,
+                        LengthBooking::kLengthOnly);
         testing::UpdatePositionOf(s);
         program = s.Records.Nc().Position.ProgramPosition;
         machine = s.Records.Nc().Position.MachinePosition;

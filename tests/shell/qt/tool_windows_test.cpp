@@ -12,6 +12,7 @@
 
 #include <fstream>
 
+#include "dialog_steps.h"
 #include "nc/nc_modal_operations.h"
 #include "shell/core/command_dispatcher.h"
 #include "shell/qt/command_menu_widget.h"
@@ -313,6 +314,23 @@ TEST(ToolList, TakesTheKeyboardWhenTheCursorComesIn) {
   EXPECT_TRUE(listHadIt);
 }
 
+// The steps that show the tool list, select the example with its stock
+// fitted, and start its real cut once the list is up.
+std::vector<std::function<bool()>> CutExampleWithToolList(WindowProgram& p) {
+  MainWindow& window = p.Window();
+  std::vector<std::function<bool()>> steps = testing::SelectExample(p);
+  steps.insert(steps.begin() + 1, [&window] {
+    window.ActionOf(CommandId::kToolListWindow)->trigger();
+    return true;
+  });
+  steps.push_back([&window] {
+    if (window.ToolList() == nullptr || !window.ToolList()->isVisible()) return false;
+    window.ActionOf(CommandId::kRealCutting)->trigger();
+    return true;
+  });
+  return steps;
+}
+
 // The example run with the tool list shown: during the run it takes no
 // input and its panel stands; after it, the magazine stands at the run's
 // last tool, the one in the spindle.
@@ -323,17 +341,8 @@ TEST(ToolList, StandsDuringARunAndFollowsItAfter) {
   Session& s = *p.App->S;
   QImage before;
   const auto answerMessages = testing::AnswerModals;
-  std::vector<std::function<bool()>> steps = testing::SelectExample(p);
-  steps.insert(steps.begin() + 1, [&] {
-    window.ActionOf(CommandId::kToolListWindow)->trigger();
-    return true;
-  });
+  std::vector<std::function<bool()>> steps = CutExampleWithToolList(p);
   steps.insert(steps.end(), {
-      [&] {
-        if (window.ToolList() == nullptr || !window.ToolList()->isVisible()) return false;
-        window.ActionOf(CommandId::kRealCutting)->trigger();
-        return true;
-      },
       [&] {
         answerMessages();
         if (!RunActive(*p.App)) return false;
@@ -362,6 +371,68 @@ TEST(ToolList, StandsDuringARunAndFollowsItAfter) {
       },
   });
   EXPECT_EQ(p.Run(steps), 0);
+}
+
+// The example cut to its end leaves G43 H7 in force; tool 1 then turned to
+// the ready box and changed there books no length: the H dialog shows the
+// controller file's 100 for H01, and a wear typed there is all its OK
+// writes into the file.
+TEST(ToolList, AToolChangedAfterARunLeavesTheFilesLengthOffsets) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  const std::string ctl = s.Defs.Paths.Controller;
+  const std::string original = testing::ScratchFolder::Read(ctl);
+  const auto answerMessages = testing::AnswerModals;
+  bool typed = false;
+  std::vector<std::function<bool()>> steps = CutExampleWithToolList(p);
+  steps.insert(steps.end(), {
+      [&] {
+        // The run ends with tool 7 in the spindle, the magazine at it.
+        answerMessages();
+        return !RunActive(*p.App) && window.ToolList()->Core().ReadyTool() == 7 &&
+               ToolInSpindle(s.Records.Nc()) == 7;
+      },
+      [&] {
+        EXPECT_NE(s.Records.Nc().Modal.Length.LengthCompensationActive, 0);
+        ToolListWidget& list = *window.ToolList();
+        // Six notches back: tool 1 at the ready box, then into the spindle.
+        const ToolListRect ready = list.Core().Layout().Pockets[kReadyPocket];
+        const QPoint at((ready.Left + ready.Right) / 2, (ready.Top + ready.Bottom) / 2);
+        QWheelEvent wheel(QPointF(at), QPointF(list.mapToGlobal(at)), QPoint(), QPoint(0, -720),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&list, &wheel);
+        EXPECT_EQ(list.Core().ReadyTool(), 1);
+        QTest::mouseClick(&list, Qt::LeftButton, {}, at);
+        EXPECT_EQ(ToolInSpindle(s.Records.Nc()), 1);
+        const OffsetMemory& m = s.Memory.Offsets;
+        EXPECT_EQ(m.HGeometry[1], 100.0f);
+        EXPECT_EQ(m.HGeometry[6], 95.0f);
+        EXPECT_EQ(m.HGeometry[7], 50.0f);
+        SaveWithToolWindows(p, "tool-list-tool-1-after-run");
+        testing::WhenUp([&](ModelDialogWidget* d) {
+          EXPECT_EQ(testing::TextOf(d->Control(1091)).toStdString(), "  100.000");  // H01
+          EXPECT_EQ(testing::TextOf(d->Control(1092)).toStdString(), "   95.500");  // H02
+          auto* wear = qobject_cast<QLineEdit*>(d->Control(1111));
+          wear->selectAll();
+          QTest::keyClicks(wear, "0.01");
+          d->grab().save(
+              QString::fromStdString(testing::ScreenshotPath("dialog-h-offsets-after-run")));
+          QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
+          typed = true;
+        });
+        window.ActionOf(CommandId::kLengthOffsets)->trigger();
+        return true;
+      },
+      [&] { return typed && QApplication::activeModalWidget() == nullptr; },
+  });
+  EXPECT_EQ(p.Run(steps, 180000), 0);
+  std::string expected = original;
+  const std::string h01 = "MEMORY H01= 100.000000,0.000000";
+  ASSERT_NE(expected.find(h01), std::string::npos);
+  expected.replace(expected.find(h01), h01.size(), "MEMORY H01= 100.000000,0.010000");
+  EXPECT_EQ(testing::ScratchFolder::Read(ctl), expected);
 }
 
 // Started in Japanese with both windows asked for by the settings.
