@@ -69,13 +69,35 @@ struct ToolOffsetValue {
   float Wear = 0.0f;
 };
 
+// Where a value stands in its line: [Start, End), the text the reader took
+// it from (a number and whatever the reader passes over with it); empty when
+// the line has none.
+struct ValueSpan {
+  size_t Start = 0;
+  size_t End = 0;
+  bool Present() const { return End > Start; }
+};
+
+// The span of a number that starts at start, or an empty one when no number
+// starts there.
+ValueSpan NumberSpanAt(std::string_view line, size_t start) {
+  if (start >= line.size()) return {};
+  size_t consumed = 0;
+  ConvertDouble(line.substr(start), consumed);
+  if (consumed == 0) return {};
+  return {start, std::max(start + consumed, NumberEnd(line, start))};
+}
+
 // Geometry from `from`; the wear is the number after the geometry and a
-// comma, blank or tab, 0 when no number follows there.
-ToolOffsetValue ReadToolOffsetValue(std::string_view line, size_t from) {
+// comma, blank or tab, 0 when no number follows there. spans, when given,
+// takes where the two stand.
+ToolOffsetValue ReadToolOffsetValue(std::string_view line, size_t from,
+                                    std::array<ValueSpan, 2>* spans = nullptr) {
   ToolOffsetValue value;
   int32_t c = static_cast<int32_t>(std::min(from, line.size()));
   value.Geometry = ParseFloat(c, line);
   if (static_cast<size_t>(c) >= line.size() || line[c] == '\n') return value;
+  if (spans != nullptr) (*spans)[0] = NumberSpanAt(line, static_cast<size_t>(c));
   size_t i = NumberEnd(line, static_cast<size_t>(c));
   if (i >= line.size() || (line[i] != ',' && line[i] != ' ' && line[i] != '\t')) return value;
   bool comma = false;
@@ -83,15 +105,26 @@ ToolOffsetValue ReadToolOffsetValue(std::string_view line, size_t from) {
          (line[i] == ' ' || line[i] == '\t' || (line[i] == ',' && !std::exchange(comma, true))))
     ++i;
   if (i < line.size() &&
-      (IsAsciiDigit(line[i]) || line[i] == '-' || line[i] == '.' || line[i] == '+'))
+      (IsAsciiDigit(line[i]) || line[i] == '-' || line[i] == '.' || line[i] == '+')) {
     value.Wear = RoundToSingle(ConvertDouble(line.substr(i)));
+    if (spans != nullptr) (*spans)[1] = NumberSpanAt(line, i);
+  }
   return value;
 }
 
-void ReadWorkValues(std::string_view line, size_t from, WorkOffsetValues& values) {
+// The five values of a work offset line; spans, when given, takes where
+// each stands.
+void ReadWorkValues(std::string_view line, size_t from, WorkOffsetValues& values,
+                    std::array<ValueSpan, 5>* spans = nullptr) {
   int32_t c = static_cast<int32_t>(std::min(from, line.size()));
   ValueList list(c, line);
-  for (double& value : values) value = list.NextNumber();
+  for (size_t k = 0; k < values.size(); ++k) {
+    const int32_t before = c;
+    values[k] = list.NextNumber();
+    // A value not found leaves the cursor on the one before.
+    if (spans != nullptr && (k == 0 || c != before))
+      (*spans)[k] = NumberSpanAt(line, static_cast<size_t>(c));
+  }
 }
 
 std::string OutsideNote(std::string_view what, int32_t number, int32_t low, int32_t high) {
@@ -352,20 +385,52 @@ void EndLastLine(std::string& text, std::string_view lineEnd) {
   if (!text.empty() && text.back() != '\n') text.append(lineEnd);
 }
 
+// An offset line of the file as the rewrite finds it: its own bytes, the
+// line as the reader sees it, and the cursor behind "MEMORY" (0 for a bare
+// line).
+struct FileOffsetLine {
+  std::string_view Raw;
+  std::string_view Reader;
+  size_t Cursor = 0;
+};
+
+// A value of a line written anew: where it stands and its new text.
+struct NewValueText {
+  ValueSpan At;
+  std::string Text;
+};
+
+// The line with each value's text put in its place (an empty place is an
+// insertion there); every other byte as it was. The values stand in order.
+std::string SpliceValues(std::string_view raw, const std::vector<NewValueText>& values) {
+  std::string out;
+  size_t copied = 0;
+  for (const NewValueText& value : values) {
+    out.append(raw.substr(copied, value.At.Start - copied));
+    out.append(value.Text);
+    copied = value.At.End;
+  }
+  out.append(raw.substr(copied));
+  return out;
+}
+
 // How one writer rewrites its kind of offset line.
 struct OffsetRewrite {
   OffsetForm Form = OffsetForm::kNone;
   int32_t Count = 0;       // numbers or entries of the table
   bool BareLines = false;  // lines of the form without the word MEMORY count too
-  // The numbers written (null: all); the lines of the others stay as they are.
+  // The values written by number (null: every value, each line written
+  // whole); the lines of numbers with none stay as they are.
   const std::vector<uint8_t>* Only = nullptr;
-  std::function<bool(size_t number)> IsZero;
   // The name of a number whose values are not all finite, else nothing.
   std::function<std::optional<std::string>(size_t number)> Unwritable;
-  // Appends the line of a number: over an existing line (its reader view and
-  // cursor given) or, with no line, as a new one.
-  std::function<void(std::string& text, const OffsetLine& offset, std::string_view line,
-                     std::optional<size_t> cursor, std::string_view lineEnd)>
+  // Appends the line of a number: over a line of the file (given) or, with
+  // none, as a new one; nothing when the values it would hold are zero.
+  // fields: the values written (kAllOffsetFields with whole, which writes
+  // the line whole in the written form; else only those values' texts are
+  // put in the file's line).
+  std::function<void(std::string& text, const OffsetLine& offset, const FileOffsetLine* line,
+                     uint8_t fields, bool whole, std::string_view lineEnd)>
       AppendLine;
 };
 
@@ -373,12 +438,14 @@ struct OffsetRewrite {
 // the offsets it lacks, and replaces the file.
 int32_t RewriteOffsetLines(std::string_view fileName, WatchedFile& watch, std::string* error,
                            int32_t waitMs, const OffsetRewrite& rewrite) {
-  // A value beyond any number cannot be written so that it reads back.
-  const auto written = [&rewrite](size_t n) {
-    return rewrite.Only == nullptr || (n < rewrite.Only->size() && (*rewrite.Only)[n] != 0);
+  const auto fieldsOf = [&rewrite](size_t n) -> uint8_t {
+    if (rewrite.Only == nullptr) return kAllOffsetFields;
+    return n < rewrite.Only->size() ? (*rewrite.Only)[n] : 0;
   };
+  const bool whole = rewrite.Only == nullptr;
+  // A value beyond any number cannot be written so that it reads back.
   for (size_t n = 0; n < static_cast<size_t>(rewrite.Count); ++n) {
-    if (!written(n)) continue;
+    if (fieldsOf(n) == 0) continue;
     if (const std::optional<std::string> name = rewrite.Unwritable(n)) {
       if (error != nullptr) *error = *name + " is not a finite number; nothing is saved";
       return kOffsetsNotFinite;
@@ -404,28 +471,44 @@ int32_t RewriteOffsetLines(std::string_view fileName, WatchedFile& watch, std::s
         rewrite.BareLines && IsBareToolOffsetLine(line) ? 0 : MemoryCursor(line);
     const OffsetLine offset = cursor ? ClassifyOffset(line, *cursor, nullptr) : OffsetLine{};
     if (offset.Form != rewrite.Form || offset.Number < 0 ||
-        !written(static_cast<size_t>(offset.Number))) {
+        fieldsOf(static_cast<size_t>(offset.Number)) == 0) {
       text.append(raw.Text).append(raw.End);
       continue;
     }
     const size_t n = static_cast<size_t>(offset.Number);
     seen[n] = 1;
-    if (!rewrite.IsZero(n))
-      rewrite.AppendLine(text, offset, line, cursor, raw.End.empty() ? lineEnd : raw.End);
+    const FileOffsetLine found{raw.Text, line, *cursor};
+    rewrite.AppendLine(text, offset, &found, fieldsOf(n), whole,
+                       raw.End.empty() ? lineEnd : raw.End);
   }
   for (size_t n = 0; n < seen.size(); ++n) {
-    if (seen[n] != 0 || !written(n) || rewrite.IsZero(n)) continue;
-    EndLastLine(text, lineEnd);
+    if (seen[n] != 0 || fieldsOf(n) == 0) continue;
     OffsetLine offset;
     offset.Form = rewrite.Form;
     offset.Number = static_cast<int32_t>(n);
-    rewrite.AppendLine(text, offset, {}, std::nullopt, lineEnd);
+    std::string added;
+    rewrite.AppendLine(added, offset, nullptr, fieldsOf(n), whole, lineEnd);
+    if (added.empty()) continue;
+    EndLastLine(text, lineEnd);
+    text.append(added);
   }
   const int32_t result = ReplaceThroughBackup(path, file, text, error);
   if (result == kOffsetsSaved) {
     if (const std::optional<FileTime> time = LastWriteTime(path)) watch.Time = *time;
   }
   return result;
+}
+
+// A work offset value in the written form: "%f", then trailing zeros and a
+// point with nothing behind it trimmed.
+void AppendTrimmed(std::string& out, double value) {
+  std::string number;
+  AppendFixed(number, value);
+  if (number.find('.') != std::string::npos) {
+    while (!number.empty() && number.back() == '0') number.pop_back();
+    if (!number.empty() && number.back() == '.') number.pop_back();
+  }
+  out.append(number);
 }
 
 }  // namespace
@@ -527,13 +610,7 @@ void WriteOffsetValues(std::string& out, const WorkOffsetValues& values, std::st
   out.push_back('(');
   for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out.push_back(',');
-    std::string number;
-    AppendFixed(number, values[i]);
-    if (number.find('.') != std::string::npos) {
-      while (!number.empty() && number.back() == '0') number.pop_back();
-      if (!number.empty() && number.back() == '.') number.pop_back();
-    }
-    out.append(number);
+    AppendTrimmed(out, values[i]);
   }
   out.push_back(')');
   out.append(lineEnd);
@@ -554,25 +631,60 @@ int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
   // A bare D or H line is an offset line as well: left alone it would bring
   // back a value cleared since.
   rewrite.BareLines = true;
-  // Number 0 is none.
-  rewrite.IsZero = [&](size_t n) {
-    return n == 0 || (PrintsAsZero(geometry[n]) && (!twoValues || PrintsAsZero(wear[n])));
-  };
   rewrite.Unwritable = [&](size_t n) -> std::optional<std::string> {
     if (n == 0 || (std::isfinite(geometry[n]) && std::isfinite(wear[n]))) return std::nullopt;
     return std::string(radius ? "D" : "H").append(std::to_string(n));
   };
-  rewrite.AppendLine = [&](std::string& text, const OffsetLine& offset, std::string_view,
-                           std::optional<size_t> cursor, std::string_view lineEnd) {
+  rewrite.AppendLine = [&](std::string& text, const OffsetLine& offset, const FileOffsetLine* line,
+                           uint8_t fields, bool whole, std::string_view lineEnd) {
+    // Number 0 is none.
     const size_t n = static_cast<size_t>(offset.Number);
+    if (n == 0) return;
+    const bool writeGeometry = (fields & kGeometryField) != 0;
+    const bool writeWear = twoValues && (fields & kWearField) != 0;
+    ToolOffsetValue value{geometry[n], wear[n]};
+    std::array<ValueSpan, 2> spans{};
+    if (line != nullptr && !whole) {
+      // The values not written are the file's own.
+      const ToolOffsetValue kept = ReadToolOffsetValue(line->Reader, offset.ValueStart, &spans);
+      if (!writeGeometry) value.Geometry = kept.Geometry;
+      if (!writeWear) value.Wear = kept.Wear;
+    }
+    if (value.Geometry == 0.0f && (!twoValues || value.Wear == 0.0f)) return;
+    if (line != nullptr && !whole) {
+      // In place: each value written stands where the file's stood, a wear
+      // the line lacks right behind its geometry.
+      std::vector<NewValueText> texts;
+      bool placed = true;
+      if (writeGeometry) {
+        placed = spans[0].Present();
+        if (placed)
+          AppendSingleFixed(texts.emplace_back(NewValueText{spans[0], {}}).Text, value.Geometry);
+      }
+      if (writeWear && placed) {
+        NewValueText& w = texts.emplace_back();
+        if (spans[1].Present()) {
+          w.At = spans[1];
+        } else {
+          placed = spans[0].Present();
+          w.At = {spans[0].End, spans[0].End};
+          w.Text.push_back(',');
+        }
+        AppendSingleFixed(w.Text, value.Wear);
+      }
+      if (placed) {
+        text.append(SpliceValues(line->Raw, texts)).append(lineEnd);
+        return;
+      }
+    }
     char head[32];
     std::snprintf(head, sizeof head, "%c%02d= ", radius ? 'D' : 'H', offset.Number);
-    if (cursor != size_t{0}) text.append("MEMORY ");
+    if (line == nullptr || line->Cursor != 0) text.append("MEMORY ");
     text.append(head);
-    AppendFixed(text, geometry[n]);
+    AppendSingleFixed(text, value.Geometry);
     if (twoValues) {
       text.push_back(',');
-      AppendFixed(text, wear[n]);
+      AppendSingleFixed(text, value.Wear);
     }
     text.append(lineEnd);
   };
@@ -586,7 +698,6 @@ int32_t SaveWorkOffsetMemory(std::string_view fileName, const OffsetMemory& memo
   rewrite.Form = OffsetForm::kWork;
   rewrite.Count = kWorkOffsetEntries;
   rewrite.Only = only;
-  rewrite.IsZero = [&](size_t entry) { return AllZero(memory.WorkOffsets[entry]); };
   rewrite.Unwritable = [&](size_t entry) -> std::optional<std::string> {
     const WorkOffsetValues& values = memory.WorkOffsets[entry];
     if (std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
@@ -594,20 +705,44 @@ int32_t SaveWorkOffsetMemory(std::string_view fileName, const OffsetMemory& memo
     return entry == 0 ? std::string("EXOFS")
                       : std::string("work offset ").append(std::to_string(entry));
   };
-  rewrite.AppendLine = [&](std::string& text, const OffsetLine& offset, std::string_view line,
-                           std::optional<size_t> cursor, std::string_view lineEnd) {
+  rewrite.AppendLine = [&](std::string& text, const OffsetLine& offset, const FileOffsetLine* line,
+                           uint8_t fields, bool whole, std::string_view lineEnd) {
     const int32_t entry = offset.Number;
+    WorkOffsetValues values = memory.WorkOffsets[static_cast<size_t>(entry)];
+    std::array<ValueSpan, 5> spans{};
+    std::vector<NewValueText> texts;
+    bool inPlace = line != nullptr && !whole;
+    if (inPlace) {
+      // The values not written are the file's own.
+      WorkOffsetValues kept{};
+      ReadWorkValues(line->Reader, offset.ValueStart, kept, &spans);
+      for (size_t k = 0; k < values.size(); ++k) {
+        if ((fields & (1u << k)) == 0) {
+          values[k] = kept[k];
+        } else if (!spans[k].Present()) {
+          inPlace = false;  // no place for it: the line is written whole
+        } else {
+          AppendTrimmed(texts.emplace_back(NewValueText{spans[k], {}}).Text, values[k]);
+        }
+      }
+    }
+    if (AllZero(values)) return;
+    if (inPlace) {
+      text.append(SpliceValues(line->Raw, texts)).append(lineEnd);
+      return;
+    }
     // A line keeps its own form and number; a new G54-G59 is a WK line for
     // the other dialects.
-    const bool exofs = cursor ? MatchesKeyAt(line, *cursor, "EXOFS") : entry == 0;
-    const int32_t g5 = cursor ? offset.G5Digit
+    const bool exofs =
+        line != nullptr ? MatchesKeyAt(line->Reader, line->Cursor, "EXOFS") : entry == 0;
+    const int32_t g5 = line != nullptr ? offset.G5Digit
                        : entry >= 1 && entry <= 6 && controller.productCode == kProductDefault
                            ? entry + 3
                            : 0;
     text.append(exofs     ? std::string("MEMORY EXOFS= ")
                 : g5 != 0 ? "MEMORY G5" + std::to_string(g5) + "= "
                           : "MEMORY WK" + std::to_string(entry) + "= ");
-    WriteOffsetValues(text, memory.WorkOffsets[static_cast<size_t>(entry)], lineEnd);
+    WriteOffsetValues(text, values, lineEnd);
   };
   return RewriteOffsetLines(fileName, watch, error, waitMs, rewrite);
 }

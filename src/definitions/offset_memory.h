@@ -110,9 +110,13 @@ inline constexpr uint8_t kAllOffsetFields = 0x1F;
 // a copy), and ".new" is renamed over the file, so the file is never absent
 // nor part-written; the stored time is then refreshed so the change check
 // does not read the file again. On failure the file and the stored time stay
-// as they were, and error (when given) says why. only, when given, names the
-// numbers (work offset entries) to write, by a non-zero byte at each: the
-// lines of every other number stay as the file has them, and none is added.
+// as they were, and error (when given) says why.
+// Without only every offset's line is written whole. only, when given,
+// names by number (work offset entry) the values to write (the bits above):
+// a line of the file then takes the new text of those values in their
+// places and keeps every other byte, its other values as the file has them;
+// the lines of numbers with no bit set stay as they are, and a number the
+// file has no line of gets a whole new one.
 int32_t SaveToolOffsetMemory(ToolOffsetKind kind, std::string_view fileName,
                              const OffsetMemory& memory, const ControllerDefinition& controller,
                              WatchedFile& watch, std::string* error = nullptr,

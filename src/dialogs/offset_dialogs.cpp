@@ -439,8 +439,8 @@ bool ShowToolOffsets(const DialogRecords& r, DialogView& view, ToolOffsetKind ki
   r.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
   if (!dialog.Changed()) return true;
   std::string error;
-  // Only the lines of the numbers changed here: what the file holds of the
-  // others is the file's own.
+  // Only the values changed here: what the file holds of the others is the
+  // file's own.
   if (SaveToolOffsetMemory(kind, defs.Paths.Controller, r.Memory.Offsets, defs.Controller,
                            defs.ControllerFile, &error, kOffsetWriteWaitMs,
                            &dialog.ChangedNumbers()) != kOffsetsSaved)

@@ -169,7 +169,10 @@ TEST(DamagedController, OffsetsThatAreNoFiniteNumberAreNotSaved) {
   EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
 }
 
-TEST(DamagedController, OffsetsThatPrintAsZeroAreZero) {
+// A tool offset is written with the digits it needs, however small; a work
+// offset line that would read back as 0 ("%f") goes, as a zero offset's
+// line does.
+TEST(DamagedController, SmallToolOffsetsStayAndWorkOffsetsThatPrintAsZeroGo) {
   TempFolder folder;
   const std::string path =
       folder.Write("t.ctl", "MEMORY D01= 1e-7,0\nMEMORY WK9= (0,-1e-9,0,0,0)\n");
@@ -179,8 +182,9 @@ TEST(DamagedController, OffsetsThatPrintAsZeroAreZero) {
   ASSERT_EQ(SaveToolOffsetMemory(ToolOffsetKind::kRadius, path, h.Offsets, h.Controller, h.File),
             kOffsetsSaved);
   ASSERT_EQ(SaveWorkOffsetMemory(path, h.Offsets, h.Controller, h.File), kOffsetsSaved);
-  // A line that would read back as 0 goes, as a zero offset's line does.
-  EXPECT_EQ(TempFolder::Read(path), "");
+  EXPECT_EQ(TempFolder::Read(path), "MEMORY D01= 0.0000001,0.000000\n");
+  h.Read(path);
+  EXPECT_EQ(h.Offsets.DGeometry[1], 1e-7f);
 }
 
 TEST(DamagedController, OffsetsOfADamagedFileAreSavedWithItsOtherBytesKept) {

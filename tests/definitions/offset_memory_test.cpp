@@ -246,6 +246,94 @@ TEST_F(OffsetMemoryTest, SavingWorkOffsets) {
   EXPECT_EQ(M().WorkOffsets[6], (WorkOffsetValues{6, 0, 0, 0, 0}));
 }
 
+// The values a dialog changed, and only those, go into the file's line in
+// their places; every other byte of it stays, its other values as the file
+// has them whatever the table holds.
+TEST_F(OffsetMemoryTest, OnlyTheChangedValuesAreWrittenInTheirPlaces) {
+  struct Case {
+    const char* Name;
+    const char* Line;  // the file's line of H05 ("" for none)
+    uint8_t Fields;
+    float Geometry, Wear;  // the table's values of H05
+    const char* Written;   // the line after the save ("" for gone)
+  };
+  const Case cases[] = {
+      {"wear changed", "MEMORY H05= 100.000000,0.000000", kWearField, 0.0f, 0.01f,
+       "MEMORY H05= 100.000000,0.010000"},
+      {"geometry changed", "MEMORY H05= 100.000000,0.020000", kGeometryField, 95.6f, 7.0f,
+       "MEMORY H05= 95.600000,0.020000"},
+      {"both, a remark kept", "MEMORY  H5 = 100 , 0.5 ; probe", kGeometryField | kWearField, 1.5f,
+       -0.25f, "MEMORY  H5 = 1.500000 , -0.250000 ; probe"},
+      {"a wear the line lacks", "MEMORY H05= 100", kWearField, 3.0f, 0.01f,
+       "MEMORY H05= 100,0.010000"},
+      {"a bare line", "H05=100.5", kGeometryField, 80.0f, 0.0f, "H05=80.000000"},
+      {"both zero now", "MEMORY H05= 100,0.5", kGeometryField | kWearField, 0.0f, 0.0f, ""},
+      {"geometry zero, the file's wear stays", "MEMORY H05= 100,0.5", kGeometryField, 0.0f, 0.0f,
+       "MEMORY H05= 0.000000,0.5"},
+      {"no line yet", "", kWearField, 12.0f, 0.125f, "MEMORY H05= 12.000000,0.125000"},
+      {"no line, zero", "", kWearField, 0.0f, 0.0f, ""},
+      {"no geometry to put a wear behind", "MEMORY H05=", kWearField, 2.0f, 0.5f,
+       "MEMORY H05= 0.000000,0.500000"},
+  };
+  for (const Case& c : cases) {
+    const std::string head = "UNIT=1/1000\nMEMORY H01= 100.000000,0.000000\n";
+    const std::string tail = "MEMORY H07= 50.000000,0.000000\n";
+    const std::string line = *c.Line != '\0' ? std::string(c.Line) + "\n" : "";
+    ReadText(head + line + tail);
+    // What the table holds beside the change is not the file's to take.
+    M().HGeometry[1] = 0.0f;
+    M().HGeometry[7] = 1.0f;
+    M().HGeometry[5] = c.Geometry;
+    M().HWear[5] = c.Wear;
+    std::vector<uint8_t> only(kOffsetNumbers, 0);
+    only[5] = c.Fields;
+    std::string error;
+    ASSERT_EQ(SaveToolOffsetMemory(ToolOffsetKind::kLength, path_, M(), h_.Controller, h_.File,
+                                   &error, kOffsetWriteWaitMs, &only),
+              kOffsetsSaved)
+        << c.Name << ": " << error;
+    const std::string written = *c.Written != '\0' ? std::string(c.Written) + "\n" : "";
+    EXPECT_EQ(File(), *c.Line != '\0' ? head + written + tail : head + tail + written) << c.Name;
+  }
+}
+
+// The work offsets likewise, axis by axis: a file value printed to more
+// decimals than "%f" keeps them.
+TEST_F(OffsetMemoryTest, OnlyTheChangedWorkOffsetAxesAreWritten) {
+  ReadText(
+      "MEMORY G54= (-50.0000001,-50,110,0,0)\n"
+      "MEMORY G55=(100, -50 ,110,0,0) ; right vice\n"
+      "MEMORY WK9= (1,2)\n");
+  M().WorkOffsets[1] = {0, 0, 0, 0, 0};  // not the file's to take
+  M().WorkOffsets[2] = {101.5, 7, 0, 0, 0};
+  M().WorkOffsets[9] = {1, 2, 3, 0, 0};
+  M().WorkOffsets[10] = {0, 0, 4, 0, 0};
+  std::vector<uint8_t> only(kWorkOffsetEntries, 0);
+  only[2] = 1;                  // G55 X
+  only[9] = 4;                  // WK9 Z, which its line lacks: written whole
+  only[10] = kAllOffsetFields;  // a new line
+  ASSERT_EQ(
+      SaveWorkOffsetMemory(path_, M(), h_.Controller, h_.File, nullptr, kOffsetWriteWaitMs, &only),
+      kOffsetsSaved);
+  EXPECT_EQ(File(),
+            "MEMORY G54= (-50.0000001,-50,110,0,0)\n"
+            "MEMORY G55=(101.5, -50 ,110,0,0) ; right vice\n"
+            "MEMORY WK9= (1,2,3,0,0)\n"
+            "MEMORY WK10= (0,0,4,0,0)\n");
+}
+
+// The H numbers the file gives are marked given; the F table and D numbers
+// are not, and a read clears the marks of the file before.
+TEST_F(OffsetMemoryTest, TheFilesLengthOffsetsAreGiven) {
+  ReadText("MEMORY H01= 100,0\nH3=0\nMEMORY D02= 5\nMEMORY H0=9\n");
+  EXPECT_EQ(M().HGiven[1], 1);
+  EXPECT_EQ(M().HGiven[3], 1);  // a zero the file gives is given too
+  EXPECT_EQ(M().HGiven[2], 0);
+  ReadText("MEMORY H02= 7\n");
+  EXPECT_EQ(M().HGiven[1], 0);
+  EXPECT_EQ(M().HGiven[2], 1);
+}
+
 TEST_F(OffsetMemoryTest, FailedSavesLeaveEverythingAsItWas) {
   const std::string original = "MEMORY D01= 1.000000,0.000000\n";
   ReadText(original);

@@ -587,6 +587,28 @@ TEST(OffsetCommands, AToolChangedByHandAfterARunKeepsTheFilesLengthOffsets) {
   }
 }
 
+// A value typed is written with the digits typed, not the float's nearest
+// six decimals; what was not typed stays the file's text.
+TEST(OffsetCommands, ATypedValueIsWrittenAsTyped) {
+  OffsetWorld w;
+  w.View->Act = [](DialogModel& d) {
+    d.Edit(1092, "95.6");    // H02
+    d.Edit(1113, "-0.013");  // H03's wear
+    return d.Click(kIdOk);
+  };
+  ASSERT_EQ(w.D->Execute(CommandId::kLengthOffsets, 0), 1);
+  std::string expected = w.Original;
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"MEMORY H02= 95.500000,0.000000",
+                                            "MEMORY H02= 95.600000,0.000000"},
+        {"MEMORY H03= 110.250000,0.020000", "MEMORY H03= 110.250000,-0.013000"}})
+    expected.replace(expected.find(from), from.size(), to);
+  EXPECT_EQ(testing::ScratchFolder::Read(w.Ctl), expected);
+  w.ReadBack();
+  EXPECT_EQ(w.S.Memory.Offsets.HGeometry[2], 95.6f);
+  EXPECT_EQ(w.S.Memory.Offsets.HWear[3], -0.013f);
+}
+
 // G54 X from -50 to -40: the machine stays where it stood, the program
 // position follows the new offset (0 becomes -10), and the next run starts
 // from the start point again.
