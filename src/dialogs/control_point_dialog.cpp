@@ -19,9 +19,10 @@ constexpr std::array<int32_t, 5> kEdits{156, 157, 158, 159, 160};
 ControlPointDialog::ControlPointDialog(const AxisPosition& program,
                                        const AxisPosition& machinePosition, bool machine,
                                        const std::array<char, 5>& letters, Convert convert,
-                                       Apply apply, bool english)
+                                       Apply apply, bool english, PutBack putBack)
     : convert_(std::move(convert)),
       apply_(std::move(apply)),
+      putBack_(std::move(putBack)),
       english_(english),
       machine_(machine ? 1 : 0) {
   SetTitle(english ? "Control Point" : "制御点座標値の設定");
@@ -79,9 +80,14 @@ int32_t ControlPointDialog::Command(int32_t id) {
     }
     // Past the stroke the position stands where it was typed, and the
     // dialog stays for a correction.
-    return apply_(values, machine_ != 0) ? 1 : kDialogStays;
+    if (apply_(values, machine_ != 0)) return 1;
+    refused_ = true;
+    return kDialogStays;
   }
-  return id == kIdCancel ? 0 : kDialogStays;
+  if (id != kIdCancel) return kDialogStays;
+  // Cancel changes nothing: a refused position is undone.
+  if (refused_ && putBack_) putBack_();
+  return 0;
 }
 
 }  // namespace vestan

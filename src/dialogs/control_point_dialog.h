@@ -22,11 +22,16 @@ class ControlPointDialog : public DialogModel {
   // ways as the machine position is built with.
   using Convert = std::function<AxisPosition(const AxisPosition& values, bool toMachine)>;
 
+  // Puts the machine back where the dialog found it, nothing cut.
+  using PutBack = std::function<void()>;
+
   // machine: start in machine coordinates (the position panes show the
   // machine's). letters: X, Y, Z and the two rotary axes' address letters.
+  // putBack (when given) runs at Cancel after an OK that went past the
+  // stroke, which left the machine at the position refused.
   ControlPointDialog(const AxisPosition& program, const AxisPosition& machinePosition, bool machine,
-                     const std::array<char, 5>& letters, Convert convert, Apply apply,
-                     bool english);
+                     const std::array<char, 5>& letters, Convert convert, Apply apply, bool english,
+                     PutBack putBack = nullptr);
 
  protected:
   int32_t Command(int32_t id) override;
@@ -37,7 +42,10 @@ class ControlPointDialog : public DialogModel {
 
   Convert convert_;
   Apply apply_;
+  PutBack putBack_;
   bool english_;
+  // An OK went past the stroke: the machine stands at what was refused.
+  bool refused_ = false;
   int32_t machine_;
   // What the dialog opened with: values not edited are taken whole, not
   // as rounded for the fields.

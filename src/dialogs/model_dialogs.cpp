@@ -172,7 +172,7 @@ bool ModelDialogs::Open(CommandId command) {
           [this](const AxisPosition& values, bool machine) {
             return controlPoint_.MoveTo(values, machine);
           },
-          English());
+          English(), controlPoint_.Keep ? controlPoint_.Keep() : nullptr);
       return view_->Show(dialog) == 1;
     }
     case CommandId::kMovieSettings: {

@@ -160,6 +160,17 @@ SessionPorts::SessionPorts(Session& session)
                      session.Records.Nc().Position.ProgramPosition = programPosition;
                      session.Records.Nc().Modal.ProgramPosition = programPosition;
                      UpdatePosition();
+                   },
+                   [this, &session] {
+                     const NcContext& nc = session.Records.Nc();
+                     return std::function<void()>(
+                         [this, &session, kept = nc.Position, modal = nc.Modal.ProgramPosition] {
+                           NcContext& now = session.Records.Nc();
+                           now.Position = kept;
+                           now.Modal.ProgramPosition = modal;
+                           UpdatePosition();
+                           session.Shell.RequestRedraw();
+                         });
                    }},
       AfterDialog{[this] { TakePitchSetting(CurrentTool); },
                   [&session] {

@@ -172,14 +172,16 @@ struct DialogRecords {
 
 // The control point as the dialogs set it: where the NC state stands, a
 // position converted between program and machine coordinates, the machine
-// put at a position (cut and checked: false when over the stroke), and the
-// NC state started again at a program position once the work offsets
-// changed under it.
+// put at a position (cut and checked: false when over the stroke), the NC
+// state started again at a program position once the work offsets changed
+// under it, and where it stands now kept: the step returned puts it back
+// there, with nothing cut or checked.
 struct ControlPointPort {
   const MachinePositionState& Position;
   std::function<AxisPosition(const AxisPosition& values, bool toMachine)> Convert;
   std::function<bool(const AxisPosition& values, bool machine)> MoveTo;
   std::function<void(const AxisPosition& programPosition)> RestartAt;
+  std::function<std::function<void()>()> Keep;
 };
 
 // The session's steps a dialog asks for after its OK: the pitch set taken

@@ -460,6 +460,35 @@ TEST(ControlPointCommand, PutsTheToolThereAndCutsItIntoTheWorkpiece) {
   ASSERT_FALSE(boxes.empty());
 }
 
+// Machine Z past its stroke, OK refused with the message, then Cancel: the
+// control point stands where the dialog found it, the panes' position and
+// the tool tip too; nothing was cut.
+TEST(ControlPointCommand, CancelAfterARefusedPositionPutsTheMachineBack) {
+  World w;
+  Session& s = w.S();
+  const MachinePositionState before = s.Records.Nc().Position;
+  const AxisPosition modal = s.Records.Nc().Modal.ProgramPosition;
+  const double removed = s.Records.Run().PoseRemovedVolume;
+  double refusedZ = 0.0;
+  w.View->Act = [&](DialogModel& d) {
+    d.Click(1400);
+    d.Edit(158, "1000");
+    EXPECT_EQ(d.Click(kIdOk), kDialogStays);
+    refusedZ = s.Records.Nc().Position.MachinePosition[2];
+    return d.Click(kIdCancel);
+  };
+  EXPECT_EQ(w.D->Execute(kControlPoint, 0), 0);
+  EXPECT_EQ(refusedZ, 1000.0);
+  ASSERT_FALSE(w.Host.Messages.empty());
+  EXPECT_NE(w.Host.Messages.back().Caption.find("Over Stroke of Z-axis!"), std::string::npos);
+  const MachinePositionState& now = s.Records.Nc().Position;
+  EXPECT_EQ(now.ProgramPosition, before.ProgramPosition);
+  EXPECT_EQ(now.MachinePosition, before.MachinePosition);
+  EXPECT_EQ(now.ToolTip, before.ToolTip);
+  EXPECT_EQ(s.Records.Nc().Modal.ProgramPosition, modal);
+  EXPECT_EQ(s.Records.Run().PoseRemovedVolume, removed);
+}
+
 // OK on the values the dialog shows moves nothing, whichever tool is in the
 // spindle (its reach over the reference tool is in the machine position)
 // and on the 5-axis machine too; the panes' machine display opens it in

@@ -544,6 +544,35 @@ TEST(ControlPointDialog, OpensInTheShownSystemAndOkOnUnchangedValuesMovesNothing
   }
 }
 
+// Cancel puts the machine back only where an OK past the stroke left it at
+// the position refused.
+TEST(ControlPointDialog, CancelPutsBackOnlyARefusedPosition) {
+  struct Case {
+    const char* Name;
+    std::vector<bool> Oks;  // what each OK's position gave, in turn
+    bool Cancel;
+    int32_t PutBacks;
+  };
+  const Case cases[] = {
+      {"cancel at once", {}, true, 0},
+      {"refused, then cancel", {false}, true, 1},
+      {"refused twice, then cancel", {false, false}, true, 1},
+      {"refused, then corrected", {false, true}, false, 0},
+      {"taken at once", {true}, false, 0},
+  };
+  for (const Case& c : cases) {
+    size_t next = 0;
+    int32_t putBacks = 0;
+    ControlPointDialog dialog(
+        {}, {5, 5, 5, 0, 0}, true, {'X', 'Y', 'Z', 'A', 'B'}, ConvertWithReach,
+        [&](const AxisPosition&, bool) { return c.Oks[next++]; }, true, [&] { ++putBacks; });
+    for (size_t k = 0; k < c.Oks.size(); ++k)
+      EXPECT_EQ(dialog.Click(kIdOk), c.Oks[k] ? 1 : kDialogStays) << c.Name;
+    if (c.Cancel) EXPECT_EQ(dialog.Click(kIdCancel), 0) << c.Name;
+    EXPECT_EQ(putBacks, c.PutBacks) << c.Name;
+  }
+}
+
 TEST(ControlPointDialog, CancelAppliesNothing) {
   bool applied = false;
   ControlPointDialog dialog(

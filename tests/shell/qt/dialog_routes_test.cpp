@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -93,6 +94,56 @@ TEST(DialogRoutes, TheControlPointsOkMovesNothingAfterAToolChange) {
     EXPECT_NEAR(s.Records.Nc().Position.ProgramPosition[i], program[i], 1e-9) << i;
     EXPECT_NEAR(s.Records.Nc().Position.MachinePosition[i], machine[i], 1e-9) << i;
   }
+}
+
+// Machine Z 1000 typed, OK: "Over Stroke of Z-axis!" is shown and
+// dismissed, then Cancel: the tool tip stands where it stood before the
+// dialog (the view and the panes with it).
+TEST(DialogRoutes, TheControlPointsCancelAfterAnOverStrokeLeavesTheMachine) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  auto steps = testing::SelectExample(p);
+  MachinePositionState before{};
+  double refusedZ = 0.0;
+  std::string caption;
+  bool cancelled = false;
+  steps.push_back([&] {
+    before = s.Records.Nc().Position;
+    WhenUp([&](ModelDialogWidget* d) {
+      QTest::mouseClick(d->Control(1400), Qt::LeftButton);  // machine coordinates
+      auto* z = qobject_cast<QLineEdit*>(d->Control(158));
+      z->selectAll();
+      QTest::keyClicks(z, "1000");
+      d->grab().save(QString::fromStdString(testing::ScreenshotPath("dialog-control-point-z1000")));
+      OnceModal<QMessageBox>([&](QMessageBox* box) {
+        caption = box->windowTitle().toStdString() + " " + box->text().toStdString();
+        refusedZ = s.Records.Nc().Position.MachinePosition[2];
+        box->grab().save(
+            QString::fromStdString(testing::ScreenshotPath("control-point-over-stroke")));
+        box->accept();
+      });
+      QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());  // the dialog stays for a correction
+      QTest::mouseClick(d->Control(kIdCancel), Qt::LeftButton);
+      cancelled = true;
+    });
+    window.ActionOf(CommandId::kControlPoint)->trigger();
+    return true;
+  });
+  steps.push_back([&] { return cancelled && QApplication::activeModalWidget() == nullptr; });
+  steps.push_back([&] {
+    p.SavePicture("control-point-after-cancel");
+    return true;
+  });
+  EXPECT_EQ(p.Run(steps), 0);
+  EXPECT_NE(caption.find("Over Stroke of Z-axis!"), std::string::npos) << caption;
+  EXPECT_EQ(refusedZ, 1000.0);
+  const MachinePositionState& now = s.Records.Nc().Position;
+  EXPECT_EQ(now.MachinePosition, before.MachinePosition);
+  EXPECT_EQ(now.ProgramPosition, before.ProgramPosition);
+  EXPECT_EQ(now.ToolTip, before.ToolTip);
 }
 
 // G54 X from -50 to -40 in the work coordinates: the machine stays, the
