@@ -219,7 +219,9 @@ int32_t ReadPluginLine(NcContext& context, NcPassRecords& records, NcReader& rea
   NcModalState& modal = context.Modal;
   int32_t delivered = 0;
   FetchPluginPathRecord(reader, delivered);
-  if (reader.Progress != nullptr && reader.Plugin != nullptr &&
+  // The bar counts the records the module delivers, as many as its count of
+  // blocks: the call that finds no more is none of them.
+  if (delivered != 0 && reader.Progress != nullptr && reader.Plugin != nullptr &&
       reader.Plugin->Has(ReadPluginEntry::kTotalBlock))
     AdvanceProgress(*reader.Progress);
   modal.MainLineCounter = reader.Record.LineNumber != 0

@@ -45,12 +45,11 @@ void NcPass::Close() {
 
 namespace {
 
-// A program that ended (M30, M02, END PGM, its last line) has been read as a
-// whole: the lines after its end count for its progress too.
-void CountEndedProgram(const NcModalState& modal, const NcPassRecords& records,
-                       const NcReader& reader) {
-  if (modal.EndState == kEndHandled && modal.AlarmCode == kAlarmNone &&
-      reader.Progress != nullptr && records.ActiveReadPlugin < 0)
+// A program that ended (M30, M02, END PGM, its last line, a read module's
+// last record) has been read as a whole: the lines after its end count for
+// its progress too, and a module's blocks it counted but never delivered.
+void CountEndedProgram(const NcModalState& modal, const NcReader& reader) {
+  if (modal.EndState == kEndHandled && modal.AlarmCode == kAlarmNone && reader.Progress != nullptr)
     CompleteProgress(*reader.Progress);
 }
 
@@ -58,7 +57,7 @@ void CountEndedProgram(const NcModalState& modal, const NcPassRecords& records,
 
 NcNext NcPass::Next(bool obeyStops) {
   const NcNext next = Request(obeyStops);
-  CountEndedProgram(Context.Modal, Records, Reader);
+  CountEndedProgram(Context.Modal, Reader);
   return next;
 }
 

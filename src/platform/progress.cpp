@@ -53,8 +53,11 @@ std::string FormatTenths(double value) {
 
 std::string PercentText(int32_t perMille) { return FormatTenths(perMille / 10.0) + "%"; }
 
+// At most the whole (1000): a count of blocks a read module gave too small
+// never shows more than 100 %.
 int32_t PerMille(uint64_t counter, double scale) {
-  return static_cast<int32_t>(std::floor(static_cast<double>(counter) * scale + 0.5));
+  return static_cast<int32_t>(
+      std::min(1000.0, std::floor(static_cast<double>(counter) * scale + 0.5)));
 }
 
 // Low 32 bits of the file's size; 0 when it cannot be read.

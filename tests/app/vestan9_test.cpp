@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -975,6 +976,17 @@ TEST(Vestan9, AReadModuleBesideTheProgramReadsItsFormat) {
   const std::string log = p.Read("vestan.log");
   EXPECT_NE(log.find("vsread.so loaded."), std::string::npos) << log;
   EXPECT_NE(p.Read("verify.txt").find("raster.vsp"), std::string::npos);
+  // Its data check and its run count the module's records to the whole and
+  // no further.
+  const std::string shown = p.Read("err.txt");
+  EXPECT_NE(shown.find("Check Data:100.0%\n"), std::string::npos) << shown;
+  for (size_t at = shown.find('%'); at != std::string::npos; at = shown.find('%', at + 1)) {
+    size_t begin = at;
+    while (begin > 0 && (std::isdigit(static_cast<unsigned char>(shown[begin - 1])) != 0 ||
+                         shown[begin - 1] == '.'))
+      --begin;
+    if (begin < at) EXPECT_LE(std::stod(shown.substr(begin, at - begin)), 100.0) << shown;
+  }
 
   DexelModel fromNc, fromModule;
   ASSERT_EQ(LoadDmeFile(fromNc, p.Folder / "raster.nc.dme", 0, WorkOffsetFrame{}), kModelOk);
