@@ -33,9 +33,10 @@ class BatchJob {
           return End();
         }
       }
-      // A stock that could not be fitted (the message says why) leaves
-      // nothing to cut: an unattended run would verify nothing.
-      if (fit && !ncError_ && runMode >= 2 && c_.Unattended) {
+      // A stock that could not be fitted or built (the message says why)
+      // leaves nothing to cut or save: an unattended job would verify
+      // nothing.
+      if (fit && !ncError_ && (runMode >= 2 || r_.saveKind.load() != kSaveNone) && c_.Unattended) {
         bool present = false;
         c_.Port.OnMainThread([&] { present = c_.Records.Work.WorkPresent != 0; });
         if (!present) {

@@ -746,6 +746,9 @@ TEST(Vestan9, BadValuesAreRefusedNotGuessed) {
       {"\"-D(50,-50,80,-50,50,110)\" example.nc -X6 -O cut.stl", 2,
        "The maximum and the minimum of X value are reversed."},
       {"plunge.nc -X6 -O cut.stl", 2, "The cutting moves have no width in X or Y"},
+      // The stock fitted to the program, not built: no stock, as above.
+      {"\"-P(1e9,1e9)\" example.nc -X6 -O cut.stl", 2,
+       "The work pitch 1e+09 is larger than the stock's X size"},
   };
   for (const Case& c : cases) {
     ExampleFolder p;

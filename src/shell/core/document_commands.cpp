@@ -397,8 +397,11 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
                  "切削移動にXまたはYの幅がないため被切削材を定義できません"));
     return kCommandDone;
   }
-  // The old workpiece is gone when the box cannot be built: not done.
-  return BuildBoxWorkpiece(c, box, true) ? kCommandDone : kCommandNotDone;
+  // The program stays selected when the box cannot be built (the message
+  // says why): the old workpiece is gone, and none stands in its place, as
+  // when the program gives no box at all.
+  BuildBoxWorkpiece(c, box, true);
+  return kCommandDone;
 }
 
 bool BoxAroundProgram(const NcCheckResults& r, const Settings& settings,

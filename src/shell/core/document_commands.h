@@ -78,11 +78,12 @@ enum class StockShape {
 };
 
 // Selects the NC program (kSelectNcProgram; with defineWork
-// kSelectNcAndFitStock, which then fits a box workpiece to its cutting moves). kCommandDone when selected,
-// kCommandNotDone when not (cancelled, or the file is found nowhere: a box,
-// or under automation the log line "<path> - The NC data does not
-// exist."; or selected but the box fitted to it could not be built, the
-// old workpiece gone), kCommandNcErrors when selected but the data check
+// kSelectNcAndFitStock, which then fits a box workpiece to its cutting
+// moves). kCommandDone when selected (also when no box could be fitted to
+// it or built, the message saying why: the old workpiece is then gone and
+// none stands), kCommandNotDone when not (cancelled, or the file is found
+// nowhere: a box, or under automation the log line "<path> - The NC data
+// does not exist."), kCommandNcErrors when selected but the data check
 // found NC errors. ncErrors is set when they were reported.
 int64_t SelectNcProgram(DocumentContext& context, bool defineWork, bool& ncErrors);
 

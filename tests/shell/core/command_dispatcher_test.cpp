@@ -855,11 +855,13 @@ TEST(OtherCommands, ExitImageAndDialogs) {
 
 // A box the program's box cannot be built at (no usable pitch): the
 // program is selected, the failure told, and the command not done.
-TEST(SelectNcProgram, ABoxThatCannotBeBuiltIsNotDone) {
+// The program is selected whether or not its box can be built, as when it
+// gives no box: what failed is the workpiece, which then is none.
+TEST(SelectNcProgram, ABoxThatCannotBeBuiltLeavesTheProgramSelectedAndNoWorkpiece) {
   World w;
   w.S().Defs.Settings.Pitch.AutoPitch = 0;
   w.S().Defs.Settings.Pitch.WorkPitchSetting = 0.0;
-  EXPECT_EQ(w.Select(kPocketProgram, kSelectNcAndFitStock), 0);
+  EXPECT_EQ(w.Select(kPocketProgram, kSelectNcAndFitStock), 1);
   EXPECT_EQ(w.Shell.NcSelected, 1);
   EXPECT_EQ(w.S().Records.Work().WorkPresent, 0);
   EXPECT_TRUE(w.Logged("Memory over! - Data size error"));
