@@ -317,7 +317,11 @@ int32_t CheckNcLineSyntax(std::string_view line, std::string_view checkChar, NcL
   for (size_t i = 0; i < line.size(); ++i) {
     const char ch = line[i];
     const bool digit = ch >= '0' && ch <= '9';
-    if (!checkChar.empty() && !digit && checkChar.find(ch) == std::string_view::npos) {
+    const bool listed = checkChar.find(ch) != std::string_view::npos;
+    const bool lower = ch >= 'a' && ch <= 'z';
+    // A lower-case letter starts no word: unless listed it is named as the
+    // fault, not counted as part of the word before.
+    if (!digit && !listed && (!checkChar.empty() || lower)) {
       fault = {static_cast<int32_t>(i) + 1, ch};
       alarmCode = kAlarmCharacter;
       return 1;
@@ -332,7 +336,7 @@ int32_t CheckNcLineSyntax(std::string_view line, std::string_view checkChar, NcL
         alarmCode = kAlarmTwoPoints;
         return 1;
       }
-    } else if ((ch >= 'A' && ch <= 'Z') || ch == '#') {
+    } else if ((ch >= 'A' && ch <= 'Z') || lower || ch == '#') {
       points = 0;
     }
   }

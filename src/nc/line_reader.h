@@ -144,9 +144,10 @@ int32_t OpenNcProgram(NcPassRecords& records, NcReader& reader);
 int32_t ReadNcLine(NcContext& context, NcPassRecords& records, NcReader& reader);
 
 // 1 when the line breaks the character check: a character outside
-// checkChar (when it is not empty) and not a digit, alarm 4; a second
-// decimal point in one word, alarm 5; fault and alarmCode set. Text in
-// parentheses is not checked. 0 otherwise.
+// checkChar (when it is not empty) and not a digit, or a lower-case letter
+// checkChar does not list, alarm 4; a second decimal point in one word (a
+// letter, "#" or a listed lower-case letter starts a word), alarm 5; fault
+// and alarmCode set. Text in parentheses is not checked. 0 otherwise.
 int32_t CheckNcLineSyntax(std::string_view line, std::string_view checkChar, NcLineFault& fault,
                           int32_t& alarmCode);
 

@@ -90,21 +90,25 @@ TEST(NcErrors, BadBlocksAreRefusedAtTheirLine) {
 }
 
 // With the controller's character check on, the line reader's refusals
-// name the line, the column and the character.
+// name the line, the column and the character; a lower-case letter is such
+// a character, listed or not (its word's point is no second one).
 TEST(NcErrors, TheCharacterCheckNamesLineColumnAndCharacter) {
   struct Case {
     std::string Block;
     std::string Logged;
+    bool Listed;  // the allowed characters listed
   };
   const Case cases[] = {
-      {"N10 G01 X1.2.3", "(6) - 13th - Double decimal points!"},
-      {"G01 X5. $", "(6) - 9\"$\" - Invalid Character!"},
+      {"N10 G01 X1.2.3", "(6) - 13th - Double decimal points!", true},
+      {"G01 X5. $", "(6) - 9\"$\" - Invalid Character!", true},
+      {"g01 x5. y5.", "(6) - 1\"g\" - Invalid Character!", false},
+      {"G01 X5. y5.", "(6) - 9\"y\" - Invalid Character!", true},
   };
   for (const Case& c : cases) {
     Folder f;
     f.Dir.Write("prog.nc", ErrorProgram(c.Block));
-    f.Dir.Write("check.ctl",
-                f.Read("hanuc.ctl") + "\nCODE CHECK=YES\nCHECK CHAR=\"GXYZFMTSHDN.-%() \"\n");
+    f.Dir.Write("check.ctl", f.Read("hanuc.ctl") + "\nCODE CHECK=YES\n" +
+                                 (c.Listed ? "CHECK CHAR=\"GXYZFMTSHDN.-%() \"\n" : ""));
     EXPECT_EQ(f.Run(std::string(kStock) + " -C check.ctl prog.nc -X6 -V"), 3) << c.Block;
     EXPECT_NE(f.Read("vestan.log").find(c.Logged), std::string::npos) << c.Block << "\n"
                                                                       << f.Read("vestan.log");

@@ -75,6 +75,13 @@ TEST(CheckNcLineSyntax, AlarmsAndColumns) {
       {"N10 G01 X1.\r\n", "NGX. ", 0, kAlarmNone, 0},  // the line end is not checked
       {"\n", "NG", 0, kAlarmNone, 0},
       {"G01 (open comment $\n", "G ()", 0, kAlarmNone, 0},
+      // A lower-case letter is named where it stands, not taken for a
+      // second point of the word before; listed, it starts a word.
+      {"g01 x5. y5.\n", "", 1, kAlarmCharacter, 1},
+      {"G01 X5. y5.\n", "", 1, kAlarmCharacter, 9},
+      {"G01 X5. (y5.)\n", "", 0, kAlarmNone, 0},
+      {"G01 X5. y5.\n", "GXy. ", 0, kAlarmNone, 0},
+      {"G01 X5. y5.5.\n", "GXy. ", 1, kAlarmTwoPoints, 13},
   };
   for (const Case& c : cases) {
     NcLineFault fault;
@@ -87,6 +94,8 @@ TEST(CheckNcLineSyntax, AlarmsAndColumns) {
   int32_t alarm = 0;
   CheckNcLineSyntax("G01 X$1.\n", "GX. ", fault, alarm);
   EXPECT_EQ(fault.Character, '$');
+  CheckNcLineSyntax("g01 x5. y5.\n", "", fault, alarm);
+  EXPECT_EQ(fault.Character, 'g');
 }
 
 TEST(ApplyReplaceTable, TypesOneAndTwo) {
