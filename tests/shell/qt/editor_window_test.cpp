@@ -19,6 +19,7 @@
 #include "private_x_server.h"
 #include "shell/qt/x11_desktop.h"
 #include "support/scratch_folder.h"
+#include "support/screenshot_path.h"
 #include "support/text_lines.h"
 #include "window_world.h"
 
@@ -93,8 +94,8 @@ TEST(EditorWindow, TheEditorComesForwardInsteadOfStartingAgain) {
   EXPECT_TRUE(x.WaitForEvent(shownForward)) << "the editor's window was not brought forward";
   EXPECT_TRUE(WaitUntil([&] { return x.Focus() == shown; }));
   EXPECT_EQ(startLines().size(), 1u);
-  EXPECT_TRUE(x.Screen().save(QString::fromStdString(std::string(VESTAN_BINARY_DIR) +
-                                                     "/screenshots/editor-brought-forward.png")));
+  EXPECT_TRUE(
+      x.Screen().save(QString::fromStdString(testing::ScreenshotPath("editor-brought-forward"))));
   EXPECT_TRUE(vestan9.Running()) << testing::ScratchFolder::Read(folder / "err.txt");
 }
 

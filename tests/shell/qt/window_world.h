@@ -36,6 +36,7 @@
 #include "shell/qt/qt_platform.h"
 #include "support/current_folder.h"
 #include "support/scratch_folder.h"
+#include "support/screenshot_path.h"
 
 namespace vestan::testing {
 
@@ -49,7 +50,6 @@ inline bool HasDisplay() {
     if (!::vestan::testing::HasDisplay()) GTEST_SKIP() << "needs a display (xvfb-run)"; \
   } while (false)
 
-// Where the pictures go: build/screenshots.
 // The cursor moved over a widget as the window system reports it to this
 // window only: QTest's widget overload warps the X server's one pointer,
 // which another window of the same server (a test running beside this one)
@@ -57,12 +57,6 @@ inline bool HasDisplay() {
 inline void MoveCursorOver(QWidget* widget, QPoint at) {
   QWidget* top = widget->window();
   QTest::mouseMove(top->windowHandle(), widget->mapTo(top, at));
-}
-
-inline std::string ScreenshotPath(const std::string& name) {
-  const std::filesystem::path folder = std::filesystem::path(VESTAN_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(folder);
-  return (folder / (name + ".png")).string();
 }
 
 struct WindowProgram {
