@@ -175,16 +175,16 @@ void SplitBands(BandBatch& batch, int32_t threads) {
     if (high < low) continue;
     // Lines per row: differences, then running sums.
     const double weighs = weight[c];
-    std::vector<int64_t>& weight = batch.Weights;
-    weight.assign(static_cast<size_t>(high - low) + 2, 0);
+    std::vector<int64_t>& rowLines = batch.Weights;
+    rowLines.assign(static_cast<size_t>(high - low) + 2, 0);
     for (const BandBatch::Range& g : ranges) {
       if (g.V1 < g.V0) continue;
       const int64_t lines = int64_t{g.U1} - g.U0 + 1;
-      weight[static_cast<size_t>(g.V0 - low)] += lines;
-      weight[static_cast<size_t>(g.V1 - low) + 1] -= lines;
+      rowLines[static_cast<size_t>(g.V0 - low)] += lines;
+      rowLines[static_cast<size_t>(g.V1 - low) + 1] -= lines;
     }
     int64_t total = 0, running = 0;
-    for (int64_t& w : weight) {
+    for (int64_t& w : rowLines) {
       running += w;
       w = running;
       total += running;
@@ -195,13 +195,13 @@ void SplitBands(BandBatch& batch, int32_t threads) {
     // and would be cut mostly in set-ups), unless the band would then hold
     // more than its share of the batch's lines.
     const int64_t rowCount = high - low + 1;
-    const double lines = weight[c] * static_cast<double>(std::max<int64_t>(total, 1));
+    const double lines = std::max(1.0, weighs * static_cast<double>(total));
     const int64_t bandRows = std::max<int64_t>(
         kMinBandRows,
         static_cast<int64_t>(std::ceil(static_cast<double>(kBandPassLines * rowPasses[c]) / lines)));
     const int64_t split = std::max(
         rowCount / bandRows,
-        static_cast<int64_t>(std::min(std::ceil(weight[c] * static_cast<double>(total) / largest),
+        static_cast<int64_t>(std::min(std::ceil(weighs * static_cast<double>(total) / largest),
                                       static_cast<double>(rowCount))));
     const int32_t count = static_cast<int32_t>(
         std::clamp<int64_t>(std::min(split, rowCount / kMinBandRows), 1, batch.Bands));
@@ -213,13 +213,13 @@ void SplitBands(BandBatch& batch, int32_t threads) {
     int32_t part = 1;
     int64_t sum = 0;
     for (int32_t j = low; j <= high && part < count; ++j) {
-      sum += weight[static_cast<size_t>(j - low)];
+      sum += rowLines[static_cast<size_t>(j - low)];
       while (part < count && sum * count >= total * part) rows[static_cast<size_t>(part++)] = j + 1;
     }
     for (size_t band = 0; band < static_cast<size_t>(count); ++band) {
       int64_t lines = 0;
       for (int32_t j = rows[band]; j < rows[band + 1]; ++j)
-        lines += weight[static_cast<size_t>(j - low)];
+        lines += rowLines[static_cast<size_t>(j - low)];
       cost[c * bands + band] = static_cast<int64_t>(weighs * static_cast<double>(lines));
     }
   }
