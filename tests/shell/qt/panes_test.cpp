@@ -28,15 +28,6 @@ using testing::SelectExample;
 using testing::WindowProgram;
 using enum PaneKind;
 
-// The program started again without the message file: Japanese.
-void RestartInJapanese(WindowProgram& p) {
-  std::filesystem::remove(p.Folder / "vestan9.mes");
-  p.App.reset();
-  p.App = std::make_unique<Application>(LaunchArguments{"-I " + (p.Folder / "vestan.ini"), false},
-                                        p.Platform);
-  StartUp(*p.App, StartUpSteps());
-}
-
 PaneWidget& PaneOf(WindowProgram& p, PaneKey key) {
   PaneWidget* pane = p.Window().Panes()->Widget(key);
   EXPECT_NE(pane, nullptr);
@@ -228,7 +219,7 @@ TEST(Panes, FollowTheRunAndStopAndEscapeItInEnglish) {
 TEST(Panes, FollowTheRunAndStopAndEscapeItInJapanese) {
   VESTAN_NEED_DISPLAY();
   WindowProgram p;
-  RestartInJapanese(p);
+  p.RestartInJapanese();
   RunStopAndEscape(p, "japanese");
 }
 

@@ -439,7 +439,6 @@ TEST(ToolList, AToolChangedAfterARunLeavesTheFilesLengthOffsets) {
 TEST(ToolList, JapaneseTextsAndTheEnlargedMode) {
   VESTAN_NEED_DISPLAY();
   WindowProgram p;
-  std::filesystem::remove(p.Folder / "vestan9.mes");
   {
     std::ifstream in(p.Folder / "vestan.ini", std::ios::binary);
     std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -450,10 +449,7 @@ TEST(ToolList, JapaneseTextsAndTheEnlargedMode) {
     }
     p.Folder.Write("vestan.ini", ini);
   }
-  p.App.reset();
-  p.App = std::make_unique<Application>(
-      LaunchArguments{"-I " + (p.Folder / "vestan.ini"), false}, p.Platform);
-  StartUp(*p.App, StartUpSteps());
+  p.RestartInJapanese();
   MainWindow& window = p.Window();
   int normalWidth = 0;
   p.Run({

@@ -54,12 +54,7 @@ TEST(Window, OpensOnTheShippedDataWithEnglishMenusAndDrawsTheMachine) {
 TEST(Window, JapaneseMenusWithoutTheMessageFile) {
   VESTAN_NEED_DISPLAY();
   WindowProgram p;
-  // Started again without "vestan9.mes": Japanese.
-  std::filesystem::remove(p.Folder / "vestan9.mes");
-  p.App.reset();
-  p.App = std::make_unique<Application>(
-      LaunchArguments{"-I " + (p.Folder / "vestan.ini"), false}, p.Platform);
-  StartUp(*p.App, StartUpSteps());
+  p.RestartInJapanese();
   MainWindow& window = p.Window();
   p.Run({
       [&] { return window.isVisible() && window.View().Paints() > 0; },

@@ -80,6 +80,14 @@ struct WindowProgram {
     StartUp(*App, StartUpSteps());
   }
   MainWindow& Window() { return *Platform.Window(); }
+  // The program started again without "vestan9.mes": in Japanese.
+  void RestartInJapanese() {
+    std::filesystem::remove(Folder / "vestan9.mes");
+    App.reset();
+    App = std::make_unique<Application>(LaunchArguments{"-I " + (Folder / "vestan.ini"), false},
+                                        Platform);
+    StartUp(*App, StartUpSteps());
+  }
 
   // Runs the program: each step in turn inside the window's loop (a step
   // returns false to be asked again after a short while), then the program's
