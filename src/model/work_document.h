@@ -22,6 +22,9 @@ struct WorkDocument {
   WorkModels Work;  // record 0 is the workpiece
   // Non-zero while a work model exists (a stock was made or a model loaded).
   int32_t WorkPresent = 0;
+  // Non-zero while the work model is the one loaded from the workpiece file
+  // (cut, moved or offset since, perhaps), not a stock made after it.
+  int32_t FromFile = 0;
   // The work-state dialog's value; above 0 means no cutting.
   int32_t WorkState = kWorkAvailable;
   // The work definition's corners, kept from the work definition and after a

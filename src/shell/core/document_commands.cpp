@@ -202,6 +202,7 @@ bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
   }
   w.ComposeOffsetAndPosition();
   FreeWorkpiece(w.Work);
+  w.Work.FromFile = 0;
   ForgetDifferencePainting(c);
   ChooseWorkPitch(w.Defs.Settings.Pitch, extent);
   w.Work.Extent = extent;
@@ -431,6 +432,7 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, boo
   WorkpieceSteps& w = c.Workpiece;
   w.ComposeOffsetAndPosition();
   FreeWorkpiece(w.Work);
+  w.Work.FromFile = 0;
   ForgetDifferencePainting(c);
   WorkExtent extent{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
   ChooseWorkPitch(w.Defs.Settings.Pitch, extent);
@@ -657,6 +659,7 @@ int64_t LoadWorkpiece(DocumentContext& c) {
   ForgetDifferencePainting(c);
   FreeWorkpiece(w.Work);
   std::swap(w.Work.Workpiece(), loaded);
+  w.Work.FromFile = 1;
   paths.WorkLoad = path;
   if (stl) {
     Vec3 move{};

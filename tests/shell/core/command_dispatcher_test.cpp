@@ -718,6 +718,31 @@ TEST(StockCommands, AReversedTwoPointBoxIsRefused) {
   EXPECT_EQ(w.S().Records.Work().WorkPresent, 0);
 }
 
+// The title names the workpiece file while the workpiece is the file's,
+// also once moved, and no more once a stock of any shape replaces it.
+TEST(StockCommands, TheTitleNamesTheWorkFileOnlyUntilAStockReplacesIt) {
+  World w;
+  Settings& settings = w.S().Defs.Settings;
+  settings.Pitch.AutoPitch = 0;
+  settings.Pitch.WorkPitchSetting = 1.0;
+  settings.Stock.Box = {-50, -50, 80, 50, 50, 110};
+  settings.Stock.Cylinder = {0, 0, 80, 30, 40, 0};
+  ASSERT_EQ(w.D->Execute(kTwoPointStock, 0), 1);
+  const std::string dme = w.Folder / "part.dme";
+  ASSERT_EQ(w.WithFile(kSaveWork, w.S().Defs.Paths.WorkSave, dme), 1);
+  const auto title = [&w] { return *UpdateWindowTitle(TitleFactsOf(w.Ports->Window)); };
+  for (CommandId stock : {kTwoPointStock, kOriginBoxStock, kCylinderStock}) {
+    ASSERT_EQ(w.WithFile(kLoadWork, w.S().Defs.Paths.WorkLoad, dme), 1);
+    EXPECT_NE(title().find("/part.dme("), std::string::npos) << title();
+    w.S().CommandLine.moveAmount = {1, 0, 0};
+    ASSERT_EQ(w.D->Execute(kMoveWork, 0), 1);
+    EXPECT_NE(title().find("/part.dme("), std::string::npos) << "moved: " << title();
+    ASSERT_EQ(w.D->Execute(stock, 0), 1) << CommandNumber(stock);
+    EXPECT_EQ(title().find("part.dme"), std::string::npos)
+        << CommandNumber(stock) << ": " << title();
+  }
+}
+
 // Paint, peel and the pen's peel change flags only; move and rotate move
 // the material exactly.
 TEST(WorkpieceCommands, PaintPeelMoveAndRotate) {
