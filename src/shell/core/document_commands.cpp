@@ -25,6 +25,7 @@
 #include "modelfiles/model_file_commands.h"
 #include "modelfiles/placement_matrix_file.h"
 #include "platform/profile_file.h"
+#include "shell/core/file_dialog_rules.h"
 #include "shell/core/window_texts.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
@@ -585,6 +586,18 @@ int64_t LoadWorkpiece(DocumentContext& c) {
     ~RotateRequestEnds() { Options.Rotate = 0; }
   } rotateEnds{options};
   if (!chosen) return kCommandNotDone;
+  // A DME or DMF file's grid is read as it was saved: a turn asked for it
+  // is refused, never left out unsaid.
+  if (options.Rotate != 0 && !WorkFileTurns(name)) {
+    TellUser(c,
+             Say(c,
+                 "A DME or DMF file is read as it was saved and cannot be turned as it is "
+                 "loaded: load it, then turn it with Work > Rotate.",
+                 "DME・DMFファイルは保存された向きで読み込まれ、読み込み時に振ることはできません。"
+                 "読み込んだ後、被切削材の回転で振ってください。"),
+             Say(c, "Rotary Method", "振り指定"));
+    return kCommandNotDone;
+  }
   if (options.Reverse != 0 && !c.Dialogs.EditReverse(options)) {
     options.Reverse = 0;
     return kCommandNotDone;

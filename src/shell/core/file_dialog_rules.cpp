@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "foundation/path_text.h"
+#include "modelfiles/dme_file.h"
 #include "platform/profile_file.h"
 #include "platform/system_info.h"
 #include "shell/core/language_text.h"
@@ -360,6 +361,20 @@ void TakeFileDialogChoice(FileDialogKind kind, bool save, const FileDialogModel&
   }
 }
 
+bool WorkFileTurns(std::string_view name) {
+  for (std::string_view ending : {".DME", ".DMF", ".DMEZ", ".DMFZ"})
+    if (HasFileEnding(name, ending)) return false;
+  return true;
+}
+
+bool TurnOffered(const FileDialogModel& model, size_t filter, std::string_view file) {
+  // A file named decides; before one is, the type chosen.
+  if (!file.empty()) return WorkFileTurns(file);
+  for (size_t unturned : model.UnturnedFilters)
+    if (unturned == filter) return false;
+  return true;
+}
+
 const std::string& AcceptTextFor(const FileDialogModel& model, bool reverse, bool rotate) {
   if (rotate) return model.RotateAcceptText;
   if (reverse) return model.ReverseAcceptText;
@@ -377,6 +392,8 @@ FileDialogModel DescribeWorkFileDialog(const DialogRecords& r, const FileDialogM
   model.RotateTicked = options.Rotate != 0;
   model.ReverseAcceptText = InLanguage(english, "&Reverse", "これを反転");
   model.RotateAcceptText = InLanguage(english, "&GO", "これを振る");
+  // The first two types are the DME and DMF files.
+  model.UnturnedFilters = {0, 1};
   return model;
 }
 

@@ -64,7 +64,19 @@ struct FileDialogModel {
   std::string ReverseText, RotateText;
   bool ReverseTicked = false, RotateTicked = false;
   std::string ReverseAcceptText, RotateAcceptText;
+  // The filters (indexes into Filters) under which the turn is not offered:
+  // the model files', whose grids are read as they were saved.
+  std::vector<size_t> UnturnedFilters;
 };
+
+// Whether a workpiece file is read turned when a turn is asked: a surface
+// (STL, a load module's format) is; a DME or DMF file, plain or compressed,
+// is not.
+bool WorkFileTurns(std::string_view name);
+
+// Whether the dialog offers its turn with filter chosen and file named (a
+// name, or empty while none is): a file named decides, else the type.
+bool TurnOffered(const FileDialogModel& model, size_t filter, std::string_view file);
 
 // The accepting button's text of a dialog with the ticks as they stand: the
 // turn's, else the reverse's, else the dialog's own.

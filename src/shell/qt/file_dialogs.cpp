@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLineEdit>
 
 #include "shell/qt/qt_text.h"
 
@@ -90,6 +91,21 @@ bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogCho
     QObject::connect(reverse, &QCheckBox::toggled, &dialog, name);
     QObject::connect(rotate, &QCheckBox::toggled, &dialog, name);
     name();
+    // The turn only for the files that are read turned: the box greys and
+    // clears under the DME and DMF types and while the name field holds a
+    // model file's name, picked or typed.
+    auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const auto offer = [&dialog, &model, filters, rotate, nameField] {
+      const size_t filter = FilterIndexOf(model, filters, dialog.selectedNameFilter());
+      const std::string file =
+          nameField != nullptr ? nameField->text().toStdString() : std::string();
+      const bool offered = TurnOffered(model, filter, file);
+      if (!offered) rotate->setChecked(false);
+      rotate->setEnabled(offered);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, offer);
+    if (nameField != nullptr) QObject::connect(nameField, &QLineEdit::textChanged, &dialog, offer);
+    offer();
   }
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
@@ -98,7 +114,7 @@ bool ShowFileDialog(QWidget* parent, const FileDialogModel& model, FileDialogCho
   choice.Filter = FilterIndexOf(model, filters, dialog.selectedNameFilter());
   choice.CoordinateTicked = box != nullptr && box->isChecked();
   choice.ReverseTicked = reverse != nullptr && reverse->isChecked();
-  choice.RotateTicked = rotate != nullptr && rotate->isChecked();
+  choice.RotateTicked = rotate != nullptr && rotate->isEnabled() && rotate->isChecked();
   return true;
 }
 

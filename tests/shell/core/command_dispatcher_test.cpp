@@ -1053,6 +1053,41 @@ TEST(WorkFiles, TheLoadsDialogsFollowTheTicksAndTheFileKind) {
   }
 }
 
+// A turn asked for a DME or DMF file (plain or compressed) is refused with
+// a message before the rotary centre is asked: the workpiece stays, and
+// the request ends with the load.
+TEST(WorkFiles, ATurnAskedForAModelFileIsRefusedAndSaid) {
+  World w;
+  Session& s = w.S();
+  w.BuildInitialBox({-50, -50, 80, 50, 50, 110});
+  const std::string dme = w.Folder / "box.dme";
+  ASSERT_EQ(w.WithFile(kSaveWork, s.Defs.Paths.WorkSave, dme), 1);
+  w.BuildInitialBox({0, 0, 0, 20, 20, 20});
+  const std::array<double, 6> box = w.Bounds();
+  w.D->Automation.store(0);
+  StockDialogs& dialogs = *w.Dialogs;
+  for (const std::string& file : {dme, w.Folder / "part.DMFZ"}) {
+    dialogs.Opened.clear();
+    w.Host.Messages.clear();
+    dialogs.WorkFile = file;
+    dialogs.Ticks.Rotate = 1;
+    EXPECT_EQ(w.D->Execute(kLoadWork, 0), 0) << file;
+    EXPECT_EQ(dialogs.Opened, std::vector<int32_t>{CommandNumber(kLoadWork)}) << file;
+    ASSERT_EQ(w.Host.Messages.size(), 1u) << file;
+    EXPECT_EQ(w.Host.Messages[0].Caption, "Rotary Method");
+    EXPECT_EQ(w.Host.Messages[0].Text,
+              "A DME or DMF file is read as it was saved and cannot be turned as it is loaded: "
+              "load it, then turn it with Work > Rotate.");
+    EXPECT_EQ(w.Bounds(), box) << file;
+    EXPECT_EQ(w.Shell.WorkLoad.Rotate, 0);
+  }
+  // Without the turn the same file loads.
+  dialogs.WorkFile = dme;
+  dialogs.Ticks.Rotate = 0;
+  EXPECT_EQ(w.D->Execute(kLoadWork, 0), 1);
+  ExpectBox(w.Bounds(), {-50, -50, 80, 50, 50, 110}, 1.0, "the DME file unturned");
+}
+
 // The NC comment module's item: ticked while the module is off; switching
 // it off reads the tool table again, on takes the module's tool from the
 // program file and makes it current. Without the module it is refused.

@@ -258,5 +258,41 @@ TEST(FileDialogRules, AChoiceWritesBackWhatItsKindKeeps) {
   EXPECT_EQ(s.Defs.Settings.ImportInWork, 0);
 }
 
+// The workpiece dialog's turn: offered for a surface named, and before a
+// file is named under the STL type, all workpiece files and a load
+// module's format; not for a DME or DMF file named (plain or compressed, in
+// any case), nor before a file is named under the DME and DMF types.
+TEST(FileDialogRules, TheTurnIsOfferedOnlyForFilesReadTurned) {
+  RecordingHost host;
+  Session s(host);
+  SessionPorts ports(s);
+  s.App.EnglishMode = 1;
+  FileDialogModel model = DescribeWorkFileDialog(ports.Dialogs, {}, "", WorkLoadOptions{});
+  ASSERT_EQ(model.Filters.size(), 4u);
+  model.Filters.push_back({"Surface module", {"*.SRF"}});
+  struct Case {
+    size_t Filter;
+    std::string File;
+    bool Offered;
+  };
+  const Case cases[] = {
+      {0, "", false},
+      {1, "", false},
+      {0, "/w/box.stl", true},
+      {2, "", true},
+      {2, "/w/box.stl", true},
+      {3, "", true},
+      {3, "/w/box.STL", true},
+      {3, "/w/part.dme", false},
+      {3, "/w/part.DMF", false},
+      {3, "/w/part.dmez", false},
+      {3, "/w/part.DMFZ", false},
+      {4, "/w/part.srf", true},
+      {3, "/w/folder", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TurnOffered(model, c.Filter, c.File), c.Offered) << c.Filter << " " << c.File;
+}
+
 }  // namespace
 }  // namespace vestan

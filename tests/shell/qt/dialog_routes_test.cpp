@@ -176,8 +176,8 @@ TEST(DialogRoutes, TheWorkCoordinatesKeepTheMachineWhereItStands) {
     EXPECT_NEAR(s.Records.Nc().Position.MachinePosition[i], machine[i], 1e-9);
 }
 
-// The file dialog's "Rotary Method" box names the button "&GO"; the rotary
-// centre dialog follows, and the STL box 0..10 x 0..20 x 0..30 is read
+// The file dialog's "Rotary Method" box, ticked once the STL file is named,
+// names the button "&GO"; the rotary centre dialog follows, and the STL box 0..10 x 0..20 x 0..30 is read
 // turned a quarter about X through the origin: Y -30..0, Z 0..20.
 TEST(DialogRoutes, AnStlFileIsReadTurnedAsTheRotaryCentreSays) {
   VESTAN_NEED_DISPLAY();
@@ -193,6 +193,12 @@ TEST(DialogRoutes, AnStlFileIsReadTurnedAsTheRotaryCentreSays) {
         OnceModal<QFileDialog>([&](QFileDialog* f) {
           auto* rotate = f->findChild<QCheckBox*>(kRotateBoxObjectName);
           ASSERT_NE(rotate, nullptr);
+          // The path typed into the name field: a file chosen with
+          // selectFile while the field has the focus would leave it empty,
+          // and the dialog would stay.
+          auto* name = f->findChild<QLineEdit*>("fileNameEdit");
+          ASSERT_NE(name, nullptr);
+          name->setText(QString::fromStdString(p.Folder / "box.stl"));
           rotate->click();
           acceptText = f->labelText(QFileDialog::Accept);
           f->grab().save(QString::fromStdString(testing::ScreenshotPath("file-dialog-rotate")));
@@ -206,12 +212,6 @@ TEST(DialogRoutes, AnStlFileIsReadTurnedAsTheRotaryCentreSays) {
               QTest::mouseClick(read->Control(kIdOk), Qt::LeftButton);
             });
           });
-          // The path typed into the name field: a file chosen with
-          // selectFile while the field has the focus would leave it empty,
-          // and the dialog would stay.
-          auto* name = f->findChild<QLineEdit*>("fileNameEdit");
-          ASSERT_NE(name, nullptr);
-          name->setText(QString::fromStdString(p.Folder / "box.stl"));
           static_cast<QDialog*>(f)->accept();
           EXPECT_FALSE(f->isVisible()) << "the file dialog took no file";
           if (f->isVisible()) f->reject();

@@ -1,5 +1,6 @@
 // The window at 1024 x 768: the title names the workpiece file until a
-// stock replaces it.
+// stock replaces it; the workpiece file dialog offers its turn only for the
+// files read turned.
 // The geometry is checked, and each place pictured.
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -107,6 +108,96 @@ TEST(Layout1024, TheTitleForgetsTheWorkFileOnceTwoPointsDefineTheWorkpiece) {
   EXPECT_EQ(definedTitle.find("part.dme"), std::string::npos) << definedTitle;
   EXPECT_NE(definedTitle.find("example.nc("), std::string::npos) << definedTitle;
   EXPECT_EQ(s.Records.Work().WorkPresent, 1);
+}
+
+// The workpiece file dialog's "Rotary Method" box: offered for an STL file
+// named, and under the STL type and all workpiece files before a file is
+// named; greyed and cleared for a DME file's name, picked or typed, and
+// under the DME and DMF types before a file is named. The DME file then
+// loads as it was saved.
+TEST(Layout1024, TheWorkFileDialogOffersTheTurnOnlyForFilesReadTurned) {
+  VESTAN_NEED_DISPLAY();
+  WindowProgram p;
+  MainWindow& window = p.Window();
+  Session& s = *p.App->S;
+  const std::string dme = p.Folder / "part.dme";
+  struct Seen {
+    std::string Filter, File;
+    bool Enabled, Checked;
+  };
+  std::vector<Seen> seen;
+  bool tickedWithDmeName = true;
+  std::array<double, 6> before{}, after{};
+  const auto bounds = [&s] {
+    Vec3 lo, hi;
+    ComputeMaterialBounds(s.Records.Work().Workpiece(), lo, hi);
+    return std::array<double, 6>{lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+  };
+  std::vector<std::function<bool()>> steps = testing::SelectExample(p);
+  SaveWorkAs(p, steps, dme);
+  steps.push_back([&] {
+    before = bounds();
+    testing::OnceModal<QFileDialog>([&](QFileDialog* f) {
+      auto* rotate = f->findChild<QCheckBox*>(kRotateBoxObjectName);
+      auto* types = f->findChild<QComboBox*>("fileTypeCombo");
+      auto* name = f->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(rotate, nullptr);
+      ASSERT_NE(types, nullptr);
+      ASSERT_NE(name, nullptr);
+      const auto choose = [&](int type, const std::string& file) {
+        // As a person's choice in the list: the index, then the text
+        // activated.
+        types->setCurrentIndex(type);
+        Q_EMIT types->activated(type);
+        Q_EMIT types->textActivated(types->currentText());
+        name->setText(QString::fromStdString(file));
+        if (!rotate->isChecked()) rotate->click();
+        seen.push_back(
+            {types->currentText().toStdString(), file, rotate->isEnabled(), rotate->isChecked()});
+        EXPECT_TRUE(f->grab().save(QString::fromStdString(
+            ScreenshotPath("layout-work-file-dialog-" + std::to_string(seen.size())))));
+      };
+      choose(2, "");                               // STL
+      choose(0, "");                               // DME
+      choose(1, "");                               // DMF
+      choose(0, "box.stl");                        // DME, an STL file named
+      choose(3, "box.stl");                        // all workpiece files, an STL file
+      choose(3, "part.DME");                       // all workpiece files, a DME file
+      choose(3, "");                               // nothing named yet
+      name->setText(QString::fromStdString(dme));  // typed after the tick
+      tickedWithDmeName = rotate->isChecked();
+      // The DME file's coordinates are asked in the shifted work frame.
+      WhenUp([](ModelDialogWidget* d) { QTest::mouseClick(d->Control(kIdOk), Qt::LeftButton); });
+      // The names typed before left rows of the list selected: only the
+      // typed name is taken.
+      for (QAbstractItemView* list : f->findChildren<QAbstractItemView*>()) list->clearSelection();
+      name->setText(QString::fromStdString(dme));
+      static_cast<QDialog*>(f)->accept();
+      EXPECT_FALSE(f->isVisible()) << "the file dialog took no file";
+      if (f->isVisible()) f->reject();
+    });
+    window.ActionOf(CommandId::kLoadWork)->trigger();
+    return true;
+  });
+  steps.push_back([&] {
+    AnswerWithOk();
+    return window.windowTitle().contains("/part.dme") && !window.View().BuildingLists();
+  });
+  steps.push_back([&] {
+    after = bounds();
+    p.SavePicture("layout-work-file-dme-loaded");
+    return true;
+  });
+  EXPECT_EQ(p.Run(steps), 0);
+  ASSERT_EQ(seen.size(), 7u);
+  const bool offered[] = {true, false, false, true, true, false, true};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].Enabled, offered[i]) << seen[i].Filter << " " << seen[i].File;
+    EXPECT_EQ(seen[i].Checked, offered[i]) << seen[i].Filter << " " << seen[i].File;
+  }
+  EXPECT_FALSE(tickedWithDmeName) << "a DME name typed clears the tick";
+  EXPECT_EQ(after, before) << "the DME file loads as it was saved";
+  EXPECT_EQ(p.App->Shell.WorkLoad.Rotate, 0);
 }
 
 }  // namespace
