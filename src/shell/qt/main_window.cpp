@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <utility>
 
 #include "display/view_interaction.h"
@@ -50,6 +51,11 @@ namespace {
 // The shell's state is mirrored this often: its texts change with every
 // command and every tick of the run timer.
 constexpr int kMirrorMs = 100;
+
+// The widths of status parts 0 (the progress and its notes) and 1 (the
+// progress's percentage).
+constexpr int kStatusPart0Width = 90;
+constexpr int kStatusPart1Width = 60;
 
 constexpr TimerKey kDeferredRedrawTimer{kMainWindowTimers, kDeferredRedrawTimerId};
 
@@ -158,15 +164,19 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
   // Ten parts: the first holds the main progress bar, the third the file's.
   QStatusBar* bar = statusBar();
   // Part 1 holds the progress's percentage; parts 2 to 8 are as wide as the
-  // window makes them, part 9 takes the rest.
+  // window makes them, part 9 takes the rest. Parts 0 and 1 keep their
+  // widths whatever they show: a long note in part 0 is cut at its edge
+  // rather than narrowing the parts after it.
   for (size_t i = 0; i < parts_.size(); ++i) {
-    parts_[i] = new StatusPartLabel(bar);
-    parts_[i]->setObjectName(QString("status%1").arg(i));
-    parts_[i]->setFrameShape(QFrame::Panel);
-    parts_[i]->setFrameShadow(QFrame::Sunken);
-    parts_[i]->setIndent(2);
-    parts_[i]->setMinimumWidth(i == 0 ? 90 : i == 1 ? 60 : 40);
-    bar->addWidget(parts_[i], i == 9 ? 1 : 0);
+    auto* part = new StatusPartLabel(bar);
+    parts_[i] = part;
+    part->setObjectName(QString("status%1").arg(i));
+    part->setFrameShape(QFrame::Panel);
+    part->setFrameShadow(QFrame::Sunken);
+    part->setIndent(2);
+    part->setMinimumWidth(i == 0 ? kStatusPart0Width : i == 1 ? kStatusPart1Width : 40);
+    if (i <= 1) part->SetWidth(part->minimumWidth());
+    bar->addWidget(part, i == 9 ? 1 : 0);
   }
   new StatusPartLayout(*bar, parts_);
   mainProgress_ = new QProgressBar(parts_[0]);
@@ -174,6 +184,10 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
   for (QProgressBar* progress : {mainProgress_, fileProgress_}) {
     progress->setRange(0, 1000);
     progress->setTextVisible(false);
+    // The bar fills its part, never widens it; its text starts at the
+    // left, as the part's own does.
+    progress->setMinimumWidth(1);
+    progress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     progress->hide();
     auto* layout = new QHBoxLayout(progress->parentWidget());
     layout->setContentsMargins(1, 1, 1, 1);
@@ -266,6 +280,14 @@ void MainWindow::Open(ShellContext& context) {
   menuBar()->setVisible(request.noMenu.load() == 0);
   statusFont_ = MakeStatusFont(request.infoFontHeight.load());
   statusBar()->setFont(statusFont_);
+  {
+    // Part 1 holds a whole percentage in the status font.
+    auto* part = static_cast<StatusPartLabel*>(parts_[1]);
+    const int room = QFontMetrics(statusFont_).horizontalAdvance(QStringLiteral("100.0%")) +
+                     2 * part->frameWidth() + 2 * part->indent() + 4;
+    part->setMinimumWidth(std::max(kStatusPart1Width, room));
+    part->SetWidth(part->minimumWidth());
+  }
   if (!batch && popup_ == nullptr)
     popup_ = MakeViewPopupMenu(this, [this](CommandId id) { RunCommand(id); });
   // Long work on the main thread shows the busy cursor.

@@ -1,4 +1,6 @@
-// The window at 1024 x 768: the title names the workpiece file until a
+// The window at 1024 x 768, in English and in Japanese: the status bar's
+// parts keep their places and part 5 its text whole while a run is held
+// with its percentage showing; the title names the workpiece file until a
 // stock replaces it; the workpiece file dialog offers its turn only for the
 // files read turned.
 // The geometry is checked, and each place pictured.
@@ -9,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <string>
 #include <vector>
@@ -25,6 +29,18 @@ using testing::AnswerModals;
 using testing::ScreenshotPath;
 using testing::WhenUp;
 using testing::WindowProgram;
+
+constexpr int kScreenWidth = 1024;
+
+// A program in English or, started again without the message file, in
+// Japanese.
+std::unique_ptr<WindowProgram> ProgramIn(bool english) {
+  auto p = std::make_unique<WindowProgram>();
+  if (!english) p->RestartInJapanese();
+  return p;
+}
+
+std::string Language(bool english) { return english ? "english" : "japanese"; }
 
 // The dialog a step opened answered with OK, a message box accepted.
 void AnswerWithOk() {
@@ -55,6 +71,60 @@ void SaveWorkAs(WindowProgram& p, std::vector<std::function<bool()>>& steps,
     AnswerWithOk();
     return std::filesystem::exists(path);
   });
+}
+
+// Status part 5 names the work coordinate whole, and parts 0 and 1 keep
+// their widths, while a run is held at its first block with the backup
+// note in part 0 and its percentage in part 1.
+TEST(Layout1024, StatusPartsStayWholeWhileARunIsHeldWithItsPercentage) {
+  VESTAN_NEED_DISPLAY();
+  for (const bool english : {true, false}) {
+    std::unique_ptr<WindowProgram> p = ProgramIn(english);
+    MainWindow& window = p->Window();
+    std::array<int, 2> idleWidths{}, heldWidths{};
+    QString part0, part1, part5;
+    int textWidth = 0, room = 0;
+    bool barShown = false;
+    std::vector<std::function<bool()>> steps = testing::SelectExample(*p);
+    steps.push_back([&] {
+      EXPECT_EQ(window.width(), kScreenWidth);
+      idleWidths = {window.StatusPart(0)->width(), window.StatusPart(1)->width()};
+      window.ActionOf(CommandId::kSingleBlock)->trigger();
+      window.ActionOf(CommandId::kRealCutting)->trigger();
+      return true;
+    });
+    steps.push_back([&] {
+      AnswerModals();
+      // Held at the first block: "STOP" in part 3, the percentage shown.
+      return !window.StatusPart(3)->text().isEmpty() && !window.StatusPart(1)->text().isEmpty();
+    });
+    steps.push_back([&] {
+      QLabel* shown = window.StatusPart(5);
+      part0 = window.StatusPart(0)->text();
+      part1 = window.StatusPart(1)->text();
+      part5 = shown->text();
+      textWidth = shown->fontMetrics().horizontalAdvance(part5);
+      room = shown->contentsRect().width() - shown->indent();
+      heldWidths = {window.StatusPart(0)->width(), window.StatusPart(1)->width()};
+      barShown = window.Progress(ProgressBar::kMain)->isVisible();
+      EXPECT_TRUE(window.statusBar()->grab().save(
+          QString::fromStdString(ScreenshotPath("layout-status-held-" + Language(english)))));
+      p->SavePicture("layout-window-held-" + Language(english));
+      QTest::keyClick(&window, Qt::Key_Escape);
+      return true;
+    });
+    steps.push_back([&] {
+      AnswerModals();
+      return !RunActive(*p->App);
+    });
+    EXPECT_EQ(p->Run(steps), 0);
+    EXPECT_EQ(part0.toStdString(), english ? "Backup(C-Key=UNDO)" : "バックアップ中(C-Key=UNDO)");
+    EXPECT_TRUE(part1.endsWith('%')) << part1.toStdString();
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(part5.toStdString(), english ? "Workpiece(G54)" : "座標系(G54)");
+    EXPECT_LE(textWidth, room) << "part 5 shows its text whole";
+    EXPECT_EQ(heldWidths, idleWidths) << "parts 0 and 1 keep their widths";
+  }
 }
 
 // The window's picture with its title written above it (the server has no
