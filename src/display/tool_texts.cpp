@@ -114,6 +114,12 @@ ToolParameterFacts ToolParameterFactsOf(const Definitions& defs, const ToolPanel
   return facts;
 }
 
+CanvasRect ToolParameterArea(const CanvasRect& figure, int32_t columnWidth) {
+  const double scale = columnWidth / static_cast<double>(kColumnWidth);
+  return {figure.Right + 4, figure.Top - 1,
+          figure.Right + 6 + static_cast<int32_t>(kClearedWidth * scale + 0.5), figure.Bottom + 2};
+}
+
 ToolParameterTexts FormatToolParameters(const CanvasRect& figure, int32_t lineHeight, int32_t tool,
                                         const ToolRecord& t, const ToolShankRecord& shank,
                                         const ArborRecord& arbor, const ToolParameterFacts& facts) {
@@ -129,8 +135,7 @@ ToolParameterTexts FormatToolParameters(const CanvasRect& figure, int32_t lineHe
     return index < facts.Labels.size() ? std::string_view(facts.Labels[index]) : "    ";
   };
   const int32_t h = lineHeight;
-  out.Cleared = {figure.Right + 4, figure.Top - 1, figure.Right + 6 + scaled(kClearedWidth),
-                 figure.Bottom + 2};
+  out.Cleared = ToolParameterArea(figure, facts.ColumnWidth);
   const int32_t left = figure.Right + 5;
   Column column({left, 5, left + facts.ColumnWidth, h + 5}, h, out.Lines);
 

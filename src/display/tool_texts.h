@@ -57,6 +57,10 @@ struct ToolParameterTexts {
 ToolParameterFacts ToolParameterFactsOf(const Definitions& defs, const ToolPanelFacts& panel,
                                         std::span<const std::string> labels);
 
+// The area beside figure that the parameter lines take (cleared before they
+// are drawn), for a text column columnWidth pixels wide.
+CanvasRect ToolParameterArea(const CanvasRect& figure, int32_t columnWidth);
+
 // The lines of tool `tool` beside figure (lineHeight a text line's height).
 ToolParameterTexts FormatToolParameters(const CanvasRect& figure, int32_t lineHeight, int32_t tool,
                                         const ToolRecord& record, const ToolShankRecord& shank,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/tool_texts.h"
 #include "platform/virtual_keys.h"
 #include "shell/core/command_dispatcher.h"
 
@@ -57,6 +58,21 @@ ToolListLayout ComputeToolListLayout(int32_t width, int32_t height) {
                                          arrowTop - 1 + buttonHeight};
   }
   return l;
+}
+
+int32_t ToolListClientWidth(int32_t minimumWidth, int32_t height) {
+  // A few pixels between the last parameter line and the ready box.
+  constexpr int32_t kGap = 4;
+  constexpr int32_t kColumnWidth = ToolParameterFacts{}.ColumnWidth;
+  const int32_t widest = std::max(minimumWidth, 1) * 4;
+  int32_t width = std::max(minimumWidth, 1);
+  for (; width < widest; ++width) {
+    const ToolListLayout l = ComputeToolListLayout(width, height);
+    const ToolListRect& f = l.Figure;
+    const CanvasRect texts = ToolParameterArea({f.Left, f.Top, f.Right, f.Bottom}, kColumnWidth);
+    if (l.Pockets[kReadyPocket].Left >= texts.Right + kGap) break;
+  }
+  return width;
 }
 
 int32_t StepReadyTool(int32_t ready, int32_t size, int32_t direction) {

@@ -67,6 +67,11 @@ struct ToolListLayout {
 // The layout of a client area of width x height pixels.
 ToolListLayout ComputeToolListLayout(int32_t width, int32_t height);
 
+// The client width for a height: the narrowest from minimumWidth up at
+// which the magazine (its ready box) starts right of the parameter lines
+// beside the figure.
+int32_t ToolListClientWidth(int32_t minimumWidth, int32_t height);
+
 // One step forward (+1) or back (-1) on a ring of size tools.
 int32_t StepReadyTool(int32_t ready, int32_t size, int32_t direction);
 // The ready tool after a wheel turn of delta (120 a notch): a jump past

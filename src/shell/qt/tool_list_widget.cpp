@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "nc/nc_modal_operations.h"
@@ -59,8 +61,27 @@ ToolListWidget::ToolListWidget(ShellContext& context, QWidget* owner)
     });
     buttons_[static_cast<size_t>(b)] = push;
   }
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(ToolListClientWidth(kClientWidth, kClientHeight), kClientHeight);
+  FitButtonTexts();
   Layout();
+}
+
+void ToolListWidget::FitButtonTexts() {
+  // The buttons are as wide as the arrows: where the panel's font makes the
+  // widest text too wide for them, theirs is a size or two smaller.
+  constexpr int kSmallestPixels = 8;
+  const int room = ComputeToolListLayout(width(), height()).Buttons[kChangeButton].Width();
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, buttons_[0]);
+  QFont font = normalFont_;
+  for (int pixels = kPanelFontPixels; pixels >= kSmallestPixels; --pixels) {
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (QPushButton* push : buttons_)
+      widest = std::max(widest, metrics.horizontalAdvance(push->text()));
+    if (widest + 2 * (frame + 2) <= room) break;
+  }
+  for (QPushButton* push : buttons_) push->setFont(font);
 }
 
 ToolListWidget::~ToolListWidget() = default;

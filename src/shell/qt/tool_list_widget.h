@@ -21,7 +21,9 @@ namespace vestan {
 
 class ToolListWidget : public QWidget {
  public:
-  // The client size as the window opens.
+  // The client size as the window opens: this height, and this width or
+  // wider, as far as the parameter lines beside the figure need in the
+  // window's font.
   static constexpr int kClientWidth = 550;
   static constexpr int kClientHeight = 150;
 
@@ -63,6 +65,8 @@ class ToolListWidget : public QWidget {
  private:
   void Draw(int32_t mode);
   void Layout();
+  // The buttons' font: the panel's, or smaller where their texts need it.
+  void FitButtonTexts();
   bool RunGoing() const;
   // What the panel shows, as a text to compare.
   std::string WhatItShows() const;

@@ -33,6 +33,22 @@ TEST(ToolListLayout, FollowsTheClientSize) {
   EXPECT_EQ(l.Buttons[kChangeButton], (ToolListRect{499, 61, 542, 80}));
 }
 
+// The width the window takes at height 150: the parameter lines beside the
+// figure end at 251 (the figure to 95, 150 more from 101), so the ready box
+// (W - 6w - 3, w = W/11 + 1) starts 4 pixels after them from 570 on (at
+// 569 it starts at 254); a window wide enough stays so.
+TEST(ToolListLayout, WidensForTheParameterLines) {
+  struct Case {
+    int32_t Minimum, Width;
+  };
+  for (const Case& c : {Case{550, 570}, Case{569, 570}, Case{570, 570}, Case{600, 600}}) {
+    const int32_t width = ToolListClientWidth(c.Minimum, 150);
+    EXPECT_EQ(width, c.Width) << c.Minimum;
+    EXPECT_GE(ComputeToolListLayout(width, 150).Pockets[kReadyPocket].Left, 255) << c.Minimum;
+  }
+  EXPECT_EQ(ComputeToolListLayout(569, 150).Pockets[kReadyPocket].Left, 254);
+}
+
 TEST(ToolListStepping, WrapsOnTheRing) {
   struct Case {
     const char* What;

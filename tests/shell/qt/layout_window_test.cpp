@@ -1,8 +1,9 @@
 // The window at 1024 x 768, in English and in Japanese: the status bar's
 // parts keep their places and part 5 its text whole while a run is held
-// with its percentage showing; the title names the workpiece file until a
-// stock replaces it; the workpiece file dialog offers its turn only for the
-// files read turned.
+// with its percentage showing; the tool list's parameter lines stand left
+// of its magazine and its buttons hold their texts; the title names the
+// workpiece file until a stock replaces it; the workpiece file dialog
+// offers its turn only for the files read turned.
 // The geometry is checked, and each place pictured.
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -18,7 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "display/tool_figure.h"
+#include "display/tool_texts.h"
 #include "shell/qt/file_dialogs.h"
+#include "shell/qt/qt_canvas.h"
+#include "shell/qt/tool_list_widget.h"
 #include "dialog_steps.h"
 #include "window_world.h"
 
@@ -73,6 +78,12 @@ void SaveWorkAs(WindowProgram& p, std::vector<std::function<bool()>>& steps,
   });
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
 // Status part 5 names the work coordinate whole, and parts 0 and 1 keep
 // their widths, while a run is held at its first block with the backup
 // note in part 0 and its percentage in part 1.
@@ -124,6 +135,93 @@ TEST(Layout1024, StatusPartsStayWholeWhileARunIsHeldWithItsPercentage) {
     EXPECT_EQ(part5.toStdString(), english ? "Workpiece(G54)" : "座標系(G54)");
     EXPECT_LE(textWidth, room) << "part 5 shows its text whole";
     EXPECT_EQ(heldWidths, idleWidths) << "parts 0 and 1 keep their widths";
+  }
+}
+
+// The tool list in the main window's lower right: the spindle tool's
+// parameter lines meet no pocket, arrow or button nor each other; the
+// buttons hold their texts; all within the window, and the window docked
+// within the main window.
+TEST(Layout1024, ToolListTextsStandApartAndItsButtonsHoldTheirTexts) {
+  VESTAN_NEED_DISPLAY();
+  for (const bool english : {true, false}) {
+    std::unique_ptr<WindowProgram> p = ProgramIn(english);
+    MainWindow& window = p->Window();
+    std::vector<std::string> problems;
+    int lines = 0;
+    const int code = p->Run({
+        [&] { return window.isVisible() && window.View().Paints() > 0; },
+        [&] {
+          window.ActionOf(CommandId::kToolListWindow)->trigger();
+          return true;
+        },
+        [&] { return window.ToolList() != nullptr && window.ToolList()->isVisible(); },
+        [&] {
+          ToolListWidget& list = *window.ToolList();
+          const ToolListWindow& core = list.Core();
+          const ToolListLayout& l = core.Layout();
+          // The lines as the panel lays them out, in its font.
+          QImage scratch(1, 1, QImage::Format_RGB32);
+          QPainter painter(&scratch);
+          painter.setFont(list.font());
+          const QtCanvas canvas(painter);
+          const ToolListPort& port = core.Port();
+          const ToolPanelFacts panel = core.PanelFacts();
+          ToolParameterFacts facts = ToolParameterFactsOf(port.Window.Defs, panel,
+                                                          p->App->Shell.Labels.ToolParameterLabels);
+          facts.ColumnWidth = core.Enlargement().FigureSize;
+          const ToolTable& table = ToolFigureSourcesOf(port.Window.Defs, panel).SetUp.Table;
+          const int32_t tool = port.SpindleTool();
+          const size_t t = table.InRange(tool) ? static_cast<size_t>(tool) : 0;
+          const ToolParameterTexts texts = FormatToolParameters(
+              {l.Figure.Left, l.Figure.Top, l.Figure.Right, l.Figure.Bottom}, canvas.LineHeight(),
+              tool, table.Records[t], table.Shanks[t], table.Arbors[t], facts);
+          std::vector<QRect> drawn;
+          for (const ToolParameterLine& line : texts.Lines)
+            drawn.emplace_back(line.Box.Left, line.Box.Top, canvas.TextWidth(line.Text),
+                               canvas.LineHeight());
+          lines = static_cast<int>(drawn.size());
+          std::vector<std::pair<std::string, QRect>> parts;
+          for (size_t i = 0; i < l.Pockets.size(); ++i) {
+            const ToolListRect& r = l.Pockets[i];
+            parts.emplace_back("pocket " + std::to_string(i),
+                               QRect(r.Left, r.Top, r.Width(), r.Height()));
+          }
+          for (ToolListButton b : {kFirstToolButton, kEditorButton, kChangeButton}) {
+            QPushButton* button = list.Button(b);
+            parts.emplace_back(button->text().toStdString(), button->geometry());
+            const int needs = button->fontMetrics().horizontalAdvance(button->text()) + 4;
+            if (needs > button->width())
+              problems.push_back(button->text().toStdString() + " needs " + std::to_string(needs) +
+                                 ", has " + std::to_string(button->width()));
+            if (!list.rect().contains(button->geometry()))
+              problems.push_back(button->text().toStdString() + " reaches out of the window");
+          }
+          for (size_t i = 0; i < drawn.size(); ++i) {
+            const std::string& text = texts.Lines[i].Text;
+            if (!list.rect().contains(drawn[i])) problems.push_back(text + " reaches out");
+            for (const auto& [name, rect] : parts)
+              if (drawn[i].intersects(rect)) problems.push_back(text + " meets " + name);
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+              if (drawn[i].intersects(drawn[j]))
+                problems.push_back(text + " meets " + texts.Lines[j].Text);
+          }
+          // Docked left of the command menu over the view, within the
+          // main window.
+          if (list.frameGeometry().left() < window.frameGeometry().left())
+            problems.push_back("the window reaches left of the main window");
+          const QImage picture = list.grab().toImage();
+          EXPECT_TRUE(picture.save(
+              QString::fromStdString(ScreenshotPath("layout-tool-list-" + Language(english)))));
+          EXPECT_TRUE(picture.scaled(picture.size() * 2)
+                          .save(QString::fromStdString(
+                              ScreenshotPath("layout-tool-list-twice-" + Language(english)))));
+          return true;
+        },
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(lines, 3) << "the spindle tool's lines were laid out";
+    EXPECT_TRUE(problems.empty()) << Language(english) << ":\n" << Joined(problems);
   }
 }
 
