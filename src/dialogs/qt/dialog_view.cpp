@@ -213,6 +213,9 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
         auto* tabs = new QTabBar(this);
         tabs->setExpanding(false);
         tabs->setUsesScrollButtons(true);
+        // The row scrolls: the dialog is as wide as its fields, not as all
+        // its tabs side by side.
+        tabs->setSizePolicy(QSizePolicy::Ignored, tabs->sizePolicy().verticalPolicy());
         for (const QString& label : QtText(c.Text).split(QLatin1Char('\n'))) tabs->addTab(label);
         QObject::connect(tabs, &QTabBar::currentChanged, this, [this, id](int index) {
           const int32_t result = model_.Select(id, index);

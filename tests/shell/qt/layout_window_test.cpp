@@ -1,19 +1,22 @@
 // The window at 1024 x 768, in English and in Japanese: the status bar's
 // parts keep their places and part 5 its text whole while a run is held
 // with its percentage showing; the tool list's parameter lines stand left
-// of its magazine and its buttons hold their texts; the title names the
-// workpiece file until a stock replaces it; the workpiece file dialog
-// offers its turn only for the files read turned.
-// The geometry is checked, and each place pictured.
+// of its magazine and its buttons hold their texts; the pitch and offset
+// dialogs show every text whole and are no wider than the window; the title
+// names the workpiece file until a stock replaces it; the workpiece file
+// dialog offers its turn only for the files read turned. The geometry is
+// checked, and each place pictured.
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 
 #include <string>
@@ -46,6 +49,49 @@ std::unique_ptr<WindowProgram> ProgramIn(bool english) {
 }
 
 std::string Language(bool english) { return english ? "english" : "japanese"; }
+
+// A text as a control shows it: a mnemonic's "&" is not drawn.
+QString Shown(QString text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '&') text.remove(i, 1);
+  return text;
+}
+
+// What of top's controls is not shown whole: a text wider than its
+// control's room, a control reaching out of top. Empty when all is.
+std::vector<std::string> CutTexts(QWidget& top) {
+  std::vector<std::string> cut;
+  const auto note = [&cut](const QString& text, int needs, int has) {
+    cut.push_back(text.toStdString() + " needs " + std::to_string(needs) + ", has " +
+                  std::to_string(has));
+  };
+  for (QWidget* w : top.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&top)) continue;
+    const QRect placed(w->mapTo(&top, QPoint(0, 0)), w->size());
+    if (!top.rect().contains(placed) && qobject_cast<QLineEdit*>(w->parentWidget()) == nullptr)
+      cut.push_back(w->objectName().toStdString() + " reaches out of the window");
+    const QFontMetrics metrics = w->fontMetrics();
+    if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->wordWrap()) {
+      const QString text = Shown(label->text());
+      const int room = label->contentsRect().width() - 2 * label->margin();
+      if (metrics.horizontalAdvance(text) > room) note(text, metrics.horizontalAdvance(text), room);
+    } else if (qobject_cast<QCheckBox*>(w) != nullptr ||
+               qobject_cast<QRadioButton*>(w) != nullptr) {
+      // The box or circle and the text: as wide as the style asks.
+      if (w->sizeHint().width() > w->width())
+        note(Shown(static_cast<QAbstractButton*>(w)->text()), w->sizeHint().width(), w->width());
+    } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+      const QString text = Shown(push->text());
+      if (metrics.horizontalAdvance(text) + 4 > push->width())
+        note(text, metrics.horizontalAdvance(text) + 4, push->width());
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      const QString text = Shown(group->title());
+      if (metrics.horizontalAdvance(text) > group->width())
+        note(text, metrics.horizontalAdvance(text), group->width());
+    }
+  }
+  return cut;
+}
 
 // The dialog a step opened answered with OK, a message box accepted.
 void AnswerWithOk() {
@@ -222,6 +268,60 @@ TEST(Layout1024, ToolListTextsStandApartAndItsButtonsHoldTheirTexts) {
     EXPECT_EQ(code, 0);
     EXPECT_GT(lines, 3) << "the spindle tool's lines were laid out";
     EXPECT_TRUE(problems.empty()) << Language(english) << ":\n" << Joined(problems);
+  }
+}
+
+// A dialog opened from its menu item shows every text whole and is no
+// wider than the screen, nor asks to be: the pitch dialog also with its
+// automatic settings ticked (the Japanese notes then show), the offset
+// dialogs with their rows of tabs.
+TEST(Layout1024, ThePitchAndOffsetDialogsShowTheirTextsWholeWithinTheScreen) {
+  VESTAN_NEED_DISPLAY();
+  struct Route {
+    CommandId Command;
+    const char* Picture;
+    std::vector<int32_t> Ticks;  // clicked, then looked at again
+  };
+  const std::vector<Route> routes{{CommandId::kPitch, "pitch", {1171, 1173}},
+                                  {CommandId::kRadiusOffsets, "radius-offsets", {}},
+                                  {CommandId::kLengthOffsets, "length-offsets", {}},
+                                  {CommandId::kWorkCoordinates, "work-coordinates", {}}};
+  for (const bool english : {true, false}) {
+    std::unique_ptr<WindowProgram> p = ProgramIn(english);
+    MainWindow& window = p->Window();
+    std::vector<std::string> problems;
+    std::vector<std::function<bool()>> steps{
+        [&] { return window.isVisible() && window.View().Paints() > 0; }};
+    for (const Route& route : routes) {
+      steps.push_back([&, route] {
+        WhenUp([&, route](ModelDialogWidget* d) {
+          const std::string name = std::string(route.Picture) + "-" + Language(english);
+          const auto look = [&](const std::string& when) {
+            for (const std::string& cut : CutTexts(*d))
+              problems.push_back(name + when + ": " + cut);
+            if (d->width() > kScreenWidth || d->sizeHint().width() > kScreenWidth)
+              problems.push_back(name + when + ": " + std::to_string(d->width()) + " wide, asks " +
+                                 std::to_string(d->sizeHint().width()));
+          };
+          look("");
+          EXPECT_TRUE(d->grab().save(QString::fromStdString(ScreenshotPath("layout-" + name))));
+          for (int32_t tick : route.Ticks) QTest::mouseClick(d->Control(tick), Qt::LeftButton);
+          if (!route.Ticks.empty()) {
+            // The notes shown take their room once laid out again.
+            QApplication::processEvents();
+            look(" ticked");
+            EXPECT_TRUE(d->grab().save(
+                QString::fromStdString(ScreenshotPath("layout-" + name + "-ticked"))));
+            for (int32_t tick : route.Ticks) QTest::mouseClick(d->Control(tick), Qt::LeftButton);
+          }
+          d->reject();
+        });
+        window.ActionOf(route.Command)->trigger();
+        return true;
+      });
+    }
+    EXPECT_EQ(p->Run(steps), 0);
+    EXPECT_TRUE(problems.empty()) << Joined(problems);
   }
 }
 
