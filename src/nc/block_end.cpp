@@ -222,6 +222,22 @@ bool BlockEndTransformed(const NcContext& context) {
          context.BlockEnd.OspRotation.State == kOspActive;
 }
 
+void TakeMovePath(const NcContext& context, NcMoveRecord& record) {
+  const NcMove& move = context.Move;
+  NcMovePath& path = record.Path;
+  path.Transformed = BlockEndTransformed(context);
+  path.Start = path.Transformed ? context.BlockEnd.Previous : move.Start;
+  path.End = path.Transformed ? context.BlockEnd.Current : move.End;
+  path.MotionMode = move.MotionMode;
+  path.Centre = move.Centre;
+  path.StartRadial = move.StartRadial;
+  path.StartRadius = move.StartRadius;
+  path.EndRadius = move.EndRadius;
+  path.ArcAngle = move.ArcAngle;
+  path.Length = move.Length;
+  path.LongRotaryMovesTold = move.LongRotaryMovesTold;
+}
+
 void AddToolLengthVector(std::span<double> p, const NcContext& context,
                          const NcPassRecords& records) {
   const NcModalState& modal = context.Modal;

@@ -380,12 +380,35 @@ struct NcMoveModes {
   int32_t LengthVectorInUse = 0;
 };
 
+// Where a move goes, as its block end left it: what the per-step work
+// interpolates.
+struct NcMovePath {
+  // The places the move goes between: the block end's (turned by a
+  // coordinate rotation, mirrored, OSP-rotated) when Transformed, else the
+  // move's own.
+  AxisPosition Start{};
+  AxisPosition End{};
+  bool Transformed = false;
+  // The motion the block end left (a mirror image reverses an arc's).
+  int32_t MotionMode = kMotionRapid;
+  // Arcs: centre, start radial, radii, sweep and length in the plane.
+  Vec3 Centre{};
+  Vec3 StartRadial{};
+  double StartRadius = 0.0;
+  double EndRadius = 0.0;
+  double ArcAngle = 0.0;
+  double Length = 0.0;
+  // Long rotary movements the interpreter's own solution of the block told:
+  // the steps do not tell them again.
+  int32_t LongRotaryMovesTold = 0;
+};
+
 // A move as the pass hands it out: everything the run, the special blocks
-// and the cut read of it besides its path, which is the pass's live move
-// (NcContext::Move) that the block end completes and the steps leave where
-// the next block starts from. Taken when the move is handed out, it stays
-// the move's while the interpreter reads ahead. The texts are the pass's:
-// valid until its next move.
+// and the cut read of it, its path included once the block end has placed
+// it (the steps then read nothing of the pass's live move, NcContext::Move,
+// but leave its end where the next block starts from). Taken when the move
+// is handed out, it stays the move's while the interpreter reads ahead. The
+// texts are the pass's: valid until its next move.
 struct NcMoveRecord {
   int32_t Moves = 0;  // the block moves an axis
   int32_t MotionMode = kMotionRapid;
@@ -406,6 +429,8 @@ struct NcMoveRecord {
   std::array<int32_t, 5> AxisGiven{};
   NcMoveEvents Events;
   NcMoveModes Modes;
+  // The path, once the block end has placed it (TakeMovePath).
+  NcMovePath Path;
 };
 
 // One pass's NC state. The run, the data check and the path drawing each

@@ -38,7 +38,6 @@ struct StepWork {
   StepWork(NcMoveRecord& move, MoveStepRecords& step)
       : S(step),
         Nc(step.Nc),
-        Move(step.Nc.Move),
         Running(move),
         Run(step.Run),
         Position(step.Nc.Position),
@@ -51,9 +50,10 @@ struct StepWork {
         Records(step.Pass.Nc.Records) {}
 
   MoveStepRecords& S;
+  // The pass's NC state the steps move the machine in.
   NcContext& Nc;
-  NcMove& Move;
-  // What the run reads of the move: the record the pass handed out.
+  // What the run reads of the move: the record the pass handed out, with
+  // its path.
   NcMoveRecord& Running;
   RunState& Run;
   MachinePositionState& Position;
@@ -570,8 +570,10 @@ Vec3 ToolAxisAt(const NcPassRecords& records, const AxisPosition& program) {
 }
 
 ToolVectorMove PrepareToolVectorMove(const NcContext& nc, const NcMoveRecord& running,
-                                     const NcPassRecords& records, const AxisPosition& start,
-                                     const AxisPosition& end, int64_t n) {
+                                     const NcPassRecords& records, const MoveStepPlan& plan,
+                                     int64_t n) {
+  const AxisPosition& start = plan.Start;
+  const AxisPosition& end = plan.End;
   ToolVectorMove v;
   if (running.Modes.ToolAxisMode != kToolAxisVector) return v;
   const Vec3 from = ToolAxisAt(records, start), to = ToolAxisAt(records, end);
@@ -579,7 +581,8 @@ ToolVectorMove PrepareToolVectorMove(const NcContext& nc, const NcMoveRecord& ru
   v.On = true;
   v.Steps.StartVector = from;
   for (size_t k = 0; k < 3; ++k) v.Steps.VectorStep[k] = (to[k] - from[k]) / static_cast<double>(n);
-  v.Steps.ArcCentre = nc.Move.Centre;
+  v.Steps.ArcCentre = plan.Path.Centre;
+  v.TurnsTold = plan.Path.LongRotaryMovesTold;
   v.Steps.PlaneAxes = running.Modes.PlaneAxes;
   const Vec3 d{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
   const double length = VectorLength(d);
@@ -603,10 +606,10 @@ void PointToolAtStep(NcContext& nc, NcPassRecords& records, const RotaryModalInp
   for (double& c : axis) c /= length;
   RotarySolver solver{
       defs.Kinematics, defs.Controller, inputs, nc.RotarySolve,
-      [&nc, &records](double before1, double before2, double after1, double after2) {
+      [&nc, &records, &v](double before1, double before2, double after1, double after2) {
         // The interpreter's solution of the block told this turn.
-        if (nc.Move.LongRotaryMovesTold > 0) {
-          --nc.Move.LongRotaryMovesTold;
+        if (v.TurnsTold > 0) {
+          --v.TurnsTold;
           return;
         }
         CheckLongRotaryMove(nc, records, before1, before2, after1, after2);
@@ -639,20 +642,20 @@ void WrapShortestRouteRotaries(const NcPassRecords& records, AxisPosition& at) {
   }
 }
 
-MoveStepPlan PlanMoveSteps(NcContext& nc, const NcMoveRecord& running, NcPassRecords& records,
-                           MoveStepState& st) {
+MoveStepPlan PlanMoveSteps(const NcContext& nc, const NcMoveRecord& running,
+                           const NcPassRecords& records, MoveStepState& st) {
   MoveStepPlan plan;
   const Definitions& defs = records.Defs;
   const ControllerDefinition& ctl = defs.Controller;
   const NcMoveModes& modes = running.Modes;
-  const NcMove& move = nc.Move;
+  const NcMovePath& path = plan.Path = running.Path;
   const WorkOffsetValues& offset = records.Memory().Offsets.ActiveWorkOffset;
   plan.RotaryInputs = MakeRotaryModalInputs(nc, records);
 
   // Radii, deltas and length factors.
-  plan.Transformed = BlockEndTransformed(nc);
-  const AxisPosition& start = plan.Start = plan.Transformed ? nc.BlockEnd.Previous : move.Start;
-  AxisPosition& end = plan.End = plan.Transformed ? nc.BlockEnd.Current : move.End;
+  plan.Transformed = path.Transformed;
+  const AxisPosition& start = plan.Start = path.Start;
+  AxisPosition& end = plan.End = path.End;
   st.EndRadii = ComputeRotaryRadii(defs.Kinematics, ctl, nc.Position.ReferenceLength,
                                    AddWorkOffset(end, offset));
   std::array<double, 5>& delta = plan.Delta;
@@ -673,7 +676,7 @@ MoveStepPlan PlanMoveSteps(NcContext& nc, const NcMoveRecord& running, NcPassRec
   plan.Arc = IsArcMotion(running.MotionMode);
   for (size_t k = 0; k < 3; ++k) plan.PlaneAxes[k] = static_cast<size_t>(modes.PlaneAxes[k]);
   if (plan.Arc) {
-    plan.Length = std::hypot(move.Length, delta[plan.PlaneAxes[2]]);
+    plan.Length = std::hypot(path.Length, delta[plan.PlaneAxes[2]]);
   } else {
     const double ra = delta[3] * fA, rb = delta[4] * fB;
     plan.Length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2] +
@@ -710,11 +713,10 @@ void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcMoveRecor
     for (size_t a = 0; a < 5; ++a)
       plan.MachineStep[a] = (plan.MachineEnd[a] - plan.MachineStart[a]) / dn;
   for (size_t a = 0; a < 5; ++a) plan.Step[a] = plan.Delta[a] / dn;
-  const NcMove& move = nc.Move;
-  plan.AngleStep = (move.MotionMode == kMotionClockwise ? -1.0 : 1.0) * move.ArcAngle / dn;
-  plan.Vector = plan.MachineMove
-                    ? ToolVectorMove{}
-                    : PrepareToolVectorMove(nc, running, records, plan.Start, plan.End, n);
+  const NcMovePath& path = plan.Path;
+  plan.AngleStep = (path.MotionMode == kMotionClockwise ? -1.0 : 1.0) * path.ArcAngle / dn;
+  plan.Vector =
+      plan.MachineMove ? ToolVectorMove{} : PrepareToolVectorMove(nc, running, records, plan, n);
 }
 
 void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, int64_t i) {
@@ -731,7 +733,7 @@ void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, in
   AxisPosition at = plan.End;
   if (i != n) {
     if (plan.Arc) {
-      const NcMove& move = nc.Move;
+      const NcMovePath& move = plan.Path;
       const size_t a0 = plan.PlaneAxes[0], a1 = plan.PlaneAxes[1], a2 = plan.PlaneAxes[2];
       const double dn = static_cast<double>(n);
       const double angle = di * plan.AngleStep;
@@ -762,7 +764,6 @@ void KeepMoveEnd(const MoveStepPlan& plan, NcMove& move) {
 
 MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
   StepWork w(running, step);
-  NcMove& move = w.Move;
   const ControllerDefinition& ctl = w.Defs.Controller;
   const NcMoveModes& modes = w.Running.Modes;
   MoveStepState& st = w.St;
@@ -961,7 +962,7 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
     }
   }
   if (alarm) return st.End = MoveEnd::kAlarm;
-  KeepMoveEnd(plan, move);
+  KeepMoveEnd(plan, w.Nc.Move);
   if (st.End != MoveEnd::kNone) {
     st.MachineStart = w.Position.MachinePosition;
     return st.End;

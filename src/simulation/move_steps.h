@@ -40,11 +40,16 @@ struct ToolVectorMove {
   ToolVectorSteps Steps;
   Vec3 Tangent{};
   RotaryAngles Previous{};  // machine angles of the step before
+  // Long rotary movements the interpreter told of the block that the steps
+  // are still to come to: they are not told again.
+  int32_t TurnsTold = 0;
 };
 
 // The steps of an ordinary move as its block gives them. The run and the
 // path drawing both step through this, so the drawn path is the run's.
 struct MoveStepPlan {
+  // The move's path as its record carries it.
+  NcMovePath Path;
   // Under a rotation, a mirror image or an OSP work-offset rotation the
   // steps run between the places the block end gives.
   bool Transformed = false;
@@ -73,11 +78,11 @@ struct MoveStepPlan {
   ToolVectorMove Vector;
 };
 
-// The move of the context, with its record, worked out for stepping at the
-// move pitch; the rotary radii move on in st (the end radii become the next
-// start radii).
-MoveStepPlan PlanMoveSteps(NcContext& nc, const NcMoveRecord& move, NcPassRecords& records,
-                           MoveStepState& st);
+// The move (its record, with the path its block end placed) worked out for
+// stepping at the move pitch from where the pass has the machine; the
+// rotary radii move on in st (the end radii become the next start radii).
+MoveStepPlan PlanMoveSteps(const NcContext& nc, const NcMoveRecord& move,
+                           const NcPassRecords& records, MoveStepState& st);
 
 // Divides the plan of the move (with its record) into n steps (n >= 1).
 void SetMoveStepCount(MoveStepPlan& plan, const NcContext& nc, const NcMoveRecord& move,
@@ -186,7 +191,8 @@ struct SpecialBlockRecords {
   const MoveStepRecords* Shows = nullptr;
 };
 
-// The coordinate-state blocks: true when the move is to be interpolated.
+// The coordinate-state blocks: true when the move is to be interpolated,
+// its path then in the record (TakeMovePath).
 bool HandleSpecialBlock(SpecialBlockRecords blocks);
 bool HandleSpecialBlock(NcMoveRecord& move, MoveStepRecords& step);
 

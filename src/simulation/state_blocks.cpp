@@ -317,7 +317,10 @@ bool MovesLinearAxis(const NcMove& move) {
 
 }  // namespace
 
-bool HandleSpecialBlock(SpecialBlockRecords b) {
+namespace {
+
+// The block's coordinate-state work; true when it goes on as a move.
+bool GoesOnAsMove(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
   const NcMoveRecord& record = b.Move;
   const NcMoveEvents& events = record.Events;
@@ -410,6 +413,15 @@ bool HandleSpecialBlock(SpecialBlockRecords b) {
   } else if (plane && !axisGiven && g != kToolAxisDirectionCode && !arc) {
     if (modes.CannedCycle == kNoCannedCycle || !MovesLinearAxis(move)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool HandleSpecialBlock(SpecialBlockRecords b) {
+  if (!GoesOnAsMove(b)) return false;
+  // The move is stepped from its record alone.
+  TakeMovePath(b.Nc, b.Move);
   return true;
 }
 

@@ -18,6 +18,7 @@
 
 #include "model/cut_statistics.h"
 #include "model/cut_world.h"
+#include "nc/block_end.h"
 #include "nc/motion_driver.h"
 #include "platform/clock.h"
 #include "simulation/run_loop.h"
@@ -466,6 +467,9 @@ TEST(MoveSteps, LockedRotaryAxisRaisesItsAlarmBeforeCutting) {
     nc.Move.End[3 + axis] = 90.0;
     nc.Modal.Interp.RotaryLocked[axis] = 1;
     RecordMove(nc, run.S.Records.Pass()->Nc.Driver, run.S.Records.Pass()->Nc.LastMove);
+    // The move is stepped from its record's path, as the special blocks
+    // leave it for a move that goes on.
+    TakeMovePath(nc, run.S.Records.Pass()->Nc.LastMove);
     const double before = run.Removed();
     EXPECT_EQ(InterpolateMove(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step),
               MoveEnd::kAlarm);
