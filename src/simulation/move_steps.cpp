@@ -762,8 +762,35 @@ void KeepMoveEnd(const MoveStepPlan& plan, NcMove& move) {
   for (size_t r = 3; r < 5; ++r) move.End[r] = plan.End[r];
 }
 
-MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
-  StepWork w(running, step);
+namespace {
+
+// What the steps of one ordinary move share while InterpolateMove takes
+// them.
+struct MoveStepping {
+  explicit MoveStepping(StepWork& work) : W(work) {}
+
+  StepWork& W;
+  MoveStepPlan Plan;
+  bool Rapid = false;
+  // The interference check watches this move's steps (a rapid, or a feed at
+  // the rapid feedrate or above).
+  bool Armed = false;
+  // The steps' poses are gathered and cut at once.
+  bool Together = false;
+  // A step's cut raised an alarm.
+  bool Alarm = false;
+  bool CheckLoad = false;
+  double Pitch = 0.0;
+  double StepLength = 0.0;
+  int64_t Steps = 0;
+};
+
+// Plans the move and settles what must happen before its first step: the
+// steps left waiting by the moves before, a locked rotary axis, a jump, a
+// move pitch that gives no steps. An end there, else none and the plan
+// divided into its steps.
+std::optional<MoveEnd> BeginMoveSteps(MoveStepping& m) {
+  StepWork& w = m.W;
   const ControllerDefinition& ctl = w.Defs.Controller;
   const NcMoveModes& modes = w.Running.Modes;
   MoveStepState& st = w.St;
@@ -771,12 +798,11 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
   st.CuttingLoadAlarm = 0;
   st.BlockAlarm = 0;
   st.End = MoveEnd::kNone;
-  MoveStepPlan plan = PlanMoveSteps(w.Nc, w.Running, w.Records, st);
+  MoveStepPlan& plan = m.Plan = PlanMoveSteps(w.Nc, w.Running, w.Records, st);
   const std::array<double, 5>& delta = plan.Delta;
-  const bool rapid = plan.Rapid;
-  const bool armed =
-      w.Checks.Interference != 0 && (rapid || w.Running.Feed >= w.Checks.RapidFeedrate);
-  bool together = StepsCutTogether(w, armed);
+  const bool rapid = m.Rapid = plan.Rapid;
+  m.Armed = w.Checks.Interference != 0 && (rapid || w.Running.Feed >= w.Checks.RapidFeedrate);
+  m.Together = StepsCutTogether(w, m.Armed);
   // Steps the moves before left waiting join this move's only when it is
   // stepped and cut as they are; else they are cut before it does anything.
   GatheredSteps& batch = w.Pass.Gathered;
@@ -785,7 +811,7 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
                                                  (delta[4] != 0.0 && modes.RotaryLocked[1] != 0));
     const bool jumps = (w.Defs.Settings.IgnoreG00 != 0 && rapid) ||
                        (plan.Length < ctl.Tolerance && !plan.Forced);
-    if ((locked || jumps || plan.Count < 0 || !together || !(batch.Mode == w.PoseMode())) &&
+    if ((locked || jumps || plan.Count < 0 || !m.Together || !(batch.Mode == w.PoseMode())) &&
         !CutGatheredSteps(w))
       return st.End = MoveEnd::kAbort;
   }
@@ -805,8 +831,8 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
   if (w.Defs.Settings.IgnoreG00 != 0 && rapid) return Jump(w, plan.End);
   if (plan.Length < ctl.Tolerance && !plan.Forced) return Jump(w, plan.End);
 
-  const double pitch = w.Defs.Settings.Pitch.MovePitch;
-  const int64_t n = plan.Count;
+  const double pitch = m.Pitch = w.Defs.Settings.Pitch.MovePitch;
+  const int64_t n = m.Steps = plan.Count;
   if (n < 0) {
     RaiseAlarm(w, kAlarmMoveSteps,
                !(pitch > 0.0) ? "the move pitch is 0 or less"
@@ -818,139 +844,161 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
       (w.Defs.Settings.RealRotation != 0 && (delta[3] != 0.0 || delta[4] != 0.0)) ||
       (w.Defs.Settings.RealRapid != 0 && rapid && modes.CannedCycle == kNoCannedCycle);
   w.Control.ShowSteps.store(showSteps ? 1 : 0);
-  const double stepLength = plan.Length / static_cast<double>(n);
+  m.StepLength = plan.Length / static_cast<double>(n);
   SetMoveStepCount(plan, w.Nc, w.Running, w.Records, n);
+  return std::nullopt;
+}
 
-  bool alarm = false;
-  // The step's cut and everything after it, one step at a time.
-  const auto cutStep = [&](int64_t i) {
-    // 5., 6. The cut and the structure checks.
-    ResetInterferenceFlags(w.Run.Hits);
-    w.Run.PoseRemovedVolume = 0.0;
-    if (!CutStep(w, pitch)) {
-      alarm = true;
+// Step i cut on its own, and everything after its cut; false when the
+// steps end here (m.Alarm, or the end in the step state).
+bool CutMoveStep(MoveStepping& m, int64_t i) {
+  StepWork& w = m.W;
+  MoveStepState& st = w.St;
+  const int64_t n = m.Steps;
+  // 5., 6. The cut and the structure checks.
+  ResetInterferenceFlags(w.Run.Hits);
+  w.Run.PoseRemovedVolume = 0.0;
+  if (!CutStep(w, m.Pitch)) {
+    m.Alarm = true;
+    return false;
+  }
+  const double removedVolume = w.CycleRapid() ? 0.0 : w.Run.PoseRemovedVolume;
+  const bool removed = removedVolume > 0.0;
+  InterferenceHits& hits = w.Run.Hits;
+  hits.ContactFlag = removed ? 1 : 0;
+  // 7. Cutting-load limits.
+  if (removed) CheckCuttingLoad(w, removedVolume, m.StepLength, true);
+  // 8. The alarm test.
+  const bool spindle = SpindleAlarm(w, removed);
+  const bool kernel = KernelAlarm(hits);
+  const bool raised =
+      (m.Rapid && removed && m.Armed) || spindle || kernel || AnyInterferenceFlag(hits) != 0;
+  if (raised) {
+    hits.StepAlarmFlag = 1;
+    st.BlockAlarm = 1;
+    SaveStepPosition(w);
+  }
+  // 9. StepStatus.
+  const int32_t status =
+      DecideStepStatus(w, w.Rapid(), removed, m.Armed, spindle || kernel || raised);
+  SetStepStatus(w, status);
+  TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
+  // 10. The detailed interference report and the stop decision.
+  if (status == kStepAlarm) {
+    RunReports& reports = w.Pass.Reports;
+    // The step that opens the detailed report is its first line.
+    if (!reports.InterferenceStream) OpenInterference2Report(reports, w.Pass.ReportLinks);
+    if (reports.InterferenceStream && reports.DetailedReport == 1) {
+      FormatInterferenceSummary(reports, w.Pass.ReportLinks);
+      WriteInterferenceStepLine(reports, static_cast<int32_t>(std::min<int64_t>(i, INT32_MAX)),
+                                static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)), PoseOf(w));
+    }
+    if (CheckStopOnInterference(w.Running, w.Run, w.Checks, w.S.Work, reports.Stops) != 0) {
+      st.End = MoveEnd::kStopHit;
       return false;
     }
-    const double removedVolume = w.CycleRapid() ? 0.0 : w.Run.PoseRemovedVolume;
-    const bool removed = removedVolume > 0.0;
-    InterferenceHits& hits = w.Run.Hits;
-    hits.ContactFlag = removed ? 1 : 0;
-    // 7. Cutting-load limits.
-    if (removed) CheckCuttingLoad(w, removedVolume, stepLength, true);
-    // 8. The alarm test.
-    const bool spindle = SpindleAlarm(w, removed);
-    const bool kernel = KernelAlarm(hits);
-    const bool raised =
-        (rapid && removed && armed) || spindle || kernel || AnyInterferenceFlag(hits) != 0;
-    if (raised) {
-      hits.StepAlarmFlag = 1;
-      st.BlockAlarm = 1;
-      SaveStepPosition(w);
+  }
+  // 11., 12. The redraw handshake and the abort.
+  if (!StepRedraw(w, i, n) || w.Control.Abort.load() != 0) {
+    st.End = MoveEnd::kAbort;
+    return false;
+  }
+  return true;
+}
+
+// What the steps cut together keep of the steps before.
+struct StepGathering {
+  explicit StepGathering(StepWork& w) : Checks(w), Prior(w.Position.MachinePosition) {}
+
+  const StepChecks Checks;
+  ClearSweep Sweep;
+  AxisPosition Prior;
+};
+
+// Step i placed, then cut on its own or gathered to be cut with the steps
+// around it: their poses gathered, then cut at once, then what each step
+// does with its removal in the steps' order (CutGatheredSteps). A step
+// whose structure checks raise something ends the gathering before it.
+// False when the steps end here.
+bool TakeMoveStep(MoveStepping& m, StepGathering& g, int64_t i) {
+  // Enough poses to keep every thread busy.
+  constexpr size_t kGatheredSteps = 1024;
+  StepWork& w = m.W;
+  MoveStepState& st = w.St;
+  GatheredSteps& batch = w.Pass.Gathered;
+  const int64_t n = m.Steps;
+  // 2., 3. Cut attributes and the machine position.
+  SetCutAttributes(w);
+  UpdateStepPosition(w);
+  WrapShortestRouteRotaries(w.Records, w.Position.MachinePosition);
+  const AxisPosition before = std::exchange(g.Prior, w.Position.MachinePosition);
+  // 4. Over-stroke.
+  if (!WithinStroke(w)) {
+    st.End = MoveEnd::kOverStroke;
+    return false;
+  }
+  // A window that has come to rest again, or a watcher no longer shown
+  // every step, leaves the steps to be cut together.
+  if (!m.Together && w.Window() && (WindowAtRest(w) || !StepsShown(w)))
+    m.Together = StepsCutTogether(w, m.Armed);
+  if (!m.Together) return CutMoveStep(m, i);
+  if (StepRaisesNothing(w, g.Checks, g.Sweep, before, i, n)) {
+    GatheredStep& step = batch.Steps.emplace_back();
+    step.Step = i;
+    step.Count = n;
+    if (m.CheckLoad) {
+      step.Position = static_cast<int32_t>(batch.Positions.size());
+      batch.Positions.push_back(w.Position);
     }
-    // 9. StepStatus.
-    const int32_t status =
-        DecideStepStatus(w, w.Rapid(), removed, armed, spindle || kernel || raised);
-    SetStepStatus(w, status);
-    TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
-    // 10. The detailed interference report and the stop decision.
-    if (status == kStepAlarm) {
-      RunReports& reports = w.Pass.Reports;
-      // The step that opens the detailed report is its first line.
-      if (!reports.InterferenceStream) OpenInterference2Report(reports, w.Pass.ReportLinks);
-      if (reports.InterferenceStream && reports.DetailedReport == 1) {
-        FormatInterferenceSummary(reports, w.Pass.ReportLinks);
-        WriteInterferenceStepLine(reports, static_cast<int32_t>(std::min<int64_t>(i, INT32_MAX)),
-                                  static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)), PoseOf(w));
-      }
-      if (CheckStopOnInterference(w.Running, w.Run, w.Checks, w.S.Work, reports.Stops) != 0) {
-        st.End = MoveEnd::kStopHit;
-        return false;
-      }
-    }
-    // 11., 12. The redraw handshake and the abort.
-    if (!StepRedraw(w, i, n) || w.Control.Abort.load() != 0) {
+    // Its holder misses the material: the steps before it only take
+    // material away.
+    step.Pose = {w.Position.ToolTip, w.Position.ToolAxis, w.Run.CutFaceFlags,
+                 w.Run.CutFaceAttributes, true};
+    step.Rapid = m.Rapid;
+    step.CycleRapid = w.CycleRapid();
+    step.CheckLoad = m.CheckLoad;
+    step.StepLength = m.StepLength;
+    // A step shown to a watcher come meanwhile (the window shown again
+    // or due for its next frame, a movie begun), an image asked for and
+    // an abort are served at this step, as the steps one at a time serve
+    // them: the gathered steps are cut first, so that the frame does not
+    // show the tool ahead of the cut. A watcher keeps the next steps
+    // single while it is shown every step and not at rest. A step shown
+    // to a window at rest is published without its handshake (an abort
+    // is seen below).
+    const bool shown = StepShown(w, i, n);
+    const bool watched = shown && !WindowAtRest(w);
+    if (shown && !watched) w.S.Frames.Publish();
+    if (watched) m.Together = false;
+    if (batch.Steps.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
+        w.Control.Abort.load() == 0)
+      return true;
+  } else {
+    // The steps before it are cut first; the step starts as it did.
+    if (!CutGatheredSteps(w)) {
       st.End = MoveEnd::kAbort;
       return false;
     }
-    return true;
-  };
-
-  // Steps cut together: their poses gathered, then cut at once, then what
-  // each step does with its removal in the steps' order (CutGatheredSteps).
-  // A step whose structure checks raise something ends the gathering
-  // before it.
-  const bool checkLoad = CuttingLoadLimit(w, stepLength) != nullptr;
-  // Enough poses to keep every thread busy.
-  constexpr size_t kGatheredSteps = 1024;
-  const StepChecks checks(w);
-  ClearSweep sweep;
-  AxisPosition prior = w.Position.MachinePosition;
-
-  StepMove(plan, w.Nc, w.Records, [&](int64_t i) {
-    // 2., 3. Cut attributes and the machine position.
     SetCutAttributes(w);
-    UpdateStepPosition(w);
-    WrapShortestRouteRotaries(w.Records, w.Position.MachinePosition);
-    const AxisPosition before = std::exchange(prior, w.Position.MachinePosition);
-    // 4. Over-stroke.
-    if (!WithinStroke(w)) {
-      st.End = MoveEnd::kOverStroke;
-      return false;
-    }
-    // A window that has come to rest again, or a watcher no longer shown
-    // every step, leaves the steps to be cut together.
-    if (!together && w.Window() && (WindowAtRest(w) || !StepsShown(w)))
-      together = StepsCutTogether(w, armed);
-    if (!together) return cutStep(i);
-    if (StepRaisesNothing(w, checks, sweep, before, i, n)) {
-      GatheredStep& g = batch.Steps.emplace_back();
-      g.Step = i;
-      g.Count = n;
-      if (checkLoad) {
-        g.Position = static_cast<int32_t>(batch.Positions.size());
-        batch.Positions.push_back(w.Position);
-      }
-      // Its holder misses the material: the steps before it only take
-      // material away.
-      g.Pose = {w.Position.ToolTip, w.Position.ToolAxis, w.Run.CutFaceFlags,
-                w.Run.CutFaceAttributes, true};
-      g.Rapid = rapid;
-      g.CycleRapid = w.CycleRapid();
-      g.CheckLoad = checkLoad;
-      g.StepLength = stepLength;
-      // A step shown to a watcher come meanwhile (the window shown again
-      // or due for its next frame, a movie begun), an image asked for and
-      // an abort are served at this step, as the steps one at a time serve
-      // them: the gathered steps are cut first, so that the frame does not
-      // show the tool ahead of the cut. A watcher keeps the next steps
-      // single while it is shown every step and not at rest. A step shown
-      // to a window at rest is published without its handshake (an abort
-      // is seen below).
-      const bool shown = StepShown(w, i, n);
-      const bool watched = shown && !WindowAtRest(w);
-      if (shown && !watched) w.S.Frames.Publish();
-      if (watched) together = false;
-      if (batch.Steps.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
-          w.Control.Abort.load() == 0)
-        return true;
-    } else {
-      // The steps before it are cut first; the step starts as it did.
-      if (!CutGatheredSteps(w)) {
-        st.End = MoveEnd::kAbort;
-        return false;
-      }
-      SetCutAttributes(w);
-      return cutStep(i);
-    }
-    if (CutGatheredSteps(w)) return true;
-    st.End = MoveEnd::kAbort;
-    return false;
-  });
+    return CutMoveStep(m, i);
+  }
+  if (CutGatheredSteps(w)) return true;
+  st.End = MoveEnd::kAbort;
+  return false;
+}
+
+// After the last step taken: the gathered steps cut unless they may wait
+// for the next move's, the move's end kept for the next block, then the
+// move's end.
+MoveEnd EndMoveSteps(MoveStepping& m) {
+  StepWork& w = m.W;
+  MoveStepState& st = w.St;
+  GatheredSteps& batch = w.Pass.Gathered;
   // The steps of a move that ends as a plain move, checks no cutting load
   // and is not watched wait for the next moves' steps, where the run loop
   // lets them: its end (AfterMove) then does nothing with what they remove.
-  const bool wait = batch.MayWait && together && !alarm && st.End == MoveEnd::kNone && !checkLoad &&
-                    !w.Window() && w.Control.RedrawOnce.load() == 0 &&
+  const bool wait = batch.MayWait && m.Together && !m.Alarm && st.End == MoveEnd::kNone &&
+                    !m.CheckLoad && !w.Window() && w.Control.RedrawOnce.load() == 0 &&
                     w.Control.Abort.load() == 0;
   if (!batch.Steps.empty() && !wait) {
     const MoveEnd stopped = st.End;
@@ -961,13 +1009,25 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
       st.End = stopped;
     }
   }
-  if (alarm) return st.End = MoveEnd::kAlarm;
-  KeepMoveEnd(plan, w.Nc.Move);
+  if (m.Alarm) return st.End = MoveEnd::kAlarm;
+  KeepMoveEnd(m.Plan, w.Nc.Move);
   if (st.End != MoveEnd::kNone) {
     st.MachineStart = w.Position.MachinePosition;
     return st.End;
   }
   return AfterMove(w);
+}
+
+}  // namespace
+
+MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
+  StepWork w(running, step);
+  MoveStepping m(w);
+  if (const std::optional<MoveEnd> end = BeginMoveSteps(m)) return *end;
+  m.CheckLoad = CuttingLoadLimit(w, m.StepLength) != nullptr;
+  StepGathering gathering(w);
+  StepMove(m.Plan, w.Nc, w.Records, [&](int64_t i) { return TakeMoveStep(m, gathering, i); });
+  return EndMoveSteps(m);
 }
 
 MoveEnd InterpolateNurbsMove(NcMoveRecord& move, MoveStepRecords& step) {
