@@ -63,7 +63,7 @@ ToolListLayout ComputeToolListLayout(int32_t width, int32_t height) {
 int32_t ToolListClientWidth(int32_t minimumWidth, int32_t height) {
   // A few pixels between the last parameter line and the ready box.
   constexpr int32_t kGap = 4;
-  constexpr int32_t kColumnWidth = ToolParameterFacts{}.ColumnWidth;
+  const int32_t kColumnWidth = ToolParameterFacts{}.ColumnWidth;
   const int32_t widest = std::max(minimumWidth, 1) * 4;
   int32_t width = std::max(minimumWidth, 1);
   for (; width < widest; ++width) {
