@@ -132,6 +132,14 @@ ColourSettingsDialog::ColourSettingsDialog(const ColourDialogRecords& records,
       pathMode_(records.Modes.TopPathColorMode),
       toolMode_(records.Modes.ToolTopColorMode) {
   SetTitle(english ? "Setting of Color" : "色の設定");
+  AddControls(english);
+  SaveColorSet(r_.Colors);
+  FitToMachine(machine);
+  ShowModes();
+  ShowSwatches();
+}
+
+void ColourSettingsDialog::AddControls(bool english) {
   for (const ColourEntry& e : Entries()) {
     Add(e.Swatch, kSwatch, 0, e.Row, 2 * e.Column, "", "", english);
     Add(e.Button, kButton, 0, e.Row, 2 * e.Column + 1, e.Japanese, e.English, english);
@@ -141,9 +149,10 @@ ColourSettingsDialog::ColourSettingsDialog(const ColourDialogRecords& records,
   Add(kToolModeBox, kCheckBox, 0, 10, 2, "工具有効刃をペン番号色で表示", "Tool-Top -> Pen Color",
       english, 2);
   AddOkCancel(17, "&OK", "&OK", "&CANCEL", english);
-  SaveColorSet(r_.Colors);
+}
 
-  // The parts this machine lacks go; those without a shape are greyed.
+// The parts this machine lacks go; those without a shape are greyed.
+void ColourSettingsDialog::FitToMachine(const ColourDialogMachine& machine) {
   const auto remove = [this](std::initializer_list<int32_t> ids) {
     for (int32_t id : ids) Remove(id);
   };
@@ -191,8 +200,6 @@ ColourSettingsDialog::ColourSettingsDialog(const ColourDialogRecords& records,
   // A greyed button's swatch takes no click either.
   for (const ColourEntry& e : Entries())
     if (!IsEnabled(e.Button)) SetEnabled(e.Swatch, false);
-  ShowModes();
-  ShowSwatches();
 }
 
 void ColourSettingsDialog::ShowModes() {

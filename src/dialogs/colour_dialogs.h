@@ -52,6 +52,9 @@ class ColourSettingsDialog : public DialogModel {
   int32_t Command(int32_t id) override;
 
  private:
+  // The swatches and their buttons, the two pen colour modes, OK and Cancel.
+  void AddControls(bool english);
+  void FitToMachine(const ColourDialogMachine& machine);
   void ShowModes();
   void ShowSwatches();
 

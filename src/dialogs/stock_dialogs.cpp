@@ -88,80 +88,90 @@ StockDialog::StockDialog(int32_t dialog, const StockEditing& editing, bool engli
       align_(editing.Stock.Reference) {
   const StockDefinition& stock = e_.Stock;
   if (dialog == 278) {
-    SetTitle(english ? "Define Cylinder Work" : "円柱形状をした被切削材の定義");
-    Add(kBaseGroup, kGroup, 0, 0, 0, "円柱の基点", "Base Point", english, 4);
-    Add(kMachineRadio, kRadio, kBaseGroup, 0, 0, "機械座標系", "Machine Coordinate", english, 2);
-    Add(kWorkRadio, kRadio, kBaseGroup, 0, 2, "ワーク座標系", "Workpiece Coordinate", english, 2);
-    constexpr std::array<const char*, 3> kLabels{"X :", "Y :", "Z :"};
-    for (size_t a = 0; a < 3; ++a) {
-      Add(0, kStatic, kBaseGroup, 1, static_cast<int32_t>(2 * a), kLabels[a], "", english);
-      Add(kBaseEdits[a], kEdit, kBaseGroup, 1, static_cast<int32_t>(2 * a + 1), "", "", english);
-    }
-    Add(kDirectionGroup, kGroup, 0, 1, 0, "円柱の方向", "Direction", english, 4);
-    constexpr std::array<const char*, 3> kAxes{"X", "Y", "Z"};
-    for (size_t a = 0; a < 3; ++a)
-      Add(kAxisRadios[a], kRadio, kDirectionGroup, 0, static_cast<int32_t>(a), kAxes[a], "",
-          english);
-    Add(1366, kStatic, 0, 2, 0, "長さ :", "Length :", english);
-    Add(kLengthEdit, kEdit, 0, 2, 1, "", "", english);
-    Add(1365, kStatic, 0, 3, 0, "外径 :", "Outer-R", english);
-    Add(kOuterEdit, kEdit, 0, 3, 1, "", "", english);
-    Add(1375, kStatic, 0, 4, 0, "内径 :", "Inner-R", english);
-    Add(kInnerEdit, kEdit, 0, 4, 1, "", "", english);
-    ShowPoint(kBaseEdits, {stock.Cylinder[0], stock.Cylinder[1], stock.Cylinder[2]});
-    SetText(kLengthEdit, Number(stock.Cylinder[3]));
-    SetText(kOuterEdit, Number(stock.Cylinder[4]));
-    SetText(kInnerEdit, Number(stock.Cylinder[5]));
-    Add(1236, kStatic, 0, 5, 0, "被切削材の精度：", "Work Pitch :", english);
-    AddPitchAndControlPoint(5);
+    AddCylinder(stock, english);
   } else if (dialog == 286) {
-    SetTitle(english ? "Define Work by Origin Point" : "ワーク座標原点基準による被切削材定義");
-    for (size_t a = 0; a < 3; ++a) {
-      const OriginAxis& x = kOriginAxes[a];
-      Add(x.Group, kGroup, 0, static_cast<int32_t>(a), 0, x.GroupJapanese, x.GroupEnglish,
-          english, 4);
-      for (size_t r = 0; r < 3; ++r)
-        Add(x.Radios[r], kRadio, x.Group, 0, static_cast<int32_t>(r), x.RadioJapanese[r],
-            x.RadioEnglish[r], english);
-      Add(0, kStatic, x.Group, 1, 0, x.SizeJapanese, x.SizeEnglish, english);
-      Add(x.SizeEdit, kEdit, x.Group, 1, 1, "", "", english);
-      Add(0, kStatic, x.Group, 2, 0, x.LowJapanese, x.LowEnglish, english);
-      Add(x.LowEdit, kEdit, x.Group, 2, 1, "", "", english);
-      Add(0, kStatic, x.Group, 2, 2, x.HighJapanese, x.HighEnglish, english);
-      Add(x.HighEdit, kEdit, x.Group, 2, 3, "", "", english);
-      SetText(x.SizeEdit, Number(stock.ReferenceSizes[3 * a]));
-      SetText(x.LowEdit, Number(stock.ReferenceSizes[3 * a + 1]));
-      SetText(x.HighEdit, Number(stock.ReferenceSizes[3 * a + 2]));
-    }
-    Add(1236, kStatic, 0, 3, 0, "被切削材の精度 :", "Pitch :", english);
-    AddPitchAndControlPoint(3);
+    AddOriginBox(stock, english);
   } else {
-    SetTitle(english ? "Define Work by 2-Points" : "2点指示による被切削材の定義");
-    Add(kCornerGroup, kGroup, 0, 0, 0, "最大最小位置の座標値", "MIN-MAX Point", english, 4);
-    Add(kMachineRadio, kRadio, kCornerGroup, 0, 0, "機械座標系", "Machine Coordinate", english, 2);
-    Add(kWorkRadio, kRadio, kCornerGroup, 0, 2, "ワーク座標系", "Workpiece Coordinate", english,
-        2);
-    constexpr std::array<const char*, 3> kMaxJapanese{
-        "X座標値の最大値    :", "Y座標値の最大値    :", "Z座標値の最大値    :"};
-    constexpr std::array<const char*, 3> kMinJapanese{
-        "X座標値の最小値    :", "Y座標値の最小値    :", "Z座標値の最小値    :"};
-    constexpr std::array<const char*, 3> kMaxEnglish{"XMAX :", "YMAX :", "ZMAX :"};
-    constexpr std::array<const char*, 3> kMinEnglish{"XMIN :", "YMIN :", "ZMIN :"};
-    for (size_t a = 0; a < 3; ++a) {
-      const int32_t row = 1 + static_cast<int32_t>(a);
-      Add(0, kStatic, kCornerGroup, row, 0, kMaxJapanese[a], kMaxEnglish[a], english);
-      Add(kMaxEdits[a], kEdit, kCornerGroup, row, 1, "", "", english);
-      Add(0, kStatic, kCornerGroup, row, 2, kMinJapanese[a], kMinEnglish[a], english);
-      Add(kMinEdits[a], kEdit, kCornerGroup, row, 3, "", "", english);
-    }
-    ShowPoint(kMinEdits, {stock.Box[0], stock.Box[1], stock.Box[2]});
-    ShowPoint(kMaxEdits, {stock.Box[3], stock.Box[4], stock.Box[5]});
-    Add(1236, kStatic, 0, 1, 0, "被切削材の精度 :", "Work Pitch :", english);
-    AddPitchAndControlPoint(1);
+    AddTwoPointBox(stock, english);
   }
   SetEnabled(kMachineRadio, e_.SystemsDiffer);
   SetEnabled(kWorkRadio, e_.SystemsDiffer);
   Tick();
+}
+
+void StockDialog::AddCylinder(const StockDefinition& stock, bool english) {
+  SetTitle(english ? "Define Cylinder Work" : "円柱形状をした被切削材の定義");
+  Add(kBaseGroup, kGroup, 0, 0, 0, "円柱の基点", "Base Point", english, 4);
+  Add(kMachineRadio, kRadio, kBaseGroup, 0, 0, "機械座標系", "Machine Coordinate", english, 2);
+  Add(kWorkRadio, kRadio, kBaseGroup, 0, 2, "ワーク座標系", "Workpiece Coordinate", english, 2);
+  constexpr std::array<const char*, 3> kLabels{"X :", "Y :", "Z :"};
+  for (size_t a = 0; a < 3; ++a) {
+    Add(0, kStatic, kBaseGroup, 1, static_cast<int32_t>(2 * a), kLabels[a], "", english);
+    Add(kBaseEdits[a], kEdit, kBaseGroup, 1, static_cast<int32_t>(2 * a + 1), "", "", english);
+  }
+  Add(kDirectionGroup, kGroup, 0, 1, 0, "円柱の方向", "Direction", english, 4);
+  constexpr std::array<const char*, 3> kAxes{"X", "Y", "Z"};
+  for (size_t a = 0; a < 3; ++a)
+    Add(kAxisRadios[a], kRadio, kDirectionGroup, 0, static_cast<int32_t>(a), kAxes[a], "", english);
+  Add(1366, kStatic, 0, 2, 0, "長さ :", "Length :", english);
+  Add(kLengthEdit, kEdit, 0, 2, 1, "", "", english);
+  Add(1365, kStatic, 0, 3, 0, "外径 :", "Outer-R", english);
+  Add(kOuterEdit, kEdit, 0, 3, 1, "", "", english);
+  Add(1375, kStatic, 0, 4, 0, "内径 :", "Inner-R", english);
+  Add(kInnerEdit, kEdit, 0, 4, 1, "", "", english);
+  ShowPoint(kBaseEdits, {stock.Cylinder[0], stock.Cylinder[1], stock.Cylinder[2]});
+  SetText(kLengthEdit, Number(stock.Cylinder[3]));
+  SetText(kOuterEdit, Number(stock.Cylinder[4]));
+  SetText(kInnerEdit, Number(stock.Cylinder[5]));
+  Add(1236, kStatic, 0, 5, 0, "被切削材の精度：", "Work Pitch :", english);
+  AddPitchAndControlPoint(5);
+}
+
+void StockDialog::AddOriginBox(const StockDefinition& stock, bool english) {
+  SetTitle(english ? "Define Work by Origin Point" : "ワーク座標原点基準による被切削材定義");
+  for (size_t a = 0; a < 3; ++a) {
+    const OriginAxis& x = kOriginAxes[a];
+    Add(x.Group, kGroup, 0, static_cast<int32_t>(a), 0, x.GroupJapanese, x.GroupEnglish, english,
+        4);
+    for (size_t r = 0; r < 3; ++r)
+      Add(x.Radios[r], kRadio, x.Group, 0, static_cast<int32_t>(r), x.RadioJapanese[r],
+          x.RadioEnglish[r], english);
+    Add(0, kStatic, x.Group, 1, 0, x.SizeJapanese, x.SizeEnglish, english);
+    Add(x.SizeEdit, kEdit, x.Group, 1, 1, "", "", english);
+    Add(0, kStatic, x.Group, 2, 0, x.LowJapanese, x.LowEnglish, english);
+    Add(x.LowEdit, kEdit, x.Group, 2, 1, "", "", english);
+    Add(0, kStatic, x.Group, 2, 2, x.HighJapanese, x.HighEnglish, english);
+    Add(x.HighEdit, kEdit, x.Group, 2, 3, "", "", english);
+    SetText(x.SizeEdit, Number(stock.ReferenceSizes[3 * a]));
+    SetText(x.LowEdit, Number(stock.ReferenceSizes[3 * a + 1]));
+    SetText(x.HighEdit, Number(stock.ReferenceSizes[3 * a + 2]));
+  }
+  Add(1236, kStatic, 0, 3, 0, "被切削材の精度 :", "Pitch :", english);
+  AddPitchAndControlPoint(3);
+}
+
+void StockDialog::AddTwoPointBox(const StockDefinition& stock, bool english) {
+  SetTitle(english ? "Define Work by 2-Points" : "2点指示による被切削材の定義");
+  Add(kCornerGroup, kGroup, 0, 0, 0, "最大最小位置の座標値", "MIN-MAX Point", english, 4);
+  Add(kMachineRadio, kRadio, kCornerGroup, 0, 0, "機械座標系", "Machine Coordinate", english, 2);
+  Add(kWorkRadio, kRadio, kCornerGroup, 0, 2, "ワーク座標系", "Workpiece Coordinate", english, 2);
+  constexpr std::array<const char*, 3> kMaxJapanese{
+      "X座標値の最大値    :", "Y座標値の最大値    :", "Z座標値の最大値    :"};
+  constexpr std::array<const char*, 3> kMinJapanese{
+      "X座標値の最小値    :", "Y座標値の最小値    :", "Z座標値の最小値    :"};
+  constexpr std::array<const char*, 3> kMaxEnglish{"XMAX :", "YMAX :", "ZMAX :"};
+  constexpr std::array<const char*, 3> kMinEnglish{"XMIN :", "YMIN :", "ZMIN :"};
+  for (size_t a = 0; a < 3; ++a) {
+    const int32_t row = 1 + static_cast<int32_t>(a);
+    Add(0, kStatic, kCornerGroup, row, 0, kMaxJapanese[a], kMaxEnglish[a], english);
+    Add(kMaxEdits[a], kEdit, kCornerGroup, row, 1, "", "", english);
+    Add(0, kStatic, kCornerGroup, row, 2, kMinJapanese[a], kMinEnglish[a], english);
+    Add(kMinEdits[a], kEdit, kCornerGroup, row, 3, "", "", english);
+  }
+  ShowPoint(kMinEdits, {stock.Box[0], stock.Box[1], stock.Box[2]});
+  ShowPoint(kMaxEdits, {stock.Box[3], stock.Box[4], stock.Box[5]});
+  Add(1236, kStatic, 0, 1, 0, "被切削材の精度 :", "Work Pitch :", english);
+  AddPitchAndControlPoint(1);
 }
 
 void StockDialog::AddPitchAndControlPoint(int32_t row) {

@@ -50,6 +50,10 @@ class StockDialog : public DialogModel {
   int32_t Command(int32_t id) override;
 
  private:
+  // Each dialog's own controls, filled from the stock definition.
+  void AddCylinder(const StockDefinition& stock, bool english);
+  void AddOriginBox(const StockDefinition& stock, bool english);
+  void AddTwoPointBox(const StockDefinition& stock, bool english);
   void AddPitchAndControlPoint(int32_t row);
   void ShowPitch();
   void Tick();

@@ -121,121 +121,23 @@ bool HasMnemonic(const std::string& text) {
 
 }  // namespace
 
+// What laying out the controls keeps from one control to the next.
+struct ModelDialogWidget::ControlLayout {
+  QGridLayout* Main;
+  std::map<int32_t, QGridLayout*> Groups;
+  // A label's mnemonic ("Angle(&D)") moves to the next control that takes
+  // the focus, wrapping to the first, as a dialog's static does: the label
+  // shows it underlined, not as "&".
+  std::vector<std::pair<QLabel*, size_t>> MnemonicLabels;
+  std::vector<QWidget*> Focusable;
+};
+
 ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
     : QDialog(parent), model_(model) {
   setObjectName(kModelDialogObjectName);
   setWindowTitle(QtText(model.Title()));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  auto* main = new QGridLayout(this);
-  std::map<int32_t, QGridLayout*> groups;
-  // A label's mnemonic ("Angle(&D)") moves to the next control that takes
-  // the focus, wrapping to the first, as a dialog's static does: the label
-  // shows it underlined, not as "&".
-  std::vector<std::pair<QLabel*, size_t>> mnemonicLabels;
-  std::vector<QWidget*> focusable;
-  for (const DialogControl& c : model.Controls()) {
-    if (c.Removed) continue;
-    QGridLayout* grid = main;
-    if (c.Group != 0 && groups.count(c.Group) != 0) grid = groups[c.Group];
-    QWidget* widget = nullptr;
-    const int32_t id = c.Id;
-    switch (c.Kind) {
-      case ControlKind::kGroup: {
-        auto* box = new QGroupBox(QtText(c.Text), this);
-        groups[id] = new QGridLayout(box);
-        widget = box;
-        break;
-      }
-      case ControlKind::kStatic: {
-        auto* label = new QLabel(QtText(c.Text), this);
-        label->setWordWrap(c.Text.size() > 60);
-        if (HasMnemonic(c.Text)) mnemonicLabels.emplace_back(label, focusable.size());
-        widget = label;
-        break;
-      }
-      case ControlKind::kEdit: {
-        auto* edit = new QLineEdit(QtText(c.Text), this);
-        QObject::connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-          model_.Edit(id, text.toStdString());
-          Refresh();
-        });
-        // Leaving the edit (or Return) may rewrite what it shows.
-        QObject::connect(edit, &QLineEdit::editingFinished, this, [this, id] {
-          model_.Leave(id);
-          Refresh();
-        });
-        widget = edit;
-        break;
-      }
-      case ControlKind::kCheckBox: {
-        auto* box = new QCheckBox(QtText(c.Text), this);
-        QObject::connect(box, &QCheckBox::clicked, this, [this, id] { Clicked(id); });
-        widget = box;
-        break;
-      }
-      case ControlKind::kRadio: {
-        auto* radio = new QRadioButton(QtText(c.Text), this);
-        // The model ticks the radios; Qt's own exclusivity would race it.
-        radio->setAutoExclusive(false);
-        QObject::connect(radio, &QRadioButton::clicked, this, [this, id] { Clicked(id); });
-        widget = radio;
-        break;
-      }
-      case ControlKind::kButton: {
-        auto* button = new QPushButton(QtText(c.Text), this);
-        button->setAutoDefault(false);
-        button->setDefault(id == kIdOk);
-        QObject::connect(button, &QPushButton::clicked, this, [this, id] { Clicked(id); });
-        widget = button;
-        break;
-      }
-      case ControlKind::kSwatch:
-        widget = new SwatchFrame(this, [this, id] { Clicked(id); });
-        break;
-      case ControlKind::kScrollBar: {
-        auto* bar = new QScrollBar(Qt::Horizontal, this);
-        bar->setRange(c.Minimum, c.Maximum);
-        bar->setSingleStep(1);
-        bar->setPageStep(1);
-        bar->setMinimumWidth(160);
-        // The model moves the bar by its own steps; the thumb counts when
-        // it is let go.
-        QObject::connect(bar, &QAbstractSlider::actionTriggered, this,
-                         [this, id](int action) { Scrolled(id, action); });
-        QObject::connect(bar, &QAbstractSlider::sliderReleased, this, [this, id, bar] {
-          model_.Scroll(id, ScrollAction::kThumbPosition, bar->sliderPosition());
-          Refresh();
-        });
-        widget = bar;
-        break;
-      }
-      case ControlKind::kTabs: {
-        auto* tabs = new QTabBar(this);
-        tabs->setExpanding(false);
-        tabs->setUsesScrollButtons(true);
-        // The row scrolls: the dialog is as wide as its fields, not as all
-        // its tabs side by side.
-        tabs->setSizePolicy(QSizePolicy::Ignored, tabs->sizePolicy().verticalPolicy());
-        for (const QString& label : QtText(c.Text).split(QLatin1Char('\n'))) tabs->addTab(label);
-        QObject::connect(tabs, &QTabBar::currentChanged, this, [this, id](int index) {
-          const int32_t result = model_.Select(id, index);
-          Refresh();
-          if (result != kDialogStays) done(result);
-        });
-        widget = tabs;
-        break;
-      }
-    }
-    if (widget->focusPolicy() != Qt::NoFocus) focusable.push_back(widget);
-    widget->setObjectName(QStringLiteral("control%1").arg(id));
-    // Check boxes and radio buttons as wide as their text: a click beside
-    // the text does not tick them.
-    const bool tick = c.Kind == ControlKind::kCheckBox || c.Kind == ControlKind::kRadio;
-    grid->addWidget(widget, c.Row, c.Column, 1, c.Span, tick ? Qt::AlignLeft : Qt::Alignment());
-    if (id != 0) widgets_[id] = widget;
-  }
-  for (const auto& [label, next] : mnemonicLabels)
-    if (!focusable.empty()) label->setBuddy(focusable[next < focusable.size() ? next : 0]);
+  AddControls();
   Refresh();
   // Figures that change while the dialog is open.
   if (model.TimerMs() > 0) {
@@ -246,6 +148,118 @@ ModelDialogWidget::ModelDialogWidget(QWidget* parent, DialogModel& model)
     });
     timer->start(model.TimerMs());
   }
+}
+
+void ModelDialogWidget::AddControls() {
+  ControlLayout layout{new QGridLayout(this), {}, {}, {}};
+  for (const DialogControl& c : model_.Controls()) {
+    if (c.Removed) continue;
+    QGridLayout* grid = layout.Main;
+    if (c.Group != 0 && layout.Groups.count(c.Group) != 0) grid = layout.Groups[c.Group];
+    QWidget* widget = MakeControl(c, layout);
+    const int32_t id = c.Id;
+    if (widget->focusPolicy() != Qt::NoFocus) layout.Focusable.push_back(widget);
+    widget->setObjectName(QStringLiteral("control%1").arg(id));
+    // Check boxes and radio buttons as wide as their text: a click beside
+    // the text does not tick them.
+    const bool tick = c.Kind == ControlKind::kCheckBox || c.Kind == ControlKind::kRadio;
+    grid->addWidget(widget, c.Row, c.Column, 1, c.Span, tick ? Qt::AlignLeft : Qt::Alignment());
+    if (id != 0) widgets_[id] = widget;
+  }
+  for (const auto& [label, next] : layout.MnemonicLabels)
+    if (!layout.Focusable.empty())
+      label->setBuddy(layout.Focusable[next < layout.Focusable.size() ? next : 0]);
+}
+
+QWidget* ModelDialogWidget::MakeControl(const DialogControl& c, ControlLayout& layout) {
+  const int32_t id = c.Id;
+  switch (c.Kind) {
+    case ControlKind::kGroup: {
+      auto* box = new QGroupBox(QtText(c.Text), this);
+      layout.Groups[id] = new QGridLayout(box);
+      return box;
+    }
+    case ControlKind::kStatic: {
+      auto* label = new QLabel(QtText(c.Text), this);
+      label->setWordWrap(c.Text.size() > 60);
+      if (HasMnemonic(c.Text)) layout.MnemonicLabels.emplace_back(label, layout.Focusable.size());
+      return label;
+    }
+    case ControlKind::kEdit: {
+      auto* edit = new QLineEdit(QtText(c.Text), this);
+      QObject::connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+        model_.Edit(id, text.toStdString());
+        Refresh();
+      });
+      // Leaving the edit (or Return) may rewrite what it shows.
+      QObject::connect(edit, &QLineEdit::editingFinished, this, [this, id] {
+        model_.Leave(id);
+        Refresh();
+      });
+      return edit;
+    }
+    case ControlKind::kCheckBox: {
+      auto* box = new QCheckBox(QtText(c.Text), this);
+      QObject::connect(box, &QCheckBox::clicked, this, [this, id] { Clicked(id); });
+      return box;
+    }
+    case ControlKind::kRadio: {
+      auto* radio = new QRadioButton(QtText(c.Text), this);
+      // The model ticks the radios; Qt's own exclusivity would race it.
+      radio->setAutoExclusive(false);
+      QObject::connect(radio, &QRadioButton::clicked, this, [this, id] { Clicked(id); });
+      return radio;
+    }
+    case ControlKind::kButton: {
+      auto* button = new QPushButton(QtText(c.Text), this);
+      button->setAutoDefault(false);
+      button->setDefault(id == kIdOk);
+      QObject::connect(button, &QPushButton::clicked, this, [this, id] { Clicked(id); });
+      return button;
+    }
+    case ControlKind::kSwatch:
+      return new SwatchFrame(this, [this, id] { Clicked(id); });
+    case ControlKind::kScrollBar:
+      return MakeScrollBar(c);
+    case ControlKind::kTabs:
+      return MakeTabs(c);
+  }
+  return nullptr;
+}
+
+QWidget* ModelDialogWidget::MakeScrollBar(const DialogControl& c) {
+  const int32_t id = c.Id;
+  auto* bar = new QScrollBar(Qt::Horizontal, this);
+  bar->setRange(c.Minimum, c.Maximum);
+  bar->setSingleStep(1);
+  bar->setPageStep(1);
+  bar->setMinimumWidth(160);
+  // The model moves the bar by its own steps; the thumb counts when it is
+  // let go.
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, this,
+                   [this, id](int action) { Scrolled(id, action); });
+  QObject::connect(bar, &QAbstractSlider::sliderReleased, this, [this, id, bar] {
+    model_.Scroll(id, ScrollAction::kThumbPosition, bar->sliderPosition());
+    Refresh();
+  });
+  return bar;
+}
+
+QWidget* ModelDialogWidget::MakeTabs(const DialogControl& c) {
+  const int32_t id = c.Id;
+  auto* tabs = new QTabBar(this);
+  tabs->setExpanding(false);
+  tabs->setUsesScrollButtons(true);
+  // The row scrolls: the dialog is as wide as its fields, not as all its
+  // tabs side by side.
+  tabs->setSizePolicy(QSizePolicy::Ignored, tabs->sizePolicy().verticalPolicy());
+  for (const QString& label : QtText(c.Text).split(QLatin1Char('\n'))) tabs->addTab(label);
+  QObject::connect(tabs, &QTabBar::currentChanged, this, [this, id](int index) {
+    const int32_t result = model_.Select(id, index);
+    Refresh();
+    if (result != kDialogStays) done(result);
+  });
+  return tabs;
 }
 
 QWidget* ModelDialogWidget::Control(int32_t id) const {

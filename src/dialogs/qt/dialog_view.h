@@ -36,6 +36,13 @@ class ModelDialogWidget : public QDialog {
   void Clicked(int32_t id);
 
  private:
+  struct ControlLayout;
+  // The model's controls on the dialog's grid and its group boxes' grids.
+  void AddControls();
+  // A control's widget, its signals connected to the model.
+  QWidget* MakeControl(const DialogControl& c, ControlLayout& layout);
+  QWidget* MakeScrollBar(const DialogControl& c);
+  QWidget* MakeTabs(const DialogControl& c);
   void Scrolled(int32_t id, int action);
   void Refresh();
 

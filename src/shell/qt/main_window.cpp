@@ -160,8 +160,15 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
   setAcceptDrops(true);
   view_ = new ViewWidget(table, this);
   setCentralWidget(view_);
+  BuildStatusBar();
+  resize(1024, 768);
+  SetUpTimers();
+  AddVersionShortcuts();
+  ConnectView();
+}
 
-  // Ten parts: the first holds the main progress bar, the third the file's.
+// Ten parts: the first holds the main progress bar, the third the file's.
+void MainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   // Part 1 holds the progress's percentage; parts 2 to 8 are as wide as the
   // window makes them, part 9 takes the rest. Parts 0 and 1 keep their
@@ -193,7 +200,9 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(progress);
   }
-  resize(1024, 768);
+}
+
+void MainWindow::SetUpTimers() {
   mirror_.setInterval(kMirrorMs);
   connect(&mirror_, &QTimer::timeout, this, [this] { Mirror(); });
   composeTimer_.setSingleShot(true);
@@ -202,14 +211,21 @@ MainWindow::MainWindow(const DisplayListTable& table, TimerTable& timers)
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(this, &request);
   });
-  // Alt+"?" and Alt+"/" open the version box from every window of the
-  // program.
-  for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_Question),
-                                   QKeySequence(Qt::ALT | Qt::Key_Slash)}) {
+}
+
+// Alt+"?" and Alt+"/" open the version box from every window of the
+// program.
+void MainWindow::AddVersionShortcuts() {
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::ALT | Qt::Key_Question), QKeySequence(Qt::ALT | Qt::Key_Slash)}) {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::ApplicationShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { RunCommand(CommandId::kVersion); });
   }
+}
+
+// The view's keyboard, its painted lists and its popup menu.
+void MainWindow::ConnectView() {
   // The tool list takes the keyboard while the cursor lies inside it.
   view_->KeyboardWindowAt = [this](const QPoint& global) -> QWidget* {
     if (toolList_ == nullptr || !toolList_->isVisible()) return nullptr;

@@ -126,6 +126,11 @@ class MainWindow : public QMainWindow {
   class DestroyedByOthers;
   std::unique_ptr<DestroyedByOthers> destroyedFilter_;
 
+  // The window's parts, as the constructor makes them in turn.
+  void BuildStatusBar();
+  void SetUpTimers();
+  void AddVersionShortcuts();
+  void ConnectView();
   void BuildMenus();
   void AddItems(QMenu* menu, const MenuItem& item);
   void RunCommand(CommandId id);
