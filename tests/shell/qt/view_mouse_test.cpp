@@ -311,6 +311,7 @@ TEST(ViewMouse, TheBlockFoundAtAStopShowsWhileTheRunWaits) {
   std::string foundText, shownAtStop, labelAtStop;
   int32_t foundLine = 0;
   bool heldWhenShown = false;
+  Pause giveUp{10000};
   const auto cell = [&window](PaneKey key) { return window.Panes()->Widget(key)->Shown(); };
   const int code = p.Run({
       [&] { return window.isVisible() && view.Paints() > 0 && s.Records.Work().WorkPresent != 0; },
@@ -340,11 +341,12 @@ TEST(ViewMouse, TheBlockFoundAtAStopShowsWhileTheRunWaits) {
       },
       [&] { return view.Paints() > paints; },
       [&] {
-        // The slot's floor at program X65 Y50 Z-3.
+        // The slot's floor at program X65 Y50 Z-3, clicked again until the
+        // view, turning straight down on a loaded machine, shows it there.
         FindBlockAt(p, {15, 0, 107});
         foundLine = p.App->Shell.NcPick.Line;
         foundText = p.App->Shell.NcPick.Text;
-        return true;
+        return foundLine != 0 || giveUp();
       },
       [&] { return BlinkEnded(p); },
       [&] {
