@@ -164,7 +164,7 @@ bool ModelDialogs::Open(CommandId command) {
       // Machine coordinates while the position panes show the machine's.
       const int32_t display = CoordinateDisplay ? CoordinateDisplay() : 0;
       ControlPointDialog dialog(
-          controlPoint_.Position.ProgramPosition, controlPoint_.Position.MachinePosition,
+          controlPoint_.Position().ProgramPosition, controlPoint_.Position().MachinePosition,
           display == 1 || display == 2, AxisLetters(),
           [this](const AxisPosition& values, bool toMachine) {
             return controlPoint_.Convert(values, toMachine);
@@ -172,7 +172,8 @@ bool ModelDialogs::Open(CommandId command) {
           [this](const AxisPosition& values, bool machine) {
             return controlPoint_.MoveTo(values, machine);
           },
-          English(), controlPoint_.Keep ? controlPoint_.Keep() : nullptr);
+          English(),
+          [this, place = controlPoint_.Keep()] { controlPoint_.PutBack(place); });
       return view_->Show(dialog) == 1;
     }
     case CommandId::kMovieSettings: {

@@ -85,7 +85,7 @@ class ModelDialogs : public DialogPort {
   std::array<char, 5> AxisLetters() const;
 
   DialogRecords r_;
-  ControlPointPort controlPoint_;
+  const ControlPointPort& controlPoint_;
   DialogSteps steps_;
   std::unique_ptr<DialogPort> base_;
   std::unique_ptr<DialogView> view_;

@@ -465,7 +465,7 @@ bool ShowWorkCoordinates(const DialogRecords& r, const ControlPointPort& control
   OffsetMemory& offsets = r.Memory.Offsets;
   WorkCoordinateDialog dialog(offsets, modifyCtlFile, std::move(facts), english);
   if (view.Show(dialog) != 1) return false;
-  AxisPosition shifted = controlPoint.Position.ProgramPosition;
+  AxisPosition shifted = controlPoint.Position().ProgramPosition;
   ShiftActiveWorkOffset(offsets, shifted);
   r.Display.RequestRebuild(kListCoordinateAxes);
   r.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);

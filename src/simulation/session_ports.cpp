@@ -62,6 +62,53 @@ std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalStat
 
 }  // namespace
 
+SessionControlPoint::SessionControlPoint(const ControlPointRecords& move,
+                                         const MachineKinematics& kinematics,
+                                         const OffsetMemory& offsets, ToolTable& tools,
+                                         const NcPassSources& sources, RunRecords& records,
+                                         Host& shell)
+    : move_(move),
+      kinematics_(kinematics),
+      offsets_(offsets),
+      tools_(tools),
+      sources_(sources),
+      records_(records),
+      shell_(shell),
+      position_(records.Places().Nc.Position) {}
+
+AxisPosition SessionControlPoint::Convert(const AxisPosition& values, bool toMachine) const {
+  return ConvertControlPoint(kinematics_, offsets_.ActiveWorkOffset, records_.Nc().Position, values,
+                             toMachine);
+}
+
+bool SessionControlPoint::MoveTo(const AxisPosition& values, bool machine) const {
+  return MoveControlPointTo(move_, values, machine) == ControlPointOutcome::kPlaced;
+}
+
+void SessionControlPoint::RestartAt(const AxisPosition& programPosition) const {
+  // The reset starts from the position given; the machine stays where it
+  // stands: the program position keeps it, not the start point.
+  NcContext& nc = records_.Nc();
+  nc.Position.ProgramPosition = programPosition;
+  ResetSessionNc(tools_, nc, sources_);
+  nc.Position.ProgramPosition = programPosition;
+  nc.Modal.ProgramPosition = programPosition;
+  UpdateSessionPosition(records_, sources_);
+}
+
+ControlPointPlace SessionControlPoint::Keep() const {
+  const NcContext& nc = records_.Nc();
+  return {nc.Position, nc.Modal.ProgramPosition};
+}
+
+void SessionControlPoint::PutBack(const ControlPointPlace& place) const {
+  NcContext& now = records_.Nc();
+  now.Position = place.Position;
+  now.Modal.ProgramPosition = place.ModalProgramPosition;
+  UpdateSessionPosition(records_, sources_);
+  shell_.RequestRedraw();
+}
+
 SessionPorts::SessionPorts(Session& session)
     : UpdatePosition{[&records = session.Records, &sources = session.PassSources] {
         UpdateSessionPosition(records, sources);
@@ -141,37 +188,9 @@ SessionPorts::SessionPorts(Session& session)
               session.Records.Places().Work,
               session.Modules,
               RunWatch{session.Control.Records, session.Frames.Published}},
-      ControlPoint{session.Records.Places().Nc.Position,
-                   [&session](const AxisPosition& values, bool toMachine) {
-                     return ConvertControlPoint(session.Defs.Kinematics,
-                                                session.Memory.Offsets.ActiveWorkOffset,
-                                                session.Records.Nc().Position, values, toMachine);
-                   },
-                   [&move = ControlPointMove](const AxisPosition& values, bool machine) {
-                     return MoveControlPointTo(move, values, machine) ==
-                            ControlPointOutcome::kPlaced;
-                   },
-                   [this, &session](const AxisPosition& programPosition) {
-                     // The reset starts from the position given; the machine stays
-                     // where it stands: the program position keeps it, not the start
-                     // point.
-                     session.Records.Nc().Position.ProgramPosition = programPosition;
-                     ResetSessionNc(session.Defs.Tools, session.Records.Nc(), session.PassSources);
-                     session.Records.Nc().Position.ProgramPosition = programPosition;
-                     session.Records.Nc().Modal.ProgramPosition = programPosition;
-                     UpdatePosition();
-                   },
-                   [this, &session] {
-                     const NcContext& nc = session.Records.Nc();
-                     return std::function<void()>(
-                         [this, &session, kept = nc.Position, modal = nc.Modal.ProgramPosition] {
-                           NcContext& now = session.Records.Nc();
-                           now.Position = kept;
-                           now.Modal.ProgramPosition = modal;
-                           UpdatePosition();
-                           session.Shell.RequestRedraw();
-                         });
-                   }},
+      ControlPoint{ControlPointMove,        session.Defs.Kinematics, session.Memory.Offsets,
+                   session.Defs.Tools,      session.PassSources,     session.Records,
+                   session.Shell},
       AfterDialog{[this] { TakePitchSetting(CurrentTool); },
                   [&session] {
                     if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();

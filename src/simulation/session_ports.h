@@ -170,18 +170,58 @@ struct DialogRecords {
   RunWatch Run;
 };
 
-// The control point as the dialogs set it: where the NC state stands, a
-// position converted between program and machine coordinates, the machine
-// put at a position (cut and checked: false when over the stroke), the NC
-// state started again at a program position once the work offsets changed
-// under it, and where it stands now kept: the step returned puts it back
-// there, with nothing cut or checked.
-struct ControlPointPort {
-  const MachinePositionState& Position;
-  std::function<AxisPosition(const AxisPosition& values, bool toMachine)> Convert;
-  std::function<bool(const AxisPosition& values, bool machine)> MoveTo;
-  std::function<void(const AxisPosition& programPosition)> RestartAt;
-  std::function<std::function<void()>()> Keep;
+// Where the control point stands, kept so that it can be put back.
+struct ControlPointPlace {
+  MachinePositionState Position;
+  AxisPosition ModalProgramPosition{};
+};
+
+// The control point as the dialogs set it. Its steps change the session,
+// not the port: they are const.
+class ControlPointPort {
+ public:
+  virtual ~ControlPointPort() = default;
+
+  // Where the NC state stands.
+  virtual const MachinePositionState& Position() const = 0;
+  // A position in the other system: into machine coordinates when
+  // toMachine, else into program coordinates.
+  virtual AxisPosition Convert(const AxisPosition& values, bool toMachine) const = 0;
+  // The machine put at a position (cut and checked): false when over the
+  // stroke.
+  virtual bool MoveTo(const AxisPosition& values, bool machine) const = 0;
+  // The NC state started again at a program position once the work offsets
+  // changed under it.
+  virtual void RestartAt(const AxisPosition& programPosition) const = 0;
+  // Where it stands now, and back there, with nothing cut or checked.
+  virtual ControlPointPlace Keep() const = 0;
+  virtual void PutBack(const ControlPointPlace& place) const = 0;
+};
+
+// The session's control point: the records its steps read and write.
+class SessionControlPoint final : public ControlPointPort {
+ public:
+  SessionControlPoint(const ControlPointRecords& move, const MachineKinematics& kinematics,
+                      const OffsetMemory& offsets, ToolTable& tools,
+                      const NcPassSources& sources, RunRecords& records, Host& shell);
+
+  const MachinePositionState& Position() const override { return position_; }
+  AxisPosition Convert(const AxisPosition& values, bool toMachine) const override;
+  bool MoveTo(const AxisPosition& values, bool machine) const override;
+  void RestartAt(const AxisPosition& programPosition) const override;
+  ControlPointPlace Keep() const override;
+  void PutBack(const ControlPointPlace& place) const override;
+
+ private:
+  const ControlPointRecords& move_;
+  const MachineKinematics& kinematics_;
+  const OffsetMemory& offsets_;
+  ToolTable& tools_;
+  const NcPassSources& sources_;
+  RunRecords& records_;
+  Host& shell_;
+  // What the dialogs show, read while the NC state is the main thread's.
+  const MachinePositionState& position_;
 };
 
 // The session's steps a dialog asks for after its OK: the pitch set taken
@@ -417,7 +457,7 @@ struct SessionPorts {
   StatusPanesPort StatusPanes;
   AutomationRecords Automation;
   DialogRecords Dialogs;
-  ControlPointPort ControlPoint;
+  SessionControlPoint ControlPoint;
   DialogSteps AfterDialog;
   ToolListPort ToolList;
   DocumentPorts Documents;

@@ -229,7 +229,7 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   p_.Control.AskShell = [this] { queue_.Post([this] { RunTimerTick(); }); };
   thread_.Start(p_.ThreadBody, ThreadPriority::kBelowNormal, [this] { RunTimerTick(); });
   SetRunTimer();
-  if (ShowBusyCursor) ShowBusyCursor();
+  if (Cursor != nullptr) Cursor->Show();
 }
 
 void CuttingRunControl::TakeUndoBackup() {
@@ -300,7 +300,7 @@ void CuttingRunControl::StartCutTimer() {
   StopCutTimer();
   control.StopRequest.store(0);
   SetRunTimer();
-  if (ShowBusyCursor) ShowBusyCursor();
+  if (Cursor != nullptr) Cursor->Show();
 }
 
 void CuttingRunControl::DropPickOfStop() {
@@ -328,7 +328,7 @@ void CuttingRunControl::StopCutTimer() {
 
 void CuttingRunControl::EndBusyCursor(int32_t timerId) {
   KillTimer(timerId);
-  if (RestoreCursor) RestoreCursor();
+  if (Cursor != nullptr) Cursor->Restore();
 }
 
 void CuttingRunControl::PauseCutting() {

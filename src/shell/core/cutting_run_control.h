@@ -25,6 +25,7 @@
 #include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
 #include "shell/core/frame_sink.h"
+#include "shell/core/working_cursor.h"
 #include "shell/core/shell_state.h"
 #include "simulation/nc_data_check.h"
 #include "simulation/session_ports.h"
@@ -161,13 +162,10 @@ class CuttingRunControl : public RunCommandPort {
   std::function<void(MovieRequest)> OnRecordingRequest;
   // Called on the main thread once a run has ended and been reported.
   std::function<void()> OnEnded;
-  // Called on the main thread when the run's thread starts or goes on after
-  // a stop: the window shows that the program works. Empty: no window.
-  std::function<void()> ShowBusyCursor;
-  // Called on the main thread when the busy cursor ends (the run stops at a
-  // stop, ends or is aborted): the window puts its own cursor back. Empty:
-  // no window.
-  std::function<void()> RestoreCursor;
+  // Shown on the main thread when the run's thread starts or goes on after
+  // a stop (the window shows that the program works), restored when the
+  // run stops at a stop, ends or is aborted. None: no window.
+  WorkingCursor* Cursor = nullptr;
   // With no window to show the run, one line of progress at most every
   // second: the block's line number, the share of the program read and the
   // time since the run's start ("Cut: line 120, 35.2% of the program,

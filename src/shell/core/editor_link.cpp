@@ -282,7 +282,7 @@ void EditorWindowSearch::Start(EditorLink& link, const std::string& program,
   if (!Searching()) return;
   timers_.Set(kEditorSearchTimer, kEditorWindowPollMs, [this] { Look(); });
   busy_ = true;
-  if (ShowBusyCursor) ShowBusyCursor();
+  if (Cursor != nullptr) Cursor->Show();
 }
 
 void EditorWindowSearch::LookNow() {
@@ -317,7 +317,7 @@ void EditorWindowSearch::End() {
   ncPath_.clear();
   if (!busy_) return;
   busy_ = false;
-  if (RestoreCursor) RestoreCursor();
+  if (Cursor != nullptr) Cursor->Restore();
 }
 
 bool OpenInEditor(EditorLink& link, const EditorSettings& settings, Host& host,

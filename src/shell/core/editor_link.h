@@ -15,6 +15,7 @@
 #include "definitions/settings.h"
 #include "platform/host.h"
 #include "platform/timers.h"
+#include "shell/core/working_cursor.h"
 
 namespace vestan {
 
@@ -115,10 +116,9 @@ class EditorWindowSearch {
   void End();
 
   // The window's busy cursor while the search waits, and its own cursor
-  // back at every end (found, not found, given up, ended). Empty: no
+  // back at every end (found, not found, given up, ended). None: no
   // window.
-  std::function<void()> ShowBusyCursor;
-  std::function<void()> RestoreCursor;
+  WorkingCursor* Cursor = nullptr;
 
  private:
   void Look();

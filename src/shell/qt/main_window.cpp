@@ -139,6 +139,36 @@ class StatusPartLayout : public QObject {
   bool pending_ = false;
 };
 
+// A run's cursor: the view's busy cursor while the run's thread works.
+class RunCursor final : public WorkingCursor {
+ public:
+  RunCursor(ViewWidget& view, BusyCursor& busy) : view_(view), busy_(busy) {}
+  void Show() override { view_.SetRunBusy(true); }
+  void Restore() override {
+    busy_.End();
+    view_.SetRunBusy(false);
+  }
+
+ private:
+  ViewWidget& view_;
+  BusyCursor& busy_;
+};
+
+// While a started editor's window is looked for, the wait cursor over the
+// whole program; the window answers meanwhile.
+class EditorSearchCursor final : public WorkingCursor {
+ public:
+  explicit EditorSearchCursor(ViewWidget& view) : view_(view) {}
+  void Show() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  void Restore() override {
+    QApplication::restoreOverrideCursor();
+    view_.RestoreCursor();
+  }
+
+ private:
+  ViewWidget& view_;
+};
+
 }  // namespace
 
 Qt::Alignment StatusTextAlignment(std::string_view text) {
@@ -311,19 +341,11 @@ void MainWindow::Open(ShellContext& context) {
   busy_.Ended = [this] { view_->RestoreCursor(); };
   view_->SetLongWorkTest([this] { return busy_.Held(); });
   // A run shows the view's busy cursor while its thread works.
-  context.Runs.ShowBusyCursor = [this] { view_->SetRunBusy(true); };
-  context.Runs.RestoreCursor = [this] {
-    busy_.End();
-    view_->SetRunBusy(false);
-  };
+  runCursor_ = std::make_unique<RunCursor>(*view_, busy_);
+  context.Runs.Cursor = runCursor_.get();
   context.Dispatcher.MouseModeChosen = [this](int32_t mode) { view_->ShowMouseModeCursor(mode); };
-  // While a started editor's window is looked for, the wait cursor over
-  // the whole program; the window answers meanwhile.
-  context.EditorSearch.ShowBusyCursor = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
-  context.EditorSearch.RestoreCursor = [this] {
-    QApplication::restoreOverrideCursor();
-    view_->RestoreCursor();
-  };
+  searchCursor_ = std::make_unique<EditorSearchCursor>(*view_);
+  context.EditorSearch.Cursor = searchCursor_.get();
   // A pane's command goes as its menu item would, greyed or not.
   panes_ = std::make_unique<InfoPanes>(context, *this, [this](CommandId id) {
     if (QAction* action = ActionOf(id)) {
@@ -424,11 +446,9 @@ void MainWindow::Detach() {
   busy_.Ended = nullptr;
   if (context_ != nullptr) {
     context_->EditorSearch.End();
-    context_->EditorSearch.ShowBusyCursor = nullptr;
-    context_->EditorSearch.RestoreCursor = nullptr;
+    context_->EditorSearch.Cursor = nullptr;
     context_->Window.Progress.Pump.SetBusyCursor = nullptr;
-    context_->Runs.ShowBusyCursor = nullptr;
-    context_->Runs.RestoreCursor = nullptr;
+    context_->Runs.Cursor = nullptr;
     context_->Dispatcher.MouseModeChosen = nullptr;
   }
   panes_.reset();

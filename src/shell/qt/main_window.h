@@ -23,6 +23,7 @@
 #include "shell/core/command_ids.h"
 #include "shell/core/desktop_rules.h"
 #include "shell/core/shell_platform.h"
+#include "shell/core/working_cursor.h"
 #include "shell/qt/busy_cursor.h"
 #include "shell/qt/view_widget.h"
 
@@ -165,6 +166,9 @@ class MainWindow : public QMainWindow {
   ShellContext* context_ = nullptr;
   TimerTable& timers_;
   BusyCursor busy_;
+  // The cursors of a run and of the search for a started editor's window.
+  std::unique_ptr<WorkingCursor> runCursor_;
+  std::unique_ptr<WorkingCursor> searchCursor_;
   DeferredRedraw deferred_;
   QMenu* popup_ = nullptr;
   QFont statusFont_;

@@ -382,10 +382,15 @@ TEST(RunControl, RunTimerIntervalFollowsTheModeOnTheNextTick) {
 // the thread's end, with no end message and nothing cut after the stop.
 // The busy cursor shows while the thread works, not while it is held.
 TEST(RunControl, HeldAtAStopResumesWithGAndEscapeFinishesTheRun) {
+  // Declared first: the run's end may still restore it.
+  struct : WorkingCursor {
+    bool Busy = false;
+    void Show() override { Busy = true; }
+    void Restore() override { Busy = false; }
+  } cursor;
   RunFixture f;
-  bool busy = false;
-  f.Run.ShowBusyCursor = [&] { busy = true; };
-  f.Run.RestoreCursor = [&] { busy = false; };
+  const bool& busy = cursor.Busy;
+  f.Run.Cursor = &cursor;
   f.S.Defs.Controller.StopOption = 1;
   f.Program("stop.nc", std::string("M00\n") + kSlot + "M00\nG00 X-10. Y20. Z-5.\n");
   const AxisPosition before = f.S.Records.Nc().Position.ProgramPosition;

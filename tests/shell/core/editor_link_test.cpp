@@ -324,10 +324,16 @@ TEST(EditorLink, TheEditorsWindowIsLookedForOnTheTimersUntilItShows) {
     RecordingHost host;
     if (c.Desktop) host.Windows = {{1, "VESTAN9", "vestan9", 0, 0, 0}};
     if (c.ShowsAfter == 0) host.Windows.push_back(editor);
+    // Declared first: the search's end restores it.
+    struct : WorkingCursor {
+      int32_t Shown = 0, Restored = 0;
+      void Show() override { ++Shown; }
+      void Restore() override { ++Restored; }
+    } cursor;
     EditorWindowSearch search(timers, host);
-    int32_t shown = 0, restored = 0;
-    search.ShowBusyCursor = [&] { ++shown; };
-    search.RestoreCursor = [&] { ++restored; };
+    const int32_t& shown = cursor.Shown;
+    const int32_t& restored = cursor.Restored;
+    search.Cursor = &cursor;
     EditorLink link;
     ASSERT_TRUE(OpenInEditor(link, settings, host, "/w/p.nc", 1, &search)) << c.What;
     int ticks = 0;
