@@ -52,8 +52,10 @@ std::unique_ptr<vestan::ShellPlatform> WindowPlatform(vestan::SharedModule& modu
 
 int main(int argc, char* argv[]) {
   // First: a SIGTERM or SIGINT from here to the process's end asks it to end
-  // (143, 130) rather than killing it, the start-up's first moments and the
-  // last ones after the log's last line included.
+  // rather than killing it: while the job runs it ends with 143 or 130 (one
+  // taken before the job's watcher is there is answered when it comes), and
+  // once the job has ended (after the log's last line) the job's own code
+  // stands.
   vestan::InstallTerminationHandler();
   // Images and movies without a window are drawn by Mesa, whose shader cache
   // would otherwise go into the user's cache folder: a headless job leaves

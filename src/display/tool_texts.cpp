@@ -26,9 +26,8 @@ enum ToolLabel : size_t {
   kLabelShaft = 23,
 };
 
-// Width of the text column and of the holder column, and the cleared width,
-// in pixels at scale 1.
-constexpr int32_t kColumnWidth = 80;
+// Width of the holder column, and the cleared width, in pixels at scale 1
+// (the text column's: kToolParameterColumnWidth).
 constexpr int32_t kHolderColumnWidth = 70;
 constexpr int32_t kClearedWidth = 150;
 
@@ -115,7 +114,7 @@ ToolParameterFacts ToolParameterFactsOf(const Definitions& defs, const ToolPanel
 }
 
 CanvasRect ToolParameterArea(const CanvasRect& figure, int32_t columnWidth) {
-  const double scale = columnWidth / static_cast<double>(kColumnWidth);
+  const double scale = columnWidth / static_cast<double>(kToolParameterColumnWidth);
   return {figure.Right + 4, figure.Top - 1,
           figure.Right + 6 + static_cast<int32_t>(kClearedWidth * scale + 0.5), figure.Bottom + 2};
 }
@@ -126,7 +125,7 @@ ToolParameterTexts FormatToolParameters(const CanvasRect& figure, int32_t lineHe
   (void)tool;
   ToolParameterTexts out;
   if (facts.Batch) return out;
-  const double scale = facts.ColumnWidth / static_cast<double>(kColumnWidth);
+  const double scale = facts.ColumnWidth / static_cast<double>(kToolParameterColumnWidth);
   const auto scaled = [scale](int32_t pixels) {
     return static_cast<int32_t>(pixels * scale + 0.5);
   };

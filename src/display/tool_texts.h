@@ -25,6 +25,9 @@ std::string GetToolTypeName(const ToolRecord& tool, bool english);
 
 inline constexpr size_t kToolLabelCount = 25;
 
+// The text column's width in pixels at scale 1.
+inline constexpr int32_t kToolParameterColumnWidth = 80;
+
 // What the parameter texts read besides the tool's records.
 struct ToolParameterFacts {
   // The 25 labels of the language in use (LocalizedLabels::ToolParameterLabels).
@@ -37,7 +40,7 @@ struct ToolParameterFacts {
   bool Batch = false;
   // Width of the text column in pixels; the holder column and the cleared
   // area scale with it (enlarged window).
-  int32_t ColumnWidth = 80;
+  int32_t ColumnWidth = kToolParameterColumnWidth;
 };
 
 struct ToolParameterLine {

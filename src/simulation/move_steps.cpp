@@ -32,7 +32,6 @@ namespace vestan {
 
 namespace {
 
-
 // The records one move's steps work on.
 struct StepWork {
   StepWork(NcMoveRecord& move, MoveStepRecords& step)
@@ -115,8 +114,7 @@ void RaiseAlarm(StepWork& w, int32_t code, const std::string& why) {
 // between two steps.
 bool WindowAtRest(const StepWork& w) {
   return w.View.EveryFrame.load() == 0 && w.Control.RedrawOnce.load() == 0 &&
-         (w.View.WindowBehind.load() != 0 ||
-          SteadyNanoseconds() < w.View.WindowRestsUntil.load());
+         (w.View.WindowBehind.load() != 0 || SteadyNanoseconds() < w.View.WindowRestsUntil.load());
 }
 
 // The redraw handshake: the frame published, the records lent to the main
@@ -247,8 +245,14 @@ struct StepChecks {
 
 StructureCheckContext ChecksContext(const StepWork& w, InterferenceHits& hits) {
   const MoveStepRecords& s = w.S;
-  return {s.Meshes,      s.Defs.Machine, s.Defs.Kinematics, s.Defs.Controller,
-          s.Defs.Checks, s.Nc.Position,  s.Work,            hits};
+  return {s.Meshes,
+          s.Defs.Machine,
+          s.Defs.Kinematics,
+          s.Defs.Controller,
+          s.Defs.Checks,
+          s.Nc.Position,
+          s.Work,
+          hits};
 }
 
 void RunStructureChecks(StructureCheckContext& context, const StepChecks& on, const Vec3& tip) {
@@ -442,8 +446,7 @@ bool CheckCuttingLoad(StepWork& w, double removed, double stepLength, bool write
   if (!writeLines) return false;
   if (!w.Pass.Reports.LimitStream)
     OpenCuttingLimitReport(w.Pass.Reports, w.Pass.ReportLinks, w.Defs.Tools, w.Running.Tool);
-  WriteCuttingLimitLine(w.Pass.Reports, w.Nc, PoseOf(w), measured,
-                        CodingOfLanguage(w.Pass.ReportLinks.EnglishMode != 0));
+  WriteCuttingLimitLine(w.Pass.Reports, w.Pass.ReportLinks, PoseOf(w), measured);
   return false;
 }
 
@@ -572,7 +575,7 @@ Vec3 ToolAxisAt(const NcPassRecords& records, const AxisPosition& program) {
 ToolVectorMove PrepareToolVectorMove(const NcContext& nc, const NcMoveRecord& running,
                                      const NcPassRecords& records, const MoveStepPlan& plan,
                                      int64_t n) {
-  const AxisPosition& start = plan.Start;
+  const AxisPosition& start = plan.Path.Start;
   const AxisPosition& end = plan.End;
   ToolVectorMove v;
   if (running.Modes.ToolAxisMode != kToolAxisVector) return v;
@@ -653,8 +656,7 @@ MoveStepPlan PlanMoveSteps(const NcContext& nc, const NcMoveRecord& running,
   plan.RotaryInputs = MakeRotaryModalInputs(nc, records);
 
   // Radii, deltas and length factors.
-  plan.Transformed = path.Transformed;
-  const AxisPosition& start = plan.Start = path.Start;
+  const AxisPosition& start = path.Start;
   AxisPosition& end = plan.End = path.End;
   st.EndRadii = ComputeRotaryRadii(defs.Kinematics, ctl, nc.Position.ReferenceLength,
                                    AddWorkOffset(end, offset));
@@ -729,7 +731,7 @@ void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, in
     nc.Position.MachinePosition = at;
     return;
   }
-  const AxisPosition& start = plan.Start;
+  const AxisPosition& start = plan.Path.Start;
   AxisPosition at = plan.End;
   if (i != n) {
     if (plan.Arc) {
@@ -755,7 +757,7 @@ void PlaceMoveStep(MoveStepPlan& plan, NcContext& nc, NcPassRecords& records, in
 
 void KeepMoveEnd(const MoveStepPlan& plan, NcMove& move) {
   if (plan.MachineMove) return;
-  if (!plan.Transformed) {
+  if (!plan.Path.Transformed) {
     move.End = plan.End;
     return;
   }
@@ -771,7 +773,6 @@ struct MoveStepping {
 
   StepWork& W;
   MoveStepPlan Plan;
-  bool Rapid = false;
   // The interference check watches this move's steps (a rapid, or a feed at
   // the rapid feedrate or above).
   bool Armed = false;
@@ -779,10 +780,9 @@ struct MoveStepping {
   bool Together = false;
   // A step's cut raised an alarm.
   bool Alarm = false;
+  // The tool has a cutting-load limit: the steps measure their removal.
   bool CheckLoad = false;
-  double Pitch = 0.0;
   double StepLength = 0.0;
-  int64_t Steps = 0;
 };
 
 // Plans the move and settles what must happen before its first step: the
@@ -800,7 +800,7 @@ std::optional<MoveEnd> BeginMoveSteps(MoveStepping& m) {
   st.End = MoveEnd::kNone;
   MoveStepPlan& plan = m.Plan = PlanMoveSteps(w.Nc, w.Running, w.Records, st);
   const std::array<double, 5>& delta = plan.Delta;
-  const bool rapid = m.Rapid = plan.Rapid;
+  const bool rapid = plan.Rapid;
   m.Armed = w.Checks.Interference != 0 && (rapid || w.Running.Feed >= w.Checks.RapidFeedrate);
   m.Together = StepsCutTogether(w, m.Armed);
   // Steps the moves before left waiting join this move's only when it is
@@ -809,8 +809,8 @@ std::optional<MoveEnd> BeginMoveSteps(MoveStepping& m) {
   if (!batch.Steps.empty()) {
     const bool locked = modes.QueuedEnd == 0 && ((delta[3] != 0.0 && modes.RotaryLocked[0] != 0) ||
                                                  (delta[4] != 0.0 && modes.RotaryLocked[1] != 0));
-    const bool jumps = (w.Defs.Settings.IgnoreG00 != 0 && rapid) ||
-                       (plan.Length < ctl.Tolerance && !plan.Forced);
+    const bool jumps =
+        (w.Defs.Settings.IgnoreG00 != 0 && rapid) || (plan.Length < ctl.Tolerance && !plan.Forced);
     if ((locked || jumps || plan.Count < 0 || !m.Together || !(batch.Mode == w.PoseMode())) &&
         !CutGatheredSteps(w))
       return st.End = MoveEnd::kAbort;
@@ -831,8 +831,8 @@ std::optional<MoveEnd> BeginMoveSteps(MoveStepping& m) {
   if (w.Defs.Settings.IgnoreG00 != 0 && rapid) return Jump(w, plan.End);
   if (plan.Length < ctl.Tolerance && !plan.Forced) return Jump(w, plan.End);
 
-  const double pitch = m.Pitch = w.Defs.Settings.Pitch.MovePitch;
-  const int64_t n = m.Steps = plan.Count;
+  const double pitch = w.Defs.Settings.Pitch.MovePitch;
+  const int64_t n = plan.Count;
   if (n < 0) {
     RaiseAlarm(w, kAlarmMoveSteps,
                !(pitch > 0.0) ? "the move pitch is 0 or less"
@@ -846,6 +846,7 @@ std::optional<MoveEnd> BeginMoveSteps(MoveStepping& m) {
   w.Control.ShowSteps.store(showSteps ? 1 : 0);
   m.StepLength = plan.Length / static_cast<double>(n);
   SetMoveStepCount(plan, w.Nc, w.Running, w.Records, n);
+  m.CheckLoad = CuttingLoadLimit(w, m.StepLength) != nullptr;
   return std::nullopt;
 }
 
@@ -854,11 +855,11 @@ std::optional<MoveEnd> BeginMoveSteps(MoveStepping& m) {
 bool CutMoveStep(MoveStepping& m, int64_t i) {
   StepWork& w = m.W;
   MoveStepState& st = w.St;
-  const int64_t n = m.Steps;
+  const int64_t n = m.Plan.Count;
   // 5., 6. The cut and the structure checks.
   ResetInterferenceFlags(w.Run.Hits);
   w.Run.PoseRemovedVolume = 0.0;
-  if (!CutStep(w, m.Pitch)) {
+  if (!CutStep(w, w.Defs.Settings.Pitch.MovePitch)) {
     m.Alarm = true;
     return false;
   }
@@ -872,7 +873,7 @@ bool CutMoveStep(MoveStepping& m, int64_t i) {
   const bool spindle = SpindleAlarm(w, removed);
   const bool kernel = KernelAlarm(hits);
   const bool raised =
-      (m.Rapid && removed && m.Armed) || spindle || kernel || AnyInterferenceFlag(hits) != 0;
+      (m.Plan.Rapid && removed && m.Armed) || spindle || kernel || AnyInterferenceFlag(hits) != 0;
   if (raised) {
     hits.StepAlarmFlag = 1;
     st.BlockAlarm = 1;
@@ -926,7 +927,7 @@ bool TakeMoveStep(MoveStepping& m, StepGathering& g, int64_t i) {
   StepWork& w = m.W;
   MoveStepState& st = w.St;
   GatheredSteps& batch = w.Pass.Gathered;
-  const int64_t n = m.Steps;
+  const int64_t n = m.Plan.Count;
   // 2., 3. Cut attributes and the machine position.
   SetCutAttributes(w);
   UpdateStepPosition(w);
@@ -954,7 +955,7 @@ bool TakeMoveStep(MoveStepping& m, StepGathering& g, int64_t i) {
     // material away.
     step.Pose = {w.Position.ToolTip, w.Position.ToolAxis, w.Run.CutFaceFlags,
                  w.Run.CutFaceAttributes, true};
-    step.Rapid = m.Rapid;
+    step.Rapid = m.Plan.Rapid;
     step.CycleRapid = w.CycleRapid();
     step.CheckLoad = m.CheckLoad;
     step.StepLength = m.StepLength;
@@ -1024,7 +1025,6 @@ MoveEnd InterpolateMove(NcMoveRecord& running, MoveStepRecords& step) {
   StepWork w(running, step);
   MoveStepping m(w);
   if (const std::optional<MoveEnd> end = BeginMoveSteps(m)) return *end;
-  m.CheckLoad = CuttingLoadLimit(w, m.StepLength) != nullptr;
   StepGathering gathering(w);
   StepMove(m.Plan, w.Nc, w.Records, [&](int64_t i) { return TakeMoveStep(m, gathering, i); });
   return EndMoveSteps(m);
@@ -1071,8 +1071,8 @@ MoveEnd InterpolateNurbsMove(NcMoveRecord& move, MoveStepRecords& step) {
     TracePose(w, status, w.Position.ToolTip, w.Position.ToolAxis);
     if (status == kStepAlarm) {
       st.BlockAlarm = 1;
-      stopHit = CheckStopOnInterference(w.Running, w.Run, w.Checks, w.S.Work,
-                                        w.Pass.Reports.Stops) != 0;
+      stopHit =
+          CheckStopOnInterference(w.Running, w.Run, w.Checks, w.S.Work, w.Pass.Reports.Stops) != 0;
       return false;
     }
     if (step.Index == step.Count && step.Span == step.Last) w.Control.RunEndedByCheck.store(0);

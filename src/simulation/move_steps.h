@@ -48,13 +48,12 @@ struct ToolVectorMove {
 // The steps of an ordinary move as its block gives them. The run and the
 // path drawing both step through this, so the drawn path is the run's.
 struct MoveStepPlan {
-  // The move's path as its record carries it.
+  // The move's path as its record carries it: under a rotation, a mirror
+  // image or an OSP work-offset rotation the steps run between the places
+  // the block end gives (Path.Transformed).
   NcMovePath Path;
-  // Under a rotation, a mirror image or an OSP work-offset rotation the
-  // steps run between the places the block end gives.
-  bool Transformed = false;
-  AxisPosition Start{};
-  AxisPosition End{};  // its rotary axes by the route taken
+  // Where the steps end: the path's end, its rotary axes by the route taken.
+  AxisPosition End{};
   std::array<double, 5> Delta{};
   double LengthFactorA = 0.0;
   double LengthFactorB = 0.0;

@@ -96,8 +96,9 @@ std::string LinePrefix(const NcContext& nc, std::optional<TextCoding> coding) {
   return std::to_string(static_cast<int32_t>(nc.Modal.MainLineCounter)) + ":";
 }
 
-// The position of a report entry: the line prefix and the NC line.
-std::string ReportPosition(const NcContext& nc, TextCoding coding) {
+// The position of an entry: the line prefix and the NC line, escaped for a
+// report (for the log, none: as they are).
+std::string ReportPosition(const NcContext& nc, std::optional<TextCoding> coding) {
   return LinePrefix(nc, coding) + LineWithEnd(nc.Line.View(), coding);
 }
 
@@ -117,10 +118,13 @@ void AppendPose(std::string& text, const ReportPose& pose) {
   }
 }
 
+// Opens a report in its temporary file. One that could not be created is
+// not tried again in the run (the steps would ask on every step).
 void CreateReport(ReportStream& stream, RunReports& reports, RunReportLinks& links,
                   ReportFile report) {
+  if (reports.CreateWarned[report] != 0) return;
   const std::string_view name = kReportNames[report];
-  if (stream.Open(name) != kFileReplaced && reports.CreateWarned[report] == 0) {
+  if (stream.Open(name) != kFileReplaced) {
     reports.CreateWarned[report] = 1;
     links.Shell.Log(FormatInterferenceText(InterferenceTextId::kReportNotCreated, links.EnglishMode,
                                            std::string(name).c_str()));
@@ -128,12 +132,14 @@ void CreateReport(ReportStream& stream, RunReports& reports, RunReportLinks& lin
 }
 
 // Closes a report, which puts it in place; a write, close or rename that
-// failed is logged (the last report then stays).
-void FinishReport(ReportStream& stream, RunReportLinks& links, ReportFile report) {
-  if (!stream) return;
-  if (stream.Commit() != kFileReplaced)
+// failed is logged, and false: the last run's report then stays, not to be
+// shown as this one's.
+bool FinishReport(ReportStream& stream, RunReportLinks& links, ReportFile report) {
+  if (!stream) return false;
+  if (stream.Commit() == kFileReplaced) return true;
     links.Shell.Log(FormatInterferenceText(InterferenceTextId::kReportNotWritten, links.EnglishMode,
                                            std::string(kReportNames[report]).c_str()));
+  return false;
 }
 
 void OpenOnDesktop(RunReportLinks& links, ReportFile report) {
@@ -228,9 +234,7 @@ ReportFile InterferenceReportFile(const RunReports& reports) {
 
 }  // namespace
 
-std::string PositionText(const NcContext& nc) {
-  return LinePrefix(nc, std::nullopt) + LineWithEnd(nc.Line.View(), std::nullopt);
-}
+std::string PositionText(const NcContext& nc) { return ReportPosition(nc, std::nullopt); }
 
 void ResetRunReports(RunReports& reports) {
   reports.AlarmStream.Commit();
@@ -267,8 +271,9 @@ std::function<void(const NcContext&, double)> RadiusOffsetAlarmWriter(RunReports
 void CloseAlarmReport(RunReports& reports, RunReportLinks& links, int32_t alarmReportOption) {
   reports.OffsetAlarm = 0;
   if (!reports.AlarmStream) return;
-  FinishReport(reports.AlarmStream, links, kAlarmReport);
-  if (links.BatchMode == 0 && alarmReportOption == kRadiusOpen) OpenOnDesktop(links, kAlarmReport);
+  if (FinishReport(reports.AlarmStream, links, kAlarmReport) && links.BatchMode == 0 &&
+      alarmReportOption == kRadiusOpen)
+    OpenOnDesktop(links, kAlarmReport);
 }
 
 void OpenInterference2Report(RunReports& reports, RunReportLinks& links) {
@@ -342,8 +347,9 @@ void CloseInterferenceReport(RunReports& reports, RunReportLinks& links) {
   stops.Flags = {};
   if (reports.InterferenceStream) {
     const ReportFile report = InterferenceReportFile(reports);
-    FinishReport(reports.InterferenceStream, links, report);
-    if (links.BatchMode == 0 && links.NoReportOpening == 0) OpenOnDesktop(links, report);
+    if (FinishReport(reports.InterferenceStream, links, report) && links.BatchMode == 0 &&
+        links.NoReportOpening == 0)
+      OpenOnDesktop(links, report);
   }
   reports.DetailedReport = 0;
 }
@@ -366,10 +372,10 @@ void OpenCuttingLimitReport(RunReports& reports, RunReportLinks& links, const To
   reports.LimitLineCount = 0;
 }
 
-void WriteCuttingLimitLine(RunReports& reports, const NcContext& nc, const ReportPose& pose,
-                           double value, TextCoding coding) {
+void WriteCuttingLimitLine(RunReports& reports, RunReportLinks& links, const ReportPose& pose,
+                           double value) {
   if (!reports.LimitStream) return;
-  std::string text = LinePrefix(nc, coding);
+  std::string text = LinePrefix(links.Nc, ReportCoding(links));
   AppendPose(text, pose);
   text += ':';
   AppendFixed(text, value);
@@ -382,8 +388,9 @@ void CloseCuttingLimitReport(RunReports& reports, RunReportLinks& links) {
   if (!reports.LimitStream) return;
   const ReportFile report =
       reports.LimitKind == kLimitReportRate ? kLimitSpeedReport : kLimitReport;
-  FinishReport(reports.LimitStream, links, report);
-  if (reports.LimitLineCount > 0 && links.BatchMode == 0) OpenOnDesktop(links, report);
+  if (FinishReport(reports.LimitStream, links, report) && reports.LimitLineCount > 0 &&
+      links.BatchMode == 0)
+    OpenOnDesktop(links, report);
 }
 
 }  // namespace vestan

@@ -143,9 +143,9 @@ void CloseInterferenceReport(RunReports& reports, RunReportLinks& links);
 void OpenCuttingLimitReport(RunReports& reports, RunReportLinks& links, const ToolTable& tools,
                             int32_t tool);
 // One limit excess: the position, the pose and the value over the limit;
-// a subprogram's name escaped as coding reads it.
-void WriteCuttingLimitLine(RunReports& reports, const NcContext& nc, const ReportPose& pose,
-                           double value, TextCoding coding);
+// a subprogram's name escaped in the report's language.
+void WriteCuttingLimitLine(RunReports& reports, RunReportLinks& links, const ReportPose& pose,
+                           double value);
 // The end of a run: closes the limit report and opens it on the desktop
 // when it holds lines.
 void CloseCuttingLimitReport(RunReports& reports, RunReportLinks& links);

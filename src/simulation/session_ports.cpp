@@ -62,23 +62,13 @@ std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalStat
 
 }  // namespace
 
-SessionControlPoint::SessionControlPoint(const ControlPointRecords& move,
-                                         const MachineKinematics& kinematics,
-                                         const OffsetMemory& offsets, ToolTable& tools,
-                                         const NcPassSources& sources, RunRecords& records,
-                                         Host& shell)
-    : move_(move),
-      kinematics_(kinematics),
-      offsets_(offsets),
-      tools_(tools),
-      sources_(sources),
-      records_(records),
-      shell_(shell),
-      position_(records.Places().Nc.Position) {}
+SessionControlPoint::SessionControlPoint(const ControlPointRecords& move, ToolTable& tools,
+                                         const NcPassSources& sources)
+    : move_(move), tools_(tools), sources_(sources), position_(move.Run.Places().Nc.Position) {}
 
 AxisPosition SessionControlPoint::Convert(const AxisPosition& values, bool toMachine) const {
-  return ConvertControlPoint(kinematics_, offsets_.ActiveWorkOffset, records_.Nc().Position, values,
-                             toMachine);
+  return ConvertControlPoint(move_.Defs.Kinematics, move_.Offsets.ActiveWorkOffset,
+                             move_.Run.Nc().Position, values, toMachine);
 }
 
 bool SessionControlPoint::MoveTo(const AxisPosition& values, bool machine) const {
@@ -88,25 +78,25 @@ bool SessionControlPoint::MoveTo(const AxisPosition& values, bool machine) const
 void SessionControlPoint::RestartAt(const AxisPosition& programPosition) const {
   // The reset starts from the position given; the machine stays where it
   // stands: the program position keeps it, not the start point.
-  NcContext& nc = records_.Nc();
+  NcContext& nc = move_.Run.Nc();
   nc.Position.ProgramPosition = programPosition;
   ResetSessionNc(tools_, nc, sources_);
   nc.Position.ProgramPosition = programPosition;
   nc.Modal.ProgramPosition = programPosition;
-  UpdateSessionPosition(records_, sources_);
+  move_.UpdatePosition();
 }
 
 ControlPointPlace SessionControlPoint::Keep() const {
-  const NcContext& nc = records_.Nc();
+  const NcContext& nc = move_.Run.Nc();
   return {nc.Position, nc.Modal.ProgramPosition};
 }
 
 void SessionControlPoint::PutBack(const ControlPointPlace& place) const {
-  NcContext& now = records_.Nc();
+  NcContext& now = move_.Run.Nc();
   now.Position = place.Position;
   now.Modal.ProgramPosition = place.ModalProgramPosition;
-  UpdateSessionPosition(records_, sources_);
-  shell_.RequestRedraw();
+  move_.UpdatePosition();
+  move_.Shell.RequestRedraw();
 }
 
 SessionPorts::SessionPorts(Session& session)
@@ -118,19 +108,14 @@ SessionPorts::SessionPorts(Session& session)
                       session.Memory, session.Frame,   session.AxisLabels,  session.Display,
                       session.Meshes, session.Modules, session.ToolList,    session.Plugins,
                       session.Records},
-      DetachedPass{session.Shell,    session.App,
-                   session.Defs,     session.Defs.Settings.ControlPoint,
-                   session.Memory,   session.Frame,
-                   session.Program,  session.Modules,
-                   session.Progress, session.Control,
-                   session.Records},
+      DetachedPass{
+          session.Shell,    session.App,     session.Defs,    session.Defs.Settings.ControlPoint,
+          session.Memory,   session.Frame,   session.Program, session.Modules,
+          session.Progress, session.Control, session.Records},
       VerifyReport{session.Shell, session.App, session.Defs, session.Memory.Offsets,
                    session.Records},
-      ControlPointMove{session.Shell,   session.App,
-                       session.Defs,    session.Memory.Offsets,
-                       session.Meshes,  session.Control,
-                       session.Records,
-                       UpdatePosition},
+      ControlPointMove{session.Shell,  session.App,     session.Defs,    session.Memory.Offsets,
+                       session.Meshes, session.Control, session.Records, UpdatePosition},
       Window{session.Shell,
              session.App,
              session.CommandLine,
@@ -154,13 +139,12 @@ SessionPorts::SessionPorts(Session& session)
                session.Progress,
                session.Records.Places().Nc.Position,
                session.Records.Places().RunEndPosition},
-      StatusPanes{Window,
+      StatusPanes{
+          Window,
                   session.Frame,
                   session.AxisLabels,
                   session.Records.Places().Nc.Position,
-                  [&session] {
-                    return SyncGetOffsets(session.Defs, session.Records, session.PassSources);
-                  },
+          [&session] { return SyncGetOffsets(session.Defs, session.Records, session.PassSources); },
                   [&session] {
                     return SyncPutOffsets(session.Modules, session.Memory.Offsets, session.Shell);
                   },
@@ -171,9 +155,8 @@ SessionPorts::SessionPorts(Session& session)
                     UpdatePosition();
                   },
                   [&session](const RunMessageFacts& facts, int32_t message) {
-                    ShowInterferenceMessage(
-                        MessageLinksOf(session.Shell, session.Records, session.Defs, session.App,
-                                       session.Control, facts),
+            ShowInterferenceMessage(MessageLinksOf(session.Shell, session.Records, session.Defs,
+                                                   session.App, session.Control, facts),
                         0, session.Defs.Paths.NcProgram, message);
                   }},
       Automation{session.Shell, session.CommandLine, session.Defs, session.Records.Places().Work},
@@ -188,9 +171,7 @@ SessionPorts::SessionPorts(Session& session)
               session.Records.Places().Work,
               session.Modules,
               RunWatch{session.Control.Records, session.Frames.Published}},
-      ControlPoint{ControlPointMove,        session.Defs.Kinematics, session.Memory.Offsets,
-                   session.Defs.Tools,      session.PassSources,     session.Records,
-                   session.Shell},
+      ControlPoint{ControlPointMove, session.Defs.Tools, session.PassSources},
       AfterDialog{[this] { TakePitchSetting(CurrentTool); },
                   [&session] {
                     if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();
@@ -222,7 +203,8 @@ SessionPorts::SessionPorts(Session& session)
                       return ReadMachineInto(DefinitionReads, clearFlag).State;
                     },
                     UpdatePosition},
-          .Checks = {session.Shell, session.CommandLine, session.Defs.Paths,
+          .Checks = {
+              session.Shell, session.CommandLine, session.Defs.Paths,
                      session.Records.Places().Nc.Modal,
                      [&pass = DetachedPass](int32_t mode, NcCheckResults& results) {
                        return CheckNcData(pass, mode, results);
@@ -230,8 +212,7 @@ SessionPorts::SessionPorts(Session& session)
                      [&pass = DetachedPass](NcCheckResults& results, KeptNcCheck& kept) {
                        return CheckNcDataToKeep(pass, results, kept);
                      },
-                     [&pass = DetachedPass](int32_t mode, NcCheckResults& results,
-                                            const NcRunStart* run) {
+              [&pass = DetachedPass](int32_t mode, NcCheckResults& results, const NcRunStart* run) {
                        return CheckNcDataAfterRun(pass, mode, results, run);
                      },
                      [&pass = DetachedPass](KeptNcCheck& kept, NcCheckResults& results,
@@ -243,9 +224,8 @@ SessionPorts::SessionPorts(Session& session)
                      },
                      [&session](int32_t toLog, const std::string& text, int32_t code) {
                        RunMessageFacts facts;
-                       ShowInterferenceMessage(
-                           MessageLinksOf(session.Shell, session.Records, session.Defs, session.App,
-                                          session.Control, facts),
+                ShowInterferenceMessage(MessageLinksOf(session.Shell, session.Records, session.Defs,
+                                                       session.App, session.Control, facts),
                            toLog, text, code);
                      }},
           .Program = {session.Defs.Paths,
@@ -287,7 +267,8 @@ SessionPorts::SessionPorts(Session& session)
                [this, &session] {
                  return TakeModuleToolData(session.Modules, session.Plugins, CurrentTool);
                }},
-      CuttingRun{Window,
+      CuttingRun{
+          Window,
                  session.CommandLine,
                  session.Defs,
                  session.Records.Places().Work,
@@ -359,8 +340,8 @@ SessionPorts::SessionPorts(Session& session)
                  },
                  [&s = session]() -> std::optional<RunEndFacts> {
                    if (!s.Records.Pass()) return std::nullopt;
-                   return RunEndFindings(*s.Records.Pass(), s.Records.Nc().Modal,
-                                         s.Records.Run().Hits, s.Defs.Checks);
+            return RunEndFindings(*s.Records.Pass(), s.Records.Nc().Modal, s.Records.Run().Hits,
+                                  s.Defs.Checks);
                  },
                  [&s = session](int32_t code, bool toLog) {
                    RunPass& pass = *s.Records.Pass();
@@ -370,8 +351,7 @@ SessionPorts::SessionPorts(Session& session)
                        toLog ? 1 : 0, s.Defs.Paths.NcProgram, code);
                  },
                  UpdatePosition,
-                 [this, &s = session](const OffsetMemory& offsets,
-                                      const AxisPosition& programPosition) {
+          [this, &s = session](const OffsetMemory& offsets, const AxisPosition& programPosition) {
                    // The reset composes the frame from the offsets and puts the
                    // program at the start position, so the run's own start
                    // position is put back after it.

@@ -198,12 +198,13 @@ class ControlPointPort {
   virtual void PutBack(const ControlPointPlace& place) const = 0;
 };
 
-// The session's control point: the records its steps read and write.
+// The session's control point: what putting the machine at a position
+// reads and writes, and the tools and sources the NC state starts again
+// from.
 class SessionControlPoint final : public ControlPointPort {
  public:
-  SessionControlPoint(const ControlPointRecords& move, const MachineKinematics& kinematics,
-                      const OffsetMemory& offsets, ToolTable& tools,
-                      const NcPassSources& sources, RunRecords& records, Host& shell);
+  SessionControlPoint(const ControlPointRecords& move, ToolTable& tools,
+                      const NcPassSources& sources);
 
   const MachinePositionState& Position() const override { return position_; }
   AxisPosition Convert(const AxisPosition& values, bool toMachine) const override;
@@ -214,12 +215,8 @@ class SessionControlPoint final : public ControlPointPort {
 
  private:
   const ControlPointRecords& move_;
-  const MachineKinematics& kinematics_;
-  const OffsetMemory& offsets_;
   ToolTable& tools_;
   const NcPassSources& sources_;
-  RunRecords& records_;
-  Host& shell_;
   // What the dialogs show, read while the NC state is the main thread's.
   const MachinePositionState& position_;
 };

@@ -97,7 +97,8 @@ TEST(RunEnd, SigtermAtAnyMomentOfAJobEndsItWithItsCode) {
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::yield();
     if (t.At == When::kAcross)
-      std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(took * t.Part));
+      std::this_thread::sleep_for(
+          std::chrono::duration_cast<std::chrono::microseconds>(took * t.Part));
     if (t.At == When::kAfterTheLastLine) {
       while (!ended && !Has(p.Read("vestan.log"), "VESTAN9 ended") &&
              std::chrono::steady_clock::now() < deadline)
@@ -222,6 +223,24 @@ TEST(RunEnd, AKilledRunLeavesTheLastReportAndALinkAtItsNameIsReplaced) {
   EXPECT_TRUE(FilesWhere(p, temporary).empty());
 }
 
+// Ended by SIGTERM during a run, the program keeps in the length report the
+// line of the tool the run was cutting with.
+TEST(RunEnd, ARunEndedBySigtermKeepsItsLengthReport) {
+  ExampleFolder p;
+  p.Setting("NAMING MODE(LENGTH)=NO", "NAMING MODE(LENGTH)=AUTO");
+  p.Setting("ARBOR CHECK=YES", "ARBOR CHECK=OUTPUT");
+  const pid_t child =
+      StartInFolder(p, {"-D(-50,-50,80,50,50,110)", "-P(0.2,0.01)", "example.nc", "-X6"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Has(p.Read("err.txt"), "Cut: line") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(child, SIGTERM);
+  ASSERT_EQ(Wait(child).Code, 143) << p.Read("err.txt");
+  const std::string report = p.Read("example_length.txt");
+  EXPECT_TRUE(report.starts_with(std::string(p.Folder / "example.nc") + "\nT01:FLAT END MILL D10:"))
+      << report;
+}
+
 // Whether any of the bytes is in the text.
 bool HasAnyOf(const std::string& text, const std::string& bytes) {
   return text.find_first_of(bytes) != std::string::npos;
@@ -236,8 +255,11 @@ TEST(RunEnd, ControlCharactersOfACommentAreEscapedWhereverTheLineGoes) {
     std::string Comment, Shown, Raw;
   };
   const Case cases[] = {
-      {true, "(\xc2\x9b" "2J \x9b" "2J \x1b]0;t\x07)", "(\\xc2\\x9b2J \\x9b2J \\x1b]0;t\\x07)",
-       "\x1b\x07\x9b\xc2"},
+      {true,
+       "(\xc2\x9b"
+       "2J \x9b"
+       "2J \x1b]0;t\x07)",
+       "(\\xc2\\x9b2J \\x9b2J \\x1b]0;t\\x07)", "\x1b\x07\x9b\xc2"},
       {false, "(\x81\x9b \x1b[2J)", "(\x81\x9b \\x1b[2J)", "\x1b"},
   };
   for (const Case& c : cases) {
@@ -264,7 +286,9 @@ TEST(RunEnd, AProgramNamedWithControlCharactersIsShownEscaped) {
   for (const bool templated : {true, false}) {
     ExampleFolder p;
     if (!templated) fs::remove(p.Folder / "verify_form.def");
-    const std::string name = "a\x1b]0;x\x07" "b\nc.nc";
+    const std::string name =
+        "a\x1b]0;x\x07"
+        "b\nc.nc";
     p.Folder.Write(name, "%\nG90 G54\nG00 X10.\nM30\n%\n");
     ASSERT_EQ(testing::Wait(StartInFolder(p, {name, "-V6"})).Code, 0) << p.Read("err.txt");
     const std::string shownName = "a\\x1b]0;x\\x07b\\x0ac.nc";

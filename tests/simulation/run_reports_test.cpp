@@ -299,6 +299,8 @@ TEST_F(RunReportsTest, AReportThatCouldNotBeWrittenIsLogged) {
   EXPECT_EQ(w_.Host.Texts(Call::kLog),
             (std::vector<std::string>{"Check set to stop: HEADvsVICE at 12:G01 X10. Y5., tool T01",
                                       "interference.txtを最後まで書き込めませんでした。"}));
+  // The last run's report, which stays, is not shown as this run's.
+  EXPECT_EQ(w_.Host.Count(Call::kOpen), 0);
 }
 
 TEST_F(RunReportsTest, CuttingLimitReportsByTheToolsLimitType) {
@@ -316,10 +318,9 @@ TEST_F(RunReportsTest, CuttingLimitReportsByTheToolsLimitType) {
   OpenCuttingLimitReport(w_.Reports, w_.Links(), tools, 3);
   EXPECT_EQ(w_.Reports.LimitKind, kLimitReportSection);
   w_.AtLine(12, "G01 X1.");
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(1, 2, 3, 0, 90), 0.5, TextCoding::kUtf8);
+  WriteCuttingLimitLine(w_.Reports, w_.Links(), ReportPoseAt(1, 2, 3, 0, 90), 0.5);
   w_.InSubprogram("O1000", 3, "G01 X-1.5");
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(-1.5, 0, 10.25, -30, 0), 12.0,
-                        TextCoding::kUtf8);
+  WriteCuttingLimitLine(w_.Reports, w_.Links(), ReportPoseAt(-1.5, 0, 10.25, -30, 0), 12.0);
   EXPECT_EQ(w_.Reports.LimitLineCount, 2);
   CloseCuttingLimitReport(w_.Reports, w_.Links());
   EXPECT_EQ(Written("limitp.txt"), Golden("limitp.txt"));
@@ -365,7 +366,7 @@ TEST_F(RunReportsTest, TheLastReportsStayUntilTheRunClosesItsOwn) {
 
   w_.AtLine(12, "G01 X10. Y5.");
   OpenCuttingLimitReport(w_.Reports, w_.Links(), tools, 3);
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(1, 2, 3, 0, 90), 0.5, TextCoding::kUtf8);
+  WriteCuttingLimitLine(w_.Reports, w_.Links(), ReportPoseAt(1, 2, 3, 0, 90), 0.5);
   WriteRadiusOffsetAlarm(w_.Reports, w_.Links(), kRadiusList, 1.0);
   StopPairs({kPairHeadVice});
   Step(1, 1, {});
@@ -409,7 +410,11 @@ TEST_F(RunReportsTest, ControlCharactersOfTheQuotedLinesAreEscaped) {
   };
   const std::vector<Case> cases{
       {1, "G01 X1. (\x1b]0;owned\x07)", "G01 X1. (\\x1b]0;owned\\x07)"},
-      {1, "G01 X1. (\xc2\x9b" "2J \x9b" "2J \xc3\xa9)", "G01 X1. (\\xc2\\x9b2J \\x9b2J \xc3\xa9)"},
+      {1,
+       "G01 X1. (\xc2\x9b"
+       "2J \x9b"
+       "2J \xc3\xa9)",
+       "G01 X1. (\\xc2\\x9b2J \\x9b2J \xc3\xa9)"},
       {0, "G01 X1. (\x81\x9b \x1b[2J)", "G01 X1. (\x81\x9b \\x1b[2J)"},
   };
   for (const Case& c : cases) {
@@ -419,7 +424,8 @@ TEST_F(RunReportsTest, ControlCharactersOfTheQuotedLinesAreEscaped) {
     StopPairs({kPairHeadVice});
     Step(1, 1, {});
     CloseInterferenceReport(w_.Reports, w_.Links());
-    EXPECT_EQ(Written("interference.txt"),
+    EXPECT_EQ(
+        Written("interference.txt"),
               "<<< INTERFERENCE INFORMATION >>>\n--------------\nHEADvsVICE\n12:" + c.Written + "\n")
         << c.Written;
   }
@@ -427,8 +433,11 @@ TEST_F(RunReportsTest, ControlCharactersOfTheQuotedLinesAreEscaped) {
   AllocToolTables(tools);
   tools.Limits[3].Kind = 11;
   OpenCuttingLimitReport(w_.Reports, w_.Links(), tools, 3);
-  w_.InSubprogram("O1\x1b" "0", 3, "G01 X-1.5");
-  WriteCuttingLimitLine(w_.Reports, w_.Nc, ReportPoseAt(0, 0, 0, 0, 0), 1.0, TextCoding::kUtf8);
+  w_.InSubprogram(
+      "O1\x1b"
+      "0",
+      3, "G01 X-1.5");
+  WriteCuttingLimitLine(w_.Reports, w_.Links(), ReportPoseAt(0, 0, 0, 0, 0), 1.0);
   CloseCuttingLimitReport(w_.Reports, w_.Links());
   EXPECT_TRUE(Written("limitp.txt").starts_with("O1\\x1b0:3:X")) << Written("limitp.txt");
 }

@@ -17,7 +17,6 @@ namespace {
 
 bool UnattendedRunMode(int32_t runMode) { return runMode == 5 || runMode == 6; }
 
-
 }  // namespace
 
 int32_t CuttingModeOfCommand(CommandId command) {
@@ -111,8 +110,13 @@ void CuttingRunControl::KillTimers() {
   for (int32_t id : {kRunTimerId, kStopBlinkTimerId, kBusyCursorTimerId}) KillTimer(id);
 }
 
+// The program is ending with a run under way: its thread has been joined.
+// Every report keeps what the run gathered; none is opened on the desktop.
 void CuttingRunControl::CloseReportsOfAnUnendedRun() {
-  if (p_.Control.CuttingMode.load() != kCuttingIdle) p_.CloseReports(true);
+  if (p_.Control.CuttingMode.load() == kCuttingIdle) return;
+  quiet_ = true;
+  CloseLengthReport();
+  p_.CloseReports(true);
 }
 
 bool CuttingRunControl::RunBusy() const {
@@ -281,8 +285,8 @@ void CuttingRunControl::CloseLengthReport() {
   p_.CloseToolLengths();
   if (!lengthReport_) return;
   const std::string& lines = p_.LengthReportLines;
-  const bool written = std::fwrite(lines.data(), 1, lines.size(), lengthReport_.get()) ==
-                       lines.size();
+  const bool written =
+      std::fwrite(lines.data(), 1, lines.size(), lengthReport_.get()) == lines.size();
   const bool closed = std::fclose(lengthReport_.release()) == 0;
   if (!written || !closed) {
     p_.Window.Shell.Log("The length report " + lengthReportPath_ + " could not be written");
@@ -512,8 +516,8 @@ void CuttingRunControl::LogWhereTheRunStopped() {
 void CuttingRunControl::NormalEnd() {
   const bool suspended = shell_.Run.DisplaySuspended != 0;
   if (!suspended) {
-    for (ShellUpdate what : {ShellUpdate::kNcInfo, ShellUpdate::kStatusLabels,
-                             ShellUpdate::kPositionPanes})
+    for (ShellUpdate what :
+         {ShellUpdate::kNcInfo, ShellUpdate::kStatusLabels, ShellUpdate::kPositionPanes})
       p_.Window.Shell.RequestShellUpdate(what);
   }
   Frame();
@@ -573,8 +577,8 @@ void CuttingRunControl::FinishCutting() {
   control.LinePendingAtStop.store(0);
   DropPickOfStop();
   if (shell_.Run.DisplaySuspended == 0) {
-    for (ShellUpdate what : {ShellUpdate::kNcInfo, ShellUpdate::kStatusLabels,
-                             ShellUpdate::kPositionPanes})
+    for (ShellUpdate what :
+         {ShellUpdate::kNcInfo, ShellUpdate::kStatusLabels, ShellUpdate::kPositionPanes})
       p_.Window.Shell.RequestShellUpdate(what);
   }
   CloseLengthReport();

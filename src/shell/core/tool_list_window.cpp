@@ -63,13 +63,13 @@ ToolListLayout ComputeToolListLayout(int32_t width, int32_t height) {
 int32_t ToolListClientWidth(int32_t minimumWidth, int32_t height) {
   // A few pixels between the last parameter line and the ready box.
   constexpr int32_t kGap = 4;
-  const int32_t kColumnWidth = ToolParameterFacts{}.ColumnWidth;
   const int32_t widest = std::max(minimumWidth, 1) * 4;
   int32_t width = std::max(minimumWidth, 1);
   for (; width < widest; ++width) {
     const ToolListLayout l = ComputeToolListLayout(width, height);
     const ToolListRect& f = l.Figure;
-    const CanvasRect texts = ToolParameterArea({f.Left, f.Top, f.Right, f.Bottom}, kColumnWidth);
+    const CanvasRect texts =
+        ToolParameterArea({f.Left, f.Top, f.Right, f.Bottom}, kToolParameterColumnWidth);
     if (l.Pockets[kReadyPocket].Left >= texts.Right + kGap) break;
   }
   return width;
@@ -117,14 +117,19 @@ EnlargedPlace PlanEnlargedWindow(int32_t windowLeft, int32_t windowWidth, int32_
   return p;
 }
 
-std::string ToolListTitle(int32_t englishMode) { return englishMode != 0 ? "Tool Dialog" : "工具表示"; }
+std::string ToolListTitle(int32_t englishMode) {
+  return englishMode != 0 ? "Tool Dialog" : "工具表示";
+}
 
 std::string ToolListButtonText(ToolListButton button, int32_t englishMode) {
   const bool en = englishMode != 0;
   switch (button) {
-    case kFirstToolButton: return en ? "1-st" : "先頭";
-    case kEditorButton: return en ? "Editor" : "編集";
-    case kChangeButton: return en ? "Change" : "変更";
+    case kFirstToolButton:
+      return en ? "1-st" : "先頭";
+    case kEditorButton:
+      return en ? "Editor" : "編集";
+    case kChangeButton:
+      return en ? "Change" : "変更";
   }
   return {};
 }

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QPushButton>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -22,8 +21,8 @@ namespace vestan {
 class ToolListWidget : public QWidget {
  public:
   // The client size as the window opens: this height, and this width or
-  // wider, as far as the parameter lines beside the figure need in the
-  // window's font.
+  // wider, as far as the parameter lines need to stand left of the
+  // magazine.
   static constexpr int kClientWidth = 550;
   static constexpr int kClientHeight = 150;
 

@@ -80,8 +80,8 @@ std::vector<LadderCase> LadderCases() {
     RunEndFacts f;
     f.Hits.Pairs[pair] = 1;
     f.Hits.ArborHitFlag = 1;  // below every pair
-    cases.push_back({kPairCheckKeys[pair], f, breaking,
-                     CodeOfPair(static_cast<InterferencePair>(pair))});
+    cases.push_back(
+        {kPairCheckKeys[pair], f, breaking, CodeOfPair(static_cast<InterferencePair>(pair))});
   }
   RunEndFacts attachment;
   attachment.Hits.AttachmentHitFlag = 1;
@@ -265,7 +265,8 @@ struct RunFixture {
   }
   ~RunFixture() {
     // The run's timers must not end the run while the thread is joined.
-    for (int32_t id : {kRunTimerId, kStopBlinkTimerId}) Queue.Timers().Kill({kMainWindowTimers, id});
+    for (int32_t id : {kRunTimerId, kStopBlinkTimerId})
+      Queue.Timers().Kill({kMainWindowTimers, id});
     Hold.store(false);
     S.Control.Abort.store(1);
     S.Control.Paused.store(0);
@@ -317,7 +318,8 @@ TEST(RunControl, RunCommandCutsWritesTheLengthReportAndEndsIdle) {
   EXPECT_EQ(f.S.Control.CuttingMode.load(), kCuttingIdle);
   EXPECT_GT(f.Removed(), 0.0);
   int32_t backups = 0;
-  for (const std::string& text : f.Host.StatusTexts()) backups += text == "バックアップ中(C-Key=UNDO)";
+  for (const std::string& text : f.Host.StatusTexts())
+    backups += text == "バックアップ中(C-Key=UNDO)";
   EXPECT_EQ(backups, 1);
   // The backup's text goes with the run: part 0 is empty once it is idle.
   EXPECT_EQ(f.Shell.Status[0], "");
@@ -331,6 +333,29 @@ TEST(RunControl, RunCommandCutsWritesTheLengthReportAndEndsIdle) {
   EXPECT_FALSE(f.Run.RunTimerRunning());
   EXPECT_TRUE(FindCommand(f.Shell.Menu, CommandId::kRealCutting) == nullptr ||
               FindCommand(f.Shell.Menu, CommandId::kRealCutting)->Enabled);
+}
+
+// The program ending during a run, as its shut-down does: the thread joined
+// before the run's end was taken up, then its reports closed. The length
+// report keeps the lines the run gathered, and nothing is opened on the
+// desktop.
+TEST(RunControl, AProgramEndedDuringARunKeepsTheLengthReportsLines) {
+  RunFixture f;
+  f.S.Defs.Checks.ArborCheck = 1;
+  f.S.Defs.Settings.NamingModeLength = 2;
+  f.Program("slot", kSlot);
+  f.Run.RunCommand(kCuttingReal);
+  ASSERT_TRUE(f.Run.RunBusy());
+  // No run timer: the thread's end is not taken up before the shut-down.
+  f.Run.KillTimers();
+  ASSERT_TRUE(f.TickUntil([&] { return f.Thread.Ended(); }));
+  f.Thread.Join();
+  ASSERT_TRUE(f.Run.RunBusy());
+  f.Run.CloseReportsOfAnUnendedRun();
+  const std::string text = testing::ScratchFolder::Read(f.Folder / "slot_length.txt");
+  EXPECT_EQ(text.substr(0, text.find('\n')), f.S.Defs.Paths.NcProgram);
+  EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_TRUE(f.Host.Opened().empty());
 }
 
 // With no window, a run gives progress lines; the last one, at its end,
@@ -651,8 +676,8 @@ TEST(RunControl, TheEndOfARunPutsTheFollowingEditorAtTheTop) {
     bool Abort;
     int32_t Follow;
   };
-  for (const Case& c : {Case{"ended", false, 1}, Case{"aborted", true, 1},
-                        Case{"not following", false, 0}}) {
+  for (const Case& c :
+       {Case{"ended", false, 1}, Case{"aborted", true, 1}, Case{"not following", false, 0}}) {
     RunFixture f;
     f.Shell.Editor.Follow = c.Follow;
     f.Shell.Editor.Plugin.FindWindow = reinterpret_cast<void*>(&NoEditorWindow);
@@ -688,7 +713,8 @@ TEST(RunControl, RunTimerShowsTheReadingsProgressAndTheEndTheChosenToolCentreMod
   RunFixture f;
   f.S.RunView.Window = 1;
   std::string moves;
-  for (int32_t i = 0; i < 40; ++i) moves += "G01 X" + std::to_string(i % 2 == 0 ? 60 : -10) + ". F5000\n";
+  for (int32_t i = 0; i < 40; ++i)
+    moves += "G01 X" + std::to_string(i % 2 == 0 ? 60 : -10) + ". F5000\n";
   f.Folder.Write("sub.nc", "%\n" + moves + "M99\n%\n");
   f.Program("main.nc", "G90 G54 G00 X-10. Y50.2 Z10.\n" + moves + "M98 <sub.nc>\n" + moves);
   f.S.Defs.Controller.ToolCenterControl = {2, 1};  // a program's mode, the menu's choice
