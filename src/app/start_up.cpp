@@ -422,9 +422,10 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
     app.Queue.Timers().Kill(kBlockBlinkTimer);
     std::function<std::string(int64_t)> moduleBlock;
     if (ReadModuleOf(s.Modules, s.Modules.ActiveRead) != nullptr) {
-      moduleBlock = [&s](int64_t line) {
+      moduleBlock = [&modules = s.Modules, &program = s.Defs.Paths.NcProgram,
+                     &control = s.Control, &records = s.Records](int64_t line) {
         const std::optional<PluginPathRecord> record =
-            PeekModuleRecord(s.Modules, s.Defs.Paths.NcProgram, s.Control, s.Records, line);
+            PeekModuleRecord(modules, program, control, records, line);
         return record ? PickedModuleMoveText(*record) : std::string();
       };
     }

@@ -86,7 +86,7 @@ class ModelDialogs : public DialogPort {
 
   DialogRecords r_;
   const ControlPointPort& controlPoint_;
-  DialogSteps steps_;
+  const DialogSteps& steps_;
   std::unique_ptr<DialogPort> base_;
   std::unique_ptr<DialogView> view_;
   // The settings kept for the program's run.

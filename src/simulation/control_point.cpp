@@ -11,6 +11,7 @@
 #include "model/tool_pose_cutting.h"
 #include "simulation/interference_messages.h"
 #include "simulation/session.h"
+#include "simulation/session_files.h"
 
 namespace vestan {
 
@@ -57,6 +58,8 @@ AxisPosition ConvertControlPoint(const MachineKinematics& kinematics,
   return toMachine ? PlainMachinePosition(kinematics, offset, position, values)
                    : PlainProgramPosition(kinematics, offset, position, values);
 }
+
+void PositionUpdate::operator()() const { UpdateSessionPosition(records_, sources_); }
 
 ControlPointOutcome MoveControlPointTo(const ControlPointRecords& r, const AxisPosition& values,
                                        bool machine) {

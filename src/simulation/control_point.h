@@ -3,8 +3,6 @@
 // the structure checks run, with sound and message on a hit.
 #pragma once
 
-#include <functional>
-
 #include "definitions/app_state.h"
 #include "definitions/definitions.h"
 #include "definitions/offset_memory.h"
@@ -15,6 +13,21 @@
 #include "simulation/run_records.h"
 
 namespace vestan {
+
+struct NcPassSources;
+
+// The machine position brought up to date from the NC state (its program
+// position): the step every port that moves the control point ends with.
+class PositionUpdate {
+ public:
+  PositionUpdate(RunRecords& records, const NcPassSources& sources)
+      : records_(records), sources_(sources) {}
+  void operator()() const;
+
+ private:
+  RunRecords& records_;
+  const NcPassSources& sources_;
+};
 
 enum class ControlPointOutcome {
   kPlaced,      // placed, cut and checked (a hit was shown)
@@ -36,7 +49,7 @@ struct ControlPointRecords {
   const MachinePartMeshes& Meshes;
   const RunControl& Control;
   RunRecords& Run;
-  std::function<void()> UpdatePosition;
+  const PositionUpdate& UpdatePosition;
 };
 
 // values: X, Y, Z and the two rotary axes, in machine coordinates when

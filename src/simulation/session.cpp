@@ -34,17 +34,19 @@ RunPass::RunPass(Session& session)
   Nc.Reader.Progress = &session.Progress;
   // A plug-in's tool becomes the table's tool 0 and the current tool; its
   // start point the settings' start position.
-  Nc.Reader.StorePluginTool = [this, &session](const PluginToolEntry& entry) {
+  Nc.Reader.StorePluginTool = [this, &defs = session.Defs,
+                                tool = CurrentToolRecords{session.Records, session.Defs,
+                                                          session.Memory.Offsets,
+                                                          session.Display}](
+                                   const PluginToolEntry& entry) {
     // The steps gathered with the tool before are cut with it.
     CutWaitingSteps(Step);
-    StorePluginToolEntry(session.Defs.Tools, entry);
+    StorePluginToolEntry(defs.Tools, entry);
     if (entry.Current)
-      ApplyToolChange({session.Records, session.Defs, session.Memory.Offsets, session.Display}, 0,
-                      session.Defs.Settings.Pitch.WorkPitch, LengthBooking::kIntoMemory);
+      ApplyToolChange(tool, 0, defs.Settings.Pitch.WorkPitch, LengthBooking::kIntoMemory);
   };
-  Nc.Reader.TakePluginStartPoint = [&session](const AxisPosition& start) {
-    session.Defs.Settings.ControlPoint = start;
-  };
+  Nc.Reader.TakePluginStartPoint = [&point = session.Defs.Settings.ControlPoint](
+                                       const AxisPosition& start) { point = start; };
   // The modules the pass reads through, and whether the editor follows it.
   const ModuleLinks& modules = session.Modules;
   Nc.Reader.Plugin = ReadModuleOf(modules, modules.ActiveRead);

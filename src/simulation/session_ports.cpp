@@ -18,50 +18,6 @@
 
 namespace vestan {
 
-namespace {
-
-// The reports of the run's pass closed (and opened where they may be).
-void CloseRunPassReports(RunPass& pass, BlockEndState& blockEnd, CommandLineRequest& commandLine,
-                         Host& host, const Definitions& defs, bool quiet) {
-  // Hits of checks set to stop were written (or are about to be): the job
-  // ran on past them, and its exit code says so.
-  if (pass.Reports.Stops.ReportState != kReportNothingPending)
-    commandLine.stopHitsRegistered.store(1);
-  RunReportLinks links = pass.ReportLinks;
-  if (quiet) links.BatchMode = 1;
-  if (commandLine.keepInterferenceReportClosed.load() != 0) links.NoReportOpening = 1;
-  CloseCuttingLimitReport(pass.Reports, links);
-  if (CloseWarningReport(blockEnd, defs.Paths.NcProgram, host) && blockEnd.WarningCount > 0 &&
-      links.BatchMode == 0)
-    host.OpenWithDesktop(WarningReportPath(defs.Paths.NcProgram));
-  CloseAlarmReport(pass.Reports, links, defs.Controller.Tables.RadiusCheckList);
-  CloseInterferenceReport(pass.Reports, links);
-}
-
-// What a run that ended on a finding (an alarm, a stop hit, an over-stroke,
-// a cutting-load alarm) read at its end; none when it ended cleanly.
-std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalState& modal,
-                                          const InterferenceHits& hits,
-                                          const InterferenceCheckSettings& checks) {
-  const MoveEnd end = pass.Steps.End;
-  const int32_t alarm = modal.AlarmCode;
-  const bool found = alarm > kAlarmNone || end == MoveEnd::kStopHit ||
-                     end == MoveEnd::kOverStroke || end == MoveEnd::kCuttingLoad ||
-                     end == MoveEnd::kAlarm;
-  if (!found) return std::nullopt;
-  RunEndFacts facts;
-  facts.Hits = hits;
-  const NcMoveRecord& last = pass.Nc.LastMove;
-  if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(last, checks);
-  facts.OverStrokeAxis = end == MoveEnd::kOverStroke ? pass.Steps.OverStrokeAxis : -1;
-  facts.AlarmCode = alarm;
-  facts.LastMoveRapid = last.MotionMode <= kMotionRapid;
-  facts.CuttingLoadAlarm = pass.Steps.CuttingLoadAlarm != 0;
-  return facts;
-}
-
-}  // namespace
-
 SessionControlPoint::SessionControlPoint(const ControlPointRecords& move, ToolTable& tools,
                                          const NcPassSources& sources)
     : move_(move), tools_(tools), sources_(sources), position_(move.Run.Places().Nc.Position) {}
@@ -99,10 +55,79 @@ void SessionControlPoint::PutBack(const ControlPointPlace& place) const {
   move_.Shell.RequestRedraw();
 }
 
+namespace {
+
+// The records bundles over the session, each built by name.
+
+WindowRecords WindowRecordsOf(Session& s) {
+  return {s.Shell, s.App,     s.CommandLine, s.Defs,   s.Records.Places().Work,
+          s.View,  s.Control, s.Progress,    s.Modules};
+}
+
+ViewKeyRecords ViewKeyRecordsOf(Session& s) {
+  const RunRecords::RecordPlaces places = s.Records.Places();
+  return {s.Shell,          s.App,      s.CommandLine,      s.Defs,
+          s.Memory.Offsets, s.Frame,    places.Work,        s.View,
+          s.Display,        s.Progress, places.Nc.Position, places.RunEndPosition};
+}
+
+DialogRecords DialogRecordsOf(Session& s) {
+  return {s.Shell,
+          s.App,
+          s.CommandLine,
+          s.Defs,
+          s.Memory,
+          s.Frame,
+          s.Movie,
+          s.Display,
+          s.Records.Places().Work,
+          s.Modules,
+          RunWatch{s.Control.Records, s.Frames.Published}};
+}
+
+WorkpieceSteps WorkpieceStepsOf(Session& s, const WorkpieceActions& steps,
+                                const PositionUpdate& updatePosition) {
+  return {s.Shell,
+          s.App,
+          s.CommandLine,
+          s.Defs,
+          s.Records.Places().Work,
+          s.Memory,
+          s.Frame,
+          s.Records.Places().Nc.Position,
+          s.Display,
+          s.Progress,
+          s.Modules,
+          steps,
+          updatePosition};
+}
+
+CuttingRunPort CuttingRunPortOf(Session& s, const WindowRecords& window,
+                                const CuttingRunActions& steps,
+                                const PositionUpdate& updatePosition) {
+  return {window,
+          s.CommandLine,
+          s.Defs,
+          s.Records.Places().Work,
+          s.Progress,
+          s.Control,
+          s.Records.Block(),
+          s.Records.ReadBlock(),
+          s.Movie,
+          s.Frames.Published,
+          s.Records.Places().Lengths,
+          s.LengthReportLines,
+          s.Memory.Offsets,
+          s.Records.Places().Nc.Position,
+          s.Modules.EditorMoves,
+          steps,
+          updatePosition};
+}
+
+}  // namespace
+
 SessionPorts::SessionPorts(Session& session)
-    : UpdatePosition{[&records = session.Records, &sources = session.PassSources] {
-        UpdateSessionPosition(records, sources);
-      }},
+    : UpdatePosition{session.Records, session.PassSources},
       CurrentTool{session.Records, session.Defs, session.Memory.Offsets, session.Display},
       DefinitionReads{session.Shell,  session.App,     session.CommandLine, session.Defs,
                       session.Memory, session.Frame,   session.AxisLabels,  session.Display,
@@ -116,258 +141,36 @@ SessionPorts::SessionPorts(Session& session)
                    session.Records},
       ControlPointMove{session.Shell,  session.App,     session.Defs,    session.Memory.Offsets,
                        session.Meshes, session.Control, session.Records, UpdatePosition},
-      Window{session.Shell,
-             session.App,
-             session.CommandLine,
-             session.Defs,
-             session.Records.Places().Work,
-             session.View,
-             session.Control,
-             session.Progress,
-             session.Modules},
+      Messages{session.Shell, session.Records, session.Defs, session.App, session.Control},
+      PaneSteps{session, UpdatePosition, Messages},
+      ToolSteps{session, CurrentTool},
+      FileSteps{DefinitionReads},
+      CheckSteps{DetachedPass, VerifyReport, Messages},
+      WorkSteps{session, CurrentTool, UpdatePosition},
+      ProgramSteps{session},
+      CommandSteps{session, CurrentTool},
+      RunSteps{session, DetachedPass, UpdatePosition, Messages},
+      Window{WindowRecordsOf(session)},
       View{Window, session.View, session.Display},
       Drop{session.Shell, session.Defs, session.Display},
-      ViewKeys{session.Shell,
-               session.App,
-               session.CommandLine,
-               session.Defs,
-               session.Memory.Offsets,
-               session.Frame,
-               session.Records.Places().Work,
-               session.View,
-               session.Display,
-               session.Progress,
-               session.Records.Places().Nc.Position,
-               session.Records.Places().RunEndPosition},
-      StatusPanes{
-          Window,
-                  session.Frame,
-                  session.AxisLabels,
-                  session.Records.Places().Nc.Position,
-          [&session] { return SyncGetOffsets(session.Defs, session.Records, session.PassSources); },
-                  [&session] {
-                    return SyncPutOffsets(session.Modules, session.Memory.Offsets, session.Shell);
-                  },
-                  [this, &session](size_t axis, double value) {
-                    session.Records.Nc().Position.ProgramPosition[axis] = value;
-                    session.Records.Nc().Modal.ProgramPosition[axis] = value;
-                    session.Records.Nc().Modal.MotionMode = kMotionRapid;
-                    UpdatePosition();
-                  },
-                  [&session](const RunMessageFacts& facts, int32_t message) {
-            ShowInterferenceMessage(MessageLinksOf(session.Shell, session.Records, session.Defs,
-                                                   session.App, session.Control, facts),
-                        0, session.Defs.Paths.NcProgram, message);
-                  }},
+      ViewKeys{ViewKeyRecordsOf(session)},
+      StatusPanes{Window, session.Frame, session.AxisLabels, session.Records.Places().Nc.Position,
+                  PaneSteps},
       Automation{session.Shell, session.CommandLine, session.Defs, session.Records.Places().Work},
-      Dialogs{session.Shell,
-              session.App,
-              session.CommandLine,
-              session.Defs,
-              session.Memory,
-              session.Frame,
-              session.Movie,
-              session.Display,
-              session.Records.Places().Work,
-              session.Modules,
-              RunWatch{session.Control.Records, session.Frames.Published}},
+      Dialogs{DialogRecordsOf(session)},
       ControlPoint{ControlPointMove, session.Defs.Tools, session.PassSources},
-      AfterDialog{[this] { TakePitchSetting(CurrentTool); },
-                  [&session] {
-                    if (session.Progress.Pump.SetBusyCursor) session.Progress.Pump.SetBusyCursor();
-                    BuildMachineModel(PartSourcesOf(session.Defs), session.Meshes);
-                  }},
-      ToolList{Window,
-               session.ToolList,
-               session.Plugins,
-               session.Records.Places().Changer,
-               session.Display,
-               [&session] {
-                 if (session.Control.Records.MayUse()) return ToolInSpindle(session.Records.Nc());
-                 const std::shared_ptr<const ViewFrame> frame = session.Frames.Published.Latest();
-                 return frame ? frame->ToolNumber : 0;
-               },
-               [&session](int32_t tool) { session.Records.Nc().Modal.Tools.NextToolNumber = tool; },
-               [this, &session](int32_t tool) {
-                 PutToolInSpindle(session.Records.Nc(), tool);
-                 // A tool changed by hand books no length into the offsets.
-                 ApplyToolChange(CurrentTool, tool, session.Defs.Settings.Pitch.WorkPitch,
-                                 LengthBooking::kLengthOnly);
-               },
-               UpdatePosition},
-      Documents{
-          .Files = {session.Shell, session.Defs.Paths,
-                    [this] { return ReadToolTableInto(DefinitionReads).State; },
-                    [this] { return ReadControllerInto(DefinitionReads).State; },
-                    [this](int32_t clearFlag) {
-                      return ReadMachineInto(DefinitionReads, clearFlag).State;
-                    },
-                    UpdatePosition},
-          .Checks = {
-              session.Shell, session.CommandLine, session.Defs.Paths,
-                     session.Records.Places().Nc.Modal,
-                     [&pass = DetachedPass](int32_t mode, NcCheckResults& results) {
-                       return CheckNcData(pass, mode, results);
-                     },
-                     [&pass = DetachedPass](NcCheckResults& results, KeptNcCheck& kept) {
-                       return CheckNcDataToKeep(pass, results, kept);
-                     },
-              [&pass = DetachedPass](int32_t mode, NcCheckResults& results, const NcRunStart* run) {
-                       return CheckNcDataAfterRun(pass, mode, results, run);
-                     },
-                     [&pass = DetachedPass](KeptNcCheck& kept, NcCheckResults& results,
-                                            const NcRunStart* run) {
-                       return TakeKeptCheck(pass, kept, results, run);
-                     },
-                     [&report = VerifyReport](NcCheckResults& results, int32_t noOpen) {
-                       return WriteVerifyReport(report, results, noOpen);
-                     },
-                     [&session](int32_t toLog, const std::string& text, int32_t code) {
-                       RunMessageFacts facts;
-                ShowInterferenceMessage(MessageLinksOf(session.Shell, session.Records, session.Defs,
-                                                       session.App, session.Control, facts),
-                           toLog, text, code);
-                     }},
-          .Program = {session.Defs.Paths,
-                      [&session](const std::string& path) {
-                        // A file ending a read module handles is read through that module.
-                        session.Modules.ActiveRead = ChooseReadModule(session.Modules, path);
-                        session.Records.Nc().Modal.MainLineCounter = 0;
-                      },
-                      [&session] {
-                        NcReader reader(session.Program);
-                        NcPassRecords records = NcPassOf(session.PassSources);
-                        LoadNcProgramText(session.Records.Nc(), records, reader);
-                      }},
-          .Workpiece = {session.Shell, session.App, session.CommandLine, session.Defs,
-                        session.Records.Places().Work, session.Memory, session.Frame,
-                        session.Records.Places().Nc.Position, session.Display, session.Progress,
-                        session.Modules,
-                        [this](double pitch) { SetUpToolOnNewGrid(CurrentTool, pitch); },
-                        [this, &session] {
-                          ComposeWorkOffset(session.Memory.Offsets);
-                          UpdateWorkOffsetFrame(session.Memory.Offsets.ActiveWorkOffset,
-                                                session.Defs.Kinematics, session.Defs.Controller,
-                                                session.Frame, session.Display);
-                          UpdatePosition();
-                        },
-                        UpdatePosition},
-          .Vice = {session.Defs.Parts, session.Meshes}},
-      Commands{session.Shell,
-               session.App,
-               session.CommandLine,
-               session.Defs,
-               session.View,
-               session.Display,
-               session.Modules,
-               session.Records.Places().Work,
-               session.Control,
-               UpdatePosition,
-               [this] { TakePitchSetting(CurrentTool); },
-               [this, &session] {
-                 return TakeModuleToolData(session.Modules, session.Plugins, CurrentTool);
-               }},
-      CuttingRun{
-          Window,
-                 session.CommandLine,
-                 session.Defs,
-                 session.Records.Places().Work,
-                 session.Progress,
-                 session.Control,
-                 session.Records.Block(),
-                 session.Records.ReadBlock(),
-                 session.Movie,
-                 session.Frames.Published,
-                 session.Records.Places().Lengths,
-                 session.LengthReportLines,
-                 session.Memory.Offsets,
-                 session.Records.Places().Nc.Position,
-                 session.Modules.EditorMoves,
-                 [&pass = DetachedPass](NcRunStart& run) { KeepRunStart(pass, run); },
-                 [&pass = DetachedPass](NcRunStart& run) { KeepRunEnd(pass, run); },
-                 [&s = session] {
-                   BeginFileProgress(s.Progress, s.Defs.Paths.NcProgram, "切削", "Cut",
-                                     ProgramSourceOf(s.Modules, s.Defs.Paths.NcProgram));
-                 },
-                 [&s = session] {
-                   // Made while the records are still the main thread's, and
-                   // numbered as the run's: the run may change the offsets
-                   // before a view draws it, and its axes must show that.
-                   s.Frames.Maker = FrameMaker{};
-                   FramePublisherOf(s).Publish();
-                   s.RunView.WindowBehind.store(0);
-                 },
-                 [&s = session] { return SimulationThreadProc(s); },
-                 [&s = session] { return ModalStatesOf(s.Records.Nc(), s.Memory, s.Control); },
-                 [&s = session] {
-                   CloseToolLengths(s.Records, s.Defs.Checks, s.Control.CuttingMode.load(),
-                                    s.App.EnglishMode, s.LengthReportLines);
-                 },
-                 [&s = session](bool quiet) {
-                   // Nothing to close before the first pass.
-                   if (s.Records.Pass())
-                     CloseRunPassReports(*s.Records.Pass(), s.Records.Nc().BlockEnd, s.CommandLine,
-                                         s.Shell, s.Defs, quiet);
-                 },
-                 [&s = session] {
-                   if (s.Records.Nc().Subprograms.Depth <= 0) return;
-                   EndSubProgress(s.Progress);
-                   ClearSubprogramStack(s.Records.Nc().Subprograms);
-                 },
-                 [&s = session] {
-                   NcModalState& m = s.Records.Nc().Modal;
-                   // The tool-centre-point mode chosen with the menu, which every
-                   // run starts from.
-                   m.ToolAxisMode = s.Defs.Controller.ToolCenterControl[1];
-                   m.LastGCode = 0;
-                   m.TiltedPlane.Active = 0;
-                   m.Polar.On = 0;
-                   m.Cylindrical.On = 0;
-                   m.Rotation.State = kRotationNone;
-                   m.TransformState = 0;
-                 },
-                 [&s = session]() -> std::optional<std::string> {
-                   if (!s.Records.Pass()) return std::nullopt;
-                   return s.Records.Pass()->Reports.Stops.StatusText;
-                 },
-                 [&s = session] {
-                   std::string block = PositionText(s.Records.Nc());
-                   block.pop_back();
-                   const Vec3& tip = s.Records.Nc().Position.ToolTip;
-                   char where[128];
-                   std::snprintf(where, sizeof where, "X%.3f Y%.3f Z%.3f", tip[0], tip[1], tip[2]);
-                   return block + " with the tool tip at machine " + where;
-                 },
-                 [&s = session]() -> std::optional<RunEndFacts> {
-                   if (!s.Records.Pass()) return std::nullopt;
-            return RunEndFindings(*s.Records.Pass(), s.Records.Nc().Modal, s.Records.Run().Hits,
-                                  s.Defs.Checks);
-                 },
-                 [&s = session](int32_t code, bool toLog) {
-                   RunPass& pass = *s.Records.Pass();
-                   pass.Facts.OverStrokeLetter = pass.Steps.OverStrokeLetter;
-                   ShowInterferenceMessage(
-                       MessageLinksOf(s.Shell, s.Records, s.Defs, s.App, s.Control, pass.Facts),
-                       toLog ? 1 : 0, s.Defs.Paths.NcProgram, code);
-                 },
-                 UpdatePosition,
-          [this, &s = session](const OffsetMemory& offsets, const AxisPosition& programPosition) {
-                   // The reset composes the frame from the offsets and puts the
-                   // program at the start position, so the run's own start
-                   // position is put back after it.
-                   s.Memory.Offsets = offsets;
-                   ResetSessionNc(s.Defs.Tools, s.Records.Nc(), s.PassSources);
-                   s.Records.Nc().Position.ProgramPosition = programPosition;
-                   s.Records.Nc().Modal.ProgramPosition = programPosition;
-                   UpdatePosition();
-                 },
-                 [&s = session](int32_t line) {
-                   s.Records.RunEndPosition() = KeepPositionState(
-                       s.Records.Nc().Position, line, s.Records.Nc().Modal.Tools.CurrentToolNumber,
-                       s.Memory.Offsets.ActiveWorkOffset);
-                 },
-                 [&s = session] {
-                   if (s.Records.Pass()) s.Records.Pass()->Nc.Close();
-                 }} {}
+      AfterDialog{CurrentTool, session.Progress, session.Defs, session.Meshes},
+      ToolList{Window,          session.ToolList, session.Plugins, session.Records.Places().Changer,
+               session.Display, ToolSteps,        UpdatePosition},
+      Documents{.Files = {session.Shell, session.Defs.Paths, FileSteps, UpdatePosition},
+                .Checks = {session.Shell, session.CommandLine, session.Defs.Paths,
+                           session.Records.Places().Nc.Modal, CheckSteps},
+                .Program = {session.Defs.Paths, ProgramSteps},
+                .Workpiece = WorkpieceStepsOf(session, WorkSteps, UpdatePosition),
+                .Vice = {session.Defs.Parts, session.Meshes}},
+      Commands{session.Shell,   session.App,     session.CommandLine, session.Defs,
+               session.View,    session.Display, session.Modules,     session.Records.Places().Work,
+               session.Control, UpdatePosition,  CommandSteps},
+      CuttingRun{CuttingRunPortOf(session, Window, RunSteps, UpdatePosition)} {}
 
 }  // namespace vestan

@@ -5,7 +5,6 @@
 // hold for the session's whole life and no longer.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,6 +29,8 @@
 #include "simulation/interference_bookkeeping.h"
 #include "simulation/interference_messages.h"
 #include "simulation/module_links.h"
+#include "simulation/port_actions.h"
+#include "simulation/session_actions.h"
 #include "simulation/session_files.h"
 #include "simulation/session_tools.h"
 #include "simulation/verify_report.h"
@@ -135,10 +136,7 @@ struct StatusPanesPort {
   const WorkOffsetFrame& Frame;
   const StatusAxisLabels& AxisLabels;
   const MachinePositionState& Position;
-  std::function<int32_t()> GetOffsets;
-  std::function<int32_t()> PutOffsets;
-  std::function<void(size_t axis, double value)> SetProgramAxis;
-  std::function<void(const RunMessageFacts& facts, int32_t message)> ShowMessage;
+  const StatusPaneActions& Steps;
 };
 
 // What the batch worker and the macro runner read and set, on the main
@@ -221,14 +219,6 @@ class SessionControlPoint final : public ControlPointPort {
   const MachinePositionState& position_;
 };
 
-// The session's steps a dialog asks for after its OK: the pitch set taken
-// for the tool's grid, and the machine part meshes the interference checks
-// now switched on need, loaded.
-struct DialogSteps {
-  std::function<void()> TakePitch;
-  std::function<void()> LoadCheckedParts;
-};
-
 // What the tool list window shows and turns: its own state, the tool table
 // and the rest of the definitions its figures derive from, the language,
 // the command line's batch mode, the modules, the run's flags and the tool
@@ -243,10 +233,8 @@ struct ToolListPort {
   const PluginState& Plugins;
   const ToolChangerState& Changer;
   DisplayListTable& Display;
-  std::function<int32_t()> SpindleTool;
-  std::function<void(int32_t tool)> CallNextTool;
-  std::function<void(int32_t tool)> ChangeTool;
-  std::function<void()> PositionChanged;
+  const ToolListActions& Steps;
+  const PositionUpdate& PositionChanged;
 };
 
 // What the definition file commands read and ask for: the paths the files
@@ -257,10 +245,8 @@ struct ToolListPort {
 struct DefinitionFileReads {
   Host& Shell;
   DefinitionFilePaths& Paths;
-  std::function<int32_t()> ReadToolTable;
-  std::function<int32_t()> ReadController;
-  std::function<int32_t(int32_t clearFlag)> ReadMachine;
-  std::function<void()> PositionChanged;
+  const DefinitionFileActions& Steps;
+  const PositionUpdate& PositionChanged;
 };
 
 // What the NC data check commands and their verify report read and ask
@@ -272,13 +258,7 @@ struct NcCheckSteps {
   const CommandLineRequest& CommandLine;
   const DefinitionFilePaths& Paths;
   const NcModalState& Modal;
-  std::function<int32_t(int32_t mode, NcCheckResults& results)> Check;
-  std::function<int32_t(NcCheckResults& results, KeptNcCheck& kept)> CheckToKeep;
-  std::function<int32_t(int32_t mode, NcCheckResults& results, const NcRunStart* run)>
-      CheckAfterRun;
-  std::function<bool(KeptNcCheck& kept, NcCheckResults& results, const NcRunStart* run)> TakeKept;
-  std::function<int32_t(NcCheckResults& results, int32_t noOpen)> WriteReport;
-  std::function<void(int32_t toLog, const std::string& text, int32_t code)> ShowMessage;
+  const NcCheckActions& Steps;
 };
 
 // What the workpiece commands (stock, load and save, move and turn,
@@ -302,9 +282,8 @@ struct WorkpieceSteps {
   DisplayListTable& Display;
   ProgressState& Progress;
   const ModuleLinks& Modules;
-  std::function<void(double pitch)> SetUpToolOnNewGrid;
-  std::function<void()> ComposeOffsetAndPosition;
-  std::function<void()> PositionChanged;
+  const WorkpieceActions& Steps;
+  const PositionUpdate& PositionChanged;
 };
 
 // What selecting an NC program sets and asks for: the paths it is named
@@ -312,8 +291,7 @@ struct WorkpieceSteps {
 // counter back to 0), and its text loaded for the passes.
 struct NcProgramSteps {
   DefinitionFilePaths& Paths;
-  std::function<void(const std::string& path)> Take;
-  std::function<void()> Load;
+  const NcProgramActions& Steps;
 };
 
 // A vice file taken in place of the machine's vices: the part files named
@@ -351,20 +329,8 @@ struct CommandRecords {
   ModuleLinks& Modules;
   const WorkDocument& Work;
   const RunControl& Control;
-  std::function<void()> PositionChanged;
-  std::function<void()> TakePitch;
-  std::function<bool()> TakeModuleToolData;
-};
-
-// What the normal end of a run reads to choose its message.
-struct RunEndFacts {
-  InterferenceHits Hits;  // of the run's last step
-  // The spindle's condition at the last step that touched material.
-  SpindleCondition Spindle = SpindleCondition::kNone;
-  int32_t OverStrokeAxis = -1;  // -1 none
-  int32_t AlarmCode = 0;        // the interpreter's
-  bool LastMoveRapid = false;
-  bool CuttingLoadAlarm = false;
+  const PositionUpdate& PositionChanged;
+  const CommandActions& Steps;
 };
 
 // What the window's run control reads, sets and asks for around the run
@@ -376,16 +342,8 @@ struct RunEndFacts {
 // settings, the frames it publishes, the length checks and their report's
 // lines, the controller's offsets and the machine position (what an abort
 // puts back), the editor's cursor moves;
-// and the session's steps around a run: its start kept for the data check
-// after it and its end, the progress begun over the program, the first
-// frame published (the view in front again), the thread's body, the modal
-// states shown with no run, the last tool's length line, the reports closed
-// (quiet: none opened), the subprograms ended, the shown modal states back
-// to idle, the reason of a stop, where the run stopped (its block and tool
-// tip), the facts of a run that ended on a finding (none: it ended
-// cleanly) and its message shown, the machine position brought up to date,
-// the start put back after an abort, the run's end position kept for the
-// view's swap, and the pass's reader closed.
+// the session's steps around a run (CuttingRunActions), and the machine
+// position brought up to date.
 struct CuttingRunPort {
   WindowRecords Window;
   CommandLineRequest& CommandLine;
@@ -402,25 +360,8 @@ struct CuttingRunPort {
   OffsetMemory& Offsets;
   const MachinePositionState& Position;
   EditorMoveQueue& EditorMoves;
-  std::function<void(NcRunStart& run)> KeepRunStart;
-  std::function<void(NcRunStart& run)> KeepRunEnd;
-  std::function<void()> BeginProgress;
-  std::function<void()> PublishFirstFrame;
-  std::function<int32_t()> ThreadBody;
-  std::function<FrameModalStates()> ModalStates;
-  std::function<void()> CloseToolLengths;
-  std::function<void(bool quiet)> CloseReports;
-  std::function<void()> EndSubprograms;
-  std::function<void()> ResetShownModalStates;
-  std::function<std::optional<std::string>()> StopReason;
-  std::function<std::string()> StopPlace;
-  std::function<std::optional<RunEndFacts>()> EndFindings;
-  std::function<void(int32_t code, bool toLog)> ShowEndMessage;
-  std::function<void()> PositionChanged;
-  std::function<void(const OffsetMemory& offsets, const AxisPosition& programPosition)>
-      PutBackStart;
-  std::function<void(int32_t line)> KeepRunEndPosition;
-  std::function<void()> ClosePass;
+  const CuttingRunActions& Steps;
+  const PositionUpdate& PositionChanged;
 };
 
 // Every port of the session, bound in one place when the program starts;
@@ -433,7 +374,7 @@ struct SessionPorts {
 
   // The machine position brought up to date from the NC state: the step
   // every port below that moves the control point ends with.
-  std::function<void()> UpdatePosition;
+  PositionUpdate UpdatePosition;
   // What a tool made current and the definition reads take: the steps of
   // the ports below and the start-up's reads use them.
   CurrentToolRecords CurrentTool;
@@ -446,6 +387,18 @@ struct SessionPorts {
   VerifyReportRecords VerifyReport;
   // What putting the machine at a typed position reads and writes.
   ControlPointRecords ControlPointMove;
+  // The run messages the steps below show.
+  RunMessages Messages;
+
+  // The session's steps the ports below offer.
+  SessionStatusPaneActions PaneSteps;
+  SessionToolListActions ToolSteps;
+  SessionDefinitionFileActions FileSteps;
+  SessionNcCheckActions CheckSteps;
+  SessionWorkpieceActions WorkSteps;
+  SessionNcProgramActions ProgramSteps;
+  SessionCommandActions CommandSteps;
+  SessionCuttingRunActions RunSteps;
 
   WindowRecords Window;
   ViewRecords View;
@@ -455,7 +408,7 @@ struct SessionPorts {
   AutomationRecords Automation;
   DialogRecords Dialogs;
   SessionControlPoint ControlPoint;
-  DialogSteps AfterDialog;
+  SessionDialogSteps AfterDialog;
   ToolListPort ToolList;
   DocumentPorts Documents;
   CommandRecords Commands;

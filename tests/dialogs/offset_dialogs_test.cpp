@@ -565,7 +565,7 @@ TEST(OffsetCommands, AToolChangedByHandAfterARunKeepsTheFilesLengthOffsets) {
     s.Defs.Settings.ToolBasePoint = kBaseLengthTop;
     for (const int32_t tool : {4, 1}) {
       s.ToolList.ReadyTool = tool;
-      w.Ports.ToolList.ChangeTool(tool);
+      w.Ports.ToolList.Steps.ChangeTool(tool);
       w.Ports.ToolList.PositionChanged();
       EXPECT_EQ(ToolInSpindle(s.Records.Nc()), tool) << c.Name;
     }

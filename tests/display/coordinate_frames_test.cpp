@@ -131,7 +131,7 @@ TEST(WorkAxesFrames, ARunsFirstFramePaintedAfterTheRunsG55LeavesTheAxesToBuildAg
   testing::FolderSession run;
   Session& s = run.S;
   testing::ReadShippedDefinitions(s, run.Folder.Path());
-  run.Ports.CuttingRun.PublishFirstFrame();
+  run.Ports.CuttingRun.Steps.PublishFirstFrame();
   const std::shared_ptr<const ViewFrame> first = s.Frames.Published.Latest();
   ASSERT_NE(first, nullptr);
   // The run's G55.

@@ -296,7 +296,7 @@ void CommandDispatcher::AfterDialog(CommandId id, DocumentContext& context) {
                                          : "被切削材の精度は、再定義時に反映されます。",
                  std::string(kProductCaption));
       } else {
-        r_.TakePitch();
+        r_.Steps.TakePitch();
       }
       r_.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       break;
@@ -530,11 +530,11 @@ int64_t CommandDispatcher::SwitchCommentModule() {
   if (modules.CommentOn != 0) {
     // Off: the tools are the tool table's again.
     modules.CommentOn = 0;
-    document_.Files.ReadToolTable();
+    document_.Files.Steps.ReadToolTable();
     shell_.PathPreset = 0;
   } else {
     modules.CommentOn = 1;
-    if (!r_.TakeModuleToolData())
+    if (!r_.Steps.TakeModuleToolData())
       r_.Shell.Log("The NC comment module gave no tool for the program.");
   }
   r_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);

@@ -116,7 +116,7 @@ void CuttingRunControl::CloseReportsOfAnUnendedRun() {
   if (p_.Control.CuttingMode.load() == kCuttingIdle) return;
   quiet_ = true;
   CloseLengthReport();
-  p_.CloseReports(true);
+  p_.Steps.CloseReports(true);
 }
 
 bool CuttingRunControl::RunBusy() const {
@@ -151,7 +151,7 @@ FrameModalStates CuttingRunControl::ShownModalStates() const {
   if (ThreadWorking()) {
     if (const std::shared_ptr<const ViewFrame> frame = p_.Published.Latest()) return frame->Modal;
   }
-  return p_.ModalStates();
+  return p_.Steps.ModalStates();
 }
 
 void CuttingRunControl::UpdateTitle() {
@@ -196,7 +196,7 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
 
   // What a data check after the run starts from, as long as nothing moves
   // the session from where the run leaves it.
-  p_.KeepRunStart(lastRun_);
+  p_.Steps.KeepRunStart(lastRun_);
   TakeUndoBackup();
 
   shell_.Run.StopText = "\tSTOP";
@@ -206,7 +206,7 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   DisableMenusWhileRunning(shell_.Menu);
   shell_.ViewNote.clear();
   shell_.ReadyAfterPaint = 0;
-  p_.BeginProgress();
+  p_.Steps.BeginProgress();
   shownProgress_ = p_.Progress;
   runStart_ = lastProgressLine_ = std::chrono::steady_clock::now();
   // The last run's block and progress are not this run's, even before the
@@ -224,14 +224,14 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
 
   if (thread_.Exists()) thread_.Join();
   // The run's frames start from where it starts.
-  p_.PublishFirstFrame();
+  p_.Steps.PublishFirstFrame();
   // The thread's redraw handshake is served as soon as it is asked for.
   p_.Control.RedrawAsked = [this] { queue_.Post([this] { ServeRedraw(); }); };
   p_.Control.Records.HandOver();
   // The thread's requests and its end are seen at once, not at the run
   // timer's next tick.
   p_.Control.AskShell = [this] { queue_.Post([this] { RunTimerTick(); }); };
-  thread_.Start(p_.ThreadBody, ThreadPriority::kBelowNormal, [this] { RunTimerTick(); });
+  thread_.Start([&steps = p_.Steps] { return steps.ThreadBody(); }, ThreadPriority::kBelowNormal, [this] { RunTimerTick(); });
   SetRunTimer();
   if (Cursor != nullptr) Cursor->Show();
 }
@@ -282,7 +282,7 @@ void CuttingRunControl::OpenLengthReport() {
 
 void CuttingRunControl::CloseLengthReport() {
   // The last tool's line; the thread wrote one per tool change.
-  p_.CloseToolLengths();
+  p_.Steps.CloseToolLengths();
   if (!lengthReport_) return;
   const std::string& lines = p_.LengthReportLines;
   const bool written =
@@ -345,7 +345,7 @@ void CuttingRunControl::PauseCutting() {
   shell_.Run.CurrentBlockText = block.Text;
   shell_.Run.ShownSubprogram = block.Subprogram;
   // The thread wrote the reason before it paused.
-  if (std::optional<std::string> reason = p_.StopReason()) shell_.Run.StopReason = *reason;
+  if (std::optional<std::string> reason = p_.Steps.StopReason()) shell_.Run.StopReason = *reason;
   p_.Window.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
   shell_.Run.Stop = PaneLook::kFlat;
   if (shell_.Run.DisplaySuspended == 0) Frame();
@@ -494,7 +494,7 @@ void CuttingRunControl::ThreadEnded() {
   KillTimer(kRunTimerId);
   thread_.Join();
   EndBusyCursor(kBusyCursorTimerId);
-  p_.ResetShownModalStates();
+  p_.Steps.ResetShownModalStates();
   if (p_.Control.Abort.load() != 0) {
     FinishCutting();
     Frame();
@@ -510,7 +510,7 @@ void CuttingRunControl::MarkFailedUnattended() {
 // With no one to see the view: the block and the tool tip where a check
 // ended the run, beside the check's own log line.
 void CuttingRunControl::LogWhereTheRunStopped() {
-  p_.Window.Shell.Log("The run stopped at " + p_.StopPlace());
+  p_.Window.Shell.Log("The run stopped at " + p_.Steps.StopPlace());
 }
 
 void CuttingRunControl::NormalEnd() {
@@ -521,25 +521,25 @@ void CuttingRunControl::NormalEnd() {
       p_.Window.Shell.RequestShellUpdate(what);
   }
   Frame();
-  p_.EndSubprograms();
+  p_.Steps.EndSubprograms();
 
-  if (const std::optional<RunEndFacts> facts = p_.EndFindings()) {
+  if (const std::optional<RunEndFacts> facts = p_.Steps.EndFindings()) {
     if (p_.Defs.Settings.SoundOn != 0) p_.Window.Shell.PlaySound("SystemHand");
     const int32_t code = RunResultCode(*facts, p_.Defs.Checks);
     shell_.Run.LastResultCode = code;
-    p_.ShowEndMessage(code, quiet_);
+    p_.Steps.ShowEndMessage(code, quiet_);
     if (quiet_) LogWhereTheRunStopped();
     MarkFailedUnattended();
   }
 
   p_.PositionChanged();
   KeepRunEndPosition();
-  p_.KeepRunEnd(lastRun_);
+  p_.Steps.KeepRunEnd(lastRun_);
   p_.Window.Shell.RequestRedraw();
   CloseLengthReport();
   p_.Control.CuttingMode.store(kCuttingIdle);
   EditorToTop();
-  p_.CloseReports(quiet_);
+  p_.Steps.CloseReports(quiet_);
   EndFileProgress(p_.Progress);
   CloseMovie();
   EnableMenusAfterRun(shell_.Menu);
@@ -550,28 +550,28 @@ void CuttingRunControl::NormalEnd() {
 }
 
 void CuttingRunControl::KeepRunEndPosition() {
-  p_.KeepRunEndPosition(std::max(shell_.Run.ShownLine, 0));
+  p_.Steps.KeepRunEndPosition(std::max(shell_.Run.ShownLine, 0));
 }
 
 void CuttingRunControl::FinishCutting() {
   RunControl& control = p_.Control;
-  p_.EndSubprograms();
+  p_.Steps.EndSubprograms();
   finishing_.store(1);
   MarkFailedUnattended();
-  p_.CloseReports(quiet_);
+  p_.Steps.CloseReports(quiet_);
   EndBusyCursor(kBusyCursorTimerId);
   KillTimer(kStopBlinkTimerId);
   KillTimer(kRunTimerId);
 
   KeepRunEndPosition();
   // The workpiece stays as cut; where the machine stands goes back.
-  p_.PutBackStart(startOffsets_, startProgramPosition_);
-  p_.KeepRunEnd(lastRun_);
+  p_.Steps.PutBackStart(startOffsets_, startProgramPosition_);
+  p_.Steps.KeepRunEnd(lastRun_);
 
   Frame();
   if (p_.Defs.Settings.SoundOn != 0) p_.Window.Shell.StopSound();
   shell_.Run.Escape = PaneLook::kFlat;
-  p_.ClosePass();
+  p_.Steps.ClosePass();
   EditorToTop();
 
   control.LinePendingAtStop.store(0);

@@ -168,8 +168,8 @@ void ShowBuildFailure(DocumentContext& c) { TellUser(c, "Memory over!", "Data si
 void TakeNewWorkpiece(DocumentContext& c) {
   WorkpieceSteps& w = c.Workpiece;
   w.Work.WorkPresent = 1;
-  w.SetUpToolOnNewGrid(w.Defs.Settings.Pitch.WorkPitch);
-  w.ComposeOffsetAndPosition();
+  w.Steps.SetUpToolOnNewGrid(w.Defs.Settings.Pitch.WorkPitch);
+  w.Steps.ComposeOffsetAndPosition();
   // The control point stands on the bounds just found.
   WorkpieceChanged(c);
   PlaceControlPoint(c);
@@ -201,7 +201,7 @@ bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
     extent.Min[i] = along ? base[i] : base[i] - outer;
     extent.Max[i] = along ? base[i] + length : base[i] + outer;
   }
-  w.ComposeOffsetAndPosition();
+  w.Steps.ComposeOffsetAndPosition();
   FreeWorkpiece(w.Work);
   w.Work.FromFile = 0;
   ForgetDifferencePainting(c);
@@ -331,7 +331,7 @@ void ReportNcErrors(DocumentContext& c) {
   NcCheckSteps& checks = c.Checks;
   const bool toLog = c.Automated || checks.CommandLine.runMode.load() >= 4;
   if (toLog) checks.Shell.Log(checks.Paths.NcProgram);
-  checks.ShowMessage(toLog ? 1 : 0, checks.Paths.NcProgram, 100 + checks.Modal.AlarmCode);
+  checks.Steps.ShowMessage(toLog ? 1 : 0, checks.Paths.NcProgram, 100 + checks.Modal.AlarmCode);
 }
 
 }  // namespace
@@ -355,7 +355,7 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
 
   paths.NcProgram = path;
   c.Shell.SelectedNcProgram = path;
-  c.Program.Take(path);
+  c.Program.Steps.Take(path);
   w.Display.PathDisplay.store(0);
   w.Display.PathDisplay2.store(0);
   EnableNcMenuItems(c.Shell.Menu, true);
@@ -364,15 +364,15 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
   c.ProgramSelected = true;
   w.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
   w.Shell.RequestShellUpdate(ShellUpdate::kNcInfo);
-  c.Program.Load();
+  c.Program.Steps.Load();
   if (!defineWork) return kCommandDone;
 
   if (w.Work.WorkPresent != 0 &&
       !AskYes(c, Say(c, "Do you update the work?", "被切削材を更新してよいですね？"), "VESTAN9"))
     return kCommandDone;
   NcCheckResults results;
-  const int32_t checked = c.KeptCheck != nullptr ? c.Checks.CheckToKeep(results, *c.KeptCheck)
-                                                 : c.Checks.Check(kCheckData, results);
+  const int32_t checked = c.KeptCheck != nullptr ? c.Checks.Steps.CheckToKeep(results, *c.KeptCheck)
+                                                 : c.Checks.Steps.Check(kCheckData, results);
   if (checked != kCheckDone) return kCommandDone;
   if (c.Checks.Modal.AlarmCode != kAlarmNone) {
     ncErrors = true;
@@ -431,7 +431,7 @@ bool BoxAroundProgram(const NcCheckResults& r, const Settings& settings,
 
 bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, bool turned) {
   WorkpieceSteps& w = c.Workpiece;
-  w.ComposeOffsetAndPosition();
+  w.Steps.ComposeOffsetAndPosition();
   FreeWorkpiece(w.Work);
   w.Work.FromFile = 0;
   ForgetDifferencePainting(c);
@@ -514,15 +514,15 @@ void PlaceControlPoint(DocumentContext& c) {
 int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErrors) {
   NcCheckSteps& checks = c.Checks;
   NcCheckResults results;
-  const bool kept = c.KeptCheck != nullptr && checks.TakeKept(*c.KeptCheck, results, c.LastRun);
-  if (!kept && checks.CheckAfterRun(kCheckData, results, c.LastRun) != kCheckDone)
+  const bool kept = c.KeptCheck != nullptr && checks.Steps.TakeKept(*c.KeptCheck, results, c.LastRun);
+  if (!kept && checks.Steps.CheckAfterRun(kCheckData, results, c.LastRun) != kCheckDone)
     return kCommandNotDone;
   if (checks.Modal.AlarmCode != kAlarmNone) {
     ncErrors = true;
     ReportNcErrors(c);
     return kCommandNcErrors;
   }
-  return checks.WriteReport(results, noOpen) == kVerifyWritten ? kCommandDone : kCommandNotDone;
+  return checks.Steps.WriteReport(results, noOpen) == kVerifyWritten ? kCommandDone : kCommandNotDone;
 }
 
 int64_t ReadDefinitionFileCommand(DocumentContext& c, CommandId command) {
@@ -540,17 +540,17 @@ int64_t ReadDefinitionFileCommand(DocumentContext& c, CommandId command) {
   c.Shell.PathPreset = 0;
   int32_t state = kFileRead;
   if (command == CommandId::kLoadToolTable) {
-    state = files.ReadToolTable();
+    state = files.Steps.ReadToolTable();
   } else {
     files.Shell.RequestShellUpdate(ShellUpdate::kStopViewTimer);
-    state = files.ReadController();
+    state = files.Steps.ReadController();
     if (command == CommandId::kLoadController) {
       files.Shell.RequestShellUpdate(ShellUpdate::kNameBrush);
       files.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
     }
-    const int32_t machine = files.ReadMachine(command == CommandId::kLoadMachine ? 1 : 0);
+    const int32_t machine = files.Steps.ReadMachine(command == CommandId::kLoadMachine ? 1 : 0);
     if (command == CommandId::kLoadMachine) state = machine;
-    files.ReadToolTable();
+    files.Steps.ReadToolTable();
   }
   files.PositionChanged();
   files.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
@@ -949,7 +949,7 @@ int64_t OffsetWorkpiece(DocumentContext& c) {
   std::swap(w.Work.Workpiece(), offset);
   w.Work.WorkPresent = 1;
   // The tool is set up again on the new grid.
-  w.SetUpToolOnNewGrid(w.Defs.Settings.Pitch.WorkPitch);
+  w.Steps.SetUpToolOnNewGrid(w.Defs.Settings.Pitch.WorkPitch);
   WorkpieceChanged(c);
   return kCommandDone;
 }

@@ -404,9 +404,9 @@ PaneAction StatusPanes::Press(PaneKey key) {
       if (running) {
         port_.Window.Shell.Log("GET and PUT are refused during a run: it reads the offsets.");
       } else if (action.Kind == PaneActionKind::kSyncGet) {
-        port_.GetOffsets();
+        port_.Steps.GetOffsets();
       } else {
-        port_.PutOffsets();
+        port_.Steps.PutOffsets();
       }
       break;
     default:
@@ -462,7 +462,7 @@ void StatusPanes::JogBy(double steps) {
   const double wanted =
       port_.Position.ProgramPosition[axis] + static_cast<double>(jogDirection_) * steps * step;
   const double value = static_cast<double>(ToGridUnits(wanted, scale)) / static_cast<double>(scale);
-  port_.SetProgramAxis(axis, value);
+  port_.Steps.SetProgramAxis(axis, value);
   port_.Window.Shell.RequestRedraw();
   if (!StrokeCheckOn(port_.Window.Defs.Limits)) return;
   RunMessageFacts facts;
@@ -473,7 +473,7 @@ void StatusPanes::JogBy(double steps) {
   EndJog();
   pressed_.reset();
   constexpr int32_t kOverStrokeMessage = 91;
-  port_.ShowMessage(facts, kOverStrokeMessage);
+  port_.Steps.ShowMessage(facts, kOverStrokeMessage);
 }
 
 void StatusPanes::EndJog() { queue_.Timers().Kill(JogKey()); }

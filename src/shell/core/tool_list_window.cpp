@@ -171,7 +171,7 @@ void ToolListWindow::Paint(int32_t mode) {
 void ToolListWindow::SetReady(int32_t tool, bool call) {
   port_.ToolList.ReadyTool = tool;
   // The interpreter's called tool follows the magazine.
-  if (call) port_.CallNextTool(tool);
+  if (call) port_.Steps.CallNextTool(tool);
   Paint(kRedrawMagazine);
 }
 
@@ -241,7 +241,7 @@ void ToolListWindow::WalkTick() {
   --walkLeft_;
   if (walkLeft_ > 0) return;
   timers_.Kill(kToolListWalkTimer);
-  if (walkFirstTool_) port_.CallNextTool(ReadyTool());
+  if (walkFirstTool_) port_.Steps.CallNextTool(ReadyTool());
 }
 
 void ToolListWindow::RepeatTick() {
@@ -312,9 +312,9 @@ bool ToolListWindow::ChangeToReadyTool() {
     return false;
   const int32_t ready = ReadyTool();
   const ToolTable& tools = port_.Window.Defs.Tools;
-  if (ready == port_.SpindleTool()) return false;
+  if (ready == port_.Steps.SpindleTool()) return false;
   if (!tools.InRange(ready) || tools.Records[static_cast<size_t>(ready)].Defined != 1) return false;
-  port_.ChangeTool(ready);
+  port_.Steps.ChangeTool(ready);
   if (port_.Window.Defs.Settings.SoundOn != 0)
     port_.Window.Shell.PlaySound("toolchg.wav", SoundWait::kUntilPlayed);
   // The magazine too: its "Used" pocket moved.

@@ -115,7 +115,7 @@ void ToolListWidget::Draw(int32_t mode) {
 
 std::string ToolListWidget::WhatItShows() const {
   const ToolListPort& s = core_->Port();
-  return std::to_string(s.SpindleTool()) + ' ' + std::to_string(core_->ReadyTool()) + ' ' +
+  return std::to_string(s.Steps.SpindleTool()) + ' ' + std::to_string(core_->ReadyTool()) + ' ' +
          std::to_string(core_->MagazineSize()) + ' ' + std::to_string(s.ToolList.ViewMode) + ' ' +
          std::to_string(s.Plugins.ToolFromPlugin) + ' ' + std::to_string(s.Window.App.EnglishMode) +
          ' ' + s.Window.Defs.Paths.ToolTable + ' ' +

@@ -48,7 +48,7 @@ std::string PaintToolPanel(QPainter& painter, const QPalette& palette, const Too
     QtCanvas canvas(painter);
     const ToolListPort& port = window.Port();
     const ToolPanelFacts panel = window.PanelFacts();
-    const ToolMagazineState state{port.SpindleTool(), window.ReadyTool(), window.MagazineSize()};
+    const ToolMagazineState state{port.Steps.SpindleTool(), window.ReadyTool(), window.MagazineSize()};
     ToolParameterFacts facts =
         ToolParameterFactsOf(port.Window.Defs, panel, labels.ToolParameterLabels);
     facts.ColumnWidth = window.Enlargement().FigureSize;

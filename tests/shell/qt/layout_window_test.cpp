@@ -217,7 +217,7 @@ TEST(Layout1024, ToolListTextsStandApartAndItsButtonsHoldTheirTexts) {
                                                           p->App->Shell.Labels.ToolParameterLabels);
           facts.ColumnWidth = core.Enlargement().FigureSize;
           const ToolTable& table = ToolFigureSourcesOf(port.Window.Defs, panel).SetUp.Table;
-          const int32_t tool = port.SpindleTool();
+          const int32_t tool = port.Steps.SpindleTool();
           const size_t t = table.InRange(tool) ? static_cast<size_t>(tool) : 0;
           const ToolParameterTexts texts = FormatToolParameters(
               {l.Figure.Left, l.Figure.Top, l.Figure.Right, l.Figure.Bottom}, canvas.LineHeight(),
