@@ -38,7 +38,7 @@ class BatchJob {
       // nothing.
       if (fit && !ncError_ && (runMode >= 2 || r_.saveKind.load() != kSaveNone) && c_.Unattended) {
         bool present = false;
-        c_.Port.OnMainThread([&] { present = c_.Records.Work.WorkPresent != 0; });
+        c_.Port.OnMainThread([&] { present = c_.Records.Work->WorkPresent != 0; });
         if (!present) {
           Log("No stock was fitted to the NC program; it is not cut.");
           Fail(kAutomationWorkNotLoaded);

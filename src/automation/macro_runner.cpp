@@ -449,7 +449,7 @@ class MacroRun {
     std::optional<std::string> name;
     if (!Argument(line, at, name)) return;
     const bool taken = Read([&] {
-      if (c_.Records.Work.WorkPresent == 0) return false;
+      if (c_.Records.Work->WorkPresent == 0) return false;
       DefinitionFilePaths& paths = c_.Records.Defs.Paths;
       if (name) {
         paths.BasicModel = *name;

@@ -221,12 +221,12 @@ bool ModelDialogs::Open(CommandId command) {
     }
     case CommandId::kDisplayControl: {
       DisplayControlDialog dialog({r_.Defs.Settings, r_.Defs.Colors, r_.Display,
-                                   r_.Work.WorkPresent != 0, r_.Work.BasicModelLoaded != 0},
+                                   r_.Work->WorkPresent != 0, r_.Work->BasicModelLoaded != 0},
                                   English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kWorkState: {
-      WorkStateDialog dialog(r_.Work.WorkState, English());
+      WorkStateDialog dialog(r_.Work->WorkState, English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kVersion: {
@@ -234,8 +234,8 @@ bool ModelDialogs::Open(CommandId command) {
       sources.OsName = r_.App.OsName;
       sources.OtherWindows = [this](bool list) { return CountOtherWindows(r_.Shell, list); };
       // The model's size only while no run thread cuts it; "undefined" then.
-      const DexelModel& work = r_.Work.Workpiece();
-      if (r_.Run.Records.MayUse() && r_.Work.WorkPresent != 0 && work.Allocated())
+      const DexelModel& work = r_.Work->Workpiece();
+      if (r_.Run.Records.MayUse() && r_.Work->WorkPresent != 0 && work.Allocated())
         sources.WorkBytes = EstimateModelMemory(work);
       VersionDialog dialog(sources, English());
       return view_->Show(dialog) == 1;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "definitions/definitions.h"
@@ -98,6 +99,79 @@ struct RunPass {
   MoveStepRecords Step;
 };
 
+// A handle to one run record, or a part of one, that a port holds in place
+// of a reference: every access checks, in builds with thread checks, that
+// the calling thread may use the run's records now (the main thread only
+// while the run lends them); elsewhere it is a plain reference. Making a
+// handle, or one to a part, reads nothing.
+template <class T>
+class RunRecord {
+ public:
+  RunRecord(T& record, const RecordOwnership& ownership, const char* what)
+      : record_(&record)
+#if VESTAN_THREAD_CHECKS
+        ,
+        ownership_(&ownership),
+        what_(what)
+#endif
+  {
+    (void)ownership;
+    (void)what;
+  }
+  // A handle to a record read only.
+  template <class U>
+  requires std::is_same_v<const U, T> &&(!std::is_same_v<U, T>)
+      RunRecord(const RunRecord<U>& other)  // NOLINT: read-only from writable
+      : record_(other.record_)
+#if VESTAN_THREAD_CHECKS
+        ,
+        ownership_(other.ownership_),
+        what_(other.what_)
+#endif
+  {
+  }
+
+  T& operator*() const { return Checked(); }
+  T* operator->() const { return &Checked(); }
+
+  // A handle to a member of the record, checked as the record is.
+  template <class M, class R = std::remove_const_t<T>>
+  auto Part(M R::*member) const {
+    using Member = std::conditional_t<std::is_const_v<T>, const M, M>;
+    RunRecord<Member> part(*this, 0);
+    part.record_ = &(record_->*member);
+    return part;
+  }
+
+ private:
+  template <class U>
+  friend class RunRecord;
+  // The same checks, over another record.
+  template <class U>
+  explicit RunRecord(const RunRecord<U>& other, int)
+      : record_(nullptr)
+#if VESTAN_THREAD_CHECKS
+        ,
+        ownership_(other.ownership_),
+        what_(other.what_)
+#endif
+  {
+  }
+
+  T& Checked() const {
+#if VESTAN_THREAD_CHECKS
+    ownership_->Check(what_);
+#endif
+    return *record_;
+  }
+
+  T* record_;
+#if VESTAN_THREAD_CHECKS
+  const RecordOwnership* ownership_;
+  const char* what_;
+#endif
+};
+
 class RunRecords {
  public:
   // ownership says which thread holds the records; it outlives them.
@@ -147,18 +221,22 @@ class RunRecords {
   std::unique_ptr<RunPass>& Pass() { return Checked(pass_, "the run's pass"); }
   const std::unique_ptr<RunPass>& Pass() const { return Checked(pass_, "the run's pass"); }
 
-  // Where the records a narrow port binds are, taken without a check:
-  // taking a place reads nothing. What the port's holder reads through them
-  // later is not checked here; it is to read them only while the main
-  // thread may (RunWatch), else the run's latest frame.
-  struct RecordPlaces {
-    WorkDocument& Work;
-    NcContext& Nc;
-    ToolChangerState& Changer;
-    SavedPositionState& RunEndPosition;
-    ToolLengthChecks& Lengths;
+  // The handles the narrow ports hold (RunRecord): taking them reads
+  // nothing; every read through them is checked as the accessors are.
+  struct RecordHandles {
+    RunRecord<WorkDocument> Work;
+    RunRecord<NcContext> Nc;
+    RunRecord<ToolChangerState> Changer;
+    RunRecord<SavedPositionState> RunEndPosition;
+    RunRecord<ToolLengthChecks> Lengths;
   };
-  RecordPlaces Places() { return {work_, nc_, changer_, runEnd_, lengths_}; }
+  RecordHandles Handles() {
+    return {{work_, ownership_, "the workpiece"},
+            {nc_, ownership_, "the NC state"},
+            {changer_, ownership_, "the tool changer"},
+            {runEnd_, ownership_, "the run's end position"},
+            {lengths_, ownership_, "the tool's length checks"}};
+  }
 
   // The block the run shows, and the block it read last in every mode (the
   // shell's run timer shows it in cut-and-show-result mode, where the run

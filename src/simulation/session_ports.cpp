@@ -20,7 +20,11 @@ namespace vestan {
 
 SessionControlPoint::SessionControlPoint(const ControlPointRecords& move, ToolTable& tools,
                                          const NcPassSources& sources)
-    : move_(move), tools_(tools), sources_(sources), position_(move.Run.Places().Nc.Position) {}
+    : move_(move), tools_(tools), sources_(sources) {}
+
+const MachinePositionState& SessionControlPoint::Position() const {
+  return move_.Run.Nc().Position;
+}
 
 AxisPosition SessionControlPoint::Convert(const AxisPosition& values, bool toMachine) const {
   return ConvertControlPoint(move_.Defs.Kinematics, move_.Offsets.ActiveWorkOffset,
@@ -60,15 +64,24 @@ namespace {
 // The records bundles over the session, each built by name.
 
 WindowRecords WindowRecordsOf(Session& s) {
-  return {s.Shell, s.App,     s.CommandLine, s.Defs,   s.Records.Places().Work,
+  return {s.Shell, s.App,     s.CommandLine, s.Defs,   s.Records.Handles().Work,
           s.View,  s.Control, s.Progress,    s.Modules};
 }
 
 ViewKeyRecords ViewKeyRecordsOf(Session& s) {
-  const RunRecords::RecordPlaces places = s.Records.Places();
-  return {s.Shell,          s.App,      s.CommandLine,      s.Defs,
-          s.Memory.Offsets, s.Frame,    places.Work,        s.View,
-          s.Display,        s.Progress, places.Nc.Position, places.RunEndPosition};
+  const RunRecords::RecordHandles handles = s.Records.Handles();
+  return {s.Shell,
+          s.App,
+          s.CommandLine,
+          s.Defs,
+          s.Memory.Offsets,
+          s.Frame,
+          handles.Work,
+          s.View,
+          s.Display,
+          s.Progress,
+          handles.Nc.Part(&NcContext::Position),
+          handles.RunEndPosition};
 }
 
 DialogRecords DialogRecordsOf(Session& s) {
@@ -80,7 +93,7 @@ DialogRecords DialogRecordsOf(Session& s) {
           s.Frame,
           s.Movie,
           s.Display,
-          s.Records.Places().Work,
+          s.Records.Handles().Work,
           s.Modules,
           RunWatch{s.Control.Records, s.Frames.Published}};
 }
@@ -91,10 +104,10 @@ WorkpieceSteps WorkpieceStepsOf(Session& s, const WorkpieceActions& steps,
           s.App,
           s.CommandLine,
           s.Defs,
-          s.Records.Places().Work,
+          s.Records.Handles().Work,
           s.Memory,
           s.Frame,
-          s.Records.Places().Nc.Position,
+          s.Records.Handles().Nc.Part(&NcContext::Position),
           s.Display,
           s.Progress,
           s.Modules,
@@ -108,17 +121,17 @@ CuttingRunPort CuttingRunPortOf(Session& s, const WindowRecords& window,
   return {window,
           s.CommandLine,
           s.Defs,
-          s.Records.Places().Work,
+          s.Records.Handles().Work,
           s.Progress,
           s.Control,
           s.Records.Block(),
           s.Records.ReadBlock(),
           s.Movie,
           s.Frames.Published,
-          s.Records.Places().Lengths,
+          s.Records.Handles().Lengths,
           s.LengthReportLines,
           s.Memory.Offsets,
-          s.Records.Places().Nc.Position,
+          s.Records.Handles().Nc.Part(&NcContext::Position),
           s.Modules.EditorMoves,
           steps,
           updatePosition};
@@ -154,23 +167,25 @@ SessionPorts::SessionPorts(Session& session)
       View{Window, session.View, session.Display},
       Drop{session.Shell, session.Defs, session.Display},
       ViewKeys{ViewKeyRecordsOf(session)},
-      StatusPanes{Window, session.Frame, session.AxisLabels, session.Records.Places().Nc.Position,
-                  PaneSteps},
-      Automation{session.Shell, session.CommandLine, session.Defs, session.Records.Places().Work},
+      StatusPanes{Window, session.Frame, session.AxisLabels,
+                  session.Records.Handles().Nc.Part(&NcContext::Position), PaneSteps},
+      Automation{session.Shell, session.CommandLine, session.Defs, session.Records.Handles().Work},
       Dialogs{DialogRecordsOf(session)},
       ControlPoint{ControlPointMove, session.Defs.Tools, session.PassSources},
       AfterDialog{CurrentTool, session.Progress, session.Defs, session.Meshes},
-      ToolList{Window,          session.ToolList, session.Plugins, session.Records.Places().Changer,
-               session.Display, ToolSteps,        UpdatePosition},
+      ToolList{
+          Window,          session.ToolList, session.Plugins, session.Records.Handles().Changer,
+          session.Display, ToolSteps,        UpdatePosition},
       Documents{.Files = {session.Shell, session.Defs.Paths, FileSteps, UpdatePosition},
                 .Checks = {session.Shell, session.CommandLine, session.Defs.Paths,
-                           session.Records.Places().Nc.Modal, CheckSteps},
+                           session.Records.Handles().Nc.Part(&NcContext::Modal), CheckSteps},
                 .Program = {session.Defs.Paths, ProgramSteps},
                 .Workpiece = WorkpieceStepsOf(session, WorkSteps, UpdatePosition),
                 .Vice = {session.Defs.Parts, session.Meshes}},
-      Commands{session.Shell,   session.App,     session.CommandLine, session.Defs,
-               session.View,    session.Display, session.Modules,     session.Records.Places().Work,
-               session.Control, UpdatePosition,  CommandSteps},
+      Commands{
+          session.Shell,   session.App,     session.CommandLine, session.Defs,
+          session.View,    session.Display, session.Modules,     session.Records.Handles().Work,
+          session.Control, UpdatePosition,  CommandSteps},
       CuttingRun{CuttingRunPortOf(session, Window, RunSteps, UpdatePosition)} {}
 
 }  // namespace vestan

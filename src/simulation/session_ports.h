@@ -74,7 +74,7 @@ struct WindowRecords {
   const AppState& App;
   const CommandLineRequest& CommandLine;
   const Definitions& Defs;
-  const WorkDocument& Work;
+  RunRecord<const WorkDocument> Work;
   const ViewState& View;
   const RunControl& Control;
   ProgressState& Progress;
@@ -117,12 +117,12 @@ struct ViewKeyRecords {
   Definitions& Defs;
   OffsetMemory& Offsets;
   const WorkOffsetFrame& Frame;
-  WorkDocument& Work;
+  RunRecord<WorkDocument> Work;
   ViewState& View;
   DisplayListTable& Display;
   ProgressState& Progress;
-  MachinePositionState& Position;
-  SavedPositionState& RunEndPosition;
+  RunRecord<MachinePositionState> Position;
+  RunRecord<SavedPositionState> RunEndPosition;
 };
 
 // What the status panes show and their buttons do: the window's records,
@@ -135,7 +135,7 @@ struct StatusPanesPort {
   WindowRecords Window;
   const WorkOffsetFrame& Frame;
   const StatusAxisLabels& AxisLabels;
-  const MachinePositionState& Position;
+  RunRecord<const MachinePositionState> Position;
   const StatusPaneActions& Steps;
 };
 
@@ -147,7 +147,7 @@ struct AutomationRecords {
   Host& Shell;
   CommandLineRequest& CommandLine;
   Definitions& Defs;
-  const WorkDocument& Work;
+  RunRecord<const WorkDocument> Work;
 };
 
 // The records the dialogs edit and show: the definitions and controller
@@ -163,7 +163,7 @@ struct DialogRecords {
   const WorkOffsetFrame& Frame;
   MovieSettings& Movie;
   DisplayListTable& Display;
-  WorkDocument& Work;
+  RunRecord<WorkDocument> Work;
   const ModuleLinks& Modules;
   RunWatch Run;
 };
@@ -204,7 +204,7 @@ class SessionControlPoint final : public ControlPointPort {
   SessionControlPoint(const ControlPointRecords& move, ToolTable& tools,
                       const NcPassSources& sources);
 
-  const MachinePositionState& Position() const override { return position_; }
+  const MachinePositionState& Position() const override;
   AxisPosition Convert(const AxisPosition& values, bool toMachine) const override;
   bool MoveTo(const AxisPosition& values, bool machine) const override;
   void RestartAt(const AxisPosition& programPosition) const override;
@@ -215,8 +215,6 @@ class SessionControlPoint final : public ControlPointPort {
   const ControlPointRecords& move_;
   ToolTable& tools_;
   const NcPassSources& sources_;
-  // What the dialogs show, read while the NC state is the main thread's.
-  const MachinePositionState& position_;
 };
 
 // What the tool list window shows and turns: its own state, the tool table
@@ -231,7 +229,7 @@ struct ToolListPort {
   WindowRecords Window;
   ToolListState& ToolList;
   const PluginState& Plugins;
-  const ToolChangerState& Changer;
+  RunRecord<const ToolChangerState> Changer;
   DisplayListTable& Display;
   const ToolListActions& Steps;
   const PositionUpdate& PositionChanged;
@@ -257,7 +255,7 @@ struct NcCheckSteps {
   Host& Shell;
   const CommandLineRequest& CommandLine;
   const DefinitionFilePaths& Paths;
-  const NcModalState& Modal;
+  RunRecord<const NcModalState> Modal;
   const NcCheckActions& Steps;
 };
 
@@ -275,10 +273,10 @@ struct WorkpieceSteps {
   const AppState& App;
   CommandLineRequest& CommandLine;
   Definitions& Defs;
-  WorkDocument& Work;
+  RunRecord<WorkDocument> Work;
   ControllerMemory& Memory;
   const WorkOffsetFrame& Frame;
-  MachinePositionState& Position;
+  RunRecord<MachinePositionState> Position;
   DisplayListTable& Display;
   ProgressState& Progress;
   const ModuleLinks& Modules;
@@ -327,7 +325,7 @@ struct CommandRecords {
   ViewState& View;
   DisplayListTable& Display;
   ModuleLinks& Modules;
-  const WorkDocument& Work;
+  RunRecord<const WorkDocument> Work;
   const RunControl& Control;
   const PositionUpdate& PositionChanged;
   const CommandActions& Steps;
@@ -348,17 +346,17 @@ struct CuttingRunPort {
   WindowRecords Window;
   CommandLineRequest& CommandLine;
   Definitions& Defs;
-  WorkDocument& Work;
+  RunRecord<WorkDocument> Work;
   ProgressState& Progress;
   RunControl& Control;
   BlockDisplay& Block;
   BlockDisplay& ReadBlock;
   const MovieSettings& Movie;
   const FramePublisher& Published;
-  ToolLengthChecks& Lengths;
+  RunRecord<ToolLengthChecks> Lengths;
   const std::string& LengthReportLines;
   OffsetMemory& Offsets;
-  const MachinePositionState& Position;
+  RunRecord<const MachinePositionState> Position;
   EditorMoveQueue& EditorMoves;
   const CuttingRunActions& Steps;
   const PositionUpdate& PositionChanged;

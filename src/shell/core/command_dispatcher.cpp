@@ -290,7 +290,7 @@ void CommandDispatcher::AfterDialog(CommandId id, DocumentContext& context) {
     case kPitch:
       // A new pitch reaches a workpiece only when it is defined again; with
       // none the tool is set up at it now.
-      if (r_.Work.WorkPresent != 0) {
+      if (r_.Work->WorkPresent != 0) {
         TellUser(context,
                  r_.App.EnglishMode != 0 ? "Work pitch is reflected, When redefining work."
                                          : "被切削材の精度は、再定義時に反映されます。",
@@ -309,7 +309,7 @@ void CommandDispatcher::AfterDialog(CommandId id, DocumentContext& context) {
       r_.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
       break;
     case kWorkState:
-      if (r_.Work.WorkState == kWorkDeleteRequested) DeleteWorkpiece(context);
+      if (r_.Work->WorkState == kWorkDeleteRequested) DeleteWorkpiece(context);
       break;
     default:
       break;

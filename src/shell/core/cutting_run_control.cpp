@@ -81,6 +81,10 @@ bool ProgressPartsIdle(const WindowRecords& s) {
 
 void UpdateShellTexts(const WindowRecords& s, ShellState& shell, const FrameModalStates* modal) {
   TitleFacts title = TitleFactsOf(s);
+  if (title.WorkFileRead)
+    shell.TitleWorkFile = title.WorkFile;
+  else
+    title.WorkFile = shell.TitleWorkFile;
   title.DisplaySuspended = shell.Run.DisplaySuspended;
   if (std::optional<std::string> text = UpdateWindowTitle(title)) shell.Title = *text;
   // The undo backup's text stays no longer than the run it was taken for.
@@ -216,7 +220,7 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
   OpenLengthReport();
 
   // What an abort puts back.
-  startProgramPosition_ = p_.Position.ProgramPosition;
+  startProgramPosition_ = p_.Position->ProgramPosition;
   startOffsets_ = p_.Offsets;
 
   if (p_.Movie.Recording != 0 && p_.CommandLine.batchMode.load() == 0 && OnRecordingRequest)
@@ -237,13 +241,14 @@ void CuttingRunControl::RunCommand(int32_t cuttingMode) {
 }
 
 void CuttingRunControl::TakeUndoBackup() {
-  DexelModel& model = p_.Work.Workpiece();
-  p_.Work.RunBaseline = CutBaseline{};
-  if (!model.Allocated() || p_.Work.WorkPresent == 0 || p_.Work.WorkState != kWorkAvailable) return;
+  DexelModel& model = p_.Work->Workpiece();
+  p_.Work->RunBaseline = CutBaseline{};
+  if (!model.Allocated() || p_.Work->WorkPresent == 0 || p_.Work->WorkState != kWorkAvailable)
+    return;
   // With no undo slot the run's removed volume is still measured: against
   // the columns' lengths, which cost a fraction of the slot a backup takes.
   if (p_.Defs.Settings.UndoDepth <= 1 || model.SlotCount <= 1) {
-    TakeCutBaseline(model, p_.Work.RunBaseline);
+    TakeCutBaseline(model, p_.Work->RunBaseline);
     return;
   }
   const std::string text(
@@ -257,7 +262,7 @@ void CuttingRunControl::TakeUndoBackup() {
 void CuttingRunControl::OpenLengthReport() {
   lengthReport_.reset();
   lengthReportPath_.clear();
-  p_.Lengths = ToolLengthChecks{};
+  *p_.Lengths = ToolLengthChecks{};
   const Settings& settings = p_.Defs.Settings;
   const InterferenceCheckSettings& checks = p_.Defs.Checks;
   const std::optional<std::string> path =
@@ -544,7 +549,7 @@ void CuttingRunControl::NormalEnd() {
   CloseMovie();
   EnableMenusAfterRun(shell_.Menu);
   // What needs a workpiece or a basic model follows what the run left.
-  EnableRunMenuItems(shell_.Menu, p_.Work.WorkPresent != 0, !p_.Defs.Paths.BasicModel.empty());
+  EnableRunMenuItems(shell_.Menu, p_.Work->WorkPresent != 0, !p_.Defs.Paths.BasicModel.empty());
   UpdateTexts();
   if (OnEnded) OnEnded();
 }
@@ -589,7 +594,7 @@ void CuttingRunControl::FinishCutting() {
   CloseMovie();
   EnableMenusAfterRun(shell_.Menu);
   // What needs a workpiece or a basic model follows what the run left.
-  EnableRunMenuItems(shell_.Menu, p_.Work.WorkPresent != 0, !p_.Defs.Paths.BasicModel.empty());
+  EnableRunMenuItems(shell_.Menu, p_.Work->WorkPresent != 0, !p_.Defs.Paths.BasicModel.empty());
   UpdateTexts();
   control.Abort.store(0);
   finishing_.store(0);

@@ -128,19 +128,19 @@ std::string FindNamedFile(DocumentContext& c, const std::string& name, const std
 
 // Drops the difference painting's basic model and greys its command.
 void ForgetDifferencePainting(DocumentContext& c) {
-  ResetDifferencePaint(c.Workpiece.Work, c.Workpiece.Defs, c.Workpiece.App.EnglishMode,
+  ResetDifferencePaint(*c.Workpiece.Work, c.Workpiece.Defs, c.Workpiece.App.EnglishMode,
                        c.Shell.DifferencePaintMode, false);
-  EnableRunMenuItems(c.Shell.Menu, c.Workpiece.Work.WorkPresent != 0, false);
+  EnableRunMenuItems(c.Shell.Menu, c.Workpiece.Work->WorkPresent != 0, false);
 }
 
 // The workpiece changed as a whole: its bounds, its display and the menus
 // that need it.
 void WorkpieceChanged(DocumentContext& c) {
   WorkpieceSteps& w = c.Workpiece;
-  DexelModel& model = w.Work.Workpiece();
+  DexelModel& model = w.Work->Workpiece();
   ComputeMaterialBounds(model, model.MinCorner(), model.MaxCorner());
   MarkWholeGridChanged(model);
-  EnableRunMenuItems(c.Shell.Menu, w.Work.WorkPresent != 0, !w.Defs.Paths.BasicModel.empty());
+  EnableRunMenuItems(c.Shell.Menu, w.Work->WorkPresent != 0, !w.Defs.Paths.BasicModel.empty());
   w.Display.RequestViewCentre();
   w.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
   w.Shell.RequestRedraw();
@@ -156,7 +156,7 @@ void FreeWorkpiece(WorkDocument& work) {
 int32_t HistorySlots(const Settings& settings) { return std::max(1, settings.UndoDepth); }
 
 bool NeedWorkpiece(DocumentContext& c) {
-  if (c.Workpiece.Work.WorkPresent != 0 && c.Workpiece.Work.Workpiece().Allocated()) return true;
+  if (c.Workpiece.Work->WorkPresent != 0 && c.Workpiece.Work->Workpiece().Allocated()) return true;
   c.Workpiece.Shell.Log("No workpiece: the command needs one.");
   return false;
 }
@@ -167,7 +167,7 @@ void ShowBuildFailure(DocumentContext& c) { TellUser(c, "Memory over!", "Data si
 // up at its pitch, the work offset composed, the control point placed.
 void TakeNewWorkpiece(DocumentContext& c) {
   WorkpieceSteps& w = c.Workpiece;
-  w.Work.WorkPresent = 1;
+  w.Work->WorkPresent = 1;
   w.Steps.SetUpToolOnNewGrid(w.Defs.Settings.Pitch.WorkPitch);
   w.Steps.ComposeOffsetAndPosition();
   // The control point stands on the bounds just found.
@@ -202,12 +202,12 @@ bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
     extent.Max[i] = along ? base[i] + length : base[i] + outer;
   }
   w.Steps.ComposeOffsetAndPosition();
-  FreeWorkpiece(w.Work);
-  w.Work.FromFile = 0;
+  FreeWorkpiece(*w.Work);
+  w.Work->FromFile = 0;
   ForgetDifferencePainting(c);
   ChooseWorkPitch(w.Defs.Settings.Pitch, extent);
-  w.Work.Extent = extent;
-  DexelModel& model = w.Work.Workpiece();
+  w.Work->Extent = extent;
+  DexelModel& model = w.Work->Workpiece();
   model.SlotCount = HistorySlots(w.Defs.Settings);
   if (CreateCylinderModel(model, base, axis, length, outer, inner,
                           w.Defs.Settings.Pitch.WorkPitch) < 0) {
@@ -215,7 +215,7 @@ bool BuildCylinderWorkpiece(DocumentContext& c, const StockDefinition& stock) {
     return false;
   }
   // Turned only when its base point was typed in work coordinates.
-  PlaceNewStock(w.Work.Workpiece(), w.Defs, w.Frame, w.Memory.Offsets.ActiveWorkOffset,
+  PlaceNewStock(w.Work->Workpiece(), w.Defs, w.Frame, w.Memory.Offsets.ActiveWorkOffset,
                 w.Defs.Settings.InputInWork == 1);
   TakeNewWorkpiece(c);
   return true;
@@ -331,7 +331,7 @@ void ReportNcErrors(DocumentContext& c) {
   NcCheckSteps& checks = c.Checks;
   const bool toLog = c.Automated || checks.CommandLine.runMode.load() >= 4;
   if (toLog) checks.Shell.Log(checks.Paths.NcProgram);
-  checks.Steps.ShowMessage(toLog ? 1 : 0, checks.Paths.NcProgram, 100 + checks.Modal.AlarmCode);
+  checks.Steps.ShowMessage(toLog ? 1 : 0, checks.Paths.NcProgram, 100 + checks.Modal->AlarmCode);
 }
 
 }  // namespace
@@ -367,14 +367,14 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
   c.Program.Steps.Load();
   if (!defineWork) return kCommandDone;
 
-  if (w.Work.WorkPresent != 0 &&
+  if (w.Work->WorkPresent != 0 &&
       !AskYes(c, Say(c, "Do you update the work?", "被切削材を更新してよいですね？"), "VESTAN9"))
     return kCommandDone;
   NcCheckResults results;
   const int32_t checked = c.KeptCheck != nullptr ? c.Checks.Steps.CheckToKeep(results, *c.KeptCheck)
                                                  : c.Checks.Steps.Check(kCheckData, results);
   if (checked != kCheckDone) return kCommandDone;
-  if (c.Checks.Modal.AlarmCode != kAlarmNone) {
+  if (c.Checks.Modal->AlarmCode != kAlarmNone) {
     ncErrors = true;
     ReportNcErrors(c);
     return kCommandNcErrors;
@@ -432,13 +432,13 @@ bool BoxAroundProgram(const NcCheckResults& r, const Settings& settings,
 bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, bool turned) {
   WorkpieceSteps& w = c.Workpiece;
   w.Steps.ComposeOffsetAndPosition();
-  FreeWorkpiece(w.Work);
-  w.Work.FromFile = 0;
+  FreeWorkpiece(*w.Work);
+  w.Work->FromFile = 0;
   ForgetDifferencePainting(c);
   WorkExtent extent{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
   ChooseWorkPitch(w.Defs.Settings.Pitch, extent);
-  w.Work.Extent = extent;
-  DexelModel& model = w.Work.Workpiece();
+  w.Work->Extent = extent;
+  DexelModel& model = w.Work->Workpiece();
   model.SlotCount = HistorySlots(w.Defs.Settings);
   // A pitch beyond the box's size would hold it in one grid point: the
   // stock would be a sliver, not the box.
@@ -462,7 +462,7 @@ bool BuildBoxWorkpiece(DocumentContext& c, const std::array<double, 6>& box, boo
     EnableRunMenuItems(c.Shell.Menu, false, false);
     return false;
   }
-  PlaceNewStock(w.Work.Workpiece(), w.Defs, w.Frame, w.Memory.Offsets.ActiveWorkOffset, turned);
+  PlaceNewStock(w.Work->Workpiece(), w.Defs, w.Frame, w.Memory.Offsets.ActiveWorkOffset, turned);
   TakeNewWorkpiece(c);
   return true;
 }
@@ -482,12 +482,12 @@ void WriteSettingsValue(Host& host, const std::string& path, std::string_view se
 void PlaceControlPoint(DocumentContext& c) {
   WorkpieceSteps& w = c.Workpiece;
   Settings& settings = w.Defs.Settings;
-  const DexelModel& model = w.Work.Workpiece();
+  const DexelModel& model = w.Work->Workpiece();
   const WorkOffsetValues& offset = w.Memory.Offsets.ActiveWorkOffset;
   // The workpiece's corners in program coordinates; the tool stands its
   // length above the top.
   const Vec3 low{model.MinCorner()[0] - offset[0], model.MinCorner()[1] - offset[1], 0.0};
-  const double top = model.MaxCorner()[2] - offset[2] + w.Position.ToolLength;
+  const double top = model.MaxCorner()[2] - offset[2] + w.Position->ToolLength;
   std::array<double, 5>& point = settings.ControlPoint;
   const char* word = "BOX-TOP";
   switch (settings.NewControlPoint) {
@@ -506,7 +506,7 @@ void PlaceControlPoint(DocumentContext& c) {
       break;
   }
   settings.ControlPointMachine = 0;
-  for (size_t i = 0; i < 5; ++i) w.Position.ProgramPosition[i] = point[i];
+  for (size_t i = 0; i < 5; ++i) w.Position->ProgramPosition[i] = point[i];
   w.PositionChanged();
   WriteSettingsValue(w.Shell, w.Defs.Paths.SettingsFile, "Define", "NEW CONTROL POINT", word);
 }
@@ -517,7 +517,7 @@ int64_t WriteProgramVerifyReport(DocumentContext& c, int32_t noOpen, bool& ncErr
   const bool kept = c.KeptCheck != nullptr && checks.Steps.TakeKept(*c.KeptCheck, results, c.LastRun);
   if (!kept && checks.Steps.CheckAfterRun(kCheckData, results, c.LastRun) != kCheckDone)
     return kCommandNotDone;
-  if (checks.Modal.AlarmCode != kAlarmNone) {
+  if (checks.Modal->AlarmCode != kAlarmNone) {
     ncErrors = true;
     ReportNcErrors(c);
     return kCommandNcErrors;
@@ -670,25 +670,25 @@ int64_t LoadWorkpiece(DocumentContext& c) {
     return kCommandNotDone;
   }
   ForgetDifferencePainting(c);
-  FreeWorkpiece(w.Work);
-  std::swap(w.Work.Workpiece(), loaded);
-  w.Work.FromFile = 1;
+  FreeWorkpiece(*w.Work);
+  std::swap(w.Work->Workpiece(), loaded);
+  w.Work->FromFile = 1;
   paths.WorkLoad = path;
   if (stl) {
     Vec3 move{};
     for (size_t i = 0; i < 3; ++i)
       if (given.MoveOn[i] != 0 && std::isfinite(given.Move[i])) move[i] = given.Move[i];
     if (move != Vec3{}) {
-      TranslateModel(w.Work.Workpiece(), move);
-      w.Work.Workpiece().Placed = 1;
+      TranslateModel(w.Work->Workpiece(), move);
+      w.Work->Workpiece().Placed = 1;
     }
   }
   // The file's grid sets the pitch the workpiece is cut at.
   PitchSettings& pitch = w.Defs.Settings.Pitch;
-  pitch.WorkPitch = w.Work.Workpiece().Pitch;
+  pitch.WorkPitch = w.Work->Workpiece().Pitch;
   if (pitch.MovePitchLinked == 1) pitch.MovePitch = pitch.MovePitchFactor * pitch.WorkPitch;
   TakeNewWorkpiece(c);
-  w.Work.Extent = {w.Work.Workpiece().MinCorner(), w.Work.Workpiece().MaxCorner()};
+  w.Work->Extent = {w.Work->Workpiece().MinCorner(), w.Work->Workpiece().MaxCorner()};
   w.Shell.Log(Say(c, "Read End", "WORK読み込み完了") + ": " + path);
   NoteFacetsComing(c.Shell, w.App.EnglishMode);
   return kCommandDone;
@@ -707,7 +707,7 @@ int64_t SaveWorkpiece(DocumentContext& c) {
   const int32_t coordinates = w.CommandLine.saveCoordinates.load();
   const int32_t inWork = coordinates >= 0 ? coordinates : w.Defs.Settings.ExportInWork;
   const ModelFileOutcome outcome =
-      SaveWorkModelFile(w.Work.Workpiece(), path, StlKindOfSave(w.CommandLine.saveKind.load()),
+      SaveWorkModelFile(w.Work->Workpiece(), path, StlKindOfSave(w.CommandLine.saveKind.load()),
                         inWork, w.Frame, c.Compression, &w.Progress);
   if (outcome.Result != kSaveOk) {
     TellUser(c, outcome.Text.empty() ? path : outcome.Text,
@@ -733,7 +733,7 @@ int64_t DefineStockWorkpiece(DocumentContext& c, StockShape shape) {
 
 int64_t PaintWholeWorkpiece(DocumentContext& c, bool paint) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
-  DexelModel& model = c.Workpiece.Work.Workpiece();
+  DexelModel& model = c.Workpiece.Work->Workpiece();
   if (paint) {
     SetDexelMarks(model);
   } else {
@@ -754,7 +754,7 @@ int64_t PeelPen(DocumentContext& c, int64_t given) {
   } else if (!c.Dialogs.ChoosePens(pens)) {
     return kCommandNotDone;
   }
-  DexelModel& model = c.Workpiece.Work.Workpiece();
+  DexelModel& model = c.Workpiece.Work->Workpiece();
   if (pens.Result == kPeelEveryPen) {
     ClearAllDexelTags(model);
   } else {
@@ -774,11 +774,11 @@ int64_t PeelPen(DocumentContext& c, int64_t given) {
 
 int64_t DeleteWorkpiece(DocumentContext& c) {
   WorkpieceSteps& w = c.Workpiece;
-  if (w.Work.WorkPresent == 0) return kCommandNotDone;
-  FreeWorkpiece(w.Work);
+  if (w.Work->WorkPresent == 0) return kCommandNotDone;
+  FreeWorkpiece(*w.Work);
   ForgetDifferencePainting(c);
   // The deletion is done: a workpiece made later is cut again.
-  w.Work.WorkState = kWorkAvailable;
+  w.Work->WorkState = kWorkAvailable;
   w.Shell.RequestShellUpdate(ShellUpdate::kWindowTitle);
   w.Shell.RequestRedraw();
   return kCommandDone;
@@ -801,7 +801,7 @@ int64_t RotateWorkpiece(DocumentContext& c) {
   // In work coordinates the workpiece turns about the work origin, else
   // about the machine's.
   const Vec3 centre = w.Defs.Settings.RotationInWork != 0 ? w.Frame.Origin : Vec3{};
-  DexelModel& model = w.Work.Workpiece();
+  DexelModel& model = w.Work->Workpiece();
   Placement& p = model.Placement;
   const Matrix3 turned = MultiplyMatrix3(PlacementMatrix(p), turn);
   const Vec3 moved = VectorAdd(MultiplyMatrixVector(turn, VectorSub({p[9], p[10], p[11]}, centre)),
@@ -823,11 +823,11 @@ int64_t MoveWorkpiece(DocumentContext& c) {
   if (!c.Dialogs.EditMove(amount)) return kCommandNotDone;
   for (double v : amount)
     if (!std::isfinite(v)) return kCommandNotDone;
-  DexelModel& model = w.Work.Workpiece();
+  DexelModel& model = w.Work->Workpiece();
   TranslateModel(model, amount);
   model.Placed = 1;
-  w.Work.Extent.Min = VectorAdd(w.Work.Extent.Min, amount);
-  w.Work.Extent.Max = VectorAdd(w.Work.Extent.Max, amount);
+  w.Work->Extent.Min = VectorAdd(w.Work->Extent.Min, amount);
+  w.Work->Extent.Max = VectorAdd(w.Work->Extent.Max, amount);
   WriteMatrixDebug(model.Placement, w.Defs.Settings.CheckMatrix);
   ForgetDifferencePainting(c);
   WorkpieceChanged(c);
@@ -852,8 +852,8 @@ int64_t LoadBasicModel(DocumentContext& c) {
   c.Shell.PathPreset = 0;
   if (!chosen || name.empty() || !NeedWorkpiece(c)) return kCommandNotDone;
   const ModelFileOutcome outcome =
-      LoadBasicWorkFile(w.Work, w.Defs.Settings, w.CommandLine, w.Frame, w.Progress, name);
-  if (w.Work.BasicModelLoaded == 0) {
+      LoadBasicWorkFile(*w.Work, w.Defs.Settings, w.CommandLine, w.Frame, w.Progress, name);
+  if (w.Work->BasicModelLoaded == 0) {
     TellUser(c, outcome.Text.empty() ? name : outcome.Text,
              outcome.Caption.empty() ? std::string("Data error") : outcome.Caption);
     return kCommandNotDone;
@@ -904,7 +904,7 @@ int64_t PaintDifference(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
   WorkpieceSteps& w = c.Workpiece;
   if (!c.Dialogs.EditDifference(w.Defs.Difference)) return kCommandNotDone;
-  if (w.Work.BasicModelLoaded == 0) {
+  if (w.Work->BasicModelLoaded == 0) {
     if (w.Defs.Paths.BasicModel.empty()) {
       TellUser(c, "", Say(c, "No basic model is given.", "基準形状が指定されていません"));
       return kCommandNotDone;
@@ -912,10 +912,10 @@ int64_t PaintDifference(DocumentContext& c) {
     c.Shell.PathPreset = 1;
     if (LoadBasicModel(c) != kCommandDone) return kCommandNotDone;
   }
-  DexelModel& model = w.Work.Workpiece();
+  DexelModel& model = w.Work->Workpiece();
   w.Shell.SetStatusText(0, Say(c, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   PushModelHistory(model);
-  const int result = PaintModelDifference(w.Work, w.Defs.Difference, w.Progress);
+  const int result = PaintModelDifference(*w.Work, w.Defs.Difference, w.Progress);
   w.Shell.SetStatusText(0, "");
   if (result != kModelOk) return kCommandNotDone;
   c.Shell.DifferencePaintMode = 1;
@@ -937,7 +937,7 @@ int64_t OffsetWorkpiece(DocumentContext& c) {
   if (value == 0) return kCommandNotDone;
   // Built beside the workpiece, which stays when the grown grid cannot be had.
   DexelModel offset;
-  const int result = MakeOffsetModel(w.Work.Workpiece(), direction, value, offset, w.Progress,
+  const int result = MakeOffsetModel(w.Work->Workpiece(), direction, value, offset, w.Progress,
                                      OffsetPasses::kSwept, HistorySlots(w.Defs.Settings));
   if (result != kModelOk || !offset.Allocated()) {
     FreeDexelModel(offset);
@@ -945,9 +945,9 @@ int64_t OffsetWorkpiece(DocumentContext& c) {
     return kCommandNotDone;
   }
   ForgetDifferencePainting(c);
-  FreeWorkpiece(w.Work);
-  std::swap(w.Work.Workpiece(), offset);
-  w.Work.WorkPresent = 1;
+  FreeWorkpiece(*w.Work);
+  std::swap(w.Work->Workpiece(), offset);
+  w.Work->WorkPresent = 1;
   // The tool is set up again on the new grid.
   w.Steps.SetUpToolOnNewGrid(w.Defs.Settings.Pitch.WorkPitch);
   WorkpieceChanged(c);
@@ -957,7 +957,7 @@ int64_t OffsetWorkpiece(DocumentContext& c) {
 int64_t XyzCutWorkpiece(DocumentContext& c) {
   if (!NeedWorkpiece(c)) return kCommandNotDone;
   WorkpieceSteps& w = c.Workpiece;
-  DexelModel& model = w.Work.Workpiece();
+  DexelModel& model = w.Work->Workpiece();
   std::array<MaterialBox, 2> bounds;
   ComputeMaterialBounds(model, bounds[0].Min, bounds[0].Max);
   ComputeWorkExtents(model, w.Frame, bounds[1].Min, bounds[1].Max);

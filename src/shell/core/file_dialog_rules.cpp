@@ -304,7 +304,7 @@ FileDialogModel DescribeFileDialog(FileDialogKind kind, bool save, const DialogR
   facts.NameGiven = r.CommandLine.basicModelGiven.load() != 0;
   const WorkOffsetValues& offset = r.Memory.Offsets.ActiveWorkOffset;
   facts.WorkFrameShifted = offset[0] != 0.0 || offset[1] != 0.0 || offset[2] != 0.0 ||
-                           (r.Work.WorkPresent != 0 && r.Work.Workpiece().Placed != 0);
+                           (r.Work->WorkPresent != 0 && r.Work->Workpiece().Placed != 0);
   facts.ImportInWork = r.Defs.Settings.ImportInWork;
   facts.ExportInWork = r.Defs.Settings.ExportInWork;
   if (save) return SaveFileDialog(SaveKindOf(kind), facts, memory);

@@ -72,6 +72,9 @@ struct ShellState {
   MessageFile Messages;
   MacroStatus Macro;
   std::string Title;
+  // The workpiece file the title named when it last could read the
+  // workpiece: while a run holds it, the title names this one.
+  std::string TitleWorkFile;
   StatusBarTexts Status;
   // What status part 0 says while no run or progress speaks there: that the
   // view's lists of a new workpiece are being made, then that they are

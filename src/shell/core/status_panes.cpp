@@ -183,9 +183,9 @@ void StatusPanes::TakeExtents() {
   // While the run thread cuts the workpiece, the last extents stay.
   if (runs_.ThreadWorking()) return;
   workFrame_ = port_.Frame;
-  const DexelModel& model = port_.Window.Work.Workpiece();
+  const DexelModel& model = port_.Window.Work->Workpiece();
   ExtentsKey key;
-  key.Present = port_.Window.Work.WorkPresent != 0 && model.Allocated();
+  key.Present = port_.Window.Work->WorkPresent != 0 && model.Allocated();
   key.Work = workCoordinates_;
   if (key.Present) {
     key.Layout = model.BlockLayout;
@@ -460,13 +460,13 @@ void StatusPanes::JogBy(double steps) {
   const int32_t scale = std::max(rotary ? ctl.AngleDivisor : ctl.LengthDivisor, 1);
   const double step = rotary ? 1.0 : 1.0 / static_cast<double>(scale);
   const double wanted =
-      port_.Position.ProgramPosition[axis] + static_cast<double>(jogDirection_) * steps * step;
+      port_.Position->ProgramPosition[axis] + static_cast<double>(jogDirection_) * steps * step;
   const double value = static_cast<double>(ToGridUnits(wanted, scale)) / static_cast<double>(scale);
   port_.Steps.SetProgramAxis(axis, value);
   port_.Window.Shell.RequestRedraw();
   if (!StrokeCheckOn(port_.Window.Defs.Limits)) return;
   RunMessageFacts facts;
-  if (CheckOverStroke(port_.Window.Defs.Limits, ctl, port_.Position.MachinePosition,
+  if (CheckOverStroke(port_.Window.Defs.Limits, ctl, port_.Position->MachinePosition,
                       facts.OverStrokeLetter) < 0)
     return;
   // Over the stroke: the jog ends there and says so once.

@@ -336,12 +336,12 @@ bool ToolListWindow::ToggleEnlarged() {
   return true;
 }
 
-void ToolListWindow::NoteIdle() { preparedBefore_ = port_.Changer.Preselected; }
+void ToolListWindow::NoteIdle() { preparedBefore_ = port_.Changer->Preselected; }
 
 void ToolListWindow::RunEnded() {
   // The changer holds the tool the run prepared last; a run that prepared
   // none leaves the magazine where the user turned it.
-  const int32_t prepared = port_.Changer.Preselected;
+  const int32_t prepared = port_.Changer->Preselected;
   if (prepared >= 1 && prepared != preparedBefore_) port_.ToolList.ReadyTool = prepared;
   preparedBefore_ = prepared;
   Paint(kRedrawBoth);

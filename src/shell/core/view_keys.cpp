@@ -40,7 +40,7 @@ int32_t DigitOf(int32_t key) {
 
 PickScene SceneOf(const ViewKeyWorld& w) {
   const ViewKeyRecords& r = w.Records;
-  return PickScene{r.Work,   w.Vices, r.View, w.View.Camera, r.Defs.Machine.MachineOrientation,
+  return PickScene{*r.Work,  w.Vices, r.View, w.View.Camera, r.Defs.Machine.MachineOrientation,
                    w.Display};
 }
 
@@ -127,10 +127,10 @@ void CycleDisplayMode(ViewKeyWorld& w, int32_t key) {
 // the workpiece's grid.
 void LoadBasicWork(const ViewKeyRecords& s) {
   const std::string name = s.Defs.Paths.BasicModel;
-  if (name.empty() || !WorkExists(s.Work)) return;
+  if (name.empty() || !WorkExists(*s.Work)) return;
   const ModelFileOutcome outcome =
-      LoadBasicWorkFile(s.Work, s.Defs.Settings, s.CommandLine, s.Frame, s.Progress, name);
-  if (s.Work.BasicModelLoaded == 0) {
+      LoadBasicWorkFile(*s.Work, s.Defs.Settings, s.CommandLine, s.Frame, s.Progress, name);
+  if (s.Work->BasicModelLoaded == 0) {
     s.Shell.Log("The basic work \"" + name + "\" was not loaded: " +
                 (outcome.Text.empty() ? std::string("it could not be read") : outcome.Text));
     return;
@@ -144,7 +144,7 @@ void LoadBasicWork(const ViewKeyRecords& s) {
 void SwapKeptPosition(ViewKeyWorld& w, SavedPositionState& kept) {
   const ViewKeyRecords& s = w.Records;
   if (w.RunActive || s.Defs.Settings.ToolDisplay == 0 || kept.BlockNumber < 0) return;
-  SwapPositionState(s.Position, s.Offsets.ActiveWorkOffset, kept, s.Defs.Controller);
+  SwapPositionState(*s.Position, s.Offsets.ActiveWorkOffset, kept, s.Defs.Controller);
   s.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
 }
 
@@ -168,14 +168,14 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       UndoWorkBackup(s, w.View.Pick, w.RunActive);
       return true;
     case 'F':
-      UpdateViewCentre(s.Defs, s.Offsets, s.View, s.Work, w.Display, camera);
+      UpdateViewCentre(s.Defs, s.Offsets, s.View, *s.Work, w.Display, camera);
       camera.Zoom = camera.HomeZoom;
       return true;
     case 'R':
       s.View.Azimuth = s.View.HomeAzimuth;
       s.View.Elevation = s.View.HomeElevation;
       UpdateViewAngleTrig(s.View);
-      UpdateViewCentre(s.Defs, s.Offsets, s.View, s.Work, w.Display, camera);
+      UpdateViewCentre(s.Defs, s.Offsets, s.View, *s.Work, w.Display, camera);
       s.Display.RequestRebuild(kListOverlay);
       camera.Zoom = camera.HomeZoom;
       return true;
@@ -201,43 +201,43 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       const auto& moves = s.Defs.Machine.TableMoves;
       if (moves[0] == 0 && moves[1] == 0 && moves[2] == 0) return true;
       camera.FixedTable = camera.FixedTable != 0 ? 0 : 1;
-      UpdateViewCentre(s.Defs, s.Offsets, s.View, s.Work, w.Display, camera);
+      UpdateViewCentre(s.Defs, s.Offsets, s.View, *s.Work, w.Display, camera);
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       return true;
     }
     case vk::kOemCloseBracket:
       if (s.Defs.Kinematics.RotaryType == kRotaryHead) return true;
       camera.FollowTable = camera.FollowTable != 0 ? 0 : 1;
-      UpdateViewCentre(s.Defs, s.Offsets, s.View, s.Work, w.Display, camera);
+      UpdateViewCentre(s.Defs, s.Offsets, s.View, *s.Work, w.Display, camera);
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       return true;
     case 'I':
-      SwapKeptPosition(w, s.RunEndPosition);
+      SwapKeptPosition(w, *s.RunEndPosition);
       return true;
     case 'J':
-      SwapKeptPosition(w, s.Position.Saved);
+      SwapKeptPosition(w, s.Position->Saved);
       return true;
     case 'T':
     case 'Q':
       CycleDisplayMode(w, key);
       return true;
     case 'A':
-      if (WorkExists(s.Work)) CycleDisplayMode(w, key);
+      if (WorkExists(*s.Work)) CycleDisplayMode(w, key);
       return true;
     case vk::kOemCaret:
       // Never under a run that reads the model.
       if (w.RunActive) return true;
-      if (s.Work.BasicModelLoaded != 0)
+      if (s.Work->BasicModelLoaded != 0)
         CycleDisplayMode(w, key);
       else
         LoadBasicWork(s);
       return true;
     case 'P':
       if (press.Ctrl) return true;  // the window's PNG file
-      if (WorkExists(s.Work)) s.Display.RequestRebuild(kWorkpieceStyle);
+      if (WorkExists(*s.Work)) s.Display.RequestRebuild(kWorkpieceStyle);
       return true;
     case vk::kDelete:
-      if (press.Cursor && press.Source == ViewKeySource::kWindow && WorkExists(s.Work) &&
+      if (press.Cursor && press.Source == ViewKeySource::kWindow && WorkExists(*s.Work) &&
           !w.RunActive)
         SeparatePieceAt(w, flags, *press.Cursor, press.Shift);
       return true;
@@ -262,8 +262,8 @@ int32_t NextDisplayMode(int32_t mode, double alpha, bool tool) {
 }
 
 bool PushWorkBackup(const ViewKeyRecords& s) {
-  if (s.Defs.Settings.UndoDepth <= 1 || !WorkExists(s.Work)) return false;
-  DexelModel& model = s.Work.Workpiece();
+  if (s.Defs.Settings.UndoDepth <= 1 || !WorkExists(*s.Work)) return false;
+  DexelModel& model = s.Work->Workpiece();
   SetStatus0(s.Shell,
              InLanguage(s.App.EnglishMode, "Backup(C-Key=UNDO)", "バックアップ中(C-Key=UNDO)"));
   PushModelHistory(model);
@@ -272,8 +272,8 @@ bool PushWorkBackup(const ViewKeyRecords& s) {
 }
 
 bool UndoWorkBackup(const ViewKeyRecords& s, PickState& pick, bool runActive) {
-  if (runActive || !WorkExists(s.Work)) return false;
-  DexelModel& model = s.Work.Workpiece();
+  if (runActive || !WorkExists(*s.Work)) return false;
+  DexelModel& model = s.Work->Workpiece();
   // The ring walks back past its oldest state round to its newest.
   if (model.HighestSlot <= 0) return false;
   PopModelHistory(model);
@@ -284,7 +284,7 @@ bool UndoWorkBackup(const ViewKeyRecords& s, PickState& pick, bool runActive) {
 
 int32_t SeparatePieceAt(ViewKeyWorld& w, ViewKeyFlags&, ClientPoint cursor, bool keep) {
   const ViewKeyRecords& s = w.Records;
-  DexelModel& model = s.Work.Workpiece();
+  DexelModel& model = s.Work->Workpiece();
   const int32_t english = s.App.EnglishMode;
   Vec3 hit{};
   PickSource source;

@@ -179,7 +179,10 @@ TitleFacts TitleFactsOf(const WindowRecords& s) {
   f.EnglishMode = s.App.EnglishMode;
   f.MachineName = s.Defs.Machine.Name;
   f.NcProgram = s.Defs.Paths.NcProgram;
-  if (s.Work.WorkPresent != 0 && s.Work.FromFile != 0) f.WorkFile = s.Defs.Paths.WorkLoad;
+  // The workpiece is the run's while it goes.
+  f.WorkFileRead = s.Control.Records.MayUse();
+  if (f.WorkFileRead && s.Work->WorkPresent != 0 && s.Work->FromFile != 0)
+    f.WorkFile = s.Defs.Paths.WorkLoad;
   f.ToolTable = s.Defs.Paths.ToolTable;
   f.Controller = s.Defs.Paths.Controller;
   f.Machine = s.Defs.Paths.Machine;

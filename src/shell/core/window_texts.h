@@ -41,6 +41,8 @@ struct TitleFacts {
   std::string MachineName;
   std::string NcProgram;  // empty: none selected
   std::string WorkFile;   // the loaded workpiece file, empty when none
+  // False while a run holds the workpiece: WorkFile was not read.
+  bool WorkFileRead = true;
   std::string ToolTable;
   std::string Controller;
   std::string Machine;

@@ -824,7 +824,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
   DropFacts facts;
   facts.CtrlHeld = (event->modifiers() & Qt::ControlModifier) != 0;
-  facts.WorkPresent = context_->Window.Work.WorkPresent != 0;
+  facts.WorkPresent = context_->Window.Work->WorkPresent != 0;
   facts.RunActive = context_->Runs.RunBusy() || context_->Runs.ThreadWorking();
   // A load module's files are models too.
   facts.UserModelExtensions = LoadModuleEndings(context_->Window.Modules);

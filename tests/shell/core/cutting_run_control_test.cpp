@@ -402,6 +402,24 @@ TEST(RunControl, RunTimerIntervalFollowsTheModeOnTheNextTick) {
   ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }, 100));
 }
 
+// While the run holds the workpiece, the title still names the workpiece
+// file it was loaded from (read before the run, not during it).
+TEST(RunControl, TheTitleNamesTheWorkFileWhileTheRunHoldsTheWorkpiece) {
+  RunFixture f;
+  f.S.RunView.Window = 1;
+  f.Program("slot.nc", kSlot);
+  f.S.Records.Work().FromFile = 1;
+  f.S.Defs.Paths.WorkLoad = (f.Folder / "part.dme");
+  UpdateShellTexts(f.Ports.Window, f.Shell, nullptr);
+  ASSERT_NE(f.Shell.Title.find("part.dme"), std::string::npos) << f.Shell.Title;
+  f.Hold.store(true);
+  f.Run.RunCommand(kCuttingReal);
+  ASSERT_TRUE(f.Run.RunBusy());
+  EXPECT_NE(f.Shell.Title.find("part.dme"), std::string::npos) << f.Shell.Title;
+  f.Hold.store(false);
+  ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }));
+}
+
 // Held at M00: the timer pauses the run and blinks; G resumes; the escape
 // key at the next M00 ends the run through FinishCutting within one tick of
 // the thread's end, with no end message and nothing cut after the stop.
