@@ -177,19 +177,43 @@ class MacroRun {
       : c_(c), r_(c.Records.CommandLine), silent_(c.Records.CommandLine.silentMode.load() != 0) {}
 
   int32_t Run() {
-    if (r_.workLoadRequested.load() != 0) {
-      // A work file named on the command line that does not load ends the
-      // macro before it starts.
-      const bool named = Read([this] { return !c_.Records.Defs.Paths.WorkLoad.empty(); });
-      const int64_t loaded = c_.Target.SendCommand(CommandId::kLoadWork, 0);
-      r_.workLoadRequested = 0;
-      if (loaded != 1 && (named || c_.Unattended)) {
-        Log("The workpiece was not loaded; the macro is not run.");
-        c_.Target.PostProgramEnd();
-        return kAutomationWorkNotLoaded;
-      }
-    }
+    if (!LoadTheNamedWork()) return kAutomationWorkNotLoaded;
+    const std::optional<std::string> content = OpenMacro();
+    if (!content) return kAutomationMacroFailed;
+    const bool exitSeen = RunLines(MacroLines(*content));
 
+    const bool broken = breakPending_ || ended_;
+    if (broken && result_ == kAutomationDone) result_ = kAutomationMacroFailed;
+    c_.Port.OnMainThread([&] {
+      c_.Shell.Macro.Running = 0;
+      c_.Shell.Macro.Completed = broken ? 0 : 1;
+      c_.Shell.Macro.Broken = broken ? 1 : 0;
+    });
+    if (!silent_) c_.Port.RefreshStatusBar();
+    Log(broken ? "Macro " + name_ + " broken off." : "Macro " + name_ + " complete.");
+    if (exitSeen) c_.Target.PostProgramEnd();
+    return result_;
+  }
+
+ private:
+  // A work file named on the command line that does not load ends the macro
+  // before it starts: false then.
+  bool LoadTheNamedWork() {
+    if (r_.workLoadRequested.load() == 0) return true;
+    const bool named = Read([this] { return !c_.Records.Defs.Paths.WorkLoad.empty(); });
+    const int64_t loaded = c_.Target.SendCommand(CommandId::kLoadWork, 0);
+    r_.workLoadRequested = 0;
+    if (loaded != 1 && (named || c_.Unattended)) {
+      Log("The workpiece was not loaded; the macro is not run.");
+      c_.Target.PostProgramEnd();
+      return false;
+    }
+    return true;
+  }
+
+  // The macro file's bytes, the macro shown as running; nothing when it
+  // cannot be read or the chain of macros refuses it (shown as broken).
+  std::optional<std::string> OpenMacro() {
     std::string file;
     c_.Port.OnMainThread([&] {
       file = c_.Records.Defs.Paths.MacroFile;
@@ -197,7 +221,7 @@ class MacroRun {
       workFolder_ = c_.Records.Defs.Paths.WorkModelFolder;
     });
     name_ = FileNamePart(file);
-    const std::optional<std::string> content = ReadFileBytes(ToNativePath(file));
+    std::optional<std::string> content = ReadFileBytes(ToNativePath(file));
     identity_ = FileIdentity(ToNativePath(file));
     const char* chain = std::getenv(kMacroChainVariable);
     chain_ = chain != nullptr ? chain : "";
@@ -213,7 +237,7 @@ class MacroRun {
         c_.Shell.Macro.Broken = 1;
       });
       if (!silent_) c_.Port.RefreshStatusBar();
-      return kAutomationMacroFailed;
+      return std::nullopt;
     }
     c_.Port.OnMainThread([&] {
       c_.Shell.Macro.Name = name_;
@@ -221,9 +245,12 @@ class MacroRun {
       c_.Shell.Macro.Broken = 0;
       c_.Shell.Macro.Completed = 0;
     });
+    return content;
+  }
 
-    const std::vector<std::string> lines = MacroLines(*content);
-    bool exitSeen = false;
+  // Runs the lines in order until the last, an EXIT (true), a break or the
+  // program's end.
+  bool RunLines(const std::vector<std::string>& lines) {
     for (lineNumber_ = 1; lineNumber_ <= lines.size(); ++lineNumber_) {
       if (c_.Port.Stopping()) {
         breakPending_ = true;
@@ -257,28 +284,13 @@ class MacroRun {
         continue;
       }
       if (entry->Key != Keyword::kComment) LogLine(line);
-      if (entry->Key == Keyword::kExit) {
-        exitSeen = true;
-        break;
-      }
+      if (entry->Key == Keyword::kExit) return true;
       Act(entry->Key, line, entry->Text.size());
       if (ended_) break;
     }
-
-    const bool broken = breakPending_ || ended_;
-    if (broken && result_ == kAutomationDone) result_ = kAutomationMacroFailed;
-    c_.Port.OnMainThread([&] {
-      c_.Shell.Macro.Running = 0;
-      c_.Shell.Macro.Completed = broken ? 0 : 1;
-      c_.Shell.Macro.Broken = broken ? 1 : 0;
-    });
-    if (!silent_) c_.Port.RefreshStatusBar();
-    Log(broken ? "Macro " + name_ + " broken off." : "Macro " + name_ + " complete.");
-    if (exitSeen) c_.Target.PostProgramEnd();
-    return result_;
+    return false;
   }
 
- private:
   template <typename F>
   std::invoke_result_t<F&> Read(F f) {
     std::invoke_result_t<F&> value{};

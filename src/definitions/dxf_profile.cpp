@@ -98,6 +98,16 @@ class DxfReader {
   // Applies one group; false when its value cannot be read.
   bool Apply(int32_t code, std::string_view value, size_t valueLine,
              std::vector<ProfileSegment>& elements);
+  // An entity's name read: a linetype, a line or an arc begins.
+  void StartEntity(std::string_view name);
+  // A linetype's name, a long one noted once.
+  std::string NamedLineType(std::string_view value, size_t valueLine);
+  bool ApplyLineType(int32_t code, std::string_view value, size_t valueLine);
+  bool ApplyElement(int32_t code, std::string_view value, size_t valueLine,
+                    std::vector<ProfileSegment>& elements);
+  // The arc's end points from its centre, radius and angles; false when
+  // they are out of range.
+  bool FinishArc(size_t valueLine, std::vector<ProfileSegment>& elements);
   bool Number(std::string_view value, size_t valueLine, double& out);
   bool Integer(std::string_view value, size_t valueLine, int32_t& out);
   bool SingleCoordinate(std::string_view value, size_t valueLine, double& out);
@@ -152,108 +162,119 @@ bool DxfReader::SingleCoordinate(std::string_view value, size_t valueLine, doubl
 bool DxfReader::Apply(int32_t code, std::string_view value, size_t valueLine,
                       std::vector<ProfileSegment>& elements) {
   switch (entity_) {
-    case Entity::kNone: {
-      if (code != 0) return true;
-      const std::string_view name = WithoutNewline(value);
-      if (name.starts_with("LTYPE")) {
-        entity_ = Entity::kLineType;
-        pendingLineTypeName_.clear();
-      } else if (name.starts_with("LINE") || name.starts_with("ARC")) {
-        entity_ = name.starts_with("LINE") ? Entity::kLine : Entity::kArc;
-        element_ = ProfileSegment{};
-        element_.Kind = entity_ == Entity::kLine ? 1 : 3;
-        currentLineTypeName_.clear();
-      }
+    case Entity::kNone:
+      if (code == 0) StartEntity(WithoutNewline(value));
       return true;
-    }
     case Entity::kLineType:
-      if (code == 2) {
-        if (WithoutNewline(value).size() > kMaxLineTypeName && !longNameNoted_) {
-          Note(valueLine, "linetype names are compared by their first 63 characters");
-          longNameNoted_ = true;
-        }
-        pendingLineTypeName_ = LineTypeName(value);
-      } else if (code == 73) {
-        int32_t dashes = 0;
-        if (!Integer(value, valueLine, dashes)) return false;
-        if (lineTypes_.size() < kMaxLineTypes) {
-          lineTypes_.push_back({pendingLineTypeName_, dashes});
-        } else if (!tableFullNoted_) {
-          Note(valueLine, "more than 200 linetypes; the further ones are ignored");
-          tableFullNoted_ = true;
-        }
-        entity_ = Entity::kNone;
-      }
-      return true;
+      return ApplyLineType(code, value, valueLine);
     case Entity::kLine:
-    case Entity::kArc: {
-      const bool line = entity_ == Entity::kLine;
-      ProfileSegment& e = element_;
-      switch (code) {
-        case 6:
-          if (WithoutNewline(value).size() > kMaxLineTypeName && !longNameNoted_) {
-            Note(valueLine, "linetype names are compared by their first 63 characters");
-            longNameNoted_ = true;
-          }
-          currentLineTypeName_ = LineTypeName(value);
-          return true;
-        case 62:
-          return Integer(value, valueLine, e.Colour);
-        case 10:
-          return line ? SingleCoordinate(value, valueLine, e.X1)
-                      : Number(value, valueLine, e.CentreX);
-        case 20:
-          return line ? SingleCoordinate(value, valueLine, e.Y1)
-                      : Number(value, valueLine, e.CentreY);
-        case 11:
-          return line ? SingleCoordinate(value, valueLine, e.X2) : true;
-        case 21:
-          if (!line) return true;
-          if (!SingleCoordinate(value, valueLine, e.Y2)) return false;
-          Finish(elements);
-          return true;
-        case 40: {
-          if (line) return true;
-          double radius = 0.0;
-          if (!Number(value, valueLine, radius)) return false;
-          // Cut toward zero to four decimals.
-          const double tenThousandths = std::trunc(radius * 10000.0);
-          if (std::fabs(tenThousandths) >= 2147483648.0) {
-            Note(valueLine, "arc radius out of range; the outline is not read");
-            return false;
-          }
-          e.Radius = static_cast<int32_t>(tenThousandths) / 10000.0;
-          return true;
-        }
-        case 50:
-          if (line) return true;
-          if (!Number(value, valueLine, e.StartAngle)) return false;
-          SnapNearZeroAngle(e.StartAngle);
-          return true;
-        case 51: {
-          if (line) return true;
-          if (!Number(value, valueLine, e.EndAngle)) return false;
-          SnapNearZeroAngle(e.EndAngle);
-          double c = 0.0, s = 0.0;
-          AngleCosSin(e.StartAngle, c, s);
-          e.X1 = RoundToSingle(e.CentreX + e.Radius * c);
-          e.Y1 = RoundToSingle(e.CentreY + e.Radius * s);
-          AngleCosSin(e.EndAngle, c, s);
-          e.X2 = RoundToSingle(e.CentreX + e.Radius * c);
-          e.Y2 = RoundToSingle(e.CentreY + e.Radius * s);
-          if (!std::isfinite(e.X1) || !std::isfinite(e.Y1) || !std::isfinite(e.X2) ||
-              !std::isfinite(e.Y2)) {
-            Note(valueLine, "arc out of range; the outline is not read");
-            return false;
-          }
-          Finish(elements);
-          return true;
-        }
-        default:
-          return true;
-      }
-    }
+    case Entity::kArc:
+      return ApplyElement(code, value, valueLine, elements);
   }
+  return true;
+}
+
+void DxfReader::StartEntity(std::string_view name) {
+  if (name.starts_with("LTYPE")) {
+    entity_ = Entity::kLineType;
+    pendingLineTypeName_.clear();
+  } else if (name.starts_with("LINE") || name.starts_with("ARC")) {
+    entity_ = name.starts_with("LINE") ? Entity::kLine : Entity::kArc;
+    element_ = ProfileSegment{};
+    element_.Kind = entity_ == Entity::kLine ? 1 : 3;
+    currentLineTypeName_.clear();
+  }
+}
+
+std::string DxfReader::NamedLineType(std::string_view value, size_t valueLine) {
+  if (WithoutNewline(value).size() > kMaxLineTypeName && !longNameNoted_) {
+    Note(valueLine, "linetype names are compared by their first 63 characters");
+    longNameNoted_ = true;
+  }
+  return std::string(LineTypeName(value));
+}
+
+bool DxfReader::ApplyLineType(int32_t code, std::string_view value, size_t valueLine) {
+  if (code == 2) {
+    pendingLineTypeName_ = NamedLineType(value, valueLine);
+  } else if (code == 73) {
+    int32_t dashes = 0;
+    if (!Integer(value, valueLine, dashes)) return false;
+    if (lineTypes_.size() < kMaxLineTypes) {
+      lineTypes_.push_back({pendingLineTypeName_, dashes});
+    } else if (!tableFullNoted_) {
+      Note(valueLine, "more than 200 linetypes; the further ones are ignored");
+      tableFullNoted_ = true;
+    }
+    entity_ = Entity::kNone;
+  }
+  return true;
+}
+
+bool DxfReader::ApplyElement(int32_t code, std::string_view value, size_t valueLine,
+                             std::vector<ProfileSegment>& elements) {
+  const bool line = entity_ == Entity::kLine;
+  ProfileSegment& e = element_;
+  switch (code) {
+    case 6:
+      currentLineTypeName_ = NamedLineType(value, valueLine);
+      return true;
+    case 62:
+      return Integer(value, valueLine, e.Colour);
+    case 10:
+      return line ? SingleCoordinate(value, valueLine, e.X1) : Number(value, valueLine, e.CentreX);
+    case 20:
+      return line ? SingleCoordinate(value, valueLine, e.Y1) : Number(value, valueLine, e.CentreY);
+    case 11:
+      return line ? SingleCoordinate(value, valueLine, e.X2) : true;
+    case 21:
+      if (!line) return true;
+      if (!SingleCoordinate(value, valueLine, e.Y2)) return false;
+      Finish(elements);
+      return true;
+    case 40: {
+      if (line) return true;
+      double radius = 0.0;
+      if (!Number(value, valueLine, radius)) return false;
+      // Cut toward zero to four decimals.
+      const double tenThousandths = std::trunc(radius * 10000.0);
+      if (std::fabs(tenThousandths) >= 2147483648.0) {
+        Note(valueLine, "arc radius out of range; the outline is not read");
+        return false;
+      }
+      e.Radius = static_cast<int32_t>(tenThousandths) / 10000.0;
+      return true;
+    }
+    case 50:
+      if (line) return true;
+      if (!Number(value, valueLine, e.StartAngle)) return false;
+      SnapNearZeroAngle(e.StartAngle);
+      return true;
+    case 51:
+      if (line) return true;
+      if (!Number(value, valueLine, e.EndAngle)) return false;
+      SnapNearZeroAngle(e.EndAngle);
+      return FinishArc(valueLine, elements);
+    default:
+      return true;
+  }
+}
+
+bool DxfReader::FinishArc(size_t valueLine, std::vector<ProfileSegment>& elements) {
+  ProfileSegment& e = element_;
+  double c = 0.0, s = 0.0;
+  AngleCosSin(e.StartAngle, c, s);
+  e.X1 = RoundToSingle(e.CentreX + e.Radius * c);
+  e.Y1 = RoundToSingle(e.CentreY + e.Radius * s);
+  AngleCosSin(e.EndAngle, c, s);
+  e.X2 = RoundToSingle(e.CentreX + e.Radius * c);
+  e.Y2 = RoundToSingle(e.CentreY + e.Radius * s);
+  if (!std::isfinite(e.X1) || !std::isfinite(e.Y1) || !std::isfinite(e.X2) ||
+      !std::isfinite(e.Y2)) {
+    Note(valueLine, "arc out of range; the outline is not read");
+    return false;
+  }
+  Finish(elements);
   return true;
 }
 

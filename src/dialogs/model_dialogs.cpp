@@ -147,45 +147,73 @@ bool ModelDialogs::EditStock(CommandId command, StockDefinition& stock,
   return view_->Show(stockDialog) == 1;
 }
 
+ModelDialogs::WorkFacts ModelDialogs::WorkFactsNow() const {
+  // The workpiece is the run's while it goes: its latest frame says.
+  if (!r_.Run.Records.MayUse()) {
+    const std::shared_ptr<const ViewFrame> frame = r_.Run.Published.Latest();
+    if (frame) return {frame->WorkPresent != 0, frame->BasicModelLoaded != 0};
+  }
+  return {r_.Work->WorkPresent != 0, r_.Work->BasicModelLoaded != 0};
+}
+
+bool ModelDialogs::OpenDiscoloration() {
+  // "from Measured Data" takes the Z of the point last picked on the view.
+  std::optional<double> pickedZ;
+  const MeasuredPointList* measured = MeasuredPoints ? MeasuredPoints() : nullptr;
+  if (measured != nullptr && measured->Count > 0 &&
+      measured->Count <= static_cast<int32_t>(measured->Points.size()))
+    pickedZ = measured->Points[static_cast<size_t>(measured->Count - 1)][2];
+  DiscolorationDialog dialog(discoloration_, pickedZ ? &*pickedZ : nullptr, English());
+  return view_->Show(dialog) == 1;
+}
+
+bool ModelDialogs::OpenControlPoint() {
+  // Machine coordinates while the position panes show the machine's.
+  const int32_t display = CoordinateDisplay ? CoordinateDisplay() : 0;
+  ControlPointDialog dialog(
+      controlPoint_.Position().ProgramPosition, controlPoint_.Position().MachinePosition,
+      display == 1 || display == 2, AxisLetters(),
+      [this](const AxisPosition& values, bool toMachine) {
+        return controlPoint_.Convert(values, toMachine);
+      },
+      [this](const AxisPosition& values, bool machine) {
+        return controlPoint_.MoveTo(values, machine);
+      },
+      English(), [this, place = controlPoint_.Keep()] { controlPoint_.PutBack(place); });
+  return view_->Show(dialog) == 1;
+}
+
+bool ModelDialogs::OpenMovieSettings() {
+  Settings& settings = r_.Defs.Settings;
+  MovieChoice choice{r_.Movie, settings.VideoNameAuto, settings.LapDialog};
+  MovieSettingsDialog dialog(choice, r_.Defs.Paths.NcProgram, English());
+  if (view_->Show(dialog) != 1) return false;
+  r_.Movie = choice.Movie;
+  settings.VideoNameAuto = choice.AutoName;
+  settings.LapDialog = choice.KeepDialog;
+  return true;
+}
+
+bool ModelDialogs::OpenVersion() {
+  VersionSources sources;
+  sources.OsName = r_.App.OsName;
+  sources.OtherWindows = [this](bool list) { return CountOtherWindows(r_.Shell, list); };
+  // The model's size only while no run thread cuts it; "undefined" then.
+  if (r_.Run.Records.MayUse() && r_.Work->WorkPresent != 0 && r_.Work->Workpiece().Allocated())
+    sources.WorkBytes = EstimateModelMemory(r_.Work->Workpiece());
+  VersionDialog dialog(sources, English());
+  return view_->Show(dialog) == 1;
+}
+
 bool ModelDialogs::Open(CommandId command) {
   if (!Asking()) return base_->Open(command);
   switch (command) {
-    case CommandId::kDiscoloration: {
-      // "from Measured Data" takes the Z of the point last picked on the view.
-      std::optional<double> pickedZ;
-      const MeasuredPointList* measured = MeasuredPoints ? MeasuredPoints() : nullptr;
-      if (measured != nullptr && measured->Count > 0 &&
-          measured->Count <= static_cast<int32_t>(measured->Points.size()))
-        pickedZ = measured->Points[static_cast<size_t>(measured->Count - 1)][2];
-      DiscolorationDialog dialog(discoloration_, pickedZ ? &*pickedZ : nullptr, English());
-      return view_->Show(dialog) == 1;
-    }
-    case CommandId::kControlPoint: {
-      // Machine coordinates while the position panes show the machine's.
-      const int32_t display = CoordinateDisplay ? CoordinateDisplay() : 0;
-      ControlPointDialog dialog(
-          controlPoint_.Position().ProgramPosition, controlPoint_.Position().MachinePosition,
-          display == 1 || display == 2, AxisLetters(),
-          [this](const AxisPosition& values, bool toMachine) {
-            return controlPoint_.Convert(values, toMachine);
-          },
-          [this](const AxisPosition& values, bool machine) {
-            return controlPoint_.MoveTo(values, machine);
-          },
-          English(),
-          [this, place = controlPoint_.Keep()] { controlPoint_.PutBack(place); });
-      return view_->Show(dialog) == 1;
-    }
-    case CommandId::kMovieSettings: {
-      Settings& settings = r_.Defs.Settings;
-      MovieChoice choice{r_.Movie, settings.VideoNameAuto, settings.LapDialog};
-      MovieSettingsDialog dialog(choice, r_.Defs.Paths.NcProgram, English());
-      if (view_->Show(dialog) != 1) return false;
-      r_.Movie = choice.Movie;
-      settings.VideoNameAuto = choice.AutoName;
-      settings.LapDialog = choice.KeepDialog;
-      return true;
-    }
+    case CommandId::kDiscoloration:
+      return OpenDiscoloration();
+    case CommandId::kControlPoint:
+      return OpenControlPoint();
+    case CommandId::kMovieSettings:
+      return OpenMovieSettings();
     case CommandId::kPitch: {
       PitchDialog dialog(r_.Defs.Settings.Pitch, English());
       return view_->Show(dialog) == 1;
@@ -220,26 +248,18 @@ bool ModelDialogs::Open(CommandId command) {
       return view_->Show(dialog) == 1;
     }
     case CommandId::kDisplayControl: {
-      DisplayControlDialog dialog({r_.Defs.Settings, r_.Defs.Colors, r_.Display,
-                                   r_.Work->WorkPresent != 0, r_.Work->BasicModelLoaded != 0},
-                                  English());
+      const WorkFacts work = WorkFactsNow();
+      DisplayControlDialog dialog(
+          {r_.Defs.Settings, r_.Defs.Colors, r_.Display, work.Present, work.BasicModelLoaded},
+          English());
       return view_->Show(dialog) == 1;
     }
     case CommandId::kWorkState: {
       WorkStateDialog dialog(r_.Work->WorkState, English());
       return view_->Show(dialog) == 1;
     }
-    case CommandId::kVersion: {
-      VersionSources sources;
-      sources.OsName = r_.App.OsName;
-      sources.OtherWindows = [this](bool list) { return CountOtherWindows(r_.Shell, list); };
-      // The model's size only while no run thread cuts it; "undefined" then.
-      const DexelModel& work = r_.Work->Workpiece();
-      if (r_.Run.Records.MayUse() && r_.Work->WorkPresent != 0 && work.Allocated())
-        sources.WorkBytes = EstimateModelMemory(work);
-      VersionDialog dialog(sources, English());
-      return view_->Show(dialog) == 1;
-    }
+    case CommandId::kVersion:
+      return OpenVersion();
     case CommandId::kRadiusOffsets:
     case CommandId::kLengthOffsets:
       return ShowToolOffsets(

@@ -78,6 +78,18 @@ class ModelDialogs : public DialogPort {
   std::function<int32_t()> CoordinateDisplay;
 
  private:
+  // Whether a workpiece stands and a basic model is loaded, read from the
+  // run's latest frame while the run holds the workpiece.
+  struct WorkFacts {
+    bool Present = false;
+    bool BasicModelLoaded = false;
+  };
+  WorkFacts WorkFactsNow() const;
+  bool OpenDiscoloration();
+  bool OpenControlPoint();
+  bool OpenMovieSettings();
+  bool OpenVersion();
+
   bool Asking() const { return view_ != nullptr && view_->PersonPresent(); }
   bool English() const { return r_.App.EnglishMode != 0; }
   bool SystemsDiffer() const;

@@ -76,6 +76,10 @@ struct ViewFrame {
   int32_t ToolInSpindle = 1;
   // Turn of the tool about its axis, degrees.
   double ToolSpinAngle = 0.0;
+  // Whether a workpiece stands and a basic model is loaded: what the
+  // window's dialogs read while the run holds the workpiece.
+  int32_t WorkPresent = 0;
+  int32_t BasicModelLoaded = 0;
   // Never empty in a frame made by MakeViewFrame.
   std::shared_ptr<const ToolDrawing> Tool;
   // The step: its status (kStepRapid...), the interpreter's alarm code, the

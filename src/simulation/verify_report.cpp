@@ -69,45 +69,52 @@ struct Key {
   std::function<size_t(std::string&, std::string_view rest)> Write;
 };
 
-std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
-  const Definitions& d = f.Defs;
-  std::vector<Key> keys;
-  auto text = [&keys](std::string name, std::function<void(std::string&)> write) {
-    keys.push_back({std::move(name), [write](std::string& out, std::string_view) {
+// The keys in the order they are matched (a key before any key it begins).
+struct KeyList {
+  std::vector<Key> Keys;
+  void Text(std::string name, std::function<void(std::string&)> write) {
+    Keys.push_back({std::move(name), [write](std::string& out, std::string_view) {
                       write(out);
                       return size_t{0};
                     }});
-  };
-  text("$DCODE", [&r](std::string& o) { CodeList(o, r.DCodes, 1, 999); });
-  text("$HCODE", [&r](std::string& o) { CodeList(o, r.HCodes, 1, 999); });
-  text("$TCODE", [&r](std::string& o) { CodeList(o, r.ToolCodes, 1, r.ToolCodes.size()); });
+  }
+  void Number(std::string name, const char* format, std::function<int32_t()> v) {
+    Text(std::move(name), [format, v](std::string& o) { Printf(o, format, v()); });
+  }
+  void Clock(std::string name, std::function<int32_t()> v) {
+    Text(std::move(name), [v](std::string& o) { FormatHhMmSs(o, v()); });
+  }
+};
+
+// The codes used, the definition files, the path lengths and times.
+void AddCodeAndPathKeys(KeyList& k, VerifyFacts& f, NcCheckResults& r) {
+  const Definitions& d = f.Defs;
+  k.Text("$DCODE", [&r](std::string& o) { CodeList(o, r.DCodes, 1, 999); });
+  k.Text("$HCODE", [&r](std::string& o) { CodeList(o, r.HCodes, 1, 999); });
+  k.Text("$TCODE", [&r](std::string& o) { CodeList(o, r.ToolCodes, 1, r.ToolCodes.size()); });
   if (d.Controller.productCode == 0)
-    text("$GCODEW", [&r](std::string& o) {
+    k.Text("$GCODEW", [&r](std::string& o) {
       std::array<uint8_t, kCodeTableSize> work{};
       for (size_t g = 54; g <= 59; ++g) std::swap(work[g], r.GCodes[g]);
       CodeList(o, work, 54, 59);
     });
-  text("$GCODE", [&r](std::string& o) { CodeList(o, r.GCodes, 0, kCodeTableSize - 1); });
-  text("$MCODE", [&r](std::string& o) { CodeList(o, r.MCodes, 0, kCodeTableSize - 1); });
+  k.Text("$GCODE", [&r](std::string& o) { CodeList(o, r.GCodes, 0, kCodeTableSize - 1); });
+  k.Text("$MCODE", [&r](std::string& o) { CodeList(o, r.MCodes, 0, kCodeTableSize - 1); });
   // A path's control characters are escaped (a file may be named with any).
-  const auto path = [&text, coding = f.NameCoding](std::string name, const std::string& value) {
-    text(std::move(name), [&value, coding](std::string& o) {
-      o += EscapeControlCharacters(value, coding);
-    });
+  const auto path = [&k, coding = f.NameCoding](std::string name, const std::string& value) {
+    k.Text(std::move(name),
+           [&value, coding](std::string& o) { o += EscapeControlCharacters(value, coding); });
   };
   path("$NC", d.Paths.NcProgram);
   path("$TTL", d.Paths.ToolTable);
   path("$CTL", d.Paths.Controller);
   path("$MTL", d.Paths.Machine);
-  const auto number = [&text](std::string name, const char* format, std::function<int32_t()> v) {
-    text(std::move(name), [format, v](std::string& o) { Printf(o, format, v()); });
-  };
-  number("$LENR", "%7d", [&r] { return Nearest(r.RapidSpeedLength); });
-  number("$LENF", "%7d", [&r] { return Nearest(r.CuttingFeedLength); });
-  number("$LEN1", "%7d", [&r] { return Nearest(r.RapidLength); });
-  number("$LEN2", "%7d", [&r] { return Nearest(r.FeedLength); });
-  number("$LEN", "%7d", [&r] { return NearestSum(r.RapidLength, r.FeedLength); });
-  text("$EP_INFO", [&r](std::string& o) {
+  k.Number("$LENR", "%7d", [&r] { return Nearest(r.RapidSpeedLength); });
+  k.Number("$LENF", "%7d", [&r] { return Nearest(r.CuttingFeedLength); });
+  k.Number("$LEN1", "%7d", [&r] { return Nearest(r.RapidLength); });
+  k.Number("$LEN2", "%7d", [&r] { return Nearest(r.FeedLength); });
+  k.Number("$LEN", "%7d", [&r] { return NearestSum(r.RapidLength, r.FeedLength); });
+  k.Text("$EP_INFO", [&r](std::string& o) {
     for (int32_t p = 1; p <= r.ProcessCount && p <= kMaxCheckProcesses; ++p) {
       const CheckProcess& process = r.Processes[static_cast<size_t>(p)];
       Printf(o, process.Tool >= 100 ? "%3d | T%3d |" : "%3d | T%02d  |", p, process.Tool);
@@ -115,26 +122,29 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
       o += '\n';
     }
   });
-  number("$TIMER", "%7d", [&r] { return Nearest(r.RapidSpeedTime); });
-  number("$TIMEF", "%7d", [&r] { return Nearest(r.CuttingFeedTime); });
-  number("$TIME1", "%7d", [&r] { return Nearest(r.RapidTime); });
-  number("$TIME2", "%7d", [&r] { return Nearest(r.FeedTime); });
-  number("$TIME", "%7d", [&r] { return NearestSum(r.RapidTime, r.FeedTime); });
-  const auto clock = [&text](std::string name, std::function<int32_t()> v) {
-    text(std::move(name), [v](std::string& o) { FormatHhMmSs(o, v()); });
-  };
-  clock("$TIMR", [&r] { return Nearest(r.RapidSpeedTime); });
-  clock("$TIMF", [&r] { return Nearest(r.CuttingFeedTime); });
-  clock("$TIM1", [&r] { return Nearest(r.RapidTime); });
-  clock("$TIM2", [&r] { return Nearest(r.FeedTime); });
-  clock("$TIM", [&r] { return TruncateToInt32(r.RapidTime + r.FeedTime); });
+  k.Number("$TIMER", "%7d", [&r] { return Nearest(r.RapidSpeedTime); });
+  k.Number("$TIMEF", "%7d", [&r] { return Nearest(r.CuttingFeedTime); });
+  k.Number("$TIME1", "%7d", [&r] { return Nearest(r.RapidTime); });
+  k.Number("$TIME2", "%7d", [&r] { return Nearest(r.FeedTime); });
+  k.Number("$TIME", "%7d", [&r] { return NearestSum(r.RapidTime, r.FeedTime); });
+  k.Clock("$TIMR", [&r] { return Nearest(r.RapidSpeedTime); });
+  k.Clock("$TIMF", [&r] { return Nearest(r.CuttingFeedTime); });
+  k.Clock("$TIM1", [&r] { return Nearest(r.RapidTime); });
+  k.Clock("$TIM2", [&r] { return Nearest(r.FeedTime); });
+  k.Clock("$TIM", [&r] { return TruncateToInt32(r.RapidTime + r.FeedTime); });
+}
+
+// The extents, feeds and speeds, the program's size, the work offsets and
+// the volume removed.
+void AddExtentAndMachineKeys(KeyList& k, VerifyFacts& f, NcCheckResults& r) {
+  const Definitions& d = f.Defs;
   const WorkOffsetValues& external = f.Offsets.WorkOffsets[0];
   for (const bool max : {true, false}) {
     for (size_t axis = 0; axis < 3; ++axis) {
       const std::string stem = std::string(max ? "$MAX" : "$MIN") + "XYZ"[axis];
       const auto value = [max, axis](const CheckExtents& e) { return max ? e.Max[axis] : e.Min[axis]; };
-      const auto extent = [&text](std::string name, std::function<double()> v) {
-        text(std::move(name), [v](std::string& o) { Printf(o, "%9.3f", v()); });
+      const auto extent = [&k](std::string name, std::function<double()> v) {
+        k.Text(std::move(name), [v](std::string& o) { Printf(o, "%9.3f", v()); });
       };
       extent(stem + "2W", [&r, value] { return value(r.CuttingWork); });
       extent(stem + "2E", [&r, value, &external, axis] { return value(r.CuttingMachine) - external[axis]; });
@@ -143,52 +153,64 @@ std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
       extent(stem + "E", [&r, value, &external, axis] { return value(r.Machine) - external[axis]; });
       extent(stem, [&r, value] { return value(r.Machine); });
     }
-    if (max) number("$MAXS", "%8d", [&r] { return TruncateToInt32(r.MaxSpindleSpeed); });
+    if (max) k.Number("$MAXS", "%8d", [&r] { return TruncateToInt32(r.MaxSpindleSpeed); });
   }
-  number("$MAXF2", "%7d", [&r] { return TruncateToInt32(r.MaxCuttingFeed); });
-  number("$MAXF", "%7d", [&r] { return TruncateToInt32(r.MaxFeed); });
-  number("$MINF", "%7d", [&r] { return TruncateToInt32(r.MinFeed); });
-  text("$RAPIDFEEDRATE", [&d](std::string& o) {
+  k.Number("$MAXF2", "%7d", [&r] { return TruncateToInt32(r.MaxCuttingFeed); });
+  k.Number("$MAXF", "%7d", [&r] { return TruncateToInt32(r.MaxFeed); });
+  k.Number("$MINF", "%7d", [&r] { return TruncateToInt32(r.MinFeed); });
+  k.Text("$RAPIDFEEDRATE", [&d](std::string& o) {
     const double limit = d.Checks.RapidFeedrate;
-    if (limit == 999999999.0) o += "NO";
-    else Printf(o, "%7d", TruncateToInt32(limit));
+    if (limit == 999999999.0)
+      o += "NO";
+    else
+      Printf(o, "%7d", TruncateToInt32(limit));
   });
   for (size_t axis = 0; axis < 3; ++axis)
-    number(std::string("$RAPIDF") + "XYZ"[axis], "%7d",
-           [&d, axis] { return TruncateToInt32(d.Machine.RapidRate[axis]); });
-  text("$SIZE", [&f](std::string& o) {
-    if (f.ProgramSize < (uint64_t{1} << 32)) Printf(o, "%9u", static_cast<unsigned>(f.ProgramSize));
-    else Printf(o, "%" PRIu64, f.ProgramSize);
+    k.Number(std::string("$RAPIDF") + "XYZ"[axis], "%7d",
+             [&d, axis] { return TruncateToInt32(d.Machine.RapidRate[axis]); });
+  k.Text("$SIZE", [&f](std::string& o) {
+    if (f.ProgramSize < (uint64_t{1} << 32))
+      Printf(o, "%9u", static_cast<unsigned>(f.ProgramSize));
+    else
+      Printf(o, "%" PRIu64, f.ProgramSize);
   });
-  number("$LINES", "%8d", [&r] { return r.LineCount; });
-  keys.push_back({"$EXOFS", [&external](std::string& o, std::string_view) {
-                    Offset(o, external);
-                    return size_t{8};
-                  }});
-  keys.push_back({"$G5", [&f](std::string& o, std::string_view rest) {
-                    const char digit = rest.size() > 3 ? rest[3] : '\0';
-                    if (digit >= '4' && digit <= '9') Offset(o, f.Offsets.WorkOffsets[static_cast<size_t>(digit - '0' - 3)]);
-                    return size_t{5};
-                  }});
-  keys.push_back({"$WK", [&f](std::string& o, std::string_view rest) {
-                    size_t digits = 0;
-                    int32_t n = 0;
-                    while (3 + digits < rest.size() && digits < 4 && rest[3 + digits] >= '0' &&
-                           rest[3 + digits] <= '9')
-                      n = n * 10 + (rest[3 + digits++] - '0');
-                    // Entries outside the table print nothing.
-                    if (digits > 0 && n >= 0 && static_cast<size_t>(n) < f.Offsets.WorkOffsets.size())
-                      Offset(o, f.Offsets.WorkOffsets[static_cast<size_t>(n)]);
-                    // The key, its number and one more character; a number
-                    // of three digits is taken whole.
-                    return std::max<size_t>(5, 3 + digits);
-                  }});
-  text("$VOLUME", [&f](std::string& o) {
+  k.Number("$LINES", "%8d", [&r] { return r.LineCount; });
+  k.Keys.push_back({"$EXOFS", [&external](std::string& o, std::string_view) {
+                      Offset(o, external);
+                      return size_t{8};
+                    }});
+  k.Keys.push_back({"$G5", [&f](std::string& o, std::string_view rest) {
+                      const char digit = rest.size() > 3 ? rest[3] : '\0';
+                      if (digit >= '4' && digit <= '9')
+                        Offset(o, f.Offsets.WorkOffsets[static_cast<size_t>(digit - '0' - 3)]);
+                      return size_t{5};
+                    }});
+  k.Keys.push_back({"$WK", [&f](std::string& o, std::string_view rest) {
+                      size_t digits = 0;
+                      int32_t n = 0;
+                      while (3 + digits < rest.size() && digits < 4 && rest[3 + digits] >= '0' &&
+                             rest[3 + digits] <= '9')
+                        n = n * 10 + (rest[3 + digits++] - '0');
+                      // Entries outside the table print nothing.
+                      if (digits > 0 && n >= 0 &&
+                          static_cast<size_t>(n) < f.Offsets.WorkOffsets.size())
+                        Offset(o, f.Offsets.WorkOffsets[static_cast<size_t>(n)]);
+                      // The key, its number and one more character; a number
+                      // of three digits is taken whole.
+                      return std::max<size_t>(5, 3 + digits);
+                    }});
+  k.Text("$VOLUME", [&f](std::string& o) {
     // Nothing removed (or less than the last place shows) is 0.000, never
     // "-0.000".
     Printf(o, "%.3f", std::fabs(f.RemovedVolume) < 0.0005 ? 0.0 : f.RemovedVolume);
   });
-  return keys;
+}
+
+std::vector<Key> VerifyKeys(VerifyFacts& f, NcCheckResults& r) {
+  KeyList k;
+  AddCodeAndPathKeys(k, f, r);
+  AddExtentAndMachineKeys(k, f, r);
+  return std::move(k.Keys);
 }
 
 }  // namespace

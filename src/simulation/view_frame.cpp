@@ -63,6 +63,8 @@ std::shared_ptr<ViewFrame> NewFrame(const RunFramePublisher& s) {
   frame->Position = s.Nc.Position;
   frame->ToolNumber = s.Nc.Modal.Tools.CurrentToolNumber;
   frame->ToolSpinAngle = s.Run.ToolSpinAngle;
+  frame->WorkPresent = s.Work.WorkPresent;
+  frame->BasicModelLoaded = s.Work.BasicModelLoaded;
   frame->Tool = ToolDrawingOf(s);
   frame->StepStatus = s.Control.StepStatus.load();
   frame->AlarmCode = s.Nc.Modal.AlarmCode;

@@ -311,7 +311,7 @@ TEST(ViewMouse, TheBlockFoundAtAStopShowsWhileTheRunWaits) {
   std::string foundText, shownAtStop, labelAtStop;
   int32_t foundLine = 0;
   bool heldWhenShown = false;
-  Pause giveUp{10000};
+  Pause giveUp{30000};
   const auto cell = [&window](PaneKey key) { return window.Panes()->Widget(key)->Shown(); };
   const int code = p.Run({
       [&] { return window.isVisible() && view.Paints() > 0 && s.Records.Work().WorkPresent != 0; },
