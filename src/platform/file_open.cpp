@@ -152,6 +152,19 @@ std::optional<uint64_t> StreamSize(std::FILE* stream) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+namespace {
+
+void WarnWriteProtected(Host& host, std::string_view path, int32_t englishMode) {
+  HostMessage message;
+  message.Caption = std::string(path);
+  message.Text = englishMode != 0 ? "Write protect" : "書き込み保護されています";
+  message.Icon = MessageIcon::kWarning;
+  message.Topmost = true;
+  host.ShowMessage(message);
+}
+
+}  // namespace
+
 FileStream OpenOutputFile(bool append, std::string_view path, std::string_view folder,
                           Host* warnHost, int32_t englishMode) {
   const char* mode = append ? "a" : "w";
@@ -162,14 +175,7 @@ FileStream OpenOutputFile(bool append, std::string_view path, std::string_view f
     fs::create_directory(ToNativePath(folder), ec);  // one level only
     stream = OpenFileStream(path, mode);
   }
-  if (!stream && warnHost != nullptr) {
-    HostMessage message;
-    message.Caption = std::string(path);
-    message.Text = englishMode != 0 ? "Write protect" : "書き込み保護されています";
-    message.Icon = MessageIcon::kWarning;
-    message.Topmost = true;
-    warnHost->ShowMessage(message);
-  }
+  if (!stream && warnHost != nullptr) WarnWriteProtected(*warnHost, path, englishMode);
   return stream;
 }
 
@@ -344,6 +350,29 @@ int32_t ReportStream::Commit(std::string* error) {
   if (file_.IsOpen()) file_.Write(pending_);
   pending_.clear();
   return file_.Commit(error);
+}
+
+bool OpenOutputReport(ReportStream& report, bool append, std::string_view path,
+                      std::string_view folder, Host* warnHost, int32_t englishMode) {
+  std::string kept;
+  if (append) {
+    if (std::optional<std::string> bytes = ReadFileBytes(path)) kept = std::move(*bytes);
+  }
+  int32_t opened = report.Open(path);
+  if (opened != kFileReplaced && !folder.empty()) {
+    std::error_code ec;
+    const fs::path parent = fs::path(ToNativePath(path)).parent_path();
+    if (!parent.empty() && !fs::exists(parent, ec)) {
+      fs::create_directory(ToNativePath(folder), ec);  // one level only
+      opened = report.Open(path);
+    }
+  }
+  if (opened != kFileReplaced) {
+    if (warnHost != nullptr) WarnWriteProtected(*warnHost, path, englishMode);
+    return false;
+  }
+  report.Write(kept);
+  return true;
 }
 
 }  // namespace vestan

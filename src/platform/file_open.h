@@ -164,4 +164,13 @@ class ReportStream {
   static constexpr size_t kPieceBytes = 64 * 1024;
 };
 
+// Opens a report that is put in place whole at its Commit, as
+// OpenOutputFile opens a file: when the path's folder is missing and folder
+// is not empty, creates that one folder level and tries once more; on
+// failure, when warnHost is given, shows "Write protect" (Japanese unless
+// englishMode) with the path as caption. When append, the report starts
+// with what the file at path holds. False when it could not be opened.
+bool OpenOutputReport(ReportStream& report, bool append, std::string_view path,
+                      std::string_view folder, Host* warnHost, int32_t englishMode);
+
 }  // namespace vestan

@@ -223,22 +223,35 @@ TEST(RunEnd, AKilledRunLeavesTheLastReportAndALinkAtItsNameIsReplaced) {
   EXPECT_TRUE(FilesWhere(p, temporary).empty());
 }
 
-// Ended by SIGTERM during a run, the program keeps in the length report the
-// line of the tool the run was cutting with.
-TEST(RunEnd, ARunEndedBySigtermKeepsItsLengthReport) {
+// The length report is put in place whole when the run ends: a run killed
+// while it cuts leaves the last report as it was; one ended by SIGTERM
+// keeps the line of the tool it was cutting with.
+TEST(RunEnd, TheLengthReportIsKeptByAKilledRunAndWrittenAtSigterm) {
   ExampleFolder p;
   p.Setting("NAMING MODE(LENGTH)=NO", "NAMING MODE(LENGTH)=AUTO");
   p.Setting("ARBOR CHECK=YES", "ARBOR CHECK=OUTPUT");
-  const pid_t child =
-      StartInFolder(p, {"-D(-50,-50,80,50,50,110)", "-P(0.2,0.01)", "example.nc", "-X6"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Has(p.Read("err.txt"), "Cut: line") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ::kill(child, SIGTERM);
-  ASSERT_EQ(Wait(child).Code, 143) << p.Read("err.txt");
-  const std::string report = p.Read("example_length.txt");
-  EXPECT_TRUE(report.starts_with(std::string(p.Folder / "example.nc") + "\nT01:FLAT END MILL D10:"))
-      << report;
+  const std::string last = "the last run's length report\n";
+  p.Folder.Write("example_length.txt", last);
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    fs::remove(p.Folder / "err.txt");
+    const pid_t child =
+        StartInFolder(p, {"-D(-50,-50,80,50,50,110)", "-P(0.2,0.01)", "example.nc", "-X6"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Has(p.Read("err.txt"), "Cut: line") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(child, signal);
+    const int code = Wait(child).Code;
+    const std::string report = p.Read("example_length.txt");
+    if (signal == SIGKILL) {
+      EXPECT_EQ(code, -1);
+      EXPECT_EQ(report, last);
+    } else {
+      ASSERT_EQ(code, 143) << p.Read("err.txt");
+      EXPECT_TRUE(
+          report.starts_with(std::string(p.Folder / "example.nc") + "\nT01:FLAT END MILL D10:"))
+          << report;
+    }
+  }
 }
 
 // Whether any of the bytes is in the text.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_open.h"
 #include "support/recording_host.h"
 #include "support/scratch_folder.h"
 
@@ -94,6 +95,55 @@ TEST(OutputFile, EmptyFolderCreatesNothing) {
   EXPECT_FALSE(OpenOutputFile(false, scratch / "new/out.txt", "", &host, 1));
   EXPECT_FALSE(std::filesystem::exists(scratch / "new"));
   EXPECT_EQ(host.Messages.size(), 1u);
+}
+
+// A report put in place whole: the missing folder level made as for a
+// file; replaced, or the last one kept at its head when appended to; the
+// old one whole until the commit, and after a report given up.
+TEST(OutputReport, ReplacesOrAppendsWholeAndKeepsTheLastUntilCommitted) {
+  ScratchFolder scratch;
+  RecordingHost host;
+  const std::string folder = scratch / "reports";
+  const std::string path = folder + "/length.txt";
+  {
+    ReportStream report;
+    ASSERT_TRUE(OpenOutputReport(report, false, path, folder, &host, 1));
+    report.Write("first\n");
+    EXPECT_EQ(report.Commit(), kFileReplaced);
+  }
+  {
+    ReportStream report;
+    ASSERT_TRUE(OpenOutputReport(report, true, path, folder, &host, 1));
+    report.Write("second\n");
+    EXPECT_EQ(ScratchFolder::Read(path), "first\n");
+    EXPECT_EQ(report.Commit(), kFileReplaced);
+  }
+  EXPECT_EQ(ScratchFolder::Read(path), "first\nsecond\n");
+  {
+    ReportStream report;
+    ASSERT_TRUE(OpenOutputReport(report, false, path, folder, &host, 1));
+    report.Write("given up\n");
+  }
+  EXPECT_EQ(ScratchFolder::Read(path), "first\nsecond\n");
+  {
+    ReportStream report;
+    ASSERT_TRUE(OpenOutputReport(report, false, path, folder, &host, 1));
+    report.Write("third\n");
+    EXPECT_EQ(report.Commit(), kFileReplaced);
+  }
+  EXPECT_EQ(ScratchFolder::Read(path), "third\n");
+  EXPECT_TRUE(host.Messages.empty());
+
+  const std::string deep = scratch / "a/b";
+  for (const int32_t english : {1, 0}) {
+    RecordingHost warned;
+    ReportStream report;
+    EXPECT_FALSE(OpenOutputReport(report, false, deep + "/length.txt", deep, &warned, english));
+    ASSERT_EQ(warned.Messages.size(), 1u);
+    EXPECT_EQ(warned.Messages[0].Caption, deep + "/length.txt");
+    EXPECT_EQ(warned.Messages[0].Text, english ? "Write protect" : "書き込み保護されています");
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch / "a"));
 }
 
 }  // namespace

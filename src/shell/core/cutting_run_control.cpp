@@ -271,29 +271,29 @@ void CuttingRunControl::OpenLengthReport() {
                         p_.Defs.Paths.LengthReportFolder, p_.Defs.Paths.NcProgram});
   if (!path) return;
   // A report that cannot be opened is warned about; the run goes on without.
-  lengthReport_ =
-      OpenOutputFile(settings.CreateModeLength != 0, *path, p_.Defs.Paths.LengthReportFolder,
-                     quiet_ ? nullptr : &p_.Window.Shell, p_.Window.App.EnglishMode);
-  if (!lengthReport_) {
+  auto report = std::make_unique<ReportStream>();
+  if (!OpenOutputReport(*report, settings.CreateModeLength != 0, *path,
+                        p_.Defs.Paths.LengthReportFolder, quiet_ ? nullptr : &p_.Window.Shell,
+                        p_.Window.App.EnglishMode)) {
     p_.Window.Shell.Log("The length report " + *path + " could not be opened");
     return;
   }
+  lengthReport_ = std::move(report);
   lengthReportPath_ = *path;
   // The program's name, its control characters escaped.
-  const std::string name = EscapeControlCharacters(
-      p_.Defs.Paths.NcProgram, CodingOfLanguage(p_.Window.App.EnglishMode != 0));
-  std::fprintf(lengthReport_.get(), "%s\n", name.c_str());
+  lengthReport_->Write(EscapeControlCharacters(p_.Defs.Paths.NcProgram,
+                                               CodingOfLanguage(p_.Window.App.EnglishMode != 0)) +
+                       "\n");
 }
 
 void CuttingRunControl::CloseLengthReport() {
   // The last tool's line; the thread wrote one per tool change.
   p_.Steps.CloseToolLengths();
   if (!lengthReport_) return;
-  const std::string& lines = p_.LengthReportLines;
-  const bool written =
-      std::fwrite(lines.data(), 1, lines.size(), lengthReport_.get()) == lines.size();
-  const bool closed = std::fclose(lengthReport_.release()) == 0;
-  if (!written || !closed) {
+  lengthReport_->Write(p_.LengthReportLines);
+  const int32_t committed = lengthReport_->Commit();
+  lengthReport_.reset();
+  if (committed != kFileReplaced) {
     p_.Window.Shell.Log("The length report " + lengthReportPath_ + " could not be written");
     return;
   }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,8 @@
 #include "shell/core/command_ids.h"
 #include "shell/core/command_ports.h"
 #include "shell/core/frame_sink.h"
-#include "shell/core/working_cursor.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/working_cursor.h"
 #include "simulation/nc_data_check.h"
 #include "simulation/session_ports.h"
 
@@ -233,7 +234,9 @@ class CuttingRunControl : public RunCommandPort {
   // Per run.
   int32_t runMode_ = 0;  // the command line's run mode the run started with
   bool quiet_ = false;
-  FileStream lengthReport_;
+  // Written to a temporary file and put in place whole when the run ends:
+  // a run killed first leaves the last report.
+  std::unique_ptr<ReportStream> lengthReport_;
   std::string lengthReportPath_;
   AxisPosition startProgramPosition_{};
   OffsetMemory startOffsets_;
