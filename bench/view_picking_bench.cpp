@@ -34,7 +34,9 @@ struct PickBench {
     Camera.Zoom = 4;
     Camera.Centre = {0.1, 0.08, 0.03};
   }
-  PickScene Scene() const { return {Work, {}, View, Camera, 0, Display}; }
+  PickScene Scene() const {
+    return {Work.Workpiece(), Work.WorkPresent, {}, View, Camera, 0, Display};
+  }
   ClientPoint PixelOf(const Vec3& p) const {
     const WindowPoint w = ModelToWindow(View, Camera, 0, p);
     return {static_cast<int32_t>(std::lround(w.X)), static_cast<int32_t>(std::lround(w.Y))};

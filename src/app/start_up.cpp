@@ -387,9 +387,10 @@ void ApplicationServices::CentreViewAt(ClientPoint at) {
   SceneView& view = MainView(app);
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const PickScene scene{
-        s.Records.Work(), s.Meshes.Vices, s.View, view.Camera, s.Defs.Machine.MachineOrientation,
-        display};
+    const WorkDocument& work = s.Records.Work();
+    const PickScene scene{work.Workpiece(), work.WorkPresent, s.Meshes.Vices,
+                          s.View,           view.Camera,      s.Defs.Machine.MachineOrientation,
+                          display};
     CursorToModelAt(scene, at, 1, view.Camera.Centre);
   });
 }
@@ -401,9 +402,10 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   int32_t picked = 0;
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const PickScene scene{
-        s.Records.Work(), s.Meshes.Vices, s.View, view.Camera, s.Defs.Machine.MachineOrientation,
-        display};
+    const WorkDocument& work = s.Records.Work();
+    const PickScene scene{work.Workpiece(), work.WorkPresent, s.Meshes.Vices,
+                          s.View,           view.Camera,      s.Defs.Machine.MachineOrientation,
+                          display};
     picked = PickPointOnWork(scene, PickRequest{mode, shift, app.Shell.PickAxisLocks}, at,
                              view.Pick);
     if (mode == kMouseModeMeasure)
@@ -476,7 +478,8 @@ ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
     ViewKeyWorld world{app.Ports.ViewKeys, view,
                        s.Meshes.Vices,     display,
                        RunActive(app),     s.CommandLine.batchMode.load() != 0,
-                       AbortKeyPoll(app),  &app.Shell};
+                       AbortKeyPoll(app),  &app.Shell,
+                       in.RunWorkpiece,    in.Frame.WorkPresent != 0};
     answer = ViewKeyDown(world, app.ViewKeys, press);
   });
   if (answer.Command != CommandId::kNone) app.Dispatcher->Execute(answer.Command, 0);

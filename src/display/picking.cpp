@@ -50,8 +50,8 @@ double PickRadius(const ViewCamera& camera, const DexelModel& model) {
 
 void CollectWorkPickCandidates(const PickScene& scene, ClientPoint mouse, PickCandidates& out) {
   Clear(out);
-  const DexelModel& model = scene.Work.Workpiece();
-  if (scene.Work.WorkPresent == 0 || !model.Allocated() || model.CountX < 2) return;
+  const DexelModel& model = scene.Workpiece;
+  if (scene.WorkPresent == 0 || !model.Allocated() || model.CountX < 2) return;
   const double r = PickRadius(scene.Camera, model);
   ForEachDexelColumn(model, [&](const DexelColumnView& column) {
     for (size_t v = 0; v < column.Values.size(); ++v) {
@@ -98,7 +98,7 @@ int32_t PickPointOnWork(const PickScene& scene, const PickRequest& request, Clie
   PickCandidates candidates;
   const bool anyVice = std::any_of(scene.Vices.begin(), scene.Vices.end(),
                                    [](const StructureMesh& m) { return m.FacetCount() > 0; });
-  if (request.MouseMode == 1 && (scene.Work.WorkPresent == 0 || (request.ShiftDown && anyVice)))
+  if (request.MouseMode == 1 && (scene.WorkPresent == 0 || (request.ShiftDown && anyVice)))
     PickStructurePoint(scene, mouse, candidates);
   else
     CollectWorkPickCandidates(scene, mouse, candidates);

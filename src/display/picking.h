@@ -63,7 +63,9 @@ struct PickCandidates {
 // What picking looks at: the workpiece, the vices, and the view that maps
 // them into the window.
 struct PickScene {
-  const WorkDocument& Work;
+  // The workpiece's model, and whether a workpiece stands.
+  const DexelModel& Workpiece;
+  int32_t WorkPresent = 0;
   std::span<const StructureMesh> Vices;
   const ViewState& View;
   const ViewCamera& Camera;

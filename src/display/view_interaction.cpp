@@ -12,8 +12,13 @@ namespace vestan {
 void UpdateViewCentre(const Definitions& defs, const OffsetMemory& offsetMemory,
                       const ViewState& view, const WorkDocument& work,
                       const MachineDisplayFrame& display, ViewCamera& camera) {
+  UpdateViewCentre(defs, offsetMemory, view, work.WorkPresent, work.Workpiece(), display, camera);
+}
+
+void UpdateViewCentre(const Definitions& defs, const OffsetMemory& offsetMemory,
+                      const ViewState& view, int32_t workPresent, const DexelModel& model,
+                      const MachineDisplayFrame& display, ViewCamera& camera) {
   Vec3 centre{};
-  const DexelModel& model = work.Workpiece();
   if (defs.Controller.ViewCentreGiven != 0) {
     centre = {defs.Controller.ViewCentre[0], defs.Controller.ViewCentre[1],
               defs.Controller.ViewCentre[2]};
@@ -21,7 +26,7 @@ void UpdateViewCentre(const Definitions& defs, const OffsetMemory& offsetMemory,
     centre = defs.Machine.ViewCentre;
   } else if (view.FixedViewCentre != 0) {
     centre = view.ViewCentre;
-  } else if (work.WorkPresent != 0 && model.Allocated()) {
+  } else if (workPresent != 0 && model.Allocated()) {
     for (size_t k = 0; k < 3; ++k) centre[k] = (model.MinCorner()[k] + model.MaxCorner()[k]) / 2.0;
   } else {
     const std::vector<WorkOffsetValues>& offsets = offsetMemory.WorkOffsets;

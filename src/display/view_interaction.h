@@ -30,6 +30,10 @@ inline constexpr double kDragAngleStep = 2.5;
 void UpdateViewCentre(const Definitions& defs, const OffsetMemory& offsetMemory,
                       const ViewState& view, const WorkDocument& work,
                       const MachineDisplayFrame& display, ViewCamera& camera);
+// The same from a workpiece's model and whether it stands.
+void UpdateViewCentre(const Definitions& defs, const OffsetMemory& offsetMemory,
+                      const ViewState& view, int32_t workPresent, const DexelModel& model,
+                      const MachineDisplayFrame& display, ViewCamera& camera);
 
 // The zoom at which the box lo..hi (machine coordinates of the table side,
 // turned by placement when given) fills fill of the view's width or height,

@@ -354,9 +354,21 @@ int32_t ReportStream::Commit(std::string* error) {
 
 bool OpenOutputReport(ReportStream& report, bool append, std::string_view path,
                       std::string_view folder, Host* warnHost, int32_t englishMode) {
+  // What an appended report starts with: the last one's bytes. A link at
+  // the name is replaced, not read through; a report that stands but cannot
+  // be read is not replaced by one that would lose it.
   std::string kept;
   if (append) {
-    if (std::optional<std::string> bytes = ReadFileBytes(path)) kept = std::move(*bytes);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(ToNativePath(path), ec);
+    if (!ec && fs::is_regular_file(status)) {
+      std::optional<std::string> bytes = ReadFileBytes(path);
+      if (!bytes) {
+        if (warnHost != nullptr) WarnWriteProtected(*warnHost, path, englishMode);
+        return false;
+      }
+      kept = std::move(*bytes);
+    }
   }
   int32_t opened = report.Open(path);
   if (opened != kFileReplaced && !folder.empty()) {

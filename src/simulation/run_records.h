@@ -156,6 +156,7 @@ class RunRecord {
         what_(other.what_)
 #endif
   {
+    (void)other;
   }
 
   T& Checked() const {

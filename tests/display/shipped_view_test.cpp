@@ -75,7 +75,8 @@ TEST(ShippedView, CentrePickMeasureAndExtentsOnTheShippedMachine) {
   UpdateViewAngleTrig(view);
   ZoomViewStep(camera, 15);
   const int32_t orientation = defs.Machine.MachineOrientation;
-  const PickScene scene{work, meshes.Vices, view, camera, orientation, display};
+  const PickScene scene{work.Workpiece(), work.WorkPresent, meshes.Vices, view,
+                        camera,           orientation,      display};
   const auto pixelOf = [&](const Vec3& p) {
     const WindowPoint w =
         ModelToWindow(view, camera, orientation, MachineToDisplayCoordinates(display, p));

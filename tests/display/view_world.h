@@ -46,7 +46,7 @@ struct ViewWorld {
   }
 
   PickScene Scene(std::span<const StructureMesh> vices = {}) const {
-    return {Work, vices, View, Camera, Orientation, Display};
+    return {Work.Workpiece(), Work.WorkPresent, vices, View, Camera, Orientation, Display};
   }
 
   // The client pixel nearest to where the view shows a machine point.

@@ -1,6 +1,7 @@
 #include "platform/log_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/file_open.h"
 #include "support/recording_host.h"
@@ -144,6 +145,34 @@ TEST(OutputReport, ReplacesOrAppendsWholeAndKeepsTheLastUntilCommitted) {
     EXPECT_EQ(warned.Messages[0].Text, english ? "Write protect" : "書き込み保護されています");
   }
   EXPECT_FALSE(std::filesystem::exists(scratch / "a"));
+}
+
+// Appending: a link at the report's name is replaced, the file it points at
+// neither read nor written; a report that cannot be read is left as it is.
+TEST(OutputReport, AppendingNeitherReadsThroughALinkNorDropsAnUnreadableReport) {
+  ScratchFolder scratch;
+  RecordingHost host;
+  const std::string secret = scratch.Write("secret.txt", "private\n");
+  const std::string path = scratch / "length.txt";
+  std::filesystem::create_symlink(secret, path);
+  {
+    ReportStream report;
+    ASSERT_TRUE(OpenOutputReport(report, true, path, "", &host, 1));
+    report.Write("new\n");
+    EXPECT_EQ(report.Commit(), kFileReplaced);
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ScratchFolder::Read(path), "new\n");
+  EXPECT_EQ(ScratchFolder::Read(secret), "private\n");
+  if (::geteuid() != 0) {  // root reads any file
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+    ReportStream report;
+    EXPECT_FALSE(OpenOutputReport(report, true, path, "", &host, 1));
+    EXPECT_EQ(host.Messages.size(), 1u);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ScratchFolder::Read(path), "new\n");
+  }
 }
 
 }  // namespace

@@ -38,10 +38,36 @@ int32_t DigitOf(int32_t key) {
   return -1;
 }
 
+// The workpiece the keys see: while a run cuts it, the copy the run's last
+// handshake left; else the session's.
+struct SeenWork {
+  const DexelModel& Model;
+  int32_t Present = 0;
+  bool Exists() const { return Present != 0 && Model.Allocated(); }
+};
+
+SeenWork WorkSeen(const ViewKeyWorld& w) {
+  static const DexelModel kNone;
+  if (w.RunActive)
+    return {w.RunWorkpiece != nullptr ? *w.RunWorkpiece : kNone,
+            w.RunWorkpiece != nullptr && w.RunWorkPresent ? 1 : 0};
+  const WorkDocument& work = *w.Records.Work;
+  return {work.Workpiece(), work.WorkPresent};
+}
+
 PickScene SceneOf(const ViewKeyWorld& w) {
   const ViewKeyRecords& r = w.Records;
-  return PickScene{*r.Work,  w.Vices, r.View, w.View.Camera, r.Defs.Machine.MachineOrientation,
+  const SeenWork work = WorkSeen(w);
+  return PickScene{work.Model, work.Present,  w.Vices,
+                   r.View,     w.View.Camera, r.Defs.Machine.MachineOrientation,
                    w.Display};
+}
+
+// The view centre placed as the definitions and the workpiece seen choose.
+void CentreView(const ViewKeyWorld& w, ViewCamera& camera) {
+  const ViewKeyRecords& s = w.Records;
+  const SeenWork work = WorkSeen(w);
+  UpdateViewCentre(s.Defs, s.Offsets, s.View, work.Present, work.Model, w.Display, camera);
 }
 
 // The view centre to the workpiece point under the cursor; a key from the
@@ -168,14 +194,14 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       UndoWorkBackup(s, w.View.Pick, w.RunActive);
       return true;
     case 'F':
-      UpdateViewCentre(s.Defs, s.Offsets, s.View, *s.Work, w.Display, camera);
+      CentreView(w, camera);
       camera.Zoom = camera.HomeZoom;
       return true;
     case 'R':
       s.View.Azimuth = s.View.HomeAzimuth;
       s.View.Elevation = s.View.HomeElevation;
       UpdateViewAngleTrig(s.View);
-      UpdateViewCentre(s.Defs, s.Offsets, s.View, *s.Work, w.Display, camera);
+      CentreView(w, camera);
       s.Display.RequestRebuild(kListOverlay);
       camera.Zoom = camera.HomeZoom;
       return true;
@@ -201,28 +227,29 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       const auto& moves = s.Defs.Machine.TableMoves;
       if (moves[0] == 0 && moves[1] == 0 && moves[2] == 0) return true;
       camera.FixedTable = camera.FixedTable != 0 ? 0 : 1;
-      UpdateViewCentre(s.Defs, s.Offsets, s.View, *s.Work, w.Display, camera);
+      CentreView(w, camera);
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       return true;
     }
     case vk::kOemCloseBracket:
       if (s.Defs.Kinematics.RotaryType == kRotaryHead) return true;
       camera.FollowTable = camera.FollowTable != 0 ? 0 : 1;
-      UpdateViewCentre(s.Defs, s.Offsets, s.View, *s.Work, w.Display, camera);
+      CentreView(w, camera);
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       return true;
     case 'I':
-      SwapKeptPosition(w, *s.RunEndPosition);
+      // The kept positions are the run's while it goes.
+      if (!w.RunActive) SwapKeptPosition(w, *s.RunEndPosition);
       return true;
     case 'J':
-      SwapKeptPosition(w, s.Position->Saved);
+      if (!w.RunActive) SwapKeptPosition(w, s.Position->Saved);
       return true;
     case 'T':
     case 'Q':
       CycleDisplayMode(w, key);
       return true;
     case 'A':
-      if (WorkExists(*s.Work)) CycleDisplayMode(w, key);
+      if (WorkSeen(w).Exists()) CycleDisplayMode(w, key);
       return true;
     case vk::kOemCaret:
       // Never under a run that reads the model.
@@ -234,11 +261,11 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       return true;
     case 'P':
       if (press.Ctrl) return true;  // the window's PNG file
-      if (WorkExists(*s.Work)) s.Display.RequestRebuild(kWorkpieceStyle);
+      if (WorkSeen(w).Exists()) s.Display.RequestRebuild(kWorkpieceStyle);
       return true;
     case vk::kDelete:
-      if (press.Cursor && press.Source == ViewKeySource::kWindow && WorkExists(*s.Work) &&
-          !w.RunActive)
+      if (press.Cursor && press.Source == ViewKeySource::kWindow && !w.RunActive &&
+          WorkExists(*s.Work))
         SeparatePieceAt(w, flags, *press.Cursor, press.Shift);
       return true;
     default:

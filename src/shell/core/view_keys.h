@@ -67,6 +67,11 @@ struct ViewKeyWorld {
   // Facets" until painted, then "Ready"; a stopped search leaves none.
   // Null: no window.
   ShellState* Notes = nullptr;
+  // While a run goes on: the workpiece as the run's last handshake left it
+  // (the display's copy; null: none) and whether one stands. The keys read
+  // these, never the workpiece the run is cutting.
+  const DexelModel* RunWorkpiece = nullptr;
+  bool RunWorkPresent = false;
 };
 
 // Keys only a window carries out.

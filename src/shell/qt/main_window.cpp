@@ -824,8 +824,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
   DropFacts facts;
   facts.CtrlHeld = (event->modifiers() & Qt::ControlModifier) != 0;
-  facts.WorkPresent = context_->Window.Work->WorkPresent != 0;
   facts.RunActive = context_->Runs.RunBusy() || context_->Runs.ThreadWorking();
+  // A drop during a run is refused; the workpiece is the run's then.
+  facts.WorkPresent = !facts.RunActive && context_->Window.Work->WorkPresent != 0;
   // A load module's files are models too.
   facts.UserModelExtensions = LoadModuleEndings(context_->Window.Modules);
   const DropPlan plan = ClassifyDroppedFiles(files, facts, [](std::string& path) {

@@ -115,6 +115,34 @@ TEST(ViewKeys, ZoomKeysAndHome) {
   EXPECT_EQ(f.View.Camera.Zoom, 2.0);
 }
 
+// While a run holds the workpiece the keys read the copy its last handshake
+// left, never the workpiece being cut (a build with thread checks ends the
+// program at such a read): F centres on the copy, and the keys that would
+// read the run's kept positions or cut a piece away do nothing.
+TEST(ViewKeys, DuringARunTheKeysReadTheHandshakesCopy) {
+  KeyFixture f;
+  ASSERT_EQ(CreateBoxModel(f.S.Records.Work().Workpiece(), {0, 0, 0, 20, 20, 10}, 1.0), kModelOk);
+  f.S.Records.Work().WorkPresent = 1;
+  DexelModel copy;
+  ASSERT_EQ(CreateBoxModel(copy, {100, 0, 0, 140, 20, 10}, 1.0), kModelOk);
+  ViewCamera want = f.View.Camera;
+  UpdateViewCentre(f.S.Defs, f.S.Memory.Offsets, f.S.View, 1, copy, f.Display, want);
+
+  f.S.Control.Records.HandOver();
+  ViewKeyWorld world{
+      f.Ports.ViewKeys, f.View, f.S.Meshes.Vices, f.Display, true, false, {}, nullptr, &copy, true};
+  const ClientPoint cursor{400, 300};
+  for (const int32_t key : {int32_t{'F'}, int32_t{'R'}, int32_t{'W'}, int32_t{'A'}, int32_t{'P'},
+                            int32_t{'I'}, int32_t{'J'}, int32_t{vk::kDelete}})
+    EXPECT_TRUE(
+        ViewKeyDown(world, f.Flags, ViewKeyPress{key, false, false, ViewKeySource::kWindow, cursor})
+            .Handled)
+        << key;
+  f.S.Control.Records.Lend();
+  ViewKeyDown(world, f.Flags, ViewKeyPress{'F', false, false, ViewKeySource::kMacro, {}});
+  EXPECT_EQ(f.View.Camera.Centre, want.Centre);
+}
+
 TEST(ViewKeys, DisplayModesCycle) {
   EXPECT_EQ(NextDisplayMode(1, 0.5, true), 0);
   EXPECT_EQ(NextDisplayMode(0, 0.5, true), 2);
