@@ -381,15 +381,36 @@ int32_t ApplicationServices::PickOnView(ClientPoint at, bool shift) {
   return PickOnMainView(app_, at, shift);
 }
 
+namespace {
+
+// The workpiece the view shows: while a run goes on, the copy its last
+// handshake left (never the workpiece the run is cutting), else the
+// session's.
+struct ShownWork {
+  const DexelModel& Model;
+  int32_t Present = 0;
+};
+
+ShownWork ShownWorkOf(Session& s, const SceneInputs& in) {
+  static const DexelModel kNone;
+  if (in.Kind != SceneFrameKind::kIdle)
+    return {in.RunWorkpiece != nullptr ? *in.RunWorkpiece : kNone,
+            in.RunWorkpiece != nullptr ? in.Frame.WorkPresent : 0};
+  const WorkDocument& work = s.Records.Work();
+  return {work.Workpiece(), work.WorkPresent};
+}
+
+}  // namespace
+
 void ApplicationServices::CentreViewAt(ClientPoint at) {
   Application& app = app_;
   Session& s = *app.S;
   SceneView& view = MainView(app);
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const WorkDocument& work = s.Records.Work();
-    const PickScene scene{work.Workpiece(), work.WorkPresent, s.Meshes.Vices,
-                          s.View,           view.Camera,      s.Defs.Machine.MachineOrientation,
+    const ShownWork work = ShownWorkOf(s, in);
+    const PickScene scene{work.Model, work.Present, s.Meshes.Vices,
+                          s.View,     view.Camera,  s.Defs.Machine.MachineOrientation,
                           display};
     CursorToModelAt(scene, at, 1, view.Camera.Centre);
   });
@@ -402,9 +423,9 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   int32_t picked = 0;
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const WorkDocument& work = s.Records.Work();
-    const PickScene scene{work.Workpiece(), work.WorkPresent, s.Meshes.Vices,
-                          s.View,           view.Camera,      s.Defs.Machine.MachineOrientation,
+    const ShownWork work = ShownWorkOf(s, in);
+    const PickScene scene{work.Model, work.Present, s.Meshes.Vices,
+                          s.View,     view.Camera,  s.Defs.Machine.MachineOrientation,
                           display};
     picked = PickPointOnWork(scene, PickRequest{mode, shift, app.Shell.PickAxisLocks}, at,
                              view.Pick);
@@ -414,8 +435,7 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
     if (picked == 0) return;
     const bool vices = std::any_of(s.Meshes.Vices.begin(), s.Meshes.Vices.end(),
                                    [](const StructureMesh& m) { return m.FacetCount() > 0; });
-    RecordMeasurePoint(app.Measured, view.Pick.Point, mode,
-                       s.Records.Work().WorkPresent != 0 || vices);
+    RecordMeasurePoint(app.Measured, view.Pick.Point, mode, work.Present != 0 || vices);
   });
   // The block search reads the program on its own, never while the run
   // thread reads it.
