@@ -383,9 +383,9 @@ int32_t ApplicationServices::PickOnView(ClientPoint at, bool shift) {
 
 namespace {
 
-// The workpiece the view shows: while a run goes on, the copy its last
-// handshake left (never the workpiece the run is cutting), else the
-// session's.
+// The workpiece the view picks on: while the run holds the workpiece, the
+// copy its last handshake left, the one the view draws (never the
+// workpiece the run is cutting); else the session's.
 struct ShownWork {
   const DexelModel& Model;
   int32_t Present = 0;
@@ -393,7 +393,8 @@ struct ShownWork {
 
 ShownWork ShownWorkOf(Session& s, const SceneInputs& in) {
   static const DexelModel kNone;
-  if (in.Kind != SceneFrameKind::kIdle)
+  // Held at a stop, the run lends its records: the workpiece itself then.
+  if (in.Kind != SceneFrameKind::kIdle && !s.Control.Records.MayUse())
     return {in.RunWorkpiece != nullptr ? *in.RunWorkpiece : kNone,
             in.RunWorkpiece != nullptr ? in.Frame.WorkPresent : 0};
   const WorkDocument& work = s.Records.Work();
@@ -495,11 +496,17 @@ ViewKeyAnswer PressViewKey(Application& app, const ViewKeyPress& press) {
   // workpiece, the table where the shown frame has it.
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    ViewKeyWorld world{app.Ports.ViewKeys, view,
-                       s.Meshes.Vices,     display,
-                       RunActive(app),     s.CommandLine.batchMode.load() != 0,
-                       AbortKeyPoll(app),  &app.Shell,
-                       in.RunWorkpiece,    in.Frame.WorkPresent != 0};
+    ViewKeyWorld world{app.Ports.ViewKeys,
+                       view,
+                       s.Meshes.Vices,
+                       display,
+                       RunActive(app),
+                       s.CommandLine.batchMode.load() != 0,
+                       AbortKeyPoll(app),
+                       &app.Shell,
+                       in.RunWorkpiece,
+                       in.Frame.WorkPresent != 0,
+                       !s.Control.Records.MayUse()};
     answer = ViewKeyDown(world, app.ViewKeys, press);
   });
   if (answer.Command != CommandId::kNone) app.Dispatcher->Execute(answer.Command, 0);

@@ -38,8 +38,8 @@ int32_t DigitOf(int32_t key) {
   return -1;
 }
 
-// The workpiece the keys see: while a run cuts it, the copy the run's last
-// handshake left; else the session's.
+// The workpiece the keys see: while the run holds it, the copy the run's
+// last handshake left; else the session's.
 struct SeenWork {
   const DexelModel& Model;
   int32_t Present = 0;
@@ -48,7 +48,7 @@ struct SeenWork {
 
 SeenWork WorkSeen(const ViewKeyWorld& w) {
   static const DexelModel kNone;
-  if (w.RunActive)
+  if (w.RunHoldsWork)
     return {w.RunWorkpiece != nullptr ? *w.RunWorkpiece : kNone,
             w.RunWorkpiece != nullptr && w.RunWorkPresent ? 1 : 0};
   const WorkDocument& work = *w.Records.Work;

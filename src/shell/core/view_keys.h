@@ -68,10 +68,12 @@ struct ViewKeyWorld {
   // Null: no window.
   ShellState* Notes = nullptr;
   // While a run goes on: the workpiece as the run's last handshake left it
-  // (the display's copy; null: none) and whether one stands. The keys read
-  // these, never the workpiece the run is cutting.
+  // (the display's copy; null: none), whether one stands, and whether the
+  // run holds the workpiece now. While it does, the keys read the copy,
+  // never the workpiece the run is cutting.
   const DexelModel* RunWorkpiece = nullptr;
   bool RunWorkPresent = false;
+  bool RunHoldsWork = false;
 };
 
 // Keys only a window carries out.

@@ -129,8 +129,17 @@ TEST(ViewKeys, DuringARunTheKeysReadTheHandshakesCopy) {
   UpdateViewCentre(f.S.Defs, f.S.Memory.Offsets, f.S.View, 1, copy, f.Display, want);
 
   f.S.Control.Records.HandOver();
-  ViewKeyWorld world{
-      f.Ports.ViewKeys, f.View, f.S.Meshes.Vices, f.Display, true, false, {}, nullptr, &copy, true};
+  ViewKeyWorld world{f.Ports.ViewKeys,
+                     f.View,
+                     f.S.Meshes.Vices,
+                     f.Display,
+                     true,
+                     false,
+                     {},
+                     nullptr,
+                     &copy,
+                     true,
+                     true};
   const ClientPoint cursor{400, 300};
   for (const int32_t key : {int32_t{'F'}, int32_t{'R'}, int32_t{'W'}, int32_t{'A'}, int32_t{'P'},
                             int32_t{'I'}, int32_t{'J'}, int32_t{vk::kDelete}})

@@ -335,6 +335,9 @@ TEST(ViewMouse, TheBlockFoundAtAStopShowsWhileTheRunWaits) {
         // seen past its walls.
         SendKey(window, Qt::Key_Q);
         SendKey(window, Qt::Key_0);
+        // Closer, so that the pick's reach (a few grid cells in pixels) stays
+        // inside the slot, 10 wide, whatever size the window took.
+        view.View().Camera.Zoom *= 4.0;
         paints = view.Paints();
         view.update();
         return true;
