@@ -391,13 +391,14 @@ struct ShownWork {
   int32_t Present = 0;
 };
 
-ShownWork ShownWorkOf(Session& s, const SceneInputs& in) {
+ShownWork ShownWorkOf(const RunRecords& records, const RecordOwnership& owner,
+                      const SceneInputs& in) {
   static const DexelModel kNone;
   // Held at a stop, the run lends its records: the workpiece itself then.
-  if (in.Kind != SceneFrameKind::kIdle && !s.Control.Records.MayUse())
+  if (in.Kind != SceneFrameKind::kIdle && !owner.MayUse())
     return {in.RunWorkpiece != nullptr ? *in.RunWorkpiece : kNone,
             in.RunWorkpiece != nullptr ? in.Frame.WorkPresent : 0};
-  const WorkDocument& work = s.Records.Work();
+  const WorkDocument& work = records.Work();
   return {work.Workpiece(), work.WorkPresent};
 }
 
@@ -409,7 +410,7 @@ void ApplicationServices::CentreViewAt(ClientPoint at) {
   SceneView& view = MainView(app);
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const ShownWork work = ShownWorkOf(s, in);
+    const ShownWork work = ShownWorkOf(s.Records, s.Control.Records, in);
     const PickScene scene{work.Model, work.Present, s.Meshes.Vices,
                           s.View,     view.Camera,  s.Defs.Machine.MachineOrientation,
                           display};
@@ -424,7 +425,7 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   int32_t picked = 0;
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const ShownWork work = ShownWorkOf(s, in);
+    const ShownWork work = ShownWorkOf(s.Records, s.Control.Records, in);
     const PickScene scene{work.Model, work.Present, s.Meshes.Vices,
                           s.View,     view.Camera,  s.Defs.Machine.MachineOrientation,
                           display};

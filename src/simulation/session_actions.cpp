@@ -66,18 +66,6 @@ void RunMessages::Show(const RunMessageFacts& facts, int32_t toLog, std::string_
                           code);
 }
 
-SessionStatusPaneActions::SessionStatusPaneActions(Session& session,
-                                                   const PositionUpdate& updatePosition,
-                                                   const RunMessages& messages)
-    : defs_(session.Defs),
-      records_(session.Records),
-      sources_(session.PassSources),
-      modules_(session.Modules),
-      offsets_(session.Memory.Offsets),
-      shell_(session.Shell),
-      updatePosition_(updatePosition),
-      messages_(messages) {}
-
 int32_t SessionStatusPaneActions::GetOffsets() const {
   return SyncGetOffsets(defs_, records_, sources_);
 }
@@ -104,13 +92,6 @@ void SessionDialogSteps::LoadCheckedParts() const {
   if (progress_.Pump.SetBusyCursor) progress_.Pump.SetBusyCursor();
   BuildMachineModel(PartSourcesOf(defs_), meshes_);
 }
-
-SessionToolListActions::SessionToolListActions(Session& session, const CurrentToolRecords& tool)
-    : control_(session.Control),
-      records_(session.Records),
-      published_(session.Frames.Published),
-      defs_(session.Defs),
-      tool_(tool) {}
 
 int32_t SessionToolListActions::SpindleTool() const {
   if (control_.Records.MayUse()) return ToolInSpindle(records_.Nc());
@@ -167,15 +148,6 @@ void SessionNcCheckActions::ShowMessage(int32_t toLog, const std::string& text,
   messages_.Show(RunMessageFacts{}, toLog, text, code);
 }
 
-SessionWorkpieceActions::SessionWorkpieceActions(Session& session, const CurrentToolRecords& tool,
-                                                 const PositionUpdate& updatePosition)
-    : tool_(tool),
-      offsets_(session.Memory.Offsets),
-      defs_(session.Defs),
-      frame_(session.Frame),
-      display_(session.Display),
-      updatePosition_(updatePosition) {}
-
 void SessionWorkpieceActions::SetUpToolOnNewGrid(double pitch) const {
   vestan::SetUpToolOnNewGrid(tool_, pitch);
 }
@@ -186,12 +158,6 @@ void SessionWorkpieceActions::ComposeOffsetAndPosition() const {
                         display_);
   updatePosition_();
 }
-
-SessionNcProgramActions::SessionNcProgramActions(Session& session)
-    : modules_(session.Modules),
-      records_(session.Records),
-      program_(session.Program),
-      sources_(session.PassSources) {}
 
 void SessionNcProgramActions::Take(const std::string& path) const {
   // A file ending a read module handles is read through that module.
@@ -204,9 +170,6 @@ void SessionNcProgramActions::Load() const {
   NcPassRecords records = NcPassOf(sources_);
   LoadNcProgramText(records_.Nc(), records, reader);
 }
-
-SessionCommandActions::SessionCommandActions(Session& session, const CurrentToolRecords& tool)
-    : tool_(tool), modules_(session.Modules), plugins_(session.Plugins) {}
 
 void SessionCommandActions::TakePitch() const { TakePitchSetting(tool_); }
 

@@ -45,8 +45,17 @@ struct RunMessages {
 
 class SessionStatusPaneActions final : public StatusPaneActions {
  public:
-  SessionStatusPaneActions(Session& session, const PositionUpdate& updatePosition,
-                           const RunMessages& messages);
+  SessionStatusPaneActions(Definitions& defs, RunRecords& records, const NcPassSources& sources,
+                           const ModuleLinks& modules, const OffsetMemory& offsets, Host& shell,
+                           const PositionUpdate& updatePosition, const RunMessages& messages)
+      : defs_(defs),
+        records_(records),
+        sources_(sources),
+        modules_(modules),
+        offsets_(offsets),
+        shell_(shell),
+        updatePosition_(updatePosition),
+        messages_(messages) {}
   int32_t GetOffsets() const override;
   int32_t PutOffsets() const override;
   void SetProgramAxis(size_t axis, double value) const override;
@@ -80,7 +89,10 @@ class SessionDialogSteps final : public DialogSteps {
 
 class SessionToolListActions final : public ToolListActions {
  public:
-  SessionToolListActions(Session& session, const CurrentToolRecords& tool);
+  SessionToolListActions(const RunControl& control, RunRecords& records,
+                         const FramePublisher& published, const Definitions& defs,
+                         const CurrentToolRecords& tool)
+      : control_(control), records_(records), published_(published), defs_(defs), tool_(tool) {}
   int32_t SpindleTool() const override;
   void CallNextTool(int32_t tool) const override;
   void ChangeTool(int32_t tool) const override;
@@ -125,8 +137,15 @@ class SessionNcCheckActions final : public NcCheckActions {
 
 class SessionWorkpieceActions final : public WorkpieceActions {
  public:
-  SessionWorkpieceActions(Session& session, const CurrentToolRecords& tool,
-                          const PositionUpdate& updatePosition);
+  SessionWorkpieceActions(const CurrentToolRecords& tool, OffsetMemory& offsets,
+                          const Definitions& defs, WorkOffsetFrame& frame,
+                          DisplayListTable& display, const PositionUpdate& updatePosition)
+      : tool_(tool),
+        offsets_(offsets),
+        defs_(defs),
+        frame_(frame),
+        display_(display),
+        updatePosition_(updatePosition) {}
   void SetUpToolOnNewGrid(double pitch) const override;
   void ComposeOffsetAndPosition() const override;
 
@@ -141,7 +160,9 @@ class SessionWorkpieceActions final : public WorkpieceActions {
 
 class SessionNcProgramActions final : public NcProgramActions {
  public:
-  explicit SessionNcProgramActions(Session& session);
+  SessionNcProgramActions(ModuleLinks& modules, RunRecords& records, LoadedNcProgram& program,
+                          const NcPassSources& sources)
+      : modules_(modules), records_(records), program_(program), sources_(sources) {}
   void Take(const std::string& path) const override;
   void Load() const override;
 
@@ -154,7 +175,9 @@ class SessionNcProgramActions final : public NcProgramActions {
 
 class SessionCommandActions final : public CommandActions {
  public:
-  SessionCommandActions(Session& session, const CurrentToolRecords& tool);
+  SessionCommandActions(const CurrentToolRecords& tool, const ModuleLinks& modules,
+                        PluginState& plugins)
+      : tool_(tool), modules_(modules), plugins_(plugins) {}
   void TakePitch() const override;
   bool TakeModuleToolData() const override;
 
