@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -223,6 +224,13 @@ TEST(RunEnd, AKilledRunLeavesTheLastReportAndALinkAtItsNameIsReplaced) {
   EXPECT_TRUE(FilesWhere(p, temporary).empty());
 }
 
+// The line of the last progress line on stderr ("Cut: line 120, ..."); 0
+// before the first.
+int LastProgressLine(const std::string& err) {
+  const size_t at = err.rfind("Cut: line ");
+  return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + 10);
+}
+
 // The length report is put in place whole when the run ends: a run killed
 // while it cuts leaves the last report as it was; one ended by SIGTERM
 // keeps the line of the tool it was cutting with.
@@ -236,8 +244,11 @@ TEST(RunEnd, TheLengthReportIsKeptByAKilledRunAndWrittenAtSigterm) {
     fs::remove(p.Folder / "err.txt");
     const pid_t child =
         StartInFolder(p, {"-D(-50,-50,80,50,50,110)", "-P(0.2,0.01)", "example.nc", "-X6"});
+    // Past the first tool's first cuts (lines 10 and 11), so that it has a
+    // line to write however slowly the run started: a tool that has not cut
+    // has none.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Has(p.Read("err.txt"), "Cut: line") && std::chrono::steady_clock::now() < deadline)
+    while (LastProgressLine(p.Read("err.txt")) <= 11 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(child, signal);
     const int code = Wait(child).Code;
