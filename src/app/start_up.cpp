@@ -383,23 +383,10 @@ int32_t ApplicationServices::PickOnView(ClientPoint at, bool shift) {
 
 namespace {
 
-// The workpiece the view picks on: while the run holds the workpiece, the
-// copy its last handshake left, the one the view draws (never the
-// workpiece the run is cutting); else the session's.
-struct ShownWork {
-  const DexelModel& Model;
-  int32_t Present = 0;
-};
-
-ShownWork ShownWorkOf(const RunRecords& records, const RecordOwnership& owner,
-                      const SceneInputs& in) {
-  static const DexelModel kNone;
-  // Held at a stop, the run lends its records: the workpiece itself then.
-  if (in.Kind != SceneFrameKind::kIdle && !owner.MayUse())
-    return {in.RunWorkpiece != nullptr ? *in.RunWorkpiece : kNone,
-            in.RunWorkpiece != nullptr ? in.Frame.WorkPresent : 0};
-  const WorkDocument& work = records.Work();
-  return {work.Workpiece(), work.WorkPresent};
+// The workpiece a pick on the view sees (WorkSeen).
+SeenWork PickedWork(RunRecords& records, const RecordOwnership& owner, const SceneInputs& in) {
+  return WorkSeen(!owner.MayUse(), in.RunWorkpiece, in.Frame.WorkPresent != 0,
+                  records.Handles().Work);
 }
 
 }  // namespace
@@ -410,7 +397,7 @@ void ApplicationServices::CentreViewAt(ClientPoint at) {
   SceneView& view = MainView(app);
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const ShownWork work = ShownWorkOf(s.Records, s.Control.Records, in);
+    const SeenWork work = PickedWork(s.Records, s.Control.Records, in);
     const PickScene scene{work.Model, work.Present, s.Meshes.Vices,
                           s.View,     view.Camera,  s.Defs.Machine.MachineOrientation,
                           display};
@@ -425,7 +412,7 @@ int32_t PickOnMainView(Application& app, ClientPoint at, bool shift) {
   int32_t picked = 0;
   app.Painter.WithScene(view, [&](const SceneInputs& in) {
     const MachineDisplayFrame display = DisplayFrameOf(s.Defs, in.Frame.Position, view.Camera);
-    const ShownWork work = ShownWorkOf(s.Records, s.Control.Records, in);
+    const SeenWork work = PickedWork(s.Records, s.Control.Records, in);
     const PickScene scene{work.Model, work.Present, s.Meshes.Vices,
                           s.View,     view.Camera,  s.Defs.Machine.MachineOrientation,
                           display};

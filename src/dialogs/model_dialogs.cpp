@@ -149,9 +149,11 @@ bool ModelDialogs::EditStock(CommandId command, StockDefinition& stock,
 
 ModelDialogs::WorkFacts ModelDialogs::WorkFactsNow() const {
   // The workpiece is the run's while it goes: its latest frame says.
+  // Before its first frame, none is known to stand.
   if (!r_.Run.Records.MayUse()) {
     const std::shared_ptr<const ViewFrame> frame = r_.Run.Published.Latest();
-    if (frame) return {frame->WorkPresent != 0, frame->BasicModelLoaded != 0};
+    if (!frame) return {};
+    return {frame->WorkPresent != 0, frame->BasicModelLoaded != 0};
   }
   return {r_.Work->WorkPresent != 0, r_.Work->BasicModelLoaded != 0};
 }

@@ -179,9 +179,10 @@ FileStream OpenOutputFile(bool append, std::string_view path, std::string_view f
   return stream;
 }
 
-std::optional<std::string> ReadFileBytes(std::string_view path) {
-  FileStream stream = OpenFileStream(path, "rb");
-  if (!stream) return std::nullopt;
+namespace {
+
+// The bytes left in an open stream; none on a read error.
+std::optional<std::string> ReadStreamBytes(const FileStream& stream) {
   std::string content;
   // Read in place, into room for the file's size (it may still grow or
   // shrink while read).
@@ -196,6 +197,14 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
   content.resize(used);
   if (std::ferror(stream.get())) return std::nullopt;
   return content;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileBytes(std::string_view path) {
+  FileStream stream = OpenFileStream(path, "rb");
+  if (!stream) return std::nullopt;
+  return ReadStreamBytes(stream);
 }
 
 bool CanOpenForReading(std::string_view path) {
@@ -352,23 +361,38 @@ int32_t ReportStream::Commit(std::string* error) {
   return file_.Commit(error);
 }
 
+namespace {
+
+// The report standing at path into kept, read in one open that follows no
+// link: nothing is kept where none stands or where a link or something
+// other than a file stands (the report replaces it); false when a report
+// stands that cannot be read.
+bool ReadKeptReport(std::string_view path, std::string& kept) {
+  errno = 0;
+  const int fd = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EINVAL;
+  const FileStream stream(::fdopen(fd, "rb"));
+  if (!stream) {
+    ::close(fd);
+    return false;
+  }
+  std::optional<std::string> bytes = ReadStreamBytes(stream);
+  if (!bytes) return false;
+  kept = std::move(*bytes);
+  return true;
+}
+
+}  // namespace
+
 bool OpenOutputReport(ReportStream& report, bool append, std::string_view path,
                       std::string_view folder, Host* warnHost, int32_t englishMode) {
   // What an appended report starts with: the last one's bytes. A link at
   // the name is replaced, not read through; a report that stands but cannot
   // be read is not replaced by one that would lose it.
   std::string kept;
-  if (append) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(ToNativePath(path), ec);
-    if (!ec && fs::is_regular_file(status)) {
-      std::optional<std::string> bytes = ReadFileBytes(path);
-      if (!bytes) {
-        if (warnHost != nullptr) WarnWriteProtected(*warnHost, path, englishMode);
-        return false;
-      }
-      kept = std::move(*bytes);
-    }
+  if (append && !ReadKeptReport(path, kept)) {
+    if (warnHost != nullptr) WarnWriteProtected(*warnHost, path, englishMode);
+    return false;
   }
   int32_t opened = report.Open(path);
   if (opened != kFileReplaced && !folder.empty()) {

@@ -34,17 +34,15 @@ RunPass::RunPass(Session& session)
   Nc.Reader.Progress = &session.Progress;
   // A plug-in's tool becomes the table's tool 0 and the current tool; its
   // start point the settings' start position.
-  Nc.Reader.StorePluginTool = [this, &defs = session.Defs,
-                                tool = CurrentToolRecords{session.Records, session.Defs,
-                                                          session.Memory.Offsets,
-                                                          session.Display}](
-                                   const PluginToolEntry& entry) {
-    // The steps gathered with the tool before are cut with it.
-    CutWaitingSteps(Step);
-    StorePluginToolEntry(defs.Tools, entry);
-    if (entry.Current)
-      ApplyToolChange(tool, 0, defs.Settings.Pitch.WorkPitch, LengthBooking::kIntoMemory);
-  };
+  Nc.Reader.StorePluginTool =
+      [this, tool = CurrentToolRecords{session.Records, session.Defs, session.Memory.Offsets,
+                                       session.Display}](const PluginToolEntry& entry) {
+        // The steps gathered with the tool before are cut with it.
+        CutWaitingSteps(Step);
+        StorePluginToolEntry(tool.Defs.Tools, entry);
+        if (entry.Current)
+          ApplyToolChange(tool, 0, tool.Defs.Settings.Pitch.WorkPitch, LengthBooking::kIntoMemory);
+      };
   Nc.Reader.TakePluginStartPoint = [&point = session.Defs.Settings.ControlPoint](
                                        const AxisPosition& start) { point = start; };
   // The modules the pass reads through, and whether the editor follows it.

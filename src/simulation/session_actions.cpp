@@ -94,19 +94,19 @@ void SessionDialogSteps::LoadCheckedParts() const {
 }
 
 int32_t SessionToolListActions::SpindleTool() const {
-  if (control_.Records.MayUse()) return ToolInSpindle(records_.Nc());
-  const std::shared_ptr<const ViewFrame> frame = published_.Latest();
+  if (run_.Records.MayUse()) return ToolInSpindle(tool_.Records.Nc());
+  const std::shared_ptr<const ViewFrame> frame = run_.Published.Latest();
   return frame ? frame->ToolNumber : 0;
 }
 
 void SessionToolListActions::CallNextTool(int32_t tool) const {
-  records_.Nc().Modal.Tools.NextToolNumber = tool;
+  tool_.Records.Nc().Modal.Tools.NextToolNumber = tool;
 }
 
 void SessionToolListActions::ChangeTool(int32_t tool) const {
-  PutToolInSpindle(records_.Nc(), tool);
+  PutToolInSpindle(tool_.Records.Nc(), tool);
   // A tool changed by hand books no length into the offsets.
-  ApplyToolChange(tool_, tool, defs_.Settings.Pitch.WorkPitch, LengthBooking::kLengthOnly);
+  ApplyToolChange(tool_, tool, tool_.Defs.Settings.Pitch.WorkPitch, LengthBooking::kLengthOnly);
 }
 
 int32_t SessionDefinitionFileActions::ReadToolTable() const {
@@ -153,9 +153,9 @@ void SessionWorkpieceActions::SetUpToolOnNewGrid(double pitch) const {
 }
 
 void SessionWorkpieceActions::ComposeOffsetAndPosition() const {
-  ComposeWorkOffset(offsets_);
-  UpdateWorkOffsetFrame(offsets_.ActiveWorkOffset, defs_.Kinematics, defs_.Controller, frame_,
-                        display_);
+  ComposeWorkOffset(tool_.Offsets);
+  UpdateWorkOffsetFrame(tool_.Offsets.ActiveWorkOffset, tool_.Defs.Kinematics,
+                        tool_.Defs.Controller, frame_, tool_.Display);
   updatePosition_();
 }
 
@@ -274,6 +274,8 @@ std::optional<RunEndFacts> SessionCuttingRunActions::EndFindings() const {
 }
 
 void SessionCuttingRunActions::ShowEndMessage(int32_t code, bool toLog) const {
+  // Nothing to say before the first pass.
+  if (!records_.Pass()) return;
   RunPass& pass = *records_.Pass();
   pass.Facts.OverStrokeLetter = pass.Steps.OverStrokeLetter;
   messages_.Show(pass.Facts, toLog ? 1 : 0, defs_.Paths.NcProgram, code);

@@ -87,21 +87,25 @@ class SessionDialogSteps final : public DialogSteps {
   MachinePartMeshes& meshes_;
 };
 
+// What the main thread may see of a run: whether the run's records are its
+// own now (no run, or lent at a handshake), and the frames the run
+// publishes meanwhile.
+struct RunWatch {
+  const RecordOwnership& Records;
+  const FramePublisher& Published;
+};
+
 class SessionToolListActions final : public ToolListActions {
  public:
-  SessionToolListActions(const RunControl& control, RunRecords& records,
-                         const FramePublisher& published, const Definitions& defs,
-                         const CurrentToolRecords& tool)
-      : control_(control), records_(records), published_(published), defs_(defs), tool_(tool) {}
+  SessionToolListActions(const RunWatch& run, const CurrentToolRecords& tool)
+      : run_(run), tool_(tool) {}
   int32_t SpindleTool() const override;
   void CallNextTool(int32_t tool) const override;
   void ChangeTool(int32_t tool) const override;
 
  private:
-  const RunControl& control_;
-  RunRecords& records_;
-  const FramePublisher& published_;
-  const Definitions& defs_;
+  // Whether the run holds the records, and its frames.
+  RunWatch run_;
   const CurrentToolRecords& tool_;
 };
 
@@ -137,24 +141,16 @@ class SessionNcCheckActions final : public NcCheckActions {
 
 class SessionWorkpieceActions final : public WorkpieceActions {
  public:
-  SessionWorkpieceActions(const CurrentToolRecords& tool, OffsetMemory& offsets,
-                          const Definitions& defs, WorkOffsetFrame& frame,
-                          DisplayListTable& display, const PositionUpdate& updatePosition)
-      : tool_(tool),
-        offsets_(offsets),
-        defs_(defs),
-        frame_(frame),
-        display_(display),
-        updatePosition_(updatePosition) {}
+  SessionWorkpieceActions(const CurrentToolRecords& tool, WorkOffsetFrame& frame,
+                          const PositionUpdate& updatePosition)
+      : tool_(tool), frame_(frame), updatePosition_(updatePosition) {}
   void SetUpToolOnNewGrid(double pitch) const override;
   void ComposeOffsetAndPosition() const override;
 
  private:
+  // The tool's records hold the offsets, definitions and display too.
   const CurrentToolRecords& tool_;
-  OffsetMemory& offsets_;
-  const Definitions& defs_;
   WorkOffsetFrame& frame_;
-  DisplayListTable& display_;
   const PositionUpdate& updatePosition_;
 };
 

@@ -57,14 +57,6 @@ struct PluginState {
   int32_t ToolFromPlugin = 0;
 };
 
-// What the main thread may see of a run: whether the run's records are its
-// own now (no run, or lent at a handshake), and the frames the run
-// publishes meanwhile.
-struct RunWatch {
-  const RecordOwnership& Records;
-  const FramePublisher& Published;
-};
-
 // What the window and its texts read: the language, the command line, the
 // definitions, the workpiece's document, the view, the run's flags, the
 // progress shown (the window fills its message pump) and the modules; and

@@ -23,6 +23,14 @@
 
 namespace vestan {
 
+SeenWork WorkSeen(bool runHoldsWork, const DexelModel* runCopy, bool runCopyPresent,
+                  const RunRecord<WorkDocument>& work) {
+  static const DexelModel kNone;
+  if (runHoldsWork)
+    return {runCopy != nullptr ? *runCopy : kNone, runCopy != nullptr && runCopyPresent ? 1 : 0};
+  return {work->Workpiece(), work->WorkPresent};
+}
+
 namespace {
 
 void SetStatus0(Host& host, std::string_view text) { host.SetStatusText(0, text); }
@@ -38,21 +46,8 @@ int32_t DigitOf(int32_t key) {
   return -1;
 }
 
-// The workpiece the keys see: while the run holds it, the copy the run's
-// last handshake left; else the session's.
-struct SeenWork {
-  const DexelModel& Model;
-  int32_t Present = 0;
-  bool Exists() const { return Present != 0 && Model.Allocated(); }
-};
-
 SeenWork WorkSeen(const ViewKeyWorld& w) {
-  static const DexelModel kNone;
-  if (w.RunHoldsWork)
-    return {w.RunWorkpiece != nullptr ? *w.RunWorkpiece : kNone,
-            w.RunWorkpiece != nullptr && w.RunWorkPresent ? 1 : 0};
-  const WorkDocument& work = *w.Records.Work;
-  return {work.Workpiece(), work.WorkPresent};
+  return WorkSeen(w.RunHoldsWork, w.RunWorkpiece, w.RunWorkPresent, w.Records.Work);
 }
 
 PickScene SceneOf(const ViewKeyWorld& w) {
@@ -165,11 +160,14 @@ void LoadBasicWork(const ViewKeyRecords& s) {
   s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
 }
 
-// I and J: the machine's position trades places with a kept one, never
-// under a run that moves it; nothing kept, nothing moves.
-void SwapKeptPosition(ViewKeyWorld& w, SavedPositionState& kept) {
+// I and J: the machine's position trades places with a kept one (where the
+// last run ended, or the one kept by hand), never under a run that moves
+// it, whose records they are; nothing kept, nothing moves.
+void SwapKeptPosition(ViewKeyWorld& w, bool runEnd) {
   const ViewKeyRecords& s = w.Records;
-  if (w.RunActive || s.Defs.Settings.ToolDisplay == 0 || kept.BlockNumber < 0) return;
+  if (w.RunActive || s.Defs.Settings.ToolDisplay == 0) return;
+  SavedPositionState& kept = runEnd ? *s.RunEndPosition : s.Position->Saved;
+  if (kept.BlockNumber < 0) return;
   SwapPositionState(*s.Position, s.Offsets.ActiveWorkOffset, kept, s.Defs.Controller);
   s.Shell.RequestShellUpdate(ShellUpdate::kPositionPanes);
 }
@@ -238,11 +236,10 @@ bool ViewChangeKey(ViewKeyWorld& w, ViewKeyFlags& flags, const ViewKeyPress& pre
       s.Shell.RequestShellUpdate(ShellUpdate::kStatusBar);
       return true;
     case 'I':
-      // The kept positions are the run's while it goes.
-      if (!w.RunActive) SwapKeptPosition(w, *s.RunEndPosition);
+      SwapKeptPosition(w, true);
       return true;
     case 'J':
-      if (!w.RunActive) SwapKeptPosition(w, s.Position->Saved);
+      SwapKeptPosition(w, false);
       return true;
     case 'T':
     case 'Q':

@@ -76,6 +76,17 @@ struct ViewKeyWorld {
   bool RunHoldsWork = false;
 };
 
+// The workpiece the view's keys and picks see. While the run holds the
+// records, the copy its last handshake left (the one the view draws; none
+// before the first), never the workpiece being cut; else the session's.
+struct SeenWork {
+  const DexelModel& Model;
+  int32_t Present = 0;
+  bool Exists() const { return Present != 0 && Model.Allocated(); }
+};
+SeenWork WorkSeen(bool runHoldsWork, const DexelModel* runCopy, bool runCopyPresent,
+                  const RunRecord<WorkDocument>& work);
+
 // Keys only a window carries out.
 enum class WindowKey {
   kNone,

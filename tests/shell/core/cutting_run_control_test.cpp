@@ -415,6 +415,10 @@ TEST(RunControl, TheTitleNamesTheWorkFileWhileTheRunHoldsTheWorkpiece) {
   f.Hold.store(true);
   f.Run.RunCommand(kCuttingReal);
   ASSERT_TRUE(f.Run.RunBusy());
+  // Made again while the run holds the records: with thread checks, a read
+  // of the workpiece here ends the program.
+  f.Shell.Title.clear();
+  UpdateShellTexts(f.Ports.Window, f.Shell, nullptr);
   EXPECT_NE(f.Shell.Title.find("part.dme"), std::string::npos) << f.Shell.Title;
   f.Hold.store(false);
   ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }));
