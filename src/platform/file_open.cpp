@@ -98,9 +98,12 @@ int OpenRegularFile(std::string_view name, int flags, unsigned mode) {
   const int fd = ::open(ToNativePath(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    // Something other than a file: EINVAL; a failed stat keeps its reason.
+    const int error = stated ? EINVAL : errno;
     ::close(fd);
-    errno = EINVAL;
+    errno = error;
     return -1;
   }
   const int status = ::fcntl(fd, F_GETFL);
@@ -365,8 +368,8 @@ namespace {
 
 // The report standing at path into kept, read in one open that follows no
 // link: nothing is kept where none stands or where a link or something
-// other than a file stands (the report replaces it); false when a report
-// stands that cannot be read.
+// other than a file stands (the report replaces a link and refuses the
+// rest); false when a report stands that cannot be read.
 bool ReadKeptReport(std::string_view path, std::string& kept) {
   errno = 0;
   const int fd = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);

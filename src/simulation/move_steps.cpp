@@ -691,7 +691,7 @@ MoveStepPlan PlanMoveSteps(const NcContext& nc, const NcMoveRecord& running,
                             ToolAxisAt(records, start) != ToolAxisAt(records, end);
   plan.Forced = modes.TiltedPlaneActive != 0 || plan.MachineMove || vectorChange;
 
-  const double pitch = defs.Settings.Pitch.MovePitch;
+  const double pitch = plan.Pitch = defs.Settings.Pitch.MovePitch;
   plan.Count = InterpolationStepCount(plan.Length, pitch);
   plan.MachineStart = st.MachineStart;
   if (plan.MachineMove) {
@@ -783,9 +783,6 @@ struct MoveStepping {
   // The tool has a cutting-load limit: the steps measure their removal.
   bool CheckLoad = false;
   double StepLength = 0.0;
-  // The move pitch the steps were planned with: a turning revolution cuts
-  // at it even if the pitch is changed while the run is held at a stop.
-  double Pitch = 0.0;
 };
 
 // Plans the move and settles what must happen before its first step: the
@@ -834,7 +831,7 @@ std::optional<MoveEnd> BeginMoveSteps(MoveStepping& m) {
   if (w.Defs.Settings.IgnoreG00 != 0 && rapid) return Jump(w, plan.End);
   if (plan.Length < ctl.Tolerance && !plan.Forced) return Jump(w, plan.End);
 
-  const double pitch = m.Pitch = w.Defs.Settings.Pitch.MovePitch;
+  const double pitch = plan.Pitch;
   const int64_t n = plan.Count;
   if (n < 0) {
     RaiseAlarm(w, kAlarmMoveSteps,
@@ -862,7 +859,7 @@ bool CutMoveStep(MoveStepping& m, int64_t i) {
   // 5., 6. The cut and the structure checks.
   ResetInterferenceFlags(w.Run.Hits);
   w.Run.PoseRemovedVolume = 0.0;
-  if (!CutStep(w, m.Pitch)) {
+  if (!CutStep(w, m.Plan.Pitch)) {
     m.Alarm = true;
     return false;
   }

@@ -66,7 +66,9 @@ struct MoveStepPlan {
   bool Forced = false;
   double Length = 0.0;
   std::array<size_t, 3> PlaneAxes{0, 1, 2};
-  // -1: more steps than a move may take, or no pitch.
+  // The move pitch the steps were counted at (a turning revolution cuts at
+  // it); -1 steps: more than a move may take, or no pitch.
+  double Pitch = 0.0;
   int64_t Count = 0;
   AxisPosition MachineStart{};
   AxisPosition MachineEnd{};

@@ -1,7 +1,13 @@
 #include "platform/log_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <functional>
 
 #include "platform/file_open.h"
 #include "support/recording_host.h"
@@ -149,22 +155,54 @@ TEST(OutputReport, ReplacesOrAppendsWholeAndKeepsTheLastUntilCommitted) {
 
 // Appending: a link at the report's name is replaced, the file it points at
 // neither read nor written; a report that cannot be read is left as it is.
+// A UNIX socket bound at path, left standing when its descriptor closes.
+bool BindSocketAt(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// Appending, the report keeps only a file's lines: a link at its name is
+// replaced, not read through; a FIFO or a socket there is neither read nor
+// waited on, and is refused as any other report's writer refuses it; a
+// report that stands but cannot be read is refused, not replaced.
 TEST(OutputReport, AppendingNeitherReadsThroughALinkNorDropsAnUnreadableReport) {
   ScratchFolder scratch;
-  RecordingHost host;
   const std::string secret = scratch.Write("secret.txt", "private\n");
-  const std::string path = scratch / "length.txt";
-  std::filesystem::create_symlink(secret, path);
-  {
+  const struct {
+    const char* Name;
+    std::function<bool(const std::string&)> Make;
+    bool Replaced;
+  } standing[] = {
+      {"link", [&](const std::string& at) { return ::symlink(secret.c_str(), at.c_str()) == 0; },
+       true},
+      {"fifo", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }, false},
+      {"socket", BindSocketAt, false},
+  };
+  for (const auto& c : standing) {
+    SCOPED_TRACE(c.Name);
+    RecordingHost host;
+    const std::string path = scratch / (std::string(c.Name) + "_length.txt");
+    ASSERT_TRUE(c.Make(path));
     ReportStream report;
-    ASSERT_TRUE(OpenOutputReport(report, true, path, "", &host, 1));
+    ASSERT_EQ(OpenOutputReport(report, true, path, "", &host, 1), c.Replaced);
+    EXPECT_EQ(host.Messages.size(), c.Replaced ? 0u : 1u);
+    if (!c.Replaced) continue;
     report.Write("new\n");
     EXPECT_EQ(report.Commit(), kFileReplaced);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(ScratchFolder::Read(path), "new\n");
   }
-  EXPECT_FALSE(std::filesystem::is_symlink(path));
-  EXPECT_EQ(ScratchFolder::Read(path), "new\n");
   EXPECT_EQ(ScratchFolder::Read(secret), "private\n");
   if (::geteuid() != 0) {  // root reads any file
+    RecordingHost host;
+    const std::string path = scratch / "link_length.txt";
     std::filesystem::permissions(path, std::filesystem::perms::owner_write);
     ReportStream report;
     EXPECT_FALSE(OpenOutputReport(report, true, path, "", &host, 1));

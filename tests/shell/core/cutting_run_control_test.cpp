@@ -415,11 +415,22 @@ TEST(RunControl, TheTitleNamesTheWorkFileWhileTheRunHoldsTheWorkpiece) {
   f.Hold.store(true);
   f.Run.RunCommand(kCuttingReal);
   ASSERT_TRUE(f.Run.RunBusy());
-  // Made again while the run holds the records: with thread checks, a read
-  // of the workpiece here ends the program.
+  // The run's first redraw lends the records and is held there; answered,
+  // they are the run's again. The title made then under another file name
+  // still names the file read before the run (with thread checks, a read of
+  // the workpiece here ends the program).
+  RecordOwnership& records = f.S.Control.Records;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!records.MayUse() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(records.MayUse());
+  records.GiveBack();
+  ASSERT_FALSE(records.MayUse());
+  f.S.Defs.Paths.WorkLoad = (f.Folder / "other.dme");
   f.Shell.Title.clear();
   UpdateShellTexts(f.Ports.Window, f.Shell, nullptr);
   EXPECT_NE(f.Shell.Title.find("part.dme"), std::string::npos) << f.Shell.Title;
+  EXPECT_EQ(f.Shell.Title.find("other.dme"), std::string::npos) << f.Shell.Title;
   f.Hold.store(false);
   ASSERT_TRUE(f.TickUntil([&] { return f.Idle(); }));
 }
