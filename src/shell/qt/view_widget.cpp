@@ -86,6 +86,11 @@ ViewWidget::ViewWidget(const DisplayListTable& table, QWidget* parent)
   // Moves without a button take the keyboard for the view.
   setMouseTracking(true);
   setMinimumSize(64, 48);
+  // A paint that draws nothing (a minimised window, the moment between a
+  // run's end and the window's seeing it) leaves the last frame shown, not
+  // a frame buffer the driver may have discarded: every drawn frame clears
+  // it first.
+  setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   listSlices_.setSingleShot(true);
   listSlices_.setInterval(0);
   connect(&listSlices_, &QTimer::timeout, this, [this] { BuildListSlice(); });
