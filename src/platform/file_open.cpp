@@ -370,17 +370,25 @@ namespace {
 // link: nothing is kept where none stands or where a link or something
 // other than a file stands (the report replaces a link and refuses the
 // rest); false when a report stands that cannot be read.
-bool ReadKeptReport(std::string_view path, std::string& kept) {
+bool ReadKeptReport(std::string_view path, std::string& kept, std::string* error) {
   errno = 0;
   const int fd = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EINVAL;
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EINVAL) return true;
+    if (error != nullptr) *error = ErrorText("the last report cannot be read", errno);
+    return false;
+  }
   const FileStream stream(::fdopen(fd, "rb"));
   if (!stream) {
+    if (error != nullptr) *error = ErrorText("the last report cannot be read", errno);
     ::close(fd);
     return false;
   }
   std::optional<std::string> bytes = ReadStreamBytes(stream);
-  if (!bytes) return false;
+  if (!bytes) {
+    if (error != nullptr) *error = "the last report cannot be read";
+    return false;
+  }
   kept = std::move(*bytes);
   return true;
 }
@@ -388,22 +396,23 @@ bool ReadKeptReport(std::string_view path, std::string& kept) {
 }  // namespace
 
 bool OpenOutputReport(ReportStream& report, bool append, std::string_view path,
-                      std::string_view folder, Host* warnHost, int32_t englishMode) {
+                      std::string_view folder, Host* warnHost, int32_t englishMode,
+                      std::string* error) {
   // What an appended report starts with: the last one's bytes. A link at
   // the name is replaced, not read through; a report that stands but cannot
   // be read is not replaced by one that would lose it.
   std::string kept;
-  if (append && !ReadKeptReport(path, kept)) {
+  if (append && !ReadKeptReport(path, kept, error)) {
     if (warnHost != nullptr) WarnWriteProtected(*warnHost, path, englishMode);
     return false;
   }
-  int32_t opened = report.Open(path);
+  int32_t opened = report.Open(path, error);
   if (opened != kFileReplaced && !folder.empty()) {
     std::error_code ec;
     const fs::path parent = fs::path(ToNativePath(path)).parent_path();
     if (!parent.empty() && !fs::exists(parent, ec)) {
       fs::create_directory(ToNativePath(folder), ec);  // one level only
-      opened = report.Open(path);
+      opened = report.Open(path, error);
     }
   }
   if (opened != kFileReplaced) {

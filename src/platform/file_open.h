@@ -169,8 +169,10 @@ class ReportStream {
 // is not empty, creates that one folder level and tries once more; on
 // failure, when warnHost is given, shows "Write protect" (Japanese unless
 // englishMode) with the path as caption. When append, the report starts
-// with what the file at path holds. False when it could not be opened.
+// with what the file at path holds. False when it could not be opened,
+// with the reason in error.
 bool OpenOutputReport(ReportStream& report, bool append, std::string_view path,
-                      std::string_view folder, Host* warnHost, int32_t englishMode);
+                      std::string_view folder, Host* warnHost, int32_t englishMode,
+                      std::string* error = nullptr);
 
 }  // namespace vestan

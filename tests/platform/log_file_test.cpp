@@ -153,8 +153,6 @@ TEST(OutputReport, ReplacesOrAppendsWholeAndKeepsTheLastUntilCommitted) {
   EXPECT_FALSE(std::filesystem::exists(scratch / "a"));
 }
 
-// Appending: a link at the report's name is replaced, the file it points at
-// neither read nor written; a report that cannot be read is left as it is.
 // A UNIX socket bound at path, left standing when its descriptor closes.
 bool BindSocketAt(const std::string& path) {
   sockaddr_un address{};
@@ -191,8 +189,11 @@ TEST(OutputReport, AppendingNeitherReadsThroughALinkNorDropsAnUnreadableReport) 
     const std::string path = scratch / (std::string(c.Name) + "_length.txt");
     ASSERT_TRUE(c.Make(path));
     ReportStream report;
-    ASSERT_EQ(OpenOutputReport(report, true, path, "", &host, 1), c.Replaced);
+    std::string why;
+    ASSERT_EQ(OpenOutputReport(report, true, path, "", &host, 1, &why), c.Replaced);
     EXPECT_EQ(host.Messages.size(), c.Replaced ? 0u : 1u);
+    // A refusal says why.
+    EXPECT_EQ(why.empty(), c.Replaced) << why;
     if (!c.Replaced) continue;
     report.Write("new\n");
     EXPECT_EQ(report.Commit(), kFileReplaced);

@@ -272,10 +272,12 @@ void CuttingRunControl::OpenLengthReport() {
   if (!path) return;
   // A report that cannot be opened is warned about; the run goes on without.
   auto report = std::make_unique<ReportStream>();
+  std::string error;
   if (!OpenOutputReport(*report, settings.CreateModeLength != 0, *path,
                         p_.Defs.Paths.LengthReportFolder, quiet_ ? nullptr : &p_.Window.Shell,
-                        p_.Window.App.EnglishMode)) {
-    p_.Window.Shell.Log("The length report " + *path + " could not be opened");
+                        p_.Window.App.EnglishMode, &error)) {
+    p_.Window.Shell.Log("The length report " + *path + " could not be opened" +
+                        (error.empty() ? "" : ": " + error));
     return;
   }
   lengthReport_ = std::move(report);
@@ -291,10 +293,12 @@ void CuttingRunControl::CloseLengthReport() {
   p_.Steps.CloseToolLengths();
   if (!lengthReport_) return;
   lengthReport_->Write(p_.LengthReportLines);
-  const int32_t committed = lengthReport_->Commit();
+  std::string error;
+  const int32_t committed = lengthReport_->Commit(&error);
   lengthReport_.reset();
   if (committed != kFileReplaced) {
-    p_.Window.Shell.Log("The length report " + lengthReportPath_ + " could not be written");
+    p_.Window.Shell.Log("The length report " + lengthReportPath_ + " could not be written" +
+                        (error.empty() ? "" : ": " + error));
     return;
   }
   if (ReportsMayOpen() && p_.CommandLine.keepLengthReportClosed.load() == 0)
