@@ -153,12 +153,12 @@ int64_t RunMoves(Session& s) {
   int64_t steps = 0;
   NcModalState& modal = s.Records.Nc().Modal;
   while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
-    NextNcMove(s.Records.Nc(), s.Records.Pass()->Nc.Records, s.Records.Pass()->Nc.Reader,
-               s.Records.Pass()->Nc.Driver, s.Records.Pass()->Nc.LastMove);
+    NcMoveRecord& move = NextNcMove(s.Records.Nc(), s.Records.Pass()->Nc.Records,
+                                    s.Records.Pass()->Nc.Reader, s.Records.Pass()->Nc.Driver);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     // A block that moves nothing leaves the last move's count.
     s.Records.Pass()->Steps.Steps = 0;
-    const MoveEnd end = SimulateMove(s.Records.Pass()->Nc.LastMove, s.Records.Pass()->Step);
+    const MoveEnd end = SimulateMove(move, s.Records.Pass()->Step);
     steps += s.Records.Pass()->Steps.Steps;
     if (end != MoveEnd::kNone) break;
   }

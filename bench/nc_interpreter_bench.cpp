@@ -151,7 +151,6 @@ void BM_MotionDriver(benchmark::State& state) {
   const BlockInterpreterHooks hooks = MakeNcReaderHooks(reader);
   world->Records.BlockHooks = &hooks;
   MotionDriver driver;
-  NcMoveRecord record;
   NcContext& context = world->Context;
   int64_t moves = 0, firstMoves = -1;
   bool consistent = true;
@@ -165,7 +164,7 @@ void BM_MotionDriver(benchmark::State& state) {
     ResetMotionDriver(driver);
     moves = 0;
     while (context.Modal.EndState != kEndHandled && context.Modal.AlarmCode == kAlarmNone) {
-      NextNcMove(context, world->Records, reader, driver, record);
+      NextNcMove(context, world->Records, reader, driver);
       FinishMove(context, world->Records);
       moves += context.Modal.MoveExists;
     }

@@ -222,9 +222,9 @@ bool BlockEndTransformed(const NcContext& context) {
          context.BlockEnd.OspRotation.State == kOspActive;
 }
 
-void TakeMovePath(const NcContext& context, NcMoveRecord& record) {
+void TakeMovePath(NcContext& context) {
   const NcMove& move = context.Move;
-  NcMovePath& path = record.Path;
+  NcMovePath& path = context.Move.Path;
   path.Transformed = BlockEndTransformed(context);
   path.Start = path.Transformed ? context.BlockEnd.Previous : move.Start;
   path.End = path.Transformed ? context.BlockEnd.Current : move.End;

@@ -33,10 +33,9 @@ void FinishMove(NcContext& context, NcPassRecords& records);
 // BlockEndState::Current, the move's start BlockEndState::Previous.
 bool BlockEndTransformed(const NcContext& context);
 
-// The live move as its block end (FinishMove) left it, into the record's
-// path: what the per-step work interpolates, so that it reads the move from
-// the record alone.
-void TakeMovePath(const NcContext& context, NcMoveRecord& record);
+// The move as its block end (FinishMove) left it, into its path: what the
+// per-step work interpolates.
+void TakeMovePath(NcContext& context);
 
 // Adds the tool-length vector to the first three values of p by the mode in
 // force: nothing under polar interpolation (outside a reference return);

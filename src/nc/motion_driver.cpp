@@ -338,8 +338,8 @@ bool IsProgramStartMark(std::string_view line, char mark) {
   return first != std::string_view::npos && line[first] == mark;
 }
 
-const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
-                               MotionDriver& driver, NcMoveRecord& record) {
+NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
+                         MotionDriver& driver) {
   ProduceNextMove(context, records, reader, driver);
   // The program's end was read while moves are still queued (read ahead by
   // compensation, split rapids, cycle or corner points): they run first.
@@ -350,8 +350,8 @@ const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcRea
     context.BlockEnd.Mirror.ReverseArc = 1;
   // The move is run with its own mode and values: under compensation the
   // interpreter's are already those of the block read ahead.
-  RecordMove(context, driver, record);
-  return record;
+  RecordMove(context, driver);
+  return context.Move;
 }
 
 namespace {
@@ -366,16 +366,13 @@ int32_t Switched(int32_t now, int32_t& seen) {
 
 }  // namespace
 
-void RecordMove(NcContext& context, const MotionDriver& driver, NcMoveRecord& r) {
+void RecordMove(NcContext& context, const MotionDriver& driver) {
   const NcModalState& modal = context.Modal;
   const InterpreterState& in = modal.Interp;
-  const NcMove& move = context.Move;
+  NcMoveRecord& r = context.Move;
   r.Moves = modal.MoveExists;
-  r.MotionMode = context.MoveMotionMode = move.MotionMode;
-  r.CuttingEnabled = move.CuttingEnabled;
-  r.Feed = move.Feed;
+  context.MoveMotionMode = r.MotionMode;
   r.CycleMotion = driver.CycleMotion;
-  r.SourceLine = move.SourceLine;
   r.Line = CurrentLineNumber(context);
   r.MainLine = modal.MainLineCounter;
   r.Text = context.Line.View();
@@ -426,11 +423,10 @@ void RecordMove(NcContext& context, const MotionDriver& driver, NcMoveRecord& r)
   m.Cylindrical = modal.Cylindrical.On;
   m.CylinderSourceAxis = modal.Cylindrical.SourceAxis;
   m.CylinderDivisor = modal.Cylindrical.Divisor;
-  TakeToolOfMove(context, r);
+  TakeToolOfMove(modal, r);
 }
 
-void TakeToolOfMove(const NcContext& context, NcMoveRecord& move) {
-  const NcModalState& modal = context.Modal;
+void TakeToolOfMove(const NcModalState& modal, NcMoveRecord& move) {
   move.Tool = modal.Tools.CurrentToolNumber;
   NcMoveModes& m = move.Modes;
   m.LengthOffsetNumber = modal.LengthOffsetNumber;

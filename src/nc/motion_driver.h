@@ -102,20 +102,20 @@ void ResetMotionDriver(MotionDriver& driver);
 // first); a blank character means the controller has none.
 bool IsProgramStartMark(std::string_view line, char mark);
 
-// The next move: its path in context.Move and what the run reads of it in
-// record, which is returned (Moves tells whether it moves; the tool stays
-// the record's from the move before); at the end of the program end state
-// 1 or 2 and a move that stands still.
-const NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
-                               MotionDriver& driver, NcMoveRecord& record);
+// The next move into context.Move, with what the run reads of it, which is
+// returned (Moves tells whether it moves); at the end of the program end
+// state 1 or 2 and a move that stands still.
+NcMoveRecord& NextNcMove(NcContext& context, NcPassRecords& records, NcReader& reader,
+                         MotionDriver& driver);
 
-// What the run reads of the move the context holds now, as NextNcMove hands
-// it out (the events of switched modes counted since the move before).
-void RecordMove(NcContext& context, const MotionDriver& driver, NcMoveRecord& record);
+// What the run reads of the move the context holds now into its record
+// fields, as NextNcMove hands it out (the events of switched modes counted
+// since the move before).
+void RecordMove(NcContext& context, const MotionDriver& driver);
 
 // The tool in the spindle and the length in force as a tool change left
 // them, into the move.
-void TakeToolOfMove(const NcContext& context, NcMoveRecord& move);
+void TakeToolOfMove(const NcModalState& modal, NcMoveRecord& move);
 
 // Whether moves are still queued for the driver to hand out before it reads
 // another line: pending move ends, split rapids, cycle, corner and normal-axis

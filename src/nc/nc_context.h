@@ -403,20 +403,20 @@ struct NcMovePath {
   int32_t LongRotaryMovesTold = 0;
 };
 
-// A move as the pass hands it out: everything the run, the special blocks
-// and the cut read of it, its path included once the block end has placed
-// it (the steps then read nothing of the pass's live move, NcContext::Move,
-// but leave its end where the next block starts from). Taken when the move
-// is handed out, it stays the move's while the interpreter reads ahead. The
-// texts are the pass's: valid until its next move.
-struct NcMoveRecord {
+// The pass's move: the interpreter reads each block into it, and the pass
+// hands it out with everything the run, the special blocks and the cut read
+// of it (the record's own fields, filled when it is handed out), its path
+// included once the block end has placed it. The steps and the special
+// blocks work on it alone; its end is where the next block starts from.
+// The texts are the pass's: valid until its next move.
+struct NcMoveRecord : NcMove {
+  // The move's own part, as the interpreter and its look-ahead copy it.
+  NcMove& Geometry() { return *this; }
+  const NcMove& Geometry() const { return *this; }
+
   int32_t Moves = 0;  // the block moves an axis
-  int32_t MotionMode = kMotionRapid;
-  int32_t CuttingEnabled = 1;
-  double Feed = 0.0;
   // Inside a canned cycle: the driver counts this point as a cycle motion.
   int32_t CycleMotion = 0;
-  int32_t SourceLine = 0;
   // The line number shown (the innermost level's), the main line counter,
   // the line as read and the program it is read from (empty: the main one).
   int32_t Line = 0;
@@ -443,7 +443,8 @@ struct NcContext {
   NcLineBuffer Line;
   SubprogramStack Subprograms;
   NcModalState Modal;
-  NcMove Move;  // the live move
+  // The move being read and, once handed out, the move the pass hands out.
+  NcMoveRecord Move;
   ProcessSnapshotTable Snapshots;
   // Where the pass has the machine: program, machine, tool tip and axis.
   MachinePositionState Position;
@@ -455,7 +456,7 @@ struct NcContext {
   NurbsCurve Nurbs;
   // The motion mode of the move the pass handed out last (rapid before the
   // first and after a NURBS curve's end): a conversion places that move,
-  // between passes too, while its record travels with the pass.
+  // between passes too, while the next block is read into Move.
   int32_t MoveMotionMode = kMotionRapid;
   // What the move handed out before saw of the modes whose switching is an
   // event: polar and cylindrical interpolation, the tool-axis mode, and the

@@ -66,7 +66,7 @@ void KeepWhereNotTravelling(const NcModalState& modal, const NcMove& kept, bool 
   into.TiltAngle = kept.TiltAngle;
 }
 
-// A look-ahead record back into the live move with the state that travels
+// A look-ahead copy back into the move with the state that travels
 // with it; geometry, when given, replaces start, end, radii and length.
 void RestoreMove(NcContext& context, const NcMove& record, const NcMove* geometry) {
   NcModalState& modal = context.Modal;
@@ -79,7 +79,7 @@ void RestoreMove(NcContext& context, const NcMove& record, const NcMove* geometr
     restored.EndRadius = geometry->EndRadius;
     restored.Length = geometry->Length;
   }
-  context.Move = restored;
+  context.Move.Geometry() = restored;
   modal.BlockLine = record.SourceLine;
   if (ToolAxisTravels(modal))
     modal.ToolAxisNormal = VectorCross(restored.ToolAxisStart, restored.ToolAxisEnd);
@@ -315,15 +315,21 @@ void ZeroProgrammedRotary(NcContext& context, size_t rotary) {
   if (rotary < 2) context.Modal.ProgramPosition[3 + rotary] = 0.0;
 }
 
-void EndNurbsMotion(NcContext& context, NcMoveRecord& move) {
+void EndNurbsMotion(NcContext& context) {
   context.Modal.MotionMode = kMotionRapid;
-  context.MoveMotionMode = move.MotionMode = kMotionRapid;
+  context.MoveMotionMode = context.Move.MotionMode = kMotionRapid;
 }
 
-void StartMoveRecord(const NcContext& context, NcMoveRecord& move) {
+void StartMoveRecord(NcContext& context) {
+  NcMoveRecord& move = context.Move;
+  const NcMove kept = move.Geometry();
   move = NcMoveRecord{};
+  move.Geometry() = kept;
+  move.MotionMode = kMotionRapid;
   move.CuttingEnabled = context.Modal.CuttingEnabled;
-  TakeToolOfMove(context, move);
+  move.Feed = 0.0;
+  move.SourceLine = 0;
+  TakeToolOfMove(context.Modal, move);
 }
 
 void RaiseRunAlarm(NcContext& context, int32_t code) { context.Modal.AlarmCode = code; }

@@ -88,10 +88,12 @@ void SetRotaryProgrammedDirectly(NcContext& context, int32_t direct);
 void ZeroProgrammedRotary(NcContext& context, size_t rotary);
 // A NURBS curve has been run: rapid is in force for the blocks after it and
 // for the move being run.
-void EndNurbsMotion(NcContext& context, NcMoveRecord& move);
+void EndNurbsMotion(NcContext& context);
 // The record a pass starts with, no move handed out yet: the tool in the
-// spindle, rapid, the cutting switch the program starts with.
-void StartMoveRecord(const NcContext& context, NcMoveRecord& move);
+// spindle, and the move as the reset left it (rapid, the cutting switch the
+// program starts with, where the last pass left the tool), its feed and
+// line 0.
+void StartMoveRecord(NcContext& context);
 // An alarm the run raises at a move (rotary lock, step count, NURBS data):
 // the code set, its place unrecorded (the run's messages name the line).
 void RaiseRunAlarm(NcContext& context, int32_t code);

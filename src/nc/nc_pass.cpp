@@ -20,7 +20,7 @@ NcPass::NcPass(NcContext& context, LoadedNcProgram& program, NcPassRecords recor
 void NcPass::Reset() {
   ResetNcModalState(Context, Records);
   ResetMotionDriver(Driver);
-  StartMoveRecord(Context, LastMove);
+  StartMoveRecord(Context);
 }
 
 int32_t NcPass::Open() {
@@ -71,20 +71,20 @@ NcNext NcPass::Request(bool obeyStops) {
                        modal.ReferenceReturnStage == kReferenceIntermediate;
   if (control.LinePendingAtStop.load() != 0 || (nonStop && control.StopRequest.load() == 0) ||
       modal.PendingEnds.Count != 0) {
-    NextNcMove(Context, Records, Reader, Driver, LastMove);
+    NextNcMove(Context, Records, Reader, Driver);
     return NcNext::kMove;
   }
   if (ReadNcLine(Context, Records, Reader) != 1) {
     // The end read while queued moves remain: the driver hands them out.
     if (modal.EndState == kEndReached && modal.AlarmCode == kAlarmNone) {
-      NextNcMove(Context, Records, Reader, Driver, LastMove);
+      NextNcMove(Context, Records, Reader, Driver);
       return NcNext::kMove;
     }
     return NcNext::kNoMove;
   }
   Records.Control().LinePendingAtStop.store(1);
   if (IsStopBlock(Context.Line.View(), Context, Records, Reader) == 0) {
-    NextNcMove(Context, Records, Reader, Driver, LastMove);
+    NextNcMove(Context, Records, Reader, Driver);
     return NcNext::kMove;
   }
   return NcNext::kStopBlock;
@@ -102,7 +102,7 @@ ToolChangeKind ChangeToolByAtcType(NcPass& pass, ToolChangerState& changer,
                                    const WorkpiecePlacement& placement,
                                    const ToolChangeCalls& calls) {
   NcModalState& modal = pass.Context.Modal;
-  NcMoveRecord& move = pass.LastMove;
+  NcMoveRecord& move = pass.Context.Move;
   const int32_t pending = move.Events.PendingTool;
   if (pending < 0) return ToolChangeKind::kNone;
   const Definitions& defs = pass.Records.Defs;
@@ -137,7 +137,7 @@ ToolChangeKind ChangeToolByAtcType(NcPass& pass, ToolChangerState& changer,
     if (IsHeidenhainDialect(ctl) || ctl.isSiemens != 0) ApplyToolLengthOffset(modal, pass.Records);
   }
   UpdateMachinePosition(pass.Context, pass.Records, placement);
-  TakeToolOfMove(pass.Context, move);
+  TakeToolOfMove(pass.Context.Modal, move);
   return ToolChangeKind::kLoaded;
 }
 

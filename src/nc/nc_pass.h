@@ -47,9 +47,6 @@ class NcPass {
   BlockInterpreterHooks Hooks;
   MotionDriver Driver;
   NcPassRecords Records;
-  // The record of the move handed out last, which the pass hands its
-  // visitor; a tool change puts the new tool into it.
-  NcMoveRecord LastMove;
 
   // The pass from the program's start: the context reset (ResetNcModalState),
   // the driver emptied and no move handed out (StartMoveRecord).
@@ -66,7 +63,8 @@ class NcPass {
   // ("VSREADCLOSE").
   void Close();
 
-  // The next move into the context, its record into LastMove. With
+  // The next move into the context (Context.Move, which the pass hands its
+  // visitor; a tool change puts the new tool into it). With
   // obeyStops the controller's stop option and the shell's stop request are
   // obeyed: a line that is a stop block is held (kStopBlock) and taken by
   // the next request; while moves of the block are queued, or no stop can
@@ -144,7 +142,7 @@ void RunNcPass(NcPass& pass, Visitor& visitor, ToolChangerState& changer,
     visitor.Requested();
     if (visitor.Aborted()) return;
     if (next != NcNext::kMove) continue;
-    NcMoveRecord& move = pass.LastMove;
+    NcMoveRecord& move = pass.Context.Move;
     visitor.Read(move);
     if (modal.AlarmCode > kAlarmNone) {
       visitor.Ended();

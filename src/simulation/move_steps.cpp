@@ -1011,7 +1011,7 @@ MoveEnd EndMoveSteps(MoveStepping& m) {
     }
   }
   if (m.Alarm) return st.End = MoveEnd::kAlarm;
-  KeepMoveEnd(m.Plan, w.Nc.Move);
+  KeepMoveEnd(m.Plan, w.Running);
   if (st.End != MoveEnd::kNone) {
     st.MachineStart = w.Position.MachinePosition;
     return st.End;
@@ -1095,7 +1095,7 @@ MoveEnd InterpolateNurbsMove(NcMoveRecord& move, MoveStepRecords& step) {
     return true;
   };
   // The curve starts where the last move left the tool.
-  switch (StepNurbsCurve(w.Nc, w.Records, st, pitch, atStep, afterSpan)) {
+  switch (StepNurbsCurve(w.Running, w.Nc, w.Records, st, pitch, atStep, afterSpan)) {
     case NurbsStepEnd::kTooManySteps:
       RaiseAlarm(w, kAlarmMoveSteps, "a NURBS span needs more steps than a move may take");
       return st.End = MoveEnd::kAlarm;
@@ -1114,14 +1114,14 @@ MoveEnd InterpolateNurbsMove(NcMoveRecord& move, MoveStepRecords& step) {
   }
   if (ctl.StopOption == 3 && w.Window() && !Redraw(w)) return st.End = MoveEnd::kAbort;
   const MoveEnd end = AfterMove(w);
-  EndNurbsMotion(w.Nc, w.Running);
+  EndNurbsMotion(w.Nc);
   return end;
 }
 
 bool CutWaitingSteps(MoveStepRecords& step) {
   if (step.Pass.Gathered.Steps.empty()) return true;
   // The steps are booked against the move run last.
-  StepWork w(step.Pass.Nc.LastMove, step);
+  StepWork w(step.Pass.Nc.Context.Move, step);
   return CutGatheredSteps(w);
 }
 

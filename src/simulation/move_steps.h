@@ -124,13 +124,15 @@ struct NurbsStep {
 };
 
 // A NURBS curve of the context stepped span by span from where the tool
-// stands (spans of equal knots have no points): at each step the point is
-// the move's end and the program position, and atStep(step) does the
-// step's work, false ending the span; afterSpan(step) after each span,
-// false ending the curve (kStopped). st.Steps is the span's count.
+// stands (spans of equal knots have no points): at each step the move
+// (the one the pass handed out) goes from the last point to the point, its
+// block end completed, and the point is the program position; atStep(step)
+// does the step's work, false ending the span; afterSpan(step) after each
+// span, false ending the curve (kStopped). st.Steps is the span's count.
 template <class AtStep, class AfterSpan>
-NurbsStepEnd StepNurbsCurve(NcContext& nc, NcPassRecords& records, MoveStepState& st, double pitch,
-                            AtStep&& atStep, AfterSpan&& afterSpan) {
+NurbsStepEnd StepNurbsCurve(NcMoveRecord& move, NcContext& nc, NcPassRecords& records,
+                            MoveStepState& st, double pitch, AtStep&& atStep,
+                            AfterSpan&& afterSpan) {
   NurbsCurve& curve = nc.Nurbs;
   const ControllerDefinition& ctl = records.Defs.Controller;
   NurbsStep step;
@@ -148,12 +150,12 @@ NurbsStepEnd StepNurbsCurve(NcContext& nc, NcPassRecords& records, MoveStepState
     for (step.Index = 1; step.Index <= n; ++step.Index) {
       const double di = static_cast<double>(step.Index);
       const double t = step.Index == n ? k1 : k0 + di * (k1 - k0) / static_cast<double>(n);
-      nc.Move.Start = current;
-      nc.Move.End = current;
-      if (!EvaluateNurbsPoint(curve, ctl, curve.Order, step.Span, t, nc.Move.End))
+      move.Start = current;
+      move.End = current;
+      if (!EvaluateNurbsPoint(curve, ctl, curve.Order, step.Span, t, move.End))
         return NurbsStepEnd::kNoPoint;
       FinishMove(nc, records);
-      current = nc.Move.End;
+      current = move.End;
       nc.Position.ProgramPosition = current;
       if (!atStep(static_cast<const NurbsStep&>(step))) break;
     }

@@ -275,17 +275,16 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
   const NcMoveModes& modes = record.Modes;
   if (full) CurrentProcess(r).Tool = record.Tool;
   if (events.GCode == 92) return true;
-  const NcMove& move = nc.Move;
   FinishMove(nc, records);
   const Vec3 startTip = nc.Position.ToolTip;
-  const int32_t motion = move.MotionMode;
+  const int32_t motion = record.MotionMode;
   const bool nurbs = motion == kMotionNurbs && nc.Nurbs.Allocated != 0;
   if (nurbs) UnwindTransformStack(nc);
   UpdateFileProgress(progress_, 0);
   // Under a rotation or a mirror image the tool goes to the turned place,
   // as in the run.
   const bool transformed = BlockEndTransformed(nc);
-  const AxisPosition& place = transformed ? nc.BlockEnd.Current : move.End;
+  const AxisPosition& place = transformed ? nc.BlockEnd.Current : record.End;
   nc.Position.ProgramPosition = place;
   UpdateMachinePosition(nc, records, placement_);
   if (modal_.AlarmCode != kAlarmNone) return false;
@@ -296,12 +295,12 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
   // tool length together, as the tip shows them.
   const Vec3 shift{tip[0] - place[0], tip[1] - place[1], tip[2] - place[2]};
   const Vec3 toWork{offset[0], offset[1], offset[2]};
-  const bool cutting = motion >= kMotionLinear && move.Feed < model.RapidFeedLimit;
+  const bool cutting = motion >= kMotionLinear && record.Feed < model.RapidFeedLimit;
   // A NURBS block moves along its curve whatever its end; like the run,
   // the check goes on in rapid mode after it, so the next block is no
   // curve again.
   const bool moves = record.Moves != 0 || nurbs;
-  if (nurbs) EndNurbsMotion(nc, record);
+  if (nurbs) EndNurbsMotion(nc);
   auto addExtents = [&](const Vec3& machinePoint, bool all) {
     const Vec3 work{machinePoint[0] - toWork[0], machinePoint[1] - toWork[1],
                     machinePoint[2] - toWork[2]};
@@ -336,13 +335,13 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
     const int32_t t = record.Tool;
     if (t >= 0 && static_cast<size_t>(t) < r.ToolCodes.size()) r.ToolCodes[static_cast<size_t>(t)] = 1;
     if (moves) {
-      const Vec3 d3{move.End[0] - move.Start[0], move.End[1] - move.Start[1],
-                    move.End[2] - move.Start[2]};
+      const Vec3 d3{record.End[0] - record.Start[0], record.End[1] - record.Start[1],
+                    record.End[2] - record.Start[2]};
       if (motion == kMotionRapid) {
         FlushMoveTime(r, model);
         std::array<double, 2> rot{};
         for (size_t a = 0; a < 2; ++a) {
-          double delta = move.End[3 + a] - move.Start[3 + a];
+          double delta = record.End[3 + a] - record.Start[3 + a];
           if (records.Memory().ShortestRoute[a] != 0) delta = std::remainder(delta, 360.0);
           rot[a] = delta * std::numbers::pi / 180.0;  // at radius 1
         }
@@ -363,26 +362,28 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
       } else if (motion == kMotionLinear) {
         const double length = VectorLength(d3);
         if (length > 0.0)
-          ComputeMoveTime(r, model, motion, length, move.Feed, Xyz(move.Start), Xyz(move.End), d3);
+          ComputeMoveTime(r, model, motion, length, record.Feed, Xyz(record.Start), Xyz(record.End),
+                          d3);
       } else if (IsArcMotion(motion) || motion == kMotionNurbs) {
         double length = 0.0;
         if (motion == kMotionNurbs) {
           length = GetNurbsCurveLength(nc.Nurbs, defs_.Controller);
         } else {
           const size_t normal = static_cast<size_t>(modes.PlaneAxes[2]);
-          length = std::hypot(move.End[normal] - move.Start[normal], move.Length);
+          length = std::hypot(record.End[normal] - record.Start[normal], record.Length);
         }
         if (length > 0.0)
-          ComputeMoveTime(r, model, motion, length, move.Feed, Xyz(move.Start), Xyz(move.End),
+          ComputeMoveTime(r, model, motion, length, record.Feed, Xyz(record.Start), Xyz(record.End),
                           Vec3{});
       }
-      if (move.Feed > 0.0) {
-        r.MaxFeed = std::max(r.MaxFeed, move.Feed);
-        if (move.Feed < model.RapidFeedLimit) r.MaxCuttingFeed = std::max(r.MaxCuttingFeed, move.Feed);
-        r.MinFeed = std::min(r.MinFeed, move.Feed);
+      if (record.Feed > 0.0) {
+        r.MaxFeed = std::max(r.MaxFeed, record.Feed);
+        if (record.Feed < model.RapidFeedLimit)
+          r.MaxCuttingFeed = std::max(r.MaxCuttingFeed, record.Feed);
+        r.MinFeed = std::min(r.MinFeed, record.Feed);
       }
       const int32_t cycle = modes.CannedCycle;
-      if (motion == kMotionLinear && move.Start[2] > move.End[2] &&
+      if (motion == kMotionLinear && record.Start[2] > record.End[2] &&
           (cycle == 76 || cycle == 82 || cycle == 88 || cycle == 89)) {
         r.FeedTime += dwell;
         r.CuttingFeedTime += dwell;
@@ -391,7 +392,7 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
     }
   }
   if (!moves) return true;
-  if (IsArcMotion(motion) && move.Length > 0.0) {
+  if (IsArcMotion(motion) && record.Length > 0.0) {
     const std::array<int32_t, 3>& axes = modes.PlaneAxes;
     Vec3 lo, hi;
     // The turned arc: its start and end places and its centre with the
@@ -399,9 +400,9 @@ bool CheckVisitor::Move(NcMoveRecord& record) {
     // clockwise).
     const BlockEndState& turned = nc.BlockEnd;
     ComputeArcBoundingBox(axes[0], axes[1], axes[2], motion,
-                          Xyz(transformed ? turned.Previous : move.Start), Xyz(place),
-                          transformed ? turned.CentreCopy : move.Centre, move.StartRadius,
-                          move.ArcAngle, lo, hi);
+                          Xyz(transformed ? turned.Previous : record.Start), Xyz(place),
+                          transformed ? turned.CentreCopy : record.Centre, record.StartRadius,
+                          record.ArcAngle, lo, hi);
     addExtents(Vec3{lo[0] + shift[0], lo[1] + shift[1], lo[2] + shift[2]}, true);
     addExtents(Vec3{hi[0] + shift[0], hi[1] + shift[1], hi[2] + shift[2]}, true);
   } else if (nurbs) {

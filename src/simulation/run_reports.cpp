@@ -147,7 +147,7 @@ void OpenOnDesktop(RunReportLinks& links, ReportFile report) {
 }
 
 bool HasStopClassCondition(RunReportLinks& links) {
-  const NcMoveRecord& move = links.Move;
+  const NcMoveRecord& move = links.Nc.Move;
   const InterferenceHits& hits = links.Run.Hits;
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;
@@ -168,7 +168,7 @@ bool HasStopClassCondition(RunReportLinks& links) {
 // The step's stop-class conditions as the detailed report names them,
 // evaluated afresh from the settings and the hits.
 std::string StopClassNames(RunReportLinks& links) {
-  const NcMoveRecord& move = links.Move;
+  const NcMoveRecord& move = links.Nc.Move;
   const InterferenceHits& hits = links.Run.Hits;
   const InterferenceCheckSettings& checks = links.Checks;
   const bool contact = hits.ContactFlag != 0;

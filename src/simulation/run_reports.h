@@ -74,9 +74,9 @@ struct RunReports {
 struct RunReportLinks {
   Host& Shell;
   // The line counters, the subprogram level and the NC line of the
-  // position, and the move being run: its motion, feed and spindle.
+  // position, and the move being run (Nc.Move): its motion, feed and
+  // spindle.
   const NcContext& Nc;
-  const NcMoveRecord& Move;
   // The hits of the step.
   const RunState& Run;
   const InterferenceCheckSettings& Checks;

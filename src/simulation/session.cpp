@@ -12,7 +12,7 @@ RunPass::RunPass(Session& session)
       Cut(CutRecordsOf(session.Records, session.Defs.Checks)),
       Kernel(ToolSetUpSourcesOf(session.Defs), Cut, session.Records.Work()),
       ReportLinks(ReportLinksOf(session.Shell, session.Records, session.Defs, session.Control,
-                                session.App, session.CommandLine, Nc.LastMove)),
+                                session.App, session.CommandLine)),
       Step{session.Records.Work(),
            session.Records.Tool(),
            session.Records.Profile(),
@@ -100,10 +100,9 @@ NcPassRecords NcPassOf(const NcPassSources& sources) {
 
 RunReportLinks ReportLinksOf(Host& shell, const RunRecords& records, const Definitions& defs,
                              RunControl& control, const AppState& app,
-                             const CommandLineRequest& commandLine, const NcMoveRecord& move) {
-  return {shell,           records.Nc(),          move,
-          records.Run(),   defs.Checks,           control,
-          app.EnglishMode, defs.Settings.SoundOn, commandLine.batchMode.load()};
+                             const CommandLineRequest& commandLine) {
+  return {shell,   records.Nc(),    records.Run(),         defs.Checks,
+          control, app.EnglishMode, defs.Settings.SoundOn, commandLine.batchMode.load()};
 }
 
 InterferenceMessageLinks MessageLinksOf(Host& shell, const RunRecords& records,

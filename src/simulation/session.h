@@ -144,11 +144,11 @@ void ResetSessionNc(ToolTable& tools, NcContext& nc, const NcPassSources& source
 // (the run's); hooks into the reader once a pass is started.
 NcPassRecords NcPassOf(const NcPassSources& sources);
 
-// The run's reports and messages, over the run's NC state and hits; the
-// reports read move as the move being run.
+// The run's reports and messages, over the run's NC state (its move the
+// move being run) and hits.
 RunReportLinks ReportLinksOf(Host& shell, const RunRecords& records, const Definitions& defs,
                              RunControl& control, const AppState& app,
-                             const CommandLineRequest& commandLine, const NcMoveRecord& move);
+                             const CommandLineRequest& commandLine);
 InterferenceMessageLinks MessageLinksOf(Host& shell, const RunRecords& records,
                                         const Definitions& defs, const AppState& app,
                                         const RunControl& control, const RunMessageFacts& facts);

@@ -49,7 +49,7 @@ std::optional<RunEndFacts> RunEndFindings(const RunPass& pass, const NcModalStat
   if (!found) return std::nullopt;
   RunEndFacts facts;
   facts.Hits = hits;
-  const NcMoveRecord& last = pass.Nc.LastMove;
+  const NcMoveRecord& last = pass.Nc.Context.Move;
   if (facts.Hits.ContactFlag != 0) facts.Spindle = SpindleConditionOf(last, checks);
   facts.OverStrokeAxis = end == MoveEnd::kOverStroke ? pass.Steps.OverStrokeAxis : -1;
   facts.AlarmCode = alarm;

@@ -62,9 +62,8 @@ void ApplyLayoutShift(SpecialBlockRecords& b) {
   const Vec3 now = LayoutOffset(layout, b.Move.Tool);
   const Vec3 before = LayoutOffset(layout, changer.PreviousLayoutTool);
   b.Move.MotionMode = nc.MoveMotionMode = kMotionRapid;
-  nc.Move.MotionMode = kMotionRapid;
   for (size_t a = 0; a < 3; ++a) {
-    nc.Move.Start[a] += now[a] - before[a];
+    b.Move.Start[a] += now[a] - before[a];
     nc.BlockEnd.Previous[a] += now[a] - before[a];
   }
 }
@@ -73,7 +72,7 @@ void ApplyLayoutShift(SpecialBlockRecords& b) {
 // places and the position alike.
 void PlaceToolAt(SpecialBlockRecords& b, const AxisPosition& at) {
   NcContext& nc = b.Nc;
-  nc.Move.Start = nc.Move.End = at;
+  b.Move.Start = b.Move.End = at;
   nc.BlockEnd.Previous = nc.BlockEnd.Current = at;
   nc.Position.ProgramPosition = at;
   UpdatePosition(b);
@@ -100,7 +99,7 @@ void StartToolCentreControl(SpecialBlockRecords& b) {
     if (frame) {
       position.RotaryBaseAngles[r] = position.ProgramPosition[3 + r];
       ZeroProgrammedRotary(nc, r);
-      for (AxisPosition* p : {&nc.Move.Start, &nc.Move.End, &position.ProgramPosition,
+      for (AxisPosition* p : {&b.Move.Start, &b.Move.End, &position.ProgramPosition,
                               &nc.BlockEnd.Previous, &nc.BlockEnd.Current})
         (*p)[3 + r] = 0.0;
     }
@@ -110,7 +109,8 @@ void StartToolCentreControl(SpecialBlockRecords& b) {
     }
   }
   AdjustProgramPositionToTool(nc, b.Records, b.Placement);
-  for (size_t i = 0; i < 3; ++i) nc.Move.Start[i] = nc.BlockEnd.Previous[i] = position.ProgramPosition[i];
+  for (size_t i = 0; i < 3; ++i)
+    b.Move.Start[i] = nc.BlockEnd.Previous[i] = position.ProgramPosition[i];
 }
 
 // Polar interpolation works on X and Y; outside it X is the radius and the
@@ -141,7 +141,7 @@ void FromCylinderForm(int32_t axis, double divisor, AxisPosition& p) {
 // position alike; nothing is cut.
 void ChangeInterpolationForm(SpecialBlockRecords& b, int32_t polar, int32_t cylindrical) {
   const NcMoveModes& modes = b.Move.Modes;
-  AxisPosition at = b.Nc.Move.End;
+  AxisPosition at = b.Move.End;
   if (polar == 1) FromPolarForm(modes.PolarAngleOffset, at);
   if (polar == 2) {
     const PolarInputs inputs{modes.PolarAngleOffset, modes.LengthVectorInUse,
@@ -186,10 +186,10 @@ void TakeProgramPositionFromMachine(SpecialBlockRecords& b) {
   const AxisPosition at =
       SubtractWorkOffset(nc.Position.MachinePosition, b.Records.Memory().Offsets.ActiveWorkOffset);
   nc.Position.ProgramPosition = at;
-  nc.Move.Start = nc.Move.End = at;
-  nc.Move.Centre = {at[0], at[1], at[2]};
+  b.Move.Start = b.Move.End = at;
+  b.Move.Centre = {at[0], at[1], at[2]};
   nc.BlockEnd.Previous = nc.BlockEnd.Current = at;
-  nc.BlockEnd.CentreCopy = nc.Move.Centre;
+  nc.BlockEnd.CentreCopy = b.Move.Centre;
 }
 
 // The work-offset shift: false when the block is not to go on.
@@ -236,8 +236,8 @@ void TurnRotariesToPlane(SpecialBlockRecords& b) {
   const WorkOffsetValues& offset = b.Records.Memory().Offsets.ActiveWorkOffset;
   for (size_t r = 0; r < 2; ++r) {
     if (given[3 + r] != 0) continue;
-    nc.Move.End[3 + r] = solution[r] - offset[3 + r];
-    nc.BlockEnd.Current[3 + r] = nc.Move.End[3 + r];
+    b.Move.End[3 + r] = solution[r] - offset[3 + r];
+    nc.BlockEnd.Current[3 + r] = b.Move.End[3 + r];
   }
 }
 
@@ -273,7 +273,7 @@ bool SetDialectPlane(SpecialBlockRecords& b, int32_t g, bool axisGiven) {
   if (g == 682 && length != 0.0)
     for (size_t i = 0; i < 3; ++i) tip[i] += length * axis[i];
   const Vec3 p = ConvertToModelCoordinates(b.Placement, frame, offset, tip);
-  NcMove& move = nc.Move;
+  NcMoveRecord& move = b.Move;
   for (size_t i = 0; i < 3; ++i) move.End[i] = p[i];
   if (!siemens && g == 682) {
     FinishMove(nc, b.Records);
@@ -322,20 +322,18 @@ namespace {
 // The block's coordinate-state work; true when it goes on as a move.
 bool GoesOnAsMove(SpecialBlockRecords& b) {
   NcContext& nc = b.Nc;
-  const NcMoveRecord& record = b.Move;
-  const NcMoveEvents& events = record.Events;
-  const NcMoveModes& modes = record.Modes;
-  NcMove& move = nc.Move;
+  NcMoveRecord& move = b.Move;
+  const NcMoveEvents& events = move.Events;
+  const NcMoveModes& modes = move.Modes;
   const ControllerDefinition& ctl = b.Records.Defs.Controller;
   const bool osp = IsOspDialect(ctl);
   const int32_t g = events.GCode;
   const int32_t polar = events.Polar;
   const int32_t cylindrical = events.Cylindrical;
   const int32_t toolCentre = events.ToolCentre;
-  const bool rapidOrLinear =
-      record.MotionMode == kMotionRapid || record.MotionMode == kMotionLinear;
-  const bool arc = IsArcMotion(record.MotionMode);
-  const bool axisGiven = record.AnyAxisGiven != 0;
+  const bool rapidOrLinear = move.MotionMode == kMotionRapid || move.MotionMode == kMotionLinear;
+  const bool arc = IsArcMotion(move.MotionMode);
+  const bool axisGiven = move.AnyAxisGiven != 0;
 
   // Setting a coordinate system or a rotation moves nothing.
   if (g == 92 || g == 68 || (g == 127 && osp)) {
@@ -365,7 +363,7 @@ bool GoesOnAsMove(SpecialBlockRecords& b) {
   }
   FinishMove(nc, b.Records);
   // The end of an OSP angle correction takes the tool-length vector off.
-  TakeToolOfMove(nc, b.Move);
+  TakeToolOfMove(nc.Modal, move);
   ApplyLayoutShift(b);
 
   // Tool-centre-point control: its start takes the tool where it is into
@@ -420,8 +418,8 @@ bool GoesOnAsMove(SpecialBlockRecords& b) {
 
 bool HandleSpecialBlock(SpecialBlockRecords b) {
   if (!GoesOnAsMove(b)) return false;
-  // The move is stepped from its record alone.
-  TakeMovePath(b.Nc, b.Move);
+  // The move is stepped from its path alone.
+  TakeMovePath(b.Nc);
   return true;
 }
 

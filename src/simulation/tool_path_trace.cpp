@@ -76,7 +76,7 @@ void AddStep(PathPass& p, MoveTips& tips) {
 
 // One move stepped as the run steps it; false when the path ends here (a
 // move the run would refuse).
-bool TraceMove(PathPass& p, const NcMoveRecord& move, ToolPath& path) {
+bool TraceMove(PathPass& p, NcMoveRecord& move, ToolPath& path) {
   NcContext& nc = p.Nc;
   const Definitions& defs = p.Defs;
   MoveStepPlan plan = PlanMoveSteps(nc, move, p.Records, p.Steps);
@@ -101,7 +101,7 @@ bool TraceMove(PathPass& p, const NcMoveRecord& move, ToolPath& path) {
     WrapShortestRouteRotaries(p.Records, nc.Position.MachinePosition);
     return true;
   });
-  KeepMoveEnd(plan, nc.Move);
+  KeepMoveEnd(plan, move);
   p.Steps.MachineStart = nc.Position.MachinePosition;
   return true;
 }
@@ -113,14 +113,14 @@ bool TraceNurbsMove(PathPass& p, NcMoveRecord& move, ToolPath& path) {
   const double pitch = p.Defs.Settings.Pitch.MovePitch;
   MoveTips tips(path, p, false);
   const NurbsStepEnd end = StepNurbsCurve(
-      nc, p.Records, p.Steps, pitch,
+      move, nc, p.Records, p.Steps, pitch,
       [&](const NurbsStep&) {
         AddStep(p, tips);
         return true;
       },
       [&](const NurbsStep&) { return p.Control.Abort.load() == 0; });
   p.Steps.MachineStart = nc.Position.MachinePosition;
-  EndNurbsMotion(nc, move);
+  EndNurbsMotion(nc);
   return end == NurbsStepEnd::kDone || end == NurbsStepEnd::kStopped;
 }
 

@@ -135,12 +135,11 @@ std::string RunTips(const std::string& program, double pitch) {
   NcModalState& modal = run.S.Records.Nc().Modal;
   while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
     NextNcMove(run.S.Records.Nc(), run.S.Records.Pass()->Nc.Records,
-               run.S.Records.Pass()->Nc.Reader, run.S.Records.Pass()->Nc.Driver,
-               run.S.Records.Pass()->Nc.LastMove);
+               run.S.Records.Pass()->Nc.Reader, run.S.Records.Pass()->Nc.Driver);
     if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
     if (modal.ProgramStarted == 0) continue;
     RunToolChange(testing::RunLoopOf(run.S));
-    EXPECT_EQ(SimulateMove(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step),
+    EXPECT_EQ(SimulateMove(run.S.Records.Pass()->Nc.Context.Move, run.S.Records.Pass()->Step),
               MoveEnd::kNone)
         << program;
   }

@@ -223,7 +223,7 @@ TEST(MotionTrace, ReadPluginRecordsCarryTheirFeedAndPlane) {
   ASSERT_EQ(OpenNcProgram(world.Records, pass.Reader), kNcProgramFromPlugin);
   std::vector<std::string> lines;
   for (int guard = 0; guard < 10 && pass.Modal().EndState != kEndHandled; ++guard) {
-    NextNcMove(world.Context, world.Records, pass.Reader, pass.Driver, pass.Move);
+    NextNcMove(world.Context, world.Records, pass.Reader, pass.Driver);
     const bool moves = pass.Modal().MoveExists != 0;
     FinishMove(world.Context, world.Records);
     if (moves) lines.push_back(FormatMoveTrace(world.Context));
@@ -535,7 +535,7 @@ std::vector<std::string> MachineMoves(MotionPass& pass, const std::string& text)
   NcContext& context = pass.World->Context;
   std::vector<std::string> moves;
   for (int guard = 0; guard < 100 && pass.Modal().EndState != kEndHandled; ++guard) {
-    NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver, pass.Move);
+    NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver);
     if (pass.Modal().MoveExists == 0) continue;
     moves.push_back(MachineMove(context, pass.World->Memory.Offsets) +
                     (pass.Modal().Interp.OffsetChange.Pending != 0 ? " pending" : ""));
@@ -676,13 +676,13 @@ TEST(WorkOffsetChange, AQueuedPointStartsFromTheShiftedEnd) {
   NcContext& context = pass.World->Context;
   OffsetMemory& offsets = pass.World->Memory.Offsets;
   for (int guard = 0; guard < 10 && pass.Driver.Points.empty(); ++guard)
-    NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver, pass.Move);
+    NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver);
   ASSERT_FALSE(pass.Driver.Points.empty());
   const AxisPosition end = context.Move.End;
   const Vec3 point = pass.Driver.Points.front().Position;
   CompensatedOffsetChange& change = pass.Modal().Interp.OffsetChange;
   change = {1, {10, 20, 0, 0, 0}, offsets.ActiveWorkOffset};
-  NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver, pass.Move);
+  NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver);
   EXPECT_EQ(context.Move.Start, (AxisPosition{end[0] - 10, end[1] - 20, end[2], 0, 0}));
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(context.Move.End[i], point[i]) << i;
   EXPECT_EQ(offsets.ActiveWorkOffset, (WorkOffsetValues{10, 20, 0, 0, 0}));
@@ -819,10 +819,8 @@ TEST(MotionDriver, EachMoveIsHandedOutWithItsOwnModeAndCuttingSwitch) {
   NcContext& context = pass.World->Context;
   std::vector<std::pair<int32_t, int32_t>> seen;  // mode and switch of each move that moves
   for (int guard = 0; guard < 100 && pass.Modal().EndState != kEndHandled; ++guard) {
-    const NcMoveRecord& move =
-        NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver, pass.Move);
+    const NcMoveRecord& move = NextNcMove(context, pass.World->Records, pass.Reader, pass.Driver);
     if (move.Moves == 0) continue;
-    EXPECT_EQ(move.MotionMode, context.Move.MotionMode);
     seen.emplace_back(move.MotionMode, move.CuttingEnabled);
   }
   EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{

@@ -46,10 +46,10 @@ struct MotionPass : NcReaderPass {
       };
     std::vector<std::string> lines;
     for (int guard = 0; guard < 10000; ++guard) {
-      NextNcMove(context, World->Records, Reader, Driver, Move);
+      const NcMoveRecord& move = NextNcMove(context, World->Records, Reader, Driver);
       if (Modal().AlarmCode != kAlarmNone) break;
       const bool moves = Modal().MoveExists != 0;
-      if (moves) SourceLines.push_back(Move.SourceLine);
+      if (moves) SourceLines.push_back(move.SourceLine);
       FinishMove(context, World->Records);
       if (moves) lines.push_back(FormatMoveTrace(context));
       if (Modal().EndState == kEndHandled) break;
@@ -58,7 +58,6 @@ struct MotionPass : NcReaderPass {
   }
 
   MotionDriver Driver;
-  NcMoveRecord Move;  // the move handed out last
   std::vector<double> Interferences;
   std::vector<int32_t> SourceLines;  // of each move that moves, in order
 };

@@ -109,12 +109,10 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   c.Snapshots.SaveEachProcess = 1;
   m.MotionMode = c.MoveMotionMode = c.Move.MotionMode = kMotionClockwise;
   m.CuttingEnabled = c.Move.CuttingEnabled = 1;
-  NcMoveRecord record;
-  record.MotionMode = kMotionClockwise;
   const testing::ListWatch lists(w->Display);
 
   ResetNcModalState(c, w->Records);
-  StartMoveRecord(c, record);
+  StartMoveRecord(c);
 
   EXPECT_EQ(m.CommentPlugin.Tool + m.CommentPlugin.ToolLength + m.CommentPlugin.Arbor, 0);
   EXPECT_EQ(m.Plane.PlaneCode, 18);  // INITIAL PLANE=ZX
@@ -126,9 +124,8 @@ TEST(ResetNcModalState, GivesTheStartStateOfAPass) {
   EXPECT_EQ(c.Subprograms.Folder, "nc/");  // the loaded program's folder stays
   EXPECT_EQ(m.LastGCode, 0);
   EXPECT_EQ(m.ToolAxisMode, 1);         // TYPE1
-  // Only an ON code: runs start with cutting off, in G00; the live move too.
+  // Only an ON code: runs start with cutting off, in G00; the move too.
   for (const auto& [mode, cut] : {std::pair{m.MotionMode, m.CuttingEnabled},
-                                  std::pair{record.MotionMode, record.CuttingEnabled},
                                   std::pair{c.Move.MotionMode, c.Move.CuttingEnabled}}) {
     EXPECT_EQ(mode, kMotionRapid);
     EXPECT_EQ(cut, 0);
@@ -202,9 +199,8 @@ TEST(ResetNcModalState, DefinitionsChooseTheVariants) {
     ResetNcModalState(w->Context, w->Records);
     EXPECT_EQ(w->Modal().ProgramStarted, 1);  // a read plug-in has no start character
     EXPECT_EQ(w->Host.Updates(ShellUpdate::kStatusBar), 0);
-    NcMoveRecord record;
-    StartMoveRecord(w->Context, record);
-    EXPECT_EQ(record.CuttingEnabled, 1);
+    StartMoveRecord(w->Context);
+    EXPECT_EQ(w->Context.Move.CuttingEnabled, 1);
   }
   {  // A lathe controller: lathe mode and the ZX plane.
     auto w = MakeWorld(Dialect::kDefault, "TYPE=LATHE\n");
@@ -573,7 +569,7 @@ TEST(ShiftLookAheadMoves, AdvancesBothStreamsAndStoresTheLiveMove) {
   a.ProgramCurrent = NumberedMove(100, 3);
   a.OffsetCurrent = NumberedMove(200, 3);
   a.OffsetNext = NumberedMove(300, 4);
-  w->Context.Move = NumberedMove(400, 99);
+  w->Context.Move.Geometry() = NumberedMove(400, 99);
   w->Modal().MainLineCounter = 12;
 
   ShiftLookAheadMoves(w->Context, a);
@@ -606,7 +602,7 @@ TEST(RestoreMoves, CopyTheRecordsBackWithTheirState) {
   a.OffsetCurrent = NumberedMove(400, 6);
   NcModalState& m = w->Modal();
 
-  w->Context.Move = NumberedMove(900, 1);
+  w->Context.Move.Geometry() = NumberedMove(900, 1);
   RestoreCurrentMove(w->Context, a);
   EXPECT_EQ(w->Context.Move.Start[0], 200.0);
   EXPECT_EQ(w->Context.Move.Feed, 205.0);
@@ -620,7 +616,7 @@ TEST(RestoreMoves, CopyTheRecordsBackWithTheirState) {
   // normal is their cross product.
   m.ToolAxisMode = kToolAxisVector;
   m.LeadAngle = 5;
-  w->Context.Move = NumberedMove(900, 1);
+  w->Context.Move.Geometry() = NumberedMove(900, 1);
   RestoreCurrentOffsetMove(w->Context, a);
   EXPECT_EQ(w->Context.Move.Start[0], 400.0);  // offset geometry
   EXPECT_EQ(w->Context.Move.EndRadius, 403.0);

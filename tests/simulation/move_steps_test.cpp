@@ -60,9 +60,9 @@ struct StepRun {
     NcModalState& modal = S.Records.Nc().Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
       NextNcMove(S.Records.Nc(), S.Records.Pass()->Nc.Records, S.Records.Pass()->Nc.Reader,
-                 S.Records.Pass()->Nc.Driver, S.Records.Pass()->Nc.LastMove);
+                 S.Records.Pass()->Nc.Driver);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      const MoveEnd end = SimulateMove(S.Records.Pass()->Nc.LastMove, S.Records.Pass()->Step);
+      const MoveEnd end = SimulateMove(S.Records.Pass()->Nc.Context.Move, S.Records.Pass()->Step);
       Ends.push_back(end);
       if (end != MoveEnd::kNone) break;
     }
@@ -429,14 +429,14 @@ TEST(MoveSteps, ALayoutToolStartsOnceAsARapidShiftedByTheLayoutOffsets) {
     NcContext& nc = run.S.Records.Nc();
     for (int block = 0; block < 2; ++block) {
       NextNcMove(nc, run.S.Records.Pass()->Nc.Records, run.S.Records.Pass()->Nc.Reader,
-                 run.S.Records.Pass()->Nc.Driver, run.S.Records.Pass()->Nc.LastMove);
+                 run.S.Records.Pass()->Nc.Driver);
       const AxisPosition before = nc.Move.Start;
       ASSERT_TRUE(
-          HandleSpecialBlock(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step));
+          HandleSpecialBlock(run.S.Records.Pass()->Nc.Context.Move, run.S.Records.Pass()->Step));
       const Vec3 shift = block == 0 ? c.Shift : Vec3{};
       for (size_t a = 0; a < 3; ++a)
         EXPECT_DOUBLE_EQ(nc.Move.Start[a], before[a] + shift[a]) << c.Previous << " " << block;
-      EXPECT_EQ(run.S.Records.Pass()->Nc.LastMove.MotionMode,
+      EXPECT_EQ(run.S.Records.Pass()->Nc.Context.Move.MotionMode,
                 block == 0 ? kMotionRapid : kMotionLinear)
           << c.Previous;
       nc.Move.Start = nc.Move.End;
@@ -466,12 +466,12 @@ TEST(MoveSteps, LockedRotaryAxisRaisesItsAlarmBeforeCutting) {
     nc.Move.End = {51, 50, -2, 0, 0};
     nc.Move.End[3 + axis] = 90.0;
     nc.Modal.Interp.RotaryLocked[axis] = 1;
-    RecordMove(nc, run.S.Records.Pass()->Nc.Driver, run.S.Records.Pass()->Nc.LastMove);
+    RecordMove(nc, run.S.Records.Pass()->Nc.Driver);
     // The move is stepped from its record's path, as the special blocks
     // leave it for a move that goes on.
-    TakeMovePath(nc, run.S.Records.Pass()->Nc.LastMove);
+    TakeMovePath(nc);
     const double before = run.Removed();
-    EXPECT_EQ(InterpolateMove(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step),
+    EXPECT_EQ(InterpolateMove(run.S.Records.Pass()->Nc.Context.Move, run.S.Records.Pass()->Step),
               MoveEnd::kAlarm);
     EXPECT_EQ(nc.Modal.AlarmCode, axis == 0 ? kAlarmRotaryLock : kAlarmRotaryUnlock);
     EXPECT_EQ(run.Removed(), before);
@@ -1288,8 +1288,8 @@ TEST(SpecialBlocks, TheWorkOffsetShiftSkipsBlocksAndTakesThePositionFromTheMachi
     nc.Move.Start = before;
     nc.Move.End = before;
     nc.Move.End[0] = 20;
-    RecordMove(nc, run.S.Records.Pass()->Nc.Driver, run.S.Records.Pass()->Nc.LastMove);
-    EXPECT_EQ(HandleSpecialBlock(run.S.Records.Pass()->Nc.LastMove, run.S.Records.Pass()->Step),
+    RecordMove(nc, run.S.Records.Pass()->Nc.Driver);
+    EXPECT_EQ(HandleSpecialBlock(run.S.Records.Pass()->Nc.Context.Move, run.S.Records.Pass()->Step),
               c.Goes)
         << c.What;
     EXPECT_EQ(nc.Modal.Interp.WorkOffsetShiftState, c.StateAfter) << c.What;

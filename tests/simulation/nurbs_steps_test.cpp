@@ -67,9 +67,9 @@ struct NurbsRun {
     NcModalState& modal = S.Records.Nc().Modal;
     while (modal.EndState != kEndHandled && modal.AlarmCode == kAlarmNone) {
       NextNcMove(S.Records.Nc(), S.Records.Pass()->Nc.Records, S.Records.Pass()->Nc.Reader,
-                 S.Records.Pass()->Nc.Driver, S.Records.Pass()->Nc.LastMove);
+                 S.Records.Pass()->Nc.Driver);
       if (modal.AlarmCode != kAlarmNone || modal.EndState == kEndHandled) break;
-      if (SimulateMove(S.Records.Pass()->Nc.LastMove, S.Records.Pass()->Step) != MoveEnd::kNone)
+      if (SimulateMove(S.Records.Pass()->Nc.Context.Move, S.Records.Pass()->Step) != MoveEnd::kNone)
         break;
     }
   }
@@ -97,7 +97,7 @@ TEST(NurbsCurve, ReadFromItsLinesAndCutSpanBySpanLandingOnTheKnots) {
     expected += line;
   }
   EXPECT_EQ(run.Trace, expected);
-  EXPECT_EQ(run.S.Records.Pass()->Nc.LastMove.MotionMode, kMotionRapid);
+  EXPECT_EQ(run.S.Records.Pass()->Nc.Context.Move.MotionMode, kMotionRapid);
 }
 
 TEST(NurbsCurve, OrderDefaultsToFour) {

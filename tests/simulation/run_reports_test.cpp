@@ -69,8 +69,7 @@ TEST_F(RunReportsTest, InnerCornerInterferenceOfTheMotionDriver) {
   testing::MotionPass pass(testing::Dialect::kDefault, "CHECK RADIUS OFFSET=OPEN\n");
   pass.World->Memory.Offsets.DGeometry[2] = 0.01f;
   testing::NcWorld& nc = *pass.World;
-  RunReportLinks links{nc.Host,    nc.Context, pass.Move, nc.Run, nc.Defs.Checks,
-                       nc.Control, 1,          0,         1,      0};
+  RunReportLinks links{nc.Host, nc.Context, nc.Run, nc.Defs.Checks, nc.Control, 1, 0, 1, 0};
   pass.Driver.RadiusOffsetInterference =
       RadiusOffsetAlarmWriter(w_.Reports, links, pass.Controller().Tables.RadiusCheckList);
   pass.Trace("G00 X-10. Y0\nG41 G01 X0 Y0 D2 F100.\nX20.\nX0\nG40 X-10.\nM30\n");

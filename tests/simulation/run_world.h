@@ -29,7 +29,7 @@ struct RunWorld {
   WorkDocument& Work = S.Records.Work();
   RunControl& Control = S.Control;
   // The move being run, as the run's pass hands it out.
-  NcMoveRecord Move;
+  NcMoveRecord& Move = Nc.Move;
   RunMessageFacts Facts;
   RunReports Reports;
   int32_t& EnglishMode = S.App.EnglishMode;
@@ -84,7 +84,7 @@ struct RunWorld {
   // switches of the world; made anew at each call.
   RunReportLinks& Links() {
     RunReportLinks& links = ReportLinks.emplace(
-        ReportLinksOf(S.Shell, S.Records, S.Defs, S.Control, S.App, S.CommandLine, Move));
+        ReportLinksOf(S.Shell, S.Records, S.Defs, S.Control, S.App, S.CommandLine));
     links.BatchMode = BatchMode;
     links.NoReportOpening = NoReportOpening;
     return links;

@@ -41,10 +41,10 @@ TEST(SessionEndToEnd, ShippedDefinitionsCutASlotIntoABoxStock) {
   int32_t cuttingMoves = 0;
   while (testing::NextMove(s)) {
     if (s.Records.Nc().Modal.MoveExists == 0) continue;
-    modes += std::to_string(s.Records.Pass()->Nc.LastMove.MotionMode);
+    modes += std::to_string(s.Records.Pass()->Nc.Context.Move.MotionMode);
     if (!testing::CutLiveMove(s)) continue;
     ++cuttingMoves;
-    EXPECT_EQ(RapidConditionOf(s.Records.Pass()->Nc.LastMove, s.Defs.Checks),
+    EXPECT_EQ(RapidConditionOf(s.Records.Pass()->Nc.Context.Move, s.Defs.Checks),
               RapidCondition::kNone);
   }
   EXPECT_EQ(s.Records.Nc().Modal.EndState, kEndHandled);

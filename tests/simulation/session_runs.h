@@ -78,8 +78,7 @@ inline bool NextMove(Session& session) {
   NcModalState& modal = session.Records.Nc().Modal;
   if (modal.EndState == kEndHandled || modal.AlarmCode != kAlarmNone) return false;
   NextNcMove(session.Records.Nc(), session.Records.Pass()->Nc.Records,
-             session.Records.Pass()->Nc.Reader, session.Records.Pass()->Nc.Driver,
-             session.Records.Pass()->Nc.LastMove);
+             session.Records.Pass()->Nc.Reader, session.Records.Pass()->Nc.Driver);
   if (modal.AlarmCode != kAlarmNone) return false;
   FinishMove(session.Records.Nc(), session.Records.Pass()->Nc.Records);
   return true;
@@ -106,7 +105,7 @@ inline bool CutLiveMove(Session& session) {
     testing::UpdatePositionOf(session);
     session.Records.Run().Hits = InterferenceHits{};
     const MachinePositionState& position = session.Records.Nc().Position;
-    const NcMoveRecord& running = session.Records.Pass()->Nc.LastMove;
+    const NcMoveRecord& running = session.Records.Pass()->Nc.Context.Move;
     session.Records.Pass()->Cutter->CutPose(
         position.ToolTip, position.ToolAxis,
         {running.MotionMode, running.CuttingEnabled, running.CycleMotion});

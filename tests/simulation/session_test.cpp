@@ -118,9 +118,9 @@ std::vector<MoveSeen> CutProgram(Session& s, const std::string& path) {
   while (testing::NextMove(s)) {
     if (s.Records.Nc().Modal.MoveExists == 0) continue;
     MoveSeen move;
-    move.Mode = s.Records.Pass()->Nc.LastMove.MotionMode;
+    move.Mode = s.Records.Pass()->Nc.Context.Move.MotionMode;
     move.Touched = testing::CutLiveMove(s);
-    move.RapidCut = move.Touched && RapidConditionOf(s.Records.Pass()->Nc.LastMove,
+    move.RapidCut = move.Touched && RapidConditionOf(s.Records.Pass()->Nc.Context.Move,
                                                      s.Defs.Checks) != RapidCondition::kNone;
     seen.push_back(move);
   }
