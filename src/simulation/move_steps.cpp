@@ -1095,7 +1095,7 @@ MoveEnd InterpolateNurbsMove(NcMoveRecord& move, MoveStepRecords& step) {
     return true;
   };
   // The curve starts where the last move left the tool.
-  switch (StepNurbsCurve(w.Running, w.Nc, w.Records, st, pitch, atStep, afterSpan)) {
+  switch (StepNurbsCurve(w.Nc, w.Records, st, pitch, atStep, afterSpan)) {
     case NurbsStepEnd::kTooManySteps:
       RaiseAlarm(w, kAlarmMoveSteps, "a NURBS span needs more steps than a move may take");
       return st.End = MoveEnd::kAlarm;

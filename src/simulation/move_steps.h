@@ -124,15 +124,16 @@ struct NurbsStep {
 };
 
 // A NURBS curve of the context stepped span by span from where the tool
-// stands (spans of equal knots have no points): at each step the move
-// (the one the pass handed out) goes from the last point to the point, its
-// block end completed, and the point is the program position; atStep(step)
-// does the step's work, false ending the span; afterSpan(step) after each
-// span, false ending the curve (kStopped). st.Steps is the span's count.
+// stands (spans of equal knots have no points): at each step the move the
+// pass handed out (nc.Move, which the block end completes) goes from the
+// last point to the point, and the point is the program position;
+// atStep(step) does the step's work, false ending the span; afterSpan(step)
+// after each span, false ending the curve (kStopped). st.Steps is the
+// span's count.
 template <class AtStep, class AfterSpan>
-NurbsStepEnd StepNurbsCurve(NcMoveRecord& move, NcContext& nc, NcPassRecords& records,
-                            MoveStepState& st, double pitch, AtStep&& atStep,
-                            AfterSpan&& afterSpan) {
+NurbsStepEnd StepNurbsCurve(NcContext& nc, NcPassRecords& records, MoveStepState& st, double pitch,
+                            AtStep&& atStep, AfterSpan&& afterSpan) {
+  NcMoveRecord& move = nc.Move;
   NurbsCurve& curve = nc.Nurbs;
   const ControllerDefinition& ctl = records.Defs.Controller;
   NurbsStep step;

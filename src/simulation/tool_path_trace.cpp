@@ -108,12 +108,12 @@ bool TraceMove(PathPass& p, NcMoveRecord& move, ToolPath& path) {
 
 // A NURBS curve span by span, as the run steps it; false when the path ends
 // here.
-bool TraceNurbsMove(PathPass& p, NcMoveRecord& move, ToolPath& path) {
+bool TraceNurbsMove(PathPass& p, ToolPath& path) {
   NcContext& nc = p.Nc;
   const double pitch = p.Defs.Settings.Pitch.MovePitch;
   MoveTips tips(path, p, false);
   const NurbsStepEnd end = StepNurbsCurve(
-      move, nc, p.Records, p.Steps, pitch,
+      nc, p.Records, p.Steps, pitch,
       [&](const NurbsStep&) {
         AddStep(p, tips);
         return true;
@@ -134,8 +134,8 @@ struct PathVisitor : NcPassVisitor {
   bool Move(NcMoveRecord& move) {
     UpdateFileProgress(P.Progress, 0);
     if (HandleSpecialBlock({P.Nc, move, P.Records, P.Steps, P.Placement, P.Changer, nullptr})) {
-      const bool on = move.MotionMode == kMotionNurbs ? TraceNurbsMove(P, move, Path)
-                                                      : TraceMove(P, move, Path);
+      const bool on =
+          move.MotionMode == kMotionNurbs ? TraceNurbsMove(P, Path) : TraceMove(P, move, Path);
       if (!on) return false;
     }
     if (P.Control.Abort.load() == 0) return true;

@@ -275,6 +275,30 @@ TEST(NcPrograms, TheReportAfterARunIsTheReportOfTheProgram) {
   }
 }
 
+// A NURBS curve that ends a subprogram file: the subprogram running out
+// without M99 returns as M99 does, and the curve is run and reported once
+// (it was stepped a second time from its end, and its length and time
+// counted twice).
+TEST(NcPrograms, ACurveEndingASubprogramIsRunOnce) {
+  const std::string main =
+      "%\nG90 G54 G00 X0 Y0 Z10.\nT1 M6\nG43 H1 Z10.\nM98 P2100\nG00 Z50.\nM30\n%\n";
+  const std::string curve =
+      "G01 Z-2. F500\nG6.2 P3 K0 X0 Y0 Z-2. R1. F500\nK0 X20.\nK0 X40.\nK1. X60.\n"
+      "K1. X80. Y20.\nK2.\nK2.\nK2.\n";
+  ExampleFolder withReturn, without;
+  withReturn.Folder.Write("O2100", curve + "M99\n");
+  without.Folder.Write("O2100", curve);
+  for (ExampleFolder* f : {&withReturn, &without}) {
+    f->Folder.Write("c.nc", main);
+    ASSERT_EQ(f->Run(kSlotStock + "c.nc -X6 -V -O cut.stl,b"), 0) << f->Read("err.txt");
+  }
+  std::string mine = without.Read("verify.txt");
+  for (size_t at; (at = mine.find(without.Folder.Path())) != std::string::npos;)
+    mine.replace(at, without.Folder.Path().size(), withReturn.Folder.Path());
+  EXPECT_EQ(mine, withReturn.Read("verify.txt"));
+  EXPECT_EQ(without.Read("cut.stl"), withReturn.Read("cut.stl"));
+}
+
 // The rotary warning report of a run on the shipped 5-axis pair (hanuc5x.ctl
 // with oguma5x.mtl). The tilted program leans the tool 25 degrees toward -Y
 // (A25 C0: A atan(0.423 / 0.906)), then 35 (atan(0.574 / 0.819)): A35 lies

@@ -2,6 +2,7 @@
 // cut span by span, and the curves refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -98,6 +99,18 @@ TEST(NurbsCurve, ReadFromItsLinesAndCutSpanBySpanLandingOnTheKnots) {
   }
   EXPECT_EQ(run.Trace, expected);
   EXPECT_EQ(run.S.Records.Pass()->Nc.Context.Move.MotionMode, kMotionRapid);
+}
+
+// The block after a curve that reads no line (its subprogram runs out
+// without M99) moves nothing: the curve is not stepped again from its end.
+TEST(NurbsCurve, IsCutOnceWhenItsSubprogramRunsOut) {
+  NurbsRun run;
+  run.Run.Folder.Write("O2100",
+                       "G6.2 P3 K0 X0 Y0 Z10. R1. F500\nK0 X0.5\nK0 X1.\nK1. X1.5\n"
+                       "K1. X2.\nK2.\nK2.\nK2.\n");
+  run.Program("G90 G54 G00 X0 Y0 Z10.\nM98 P2100\n");
+  EXPECT_EQ(run.S.Records.Nc().Modal.AlarmCode, kAlarmNone);
+  EXPECT_EQ(std::count(run.Trace.begin(), run.Trace.end(), '\n'), 8) << run.Trace;
 }
 
 TEST(NurbsCurve, OrderDefaultsToFour) {
