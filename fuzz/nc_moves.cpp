@@ -131,11 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   context.Modal.Length.BAxisLength = lengthVector ? 1 : 0;
   NcModalState& modal = context.Modal;
-  // The record the pass hands out, from its start state.
-  NcMoveRecord move;
-  StartMoveRecord(context, move);
+  // The move the pass hands out, from its start state.
+  StartMoveRecord(context);
   for (int moves = 0; moves < kMaxMoves; ++moves) {
-    NextNcMove(context, world->Records, world->Reader, driver, move);
+    NextNcMove(context, world->Records, world->Reader, driver);
     if (modal.AlarmCode != kAlarmNone) break;
     FinishMove(context, world->Records);
     // Into machine coordinates, as the run does with every move: the rotary
