@@ -412,7 +412,6 @@ struct NcMovePath {
 struct NcMoveRecord : NcMove {
   // The move's own part, as the interpreter and its look-ahead copy it.
   NcMove& Geometry() { return *this; }
-  const NcMove& Geometry() const { return *this; }
 
   int32_t Moves = 0;  // the block moves an axis
   // Inside a canned cycle: the driver counts this point as a cycle motion.
