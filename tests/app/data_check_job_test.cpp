@@ -1,9 +1,10 @@
 // How often a command-line job checks its program: a run with its verify
 // report before or after it and a workpiece fitted to the program (-X6 -V
 // or -VA without -D) checks once where the report's check starts where the
-// fitting's did, modules and logged lines or not, and again from the run's
-// start where the fit moved the control point; a check that fails still ends
-// the job before the run.
+// fitting's did, modules and logged lines or not; where the fit moves the
+// control point, the fit asks only for the cutting extents and the report
+// checks from the run's start. A check that fails still ends the job before
+// the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,15 +119,51 @@ TEST(Vestan9, AJobChecksOnceAlsoWithModulesOrALoggedLine) {
   }
 }
 
-// A fitting that moves the control point onto the stock checks from where
-// the machine stood, and the report from where the run starts: a check of
-// its own, whose lengths and extents are those of the moves from there.
-TEST(Vestan9, AFitThatMovesTheControlPointChecksAgainFromTheRunsStart) {
-  ExampleFolder p;
-  p.Setting("NEW CONTROL POINT=CURRENT", "NEW CONTROL POINT=BOX-TOP");
-  ASSERT_EQ(p.Run("\"-P(0.5,0.5)\" example.nc -X6 -V -O cut.dme"), 0) << p.Read("err.txt");
-  EXPECT_EQ(ChecksMade(p), 2) << p.Read("err.txt");
-  EXPECT_TRUE(std::filesystem::exists(p.Folder / "verify.txt"));
+// A fitting that moves the control point onto the stock (the box top, or a
+// point specified elsewhere) asks only for the cutting extents: the report
+// checks from where the run starts, the job's one data check, before the
+// run or after it. A program that cuts nothing is fitted to all its moves,
+// which only a data check gives.
+TEST(Vestan9, AFitThatMovesTheControlPointLeavesTheReportsCheckTheOnlyDataCheck) {
+  ExampleFolder still;
+  ASSERT_EQ(still.Run("\"-P(0.5,0.5)\" example.nc -X6 -V -O cut.dme"), 0) << still.Read("err.txt");
+  const std::string stillReport = ReportOf(still);
+  struct Case {
+    const char* Name;
+    const char* Setting;
+    const char* Program;
+    int DataChecks;
+  };
+  const Case cases[] = {
+      {"box top", "NEW CONTROL POINT=BOX-TOP", "example.nc", 1},
+      {"specified point", "NEW CONTROL POINT=SPECIFY\nSPECIFIED POINT=(5.0,5.0,100.0)",
+       "example.nc", 1},
+      {"nothing cut", "NEW CONTROL POINT=BOX-TOP", "rapids.nc", 2},
+  };
+  for (const Case& k : cases) {
+    std::string reports[2];
+    for (int after = 0; after < 2; ++after) {
+      ExampleFolder p;
+      p.Setting("NEW CONTROL POINT=CURRENT", k.Setting);
+      p.Folder.Write("rapids.nc", "%\nG90 G54 G00 X10. Y10. Z5.\nX40. Y30.\nZ10.\nM30\n%\n");
+      const std::string verify = after == 0 ? " -V" : " -VA";
+      ASSERT_EQ(
+          p.Run(std::string("\"-P(0.5,0.5)\" ") + k.Program + " -X6" + verify + " -O cut.dme"), 0)
+          << k.Name << verify << "\n"
+          << p.Read("err.txt");
+      const std::string err = p.Read("err.txt");
+      EXPECT_EQ(ChecksMade(p), k.DataChecks) << k.Name << verify << "\n" << err;
+      EXPECT_NE(err.find("\nCheck Min-Max\n"), std::string::npos) << k.Name << verify << "\n"
+                                                                  << err;
+      EXPECT_TRUE(std::filesystem::exists(p.Folder / "cut.dme")) << k.Name << verify;
+      reports[after] = ReportOf(p);
+      TakeRemovedVolume(reports[after]);
+    }
+    EXPECT_FALSE(reports[0].empty()) << k.Name;
+    EXPECT_EQ(reports[1], reports[0]) << k.Name;
+    // Checked from the moved point: the first move runs from elsewhere.
+    if (std::string(k.Program) == "example.nc") EXPECT_NE(reports[0], stillReport) << k.Name;
+  }
 }
 
 // A check that finds an error ends the job before the run, as it did.

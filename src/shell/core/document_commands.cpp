@@ -371,8 +371,22 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
       !AskYes(c, Say(c, "Do you update the work?", "被切削材を更新してよいですね？"), "VESTAN9"))
     return kCommandDone;
   NcCheckResults results;
-  const int32_t checked = c.KeptCheck != nullptr ? c.Checks.Steps.CheckToKeep(results, *c.KeptCheck)
-                                                 : c.Checks.Steps.Check(kCheckData, results);
+  int32_t checked = kCheckDone;
+  if (c.KeptCheck == nullptr) {
+    checked = c.Checks.Steps.Check(kCheckData, results);
+  } else if (ControlPointMayStay(w.Defs.Settings)) {
+    // The report that may follow takes this check when the run starts where it did.
+    checked = c.Checks.Steps.CheckToKeep(results, *c.KeptCheck);
+  } else {
+    // The stock moves the control point, so the report checks from there:
+    // the fit asks only for the cutting extents, and the report's check is
+    // the job's one data check. A program that cuts nothing is fitted to
+    // all its moves, which only a full check gives.
+    checked = c.Checks.Steps.Check(kCheckMinMax, results);
+    if (checked == kCheckDone && c.Checks.Modal->AlarmCode == kAlarmNone &&
+        !(results.CuttingMachine.Min[0] <= results.CuttingMachine.Max[0]))
+      checked = c.Checks.Steps.Check(kCheckData, results);
+  }
   if (checked != kCheckDone) return kCommandDone;
   if (c.Checks.Modal->AlarmCode != kAlarmNone) {
     ncErrors = true;
@@ -477,6 +491,14 @@ void WriteSettingsValue(Host& host, const std::string& path, std::string_view se
   if (!profile.SetString(section, key, value) || profile.Content() == before) return;
   std::string error;
   if (SaveProfileFile(path, profile, &error) < 0) host.Log(path + ": " + error);
+}
+
+bool ControlPointMayStay(const Settings& settings) {
+  if (settings.NewControlPoint == 1) return true;
+  if (settings.NewControlPoint != 2 || settings.ControlPointMachine != 0) return false;
+  for (size_t i = 0; i < 3; ++i)
+    if (settings.SpecifiedPoint[i] != settings.ControlPoint[i]) return false;
+  return true;
 }
 
 void PlaceControlPoint(DocumentContext& c) {

@@ -129,6 +129,11 @@ bool BuildBoxWorkpiece(DocumentContext& context, const std::array<double, 6>& bo
 bool BoxAroundProgram(const NcCheckResults& results, const Settings& settings,
                       std::array<double, 6>& box);
 
+// Whether placing the control point on a new stock may leave it where it
+// stands: "CURRENT" raises it only when it lies below the stock's top, and a
+// specified point may be where it stands; the box top moves it.
+bool ControlPointMayStay(const Settings& settings);
+
 // Places the control point by "NEW CONTROL POINT" (box top, current,
 // specified) from the workpiece's bounds and writes the choice back to the
 // settings file.
