@@ -17,12 +17,13 @@ namespace {
 
 using testing::ExampleFolder;
 
-// The data checks a headless job made: each begins with its title line.
-int ChecksMade(const ExampleFolder& p) {
+// The checks of a kind ("Check Data" or "Check Min-Max") a headless job
+// made: each begins with its title line.
+int ChecksMade(const ExampleFolder& p, const std::string& title = "Check Data") {
   const std::string err = p.Read("err.txt");
+  const std::string line = title + "\n";
   int checks = 0;
-  for (size_t at = err.find("Check Data\n"); at != std::string::npos;
-       at = err.find("Check Data\n", at + 1))
+  for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1))
     if (at == 0 || err[at - 1] == '\n') ++checks;
   return checks;
 }
@@ -153,9 +154,13 @@ TEST(Vestan9, AFitThatMovesTheControlPointLeavesTheReportsCheckTheOnlyDataCheck)
           << p.Read("err.txt");
       const std::string err = p.Read("err.txt");
       EXPECT_EQ(ChecksMade(p), k.DataChecks) << k.Name << verify << "\n" << err;
-      EXPECT_NE(err.find("\nCheck Min-Max\n"), std::string::npos) << k.Name << verify << "\n"
-                                                                  << err;
-      EXPECT_TRUE(std::filesystem::exists(p.Folder / "cut.dme")) << k.Name << verify;
+      EXPECT_EQ(ChecksMade(p, "Check Min-Max"), 1) << k.Name << verify << "\n" << err;
+      // The stock fitted from the cutting extents alone is the one a data
+      // check fits: the moves from the start above it cut the same model.
+      if (std::string(k.Program) == "example.nc")
+        EXPECT_TRUE(p.Read("cut.dme") == still.Read("cut.dme")) << k.Name << verify;
+      else
+        EXPECT_TRUE(std::filesystem::exists(p.Folder / "cut.dme")) << k.Name << verify;
       reports[after] = ReportOf(p);
       TakeRemovedVolume(reports[after]);
     }
@@ -166,17 +171,24 @@ TEST(Vestan9, AFitThatMovesTheControlPointLeavesTheReportsCheckTheOnlyDataCheck)
   }
 }
 
-// A check that finds an error ends the job before the run, as it did.
+// A check that finds an error ends the job before the run, as it did, the
+// fit's check of the cutting extents too.
 TEST(Vestan9, AFailingCheckOfAFittingJobStillStopsTheRun) {
-  ExampleFolder p;
-  p.Folder.Write("bad.nc", CheckedProgram("G77 X1."));
-  EXPECT_EQ(p.Run("bad.nc -X6 -V -O cut.dme"), 3);
-  EXPECT_EQ(ChecksMade(p), 1);
-  const std::string log = p.Read("vestan.log");
-  EXPECT_NE(log.find("Unknown G code \"G77\""), std::string::npos) << log;
-  EXPECT_EQ(p.Read("err.txt").find("Cut"), std::string::npos) << p.Read("err.txt");
-  EXPECT_FALSE(std::filesystem::exists(p.Folder / "verify.txt"));
-  EXPECT_FALSE(std::filesystem::exists(p.Folder / "cut.dme"));
+  for (const char* point : {"CURRENT", "BOX-TOP"}) {
+    ExampleFolder p;
+    p.Setting("NEW CONTROL POINT=CURRENT", std::string("NEW CONTROL POINT=") + point);
+    p.Folder.Write("bad.nc", CheckedProgram("G77 X1."));
+    EXPECT_EQ(p.Run("bad.nc -X6 -V -O cut.dme"), 3) << point;
+    const bool current = std::string(point) == "CURRENT";
+    EXPECT_EQ(ChecksMade(p), current ? 1 : 0) << point;
+    EXPECT_EQ(ChecksMade(p, "Check Min-Max"), current ? 0 : 1) << point;
+    const std::string log = p.Read("vestan.log");
+    EXPECT_NE(log.find("Unknown G code \"G77\""), std::string::npos) << point << "\n" << log;
+    EXPECT_EQ(p.Read("err.txt").find("Cut"), std::string::npos) << point << "\n"
+                                                                << p.Read("err.txt");
+    EXPECT_FALSE(std::filesystem::exists(p.Folder / "verify.txt")) << point;
+    EXPECT_FALSE(std::filesystem::exists(p.Folder / "cut.dme")) << point;
+  }
 }
 
 }  // namespace
