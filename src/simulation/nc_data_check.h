@@ -45,6 +45,8 @@ struct CheckExtents {
       Max[i] = std::max(Max[i], p[i]);
     }
   }
+  // Whether a point was added.
+  bool HoldsPoints() const { return Min[0] <= Max[0]; }
 };
 
 // Feed moves gathered into one segment while they go on at one feed within

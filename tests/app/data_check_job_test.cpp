@@ -133,13 +133,14 @@ TEST(Vestan9, AFitThatMovesTheControlPointLeavesTheReportsCheckTheOnlyDataCheck)
     const char* Name;
     const char* Setting;
     const char* Program;
+    bool Cuts;
     int DataChecks;
   };
   const Case cases[] = {
-      {"box top", "NEW CONTROL POINT=BOX-TOP", "example.nc", 1},
+      {"box top", "NEW CONTROL POINT=BOX-TOP", "example.nc", true, 1},
       {"specified point", "NEW CONTROL POINT=SPECIFY\nSPECIFIED POINT=(5.0,5.0,100.0)",
-       "example.nc", 1},
-      {"nothing cut", "NEW CONTROL POINT=BOX-TOP", "rapids.nc", 2},
+       "example.nc", true, 1},
+      {"nothing cut", "NEW CONTROL POINT=BOX-TOP", "rapids.nc", false, 2},
   };
   for (const Case& k : cases) {
     std::string reports[2];
@@ -157,7 +158,7 @@ TEST(Vestan9, AFitThatMovesTheControlPointLeavesTheReportsCheckTheOnlyDataCheck)
       EXPECT_EQ(ChecksMade(p, "Check Min-Max"), 1) << k.Name << verify << "\n" << err;
       // The stock fitted from the cutting extents alone is the one a data
       // check fits: the moves from the start above it cut the same model.
-      if (std::string(k.Program) == "example.nc")
+      if (k.Cuts)
         EXPECT_TRUE(p.Read("cut.dme") == still.Read("cut.dme")) << k.Name << verify;
       else
         EXPECT_TRUE(std::filesystem::exists(p.Folder / "cut.dme")) << k.Name << verify;
@@ -167,7 +168,7 @@ TEST(Vestan9, AFitThatMovesTheControlPointLeavesTheReportsCheckTheOnlyDataCheck)
     EXPECT_FALSE(reports[0].empty()) << k.Name;
     EXPECT_EQ(reports[1], reports[0]) << k.Name;
     // Checked from the moved point: the first move runs from elsewhere.
-    if (std::string(k.Program) == "example.nc") EXPECT_NE(reports[0], stillReport) << k.Name;
+    if (k.Cuts) EXPECT_NE(reports[0], stillReport) << k.Name;
   }
 }
 

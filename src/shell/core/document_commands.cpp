@@ -384,7 +384,7 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
     // all its moves, which only a full check gives.
     checked = c.Checks.Steps.Check(kCheckMinMax, results);
     if (checked == kCheckDone && c.Checks.Modal->AlarmCode == kAlarmNone &&
-        !(results.CuttingMachine.Min[0] <= results.CuttingMachine.Max[0]))
+        !results.CuttingMachine.HoldsPoints())
       checked = c.Checks.Steps.Check(kCheckData, results);
   }
   if (checked != kCheckDone) return kCommandDone;
@@ -423,9 +423,9 @@ int64_t SelectNcProgram(DocumentContext& c, bool defineWork, bool& ncErrors) {
 bool BoxAroundProgram(const NcCheckResults& r, const Settings& settings,
                       std::array<double, 6>& box) {
   // The box spans the cutting points (the tool tip after each cutting move).
-  const bool cutting = r.CuttingMachine.Min[0] <= r.CuttingMachine.Max[0];
+  const bool cutting = r.CuttingMachine.HoldsPoints();
   const CheckExtents& extent = cutting ? r.CuttingMachine : r.Machine;
-  if (extent.Min[0] > extent.Max[0]) return false;
+  if (!extent.HoldsPoints()) return false;
   for (size_t i = 0; i < 2; ++i) {
     box[i] = extent.Min[i] - settings.WorkMargin[i];
     box[i + 3] = extent.Max[i] + settings.WorkMargin[i];
