@@ -1,5 +1,6 @@
 #include "model/cutting_seam.h"
 
+#include "model/pose_bands.h"
 #include "model/tool_pose_cutting.h"
 
 namespace vestan {
@@ -59,6 +60,11 @@ void KernelCutting::CutPoses(std::span<const PoseToCut> poses, const CutMode& mo
 bool KernelCutting::CutsPoseAlone(const Vec3& tip, const Vec3& axis) {
   CutContext& cut = useMounted_ ? *mountedCut_ : cut_;
   return !PoseHolderMissesMaterial(cut, document_.Workpiece(), tip, axis);
+}
+
+void KernelCutting::EndRun() {
+  ReleasePassRoom(cut_);
+  if (mountedCut_) ReleasePassRoom(*mountedCut_);
 }
 
 CutOutputs KernelCutting::Outputs() const {

@@ -72,6 +72,9 @@ class CuttingSeam {
   // one would (the current tool cutting, the next mount set up afresh). A
   // seam that keeps nothing from step to step has nothing to do.
   virtual void StartAfresh() {}
+  // After the run's last cut: what the seam keeps only to cut the next
+  // poses faster may go.
+  virtual void EndRun() {}
 };
 
 // The seam over the kernel: CutToolPoseIntoModel on the document's
@@ -98,6 +101,7 @@ class KernelCutting final : public CuttingSeam {
   // fresh length checks); the mounted tool's cut context, its worker
   // threads included, is kept.
   void StartAfresh() override;
+  void EndRun() override;
 
  private:
   // The cut context of the tool in use, told how its poses are cut.

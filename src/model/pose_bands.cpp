@@ -535,4 +535,10 @@ std::vector<PreparedMainPass>* PreparedPassRoom(CutContext& cut) {
   return workers == nullptr ? nullptr : &workers->Prepared;
 }
 
+void ReleasePassRoom(CutContext& cut) {
+  if (!cut.Workers) return;
+  std::vector<PreparedMainPass>().swap(cut.Workers->Prepared);
+  cut.Workers->Batch.reset();
+}
+
 }  // namespace vestan

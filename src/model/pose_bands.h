@@ -53,4 +53,8 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
 // context's threads from batch to batch; none when it has no threads.
 std::vector<PreparedMainPass>* PreparedPassRoom(CutContext& cut);
 
+// Gives back that room and the bands' arrays: after a run, so that what
+// follows it (a model written out) does not carry them.
+void ReleasePassRoom(CutContext& cut);
+
 }  // namespace vestan

@@ -922,8 +922,6 @@ struct StepGathering {
 // whose structure checks raise something ends the gathering before it.
 // False when the steps end here.
 bool TakeMoveStep(MoveStepping& m, StepGathering& g, int64_t i) {
-  // Enough poses to keep every thread busy.
-  constexpr size_t kGatheredSteps = 1024;
   StepWork& w = m.W;
   MoveStepState& st = w.St;
   GatheredSteps& batch = w.Pass.Gathered;
@@ -971,7 +969,7 @@ bool TakeMoveStep(MoveStepping& m, StepGathering& g, int64_t i) {
     const bool watched = shown && !WindowAtRest(w);
     if (shown && !watched) w.S.Frames.Publish();
     if (watched) m.Together = false;
-    if (batch.Steps.size() < kGatheredSteps && !watched && w.Control.RedrawOnce.load() == 0 &&
+    if (batch.Steps.size() < kGatheredStepsAtMost && !watched && w.Control.RedrawOnce.load() == 0 &&
         w.Control.Abort.load() == 0)
       return true;
   } else {

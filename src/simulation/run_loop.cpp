@@ -180,6 +180,12 @@ struct RunVisitor : NcPassVisitor {
 void EndRun(const RunLoopRecords& loop, EditorMoveQueue& editorMoves) {
   RunRecords& records = loop.Tool.Records;
   CutWaitingSteps(records.Pass()->Step);
+  // What the run kept only to cut its steps together goes with its last
+  // cut: the pass outlives the run (a model written out after it).
+  GatheredSteps& gathered = records.Pass()->Gathered;
+  std::vector<GatheredStep>().swap(gathered.Steps);
+  std::vector<MachinePositionState>().swap(gathered.Positions);
+  records.Pass()->Cutter->EndRun();
   // The main stream is the reader's; a read module closes through it too.
   records.Pass()->Nc.Close();
   editorMoves.Push(records.Pass()->Nc.Reader.Editor.CursorMoves);

@@ -150,5 +150,39 @@ TEST(KernelCutting, StartedAfreshItCutsAsANewSeamWould) {
   testing::ExpectSameModel(kept->Document.Workpiece(), fresh->Document.Workpiece(), "after the path");
 }
 
+// A seam whose run has ended (its room for poses cut together given back)
+// cuts the next poses together as one that kept it: the same removed
+// volumes, outputs and model.
+TEST(KernelCutting, AfterItsRunEndsItCutsPosesTogetherAsBefore) {
+  auto ended = std::make_unique<SeamWorld>();
+  auto kept = std::make_unique<SeamWorld>();
+  for (SeamWorld* w : {ended.get(), kept.get()}) {
+    SetCurrentTool(kBallTool, 0.25, w->Tools.Records);
+    w->Cut.Threads = 3;
+    w->Cut.ParallelMinColumns = 1;
+    ASSERT_TRUE(w->Kernel.CutsPosesTogether(kFeed));
+  }
+  // Two passes along X at Z17, each 40 poses 1 apart, the second 3 further
+  // along Y.
+  const auto passAt = [](double y) {
+    std::vector<PoseToCut> poses;
+    for (int k = 0; k < 40; ++k)
+      poses.push_back({{static_cast<double>(k), y, 17.0}, {0, 0, 1}, {}, {}, true});
+    return poses;
+  };
+  for (const double y : {12.0, 15.0}) {
+    const std::vector<PoseToCut> poses = passAt(y);
+    std::vector<double> got(poses.size()), expected(poses.size());
+    ended->Kernel.CutPoses(poses, kFeed, got);
+    ended->Kernel.EndRun();
+    kept->Kernel.CutPoses(poses, kFeed, expected);
+    EXPECT_EQ(got, expected) << "Y" << y;
+    EXPECT_GT(got[20], 0.0) << "Y" << y;
+    EXPECT_EQ(ended->Kernel.Outputs(), kept->Kernel.Outputs()) << "Y" << y;
+  }
+  testing::ExpectSameModel(ended->Document.Workpiece(), kept->Document.Workpiece(),
+                           "after the passes");
+}
+
 }  // namespace
 }  // namespace vestan

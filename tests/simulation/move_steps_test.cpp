@@ -754,6 +754,23 @@ class GatheringCutting : public RecordingCutting {
   }
 };
 
+// The most steps cut together, and a move of more (at pitch 0.01).
+constexpr int kBatch = static_cast<int>(kGatheredStepsAtMost);
+constexpr int kLongMoveSteps = 5000;
+constexpr const char* kLongMove = "G90 G54 G00 X0 Y0 Z10.\nG01 X50. F500\n";
+static_assert(kLongMoveSteps > kBatch + 76);
+
+// Moves over X 5 to 95 and back, each 1 further along Y than the one before
+// (from Y50).
+std::string LongRunOfMoves(int moves) {
+  std::string program;
+  for (int k = 0; k < moves; ++k) {
+    if (k > 0) program += "Y" + std::to_string(50 + k) + ".\n";
+    program += k % 2 == 0 ? "X95.\n" : "X5.\n";
+  }
+  return program;
+}
+
 // A real-cutting run whose every step a watcher would see, cut through
 // cutter, with nothing that keeps its steps apart.
 void ShowEveryStep(StepRun& run, GatheringCutting& cutter) {
@@ -768,7 +785,7 @@ void ShowEveryStep(StepRun& run, GatheringCutting& cutter) {
 // The steps of a move nobody watches are cut together; a window shown again
 // (or a movie begun) in the middle of the move is served from the step it
 // is seen at, one step at a time, as if no step had been gathered: here the
-// window comes with the first 1024 steps' cut, and every step after it is
+// window comes with the first batch's cut, and every step after it is
 // drawn.
 TEST(MoveSteps, AWindowShownInTheMiddleOfAGatheredMoveIsServedFromThatStep) {
   StepRun run(0.01);
@@ -780,16 +797,16 @@ TEST(MoveSteps, AWindowShownInTheMiddleOfAGatheredMoveIsServedFromThatStep) {
     at.push_back(static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n')));
     run.S.Control.RedrawRequest.store(0);
   };
-  run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X15. F500\n");
+  run.Program(kLongMove);
   ASSERT_EQ(run.Ends.back(), MoveEnd::kNone);
-  ASSERT_EQ(cutter.Calls.size(), 1500u);
+  ASSERT_EQ(cutter.Calls.size(), size_t{kLongMoveSteps});
   std::vector<int> expected;
-  for (int step = 1024; step <= 1500; ++step) expected.push_back(step);
+  for (int step = kBatch; step <= kLongMoveSteps; ++step) expected.push_back(step);
   EXPECT_EQ(at, expected);
 }
 
 // A window still painting its last frame takes no handshake, so the steps
-// it would see one by one are cut together meanwhile (here 1024 at a time):
+// it would see one by one are cut together meanwhile (a batch at a time):
 // it is waited for at the first step seen after it has painted, and not
 // again until it has painted the frame it was then given.
 TEST(MoveSteps, AWindowAtRestLeavesTheStepsUntilItsNextFrameToBeCutTogether) {
@@ -802,7 +819,7 @@ TEST(MoveSteps, AWindowAtRestLeavesTheStepsUntilItsNextFrameToBeCutTogether) {
   // The window paints while the first batch and again while the second is
   // cut.
   cutter.OnCut = [&] {
-    if (++cuts == 300 || cuts == 1100) run.S.RunView.WindowBehind = 0;
+    if (++cuts == 300 || cuts == size_t{kBatch} + 76) run.S.RunView.WindowBehind = 0;
   };
   std::vector<int> at;
   run.Run.Host.OnSleep = [&](int32_t) {
@@ -810,10 +827,10 @@ TEST(MoveSteps, AWindowAtRestLeavesTheStepsUntilItsNextFrameToBeCutTogether) {
     run.S.RunView.WindowBehind = 1;
     run.S.Control.RedrawRequest.store(0);
   };
-  run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X15. F500\n");
+  run.Program(kLongMove);
   ASSERT_EQ(run.Ends.back(), MoveEnd::kNone);
-  ASSERT_EQ(cutter.Calls.size(), 1500u);
-  EXPECT_EQ(at, (std::vector<int>{1024, 1500}));
+  ASSERT_EQ(cutter.Calls.size(), size_t{kLongMoveSteps});
+  EXPECT_EQ(at, (std::vector<int>{kBatch, kLongMoveSteps}));
 }
 
 // A watcher that sees the run only between moves (a movie recording every
@@ -832,7 +849,7 @@ TEST(MoveSteps, AWatcherShownOnlyBetweenMovesLeavesTheStepsToBeCutTogether) {
                         Case{"movie switched to real cutting", 0, 1, true}}) {
     std::vector<int> at[2];
     std::string traces[2];
-    // The trace lines written before the 1024th pose was cut.
+    // The trace lines written before the first batch's last pose was cut.
     int tracedAtLastCut = -1;
     for (int together = 0; together < 2; ++together) {
       StepRun run(0.01);
@@ -845,7 +862,7 @@ TEST(MoveSteps, AWatcherShownOnlyBetweenMovesLeavesTheStepsToBeCutTogether) {
       run.S.RunView.EveryFrame = c.EveryFrame;
       size_t cuts = 0;
       cutter.OnCut = [&] {
-        if (++cuts == 1024 && together == 1)
+        if (++cuts == size_t{kBatch} && together == 1)
           tracedAtLastCut = static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n'));
         if (c.SwitchToReal && cuts == 300) run.S.Control.CuttingMode.store(kCuttingReal);
       };
@@ -854,12 +871,13 @@ TEST(MoveSteps, AWatcherShownOnlyBetweenMovesLeavesTheStepsToBeCutTogether) {
             static_cast<int>(std::count(run.Trace.begin(), run.Trace.end(), '\n')));
         run.S.Control.RedrawRequest.store(0);
       };
-      run.Program("G90 G54 G00 X0 Y0 Z10.\nG01 X15. F500\n");
+      run.Program(kLongMove);
       ASSERT_EQ(run.Ends.back(), MoveEnd::kNone) << c.Name;
-      ASSERT_EQ(cutter.Calls.size(), 1500u) << c.Name;
+      ASSERT_EQ(cutter.Calls.size(), size_t{kLongMoveSteps}) << c.Name;
       traces[together] = run.Trace;
     }
-    // Gathered: the first 1024 poses were cut before any of them was traced.
+    // Gathered: the first batch's poses were cut before any of them was
+    // traced.
     EXPECT_EQ(tracedAtLastCut, 0) << c.Name;
     EXPECT_EQ(traces[0], traces[1]) << c.Name;
     if (!c.SwitchToReal) {
@@ -867,11 +885,12 @@ TEST(MoveSteps, AWatcherShownOnlyBetweenMovesLeavesTheStepsToBeCutTogether) {
       continue;
     }
     // One at a time the switch is seen from step 301 on; gathered, the
-    // 1024 poses cut together are shown as their last step, then every step.
+    // batch's poses cut together are shown as their last step, then every
+    // step.
     std::vector<int> expected;
-    for (int step = 300; step <= 1500; ++step) expected.push_back(step);
+    for (int step = 300; step <= kLongMoveSteps; ++step) expected.push_back(step);
     EXPECT_EQ(at[0], expected) << c.Name;
-    expected.erase(expected.begin(), expected.begin() + (1024 - 300));
+    expected.erase(expected.begin(), expected.begin() + (kBatch - 300));
     EXPECT_EQ(at[1], expected) << c.Name;
   }
 }
@@ -899,6 +918,7 @@ class BatchCounting : public CuttingSeam {
     return kernel_.CutsPoseAlone(tip, axis);
   }
   void StartAfresh() override { kernel_.StartAfresh(); }
+  void EndRun() override { kernel_.EndRun(); }
 
  private:
   CuttingSeam& kernel_;
@@ -907,7 +927,7 @@ class BatchCounting : public CuttingSeam {
 // Where the run loop lets them wait, the steps of consecutive plain moves
 // cut in one mode are cut together, on 8 threads; a move that jumps, a move
 // in another mode, a G code the run acts on, a move whose cutting load is
-// checked, the run's end (and, at the most, 1024 steps) cut those gathered
+// checked, the run's end (and, at the most, a batch of steps) cut those gathered
 // first. The trace, the model with the
 // line of every move that cut it, and the run's flags, volume and status are
 // those of the steps cut one by one on one thread.
@@ -927,21 +947,21 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
   const Case cases[] = {
       {"moves", start + "X10.\nX15.\nY55.\nX20. Y60.\n", {22 + 10 + 10 + 10 + 15}},
       // Rapids are not stepped here: the rapid jumps.
-      {"a rapid between", start + "X10.\nX15.\nG00 X20.\nG01 X25.\nX30.\n",
+      {"a rapid between",
+       start + "X10.\nX15.\nG00 X20.\nG01 X25.\nX30.\n",
        {22 + 10 + 10, 10 + 10}},
       {"a coordinate block between", start + "X10.\nG17 X15.\nX20.\n", {22 + 10, 10 + 10}},
       // An arc is cut in a mode of its own.
       {"an arc between", start + "X10.\nG02 X20. R5.\nG01 X25.\n", {22 + 10, 32, 10}},
-      // 6 moves of 180 steps, 5 of 10.
+      // 24 moves of 180 steps, 23 of 2.
       {"a long run of moves",
-       start + "X95.\nY55.\nX5.\nY60.\nX95.\nY65.\nX5.\nY70.\nX95.\nY75.\nX5.\n",
-       {1024, 22 + 6 * 180 + 5 * 10 - 1024}},
+       start + LongRunOfMoves(24),
+       {size_t{kBatch}, 22 + 24 * 180 + 23 * 2 - size_t{kBatch}}},
       {"a load limit", start + "X10.\nX15.\n", {22, 10, 10}, true},
       // The holder misses the stock down to Z-4.75 (its pass booked without
       // its lines); at Z-5 it touches the top: that step is cut on its own,
       // its hit raised, and the run stops there.
-      {"a holder", start + "X10.\nX15. Z-3.\nX20. Z-6.\nX25.\n", {22 + 10 + 11 + 7}, false,
-       true},
+      {"a holder", start + "X10.\nX15. Z-3.\nX20. Z-6.\nX25.\n", {22 + 10 + 11 + 7}, false, true},
   };
   for (const Case& c : cases) {
     std::string traces[2];
