@@ -56,11 +56,9 @@ struct MainPassWorkers::BandBatch {
   std::vector<std::array<int32_t, 2>> BandSpans;
   std::vector<size_t> OutputStart;
   std::vector<PassOutput> Outputs;
-  // Per context and band (c * Bands + b), where its passes start in
-  // BandPasses, then one past the last: the passes that reach the band, in
-  // order.
-  std::vector<size_t> BandPassStart;
-  std::vector<uint32_t> BandPasses;
+  // Per context and band (c * Bands + b), how many passes reach it (its
+  // task finds them by their spans, in order).
+  std::vector<int32_t> BandPassCounts;
   // The tasks, each a context's band (c * Bands + b), dealt out to the
   // threads: thread p's share is [ShareStarts[p], ShareStarts[p + 1]),
   // heaviest first.
@@ -225,18 +223,16 @@ void SplitBands(BandBatch& batch, int32_t threads) {
   }
 }
 
-// Where each pass's rows lie among the bands and where its outputs go; each
-// band's passes, in order, and about what cutting them costs.
+// Where each pass's rows lie among the bands and where its outputs go; how
+// many passes reach each band, and about what cutting them costs.
 void PlaceBandPasses(BandBatch& batch) {
   const size_t passes = batch.Passes.size();
   const size_t bands = static_cast<size_t>(batch.Bands);
   batch.BandSpans.resize(passes * 3);
   batch.OutputStart.resize(passes * 3);
   batch.RowSumStart.resize(passes * 3);
-  // Each band's passes, listed once here: a band's task then visits only
-  // the passes that reach it. Counted, then placed.
-  // Counted as the differences of the counts first (one step a pass), the
-  // contexts' bands one after another.
+  // Each band's passes counted as the differences of the counts first (one
+  // step a pass), the contexts' bands one after another.
   std::vector<int32_t>& difference = batch.Differences;
   difference.assign(3 * bands + 1, 0);
   size_t outputs = 0, rows = 0;
@@ -268,10 +264,10 @@ void PlaceBandPasses(BandBatch& batch) {
       --difference[c * bands + static_cast<size_t>(span[1]) + 1];
     }
   }
-  // The differences summed give each band's count; an empty band lists no
+  // The differences summed give each band's count; an empty band has no
   // pass.
-  std::vector<size_t>& start = batch.BandPassStart;
-  start.assign(3 * bands + 1, 0);
+  std::vector<int32_t>& count = batch.BandPassCounts;
+  count.assign(3 * bands, 0);
   std::vector<int64_t>& cost = batch.TaskCosts;
   int32_t running = 0;
   for (size_t c = 0; c < 3; ++c)
@@ -280,27 +276,14 @@ void PlaceBandPasses(BandBatch& batch) {
       running += difference[k];
       const std::vector<int32_t>& bandRows = batch.BandRows[c];
       const bool empty = band + 1 >= bandRows.size() || bandRows[band + 1] <= bandRows[band];
-      start[k + 1] = empty ? 0 : static_cast<size_t>(running);
-      cost[k] += kCutterSetUpLines * static_cast<int64_t>(start[k + 1]);
+      count[k] = empty ? 0 : running;
+      cost[k] += kCutterSetUpLines * int64_t{count[k]};
     }
-  // Written whole by the bands that hold rows, the only ones merged.
-  batch.Outputs.resize(outputs);
-  batch.RowSums.resize(rows);
-  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  batch.BandPasses.resize(start.back());
-  // Filled in pass order: a band's passes stay in program order.
-  std::vector<size_t>& next = batch.Fill;
-  next.assign(start.begin(), start.end() - 1);
-  for (size_t c = 0; c < 3; ++c) {
-    const std::vector<int32_t>& bandRows = batch.BandRows[c];
-    for (size_t p = 0; p < passes; ++p) {
-      const std::array<int32_t, 2>& span = batch.BandSpans[batch.Index(c, p)];
-      for (int32_t band = span[0]; band <= span[1]; ++band)
-        if (bandRows[static_cast<size_t>(band) + 1] > bandRows[static_cast<size_t>(band)])
-          batch.BandPasses[next[c * bands + static_cast<size_t>(band)]++] =
-              static_cast<uint32_t>(p);
-    }
-  }
+  // Written whole by the bands that hold rows, the only ones merged, each
+  // pass's where its starts say: the arrays only grow (their elements need
+  // no clearing from batch to batch).
+  if (batch.Outputs.size() < outputs) batch.Outputs.resize(outputs);
+  if (batch.RowSums.size() < rows) batch.RowSums.resize(rows);
 }
 
 // The bands with passes as tasks, dealt out to the threads by their costs:
@@ -312,8 +295,7 @@ void PlanBandTasks(BandBatch& batch, int32_t threads) {
   std::vector<int32_t>& tasks = batch.Tasks;
   tasks.clear();
   for (size_t task = 0; task < cost.size(); ++task)
-    if (batch.BandPassStart[task + 1] > batch.BandPassStart[task])
-      tasks.push_back(static_cast<int32_t>(task));
+    if (batch.BandPassCounts[task] > 0) tasks.push_back(static_cast<int32_t>(task));
   std::stable_sort(tasks.begin(), tasks.end(), [&](int32_t a, int32_t b) {
     return cost[static_cast<size_t>(a)] > cost[static_cast<size_t>(b)];
   });
@@ -357,8 +339,10 @@ void CutBand(MainPassWorkers& workers, CutContext& cut, BandBatch& batch, int32_
   const std::array<int32_t, 2>* const spans = batch.BandSpans.data() + batch.Index(c, 0);
   const auto started = std::chrono::steady_clock::now();
   int64_t visited = 0;
-  for (size_t n = batch.BandPassStart[task]; n < batch.BandPassStart[task + 1]; ++n) {
-    const size_t p = batch.BandPasses[n];
+  // The passes that reach the band, in order: found by their spans on the
+  // threads, which costs a task far less than it cuts.
+  for (size_t p = 0; p < batch.Passes.size(); ++p) {
+    if (b < spans[p][0] || b > spans[p][1]) continue;
     const PreparedMainPass& pass = batch.Passes[p];
     const PreparedMainPass::Grid& g = pass.Grids[c];
     const size_t index = batch.Index(c, p);
