@@ -438,21 +438,25 @@ void MergeBandPasses(const BandBatch& batch, std::span<MainPassSums> sums, size_
   }
 }
 
-}  // namespace
+// The rows a pass reaches in the three contexts: the batch keeps a sum for
+// each.
+int64_t PassRows(const PreparedMainPass& pass) {
+  int64_t rows = 0;
+  for (const PreparedMainPass::Grid& g : pass.Grids)
+    if (g.V1 >= g.V0) rows += int64_t{g.V1} - g.V0 + 1;
+  return rows;
+}
 
-bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
-                          std::span<MainPassSums> sums) {
-  if (cut.Threads == 1) return false;
-  MainPassWorkers* const pool = WorkersOf(cut);
-  if (pool == nullptr) return false;
-  MainPassWorkers& workers = *pool;
-  if (!workers.Batch) workers.Batch.reset(new BandBatch());
+// The rows of a batch's passes at most (8 MB of row sums): a large tool at a
+// fine pitch reaches thousands of rows a pass.
+constexpr int64_t kBatchRowsAtMost = int64_t{1} << 20;
+
+// Cuts the passes as one batch of bands.
+void CutBandBatch(CutContext& cut, MainPassWorkers& workers,
+                  std::span<const PreparedMainPass> passes, std::span<MainPassSums> sums) {
   BandBatch& batch = *workers.Batch;
-  // The passes' ranges, taken out once. The ranges' columns bound the
-  // lines: passes that may visit few stay on the calling thread, where
-  // waking the workers would cost more than they save.
+  // The passes' ranges, taken out once.
   batch.Ranges.resize(passes.size() * 3);
-  int64_t bound = 0;
   std::array<int64_t, 3> lines{};
   std::array<int32_t, 3> lowU{}, highU{};
   lowU.fill(std::numeric_limits<int32_t>::max());
@@ -462,13 +466,10 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
       const PreparedMainPass::Grid& g = passes[p].Grids[c];
       batch.Ranges[c * passes.size() + p] = {g.U0, g.U1, g.V0, g.V1};
       if (g.V1 < g.V0) continue;
-      const int64_t area = (int64_t{g.U1} - g.U0 + 1) * (int64_t{g.V1} - g.V0 + 1);
-      bound += area;
-      lines[c] += area;
+      lines[c] += (int64_t{g.U1} - g.U0 + 1) * (int64_t{g.V1} - g.V0 + 1);
       lowU[c] = std::min(lowU[c], g.U0);
       highU[c] = std::max(highU[c], g.U1);
     }
-  if (bound < cut.ParallelMinColumns) return false;
   const int32_t threads = workers.Pool->Threads();
   // Each context marks with one serial of the batch; the threads copy it.
   for (CutGridContext& grid : cut.Grids) RefreshCutGrid(grid);
@@ -511,6 +512,35 @@ bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> pas
   for (const std::array<int64_t, 3>& visited : batch.Visited)
     for (size_t c = 0; c < 3; ++c) cut.Grids[c].VisitedColumns += visited[c];
   batch.Passes = {};
+}
+
+}  // namespace
+
+bool CutMainPassesInBands(CutContext& cut, std::span<const PreparedMainPass> passes,
+                          std::span<MainPassSums> sums) {
+  if (cut.Threads == 1) return false;
+  MainPassWorkers* const pool = WorkersOf(cut);
+  if (pool == nullptr) return false;
+  MainPassWorkers& workers = *pool;
+  // The ranges' columns bound the lines: passes that may visit few stay on
+  // the calling thread, where waking the workers would cost more than they
+  // save.
+  int64_t bound = 0;
+  for (const PreparedMainPass& pass : passes)
+    for (const PreparedMainPass::Grid& g : pass.Grids)
+      if (g.V1 >= g.V0) bound += (int64_t{g.U1} - g.U0 + 1) * (int64_t{g.V1} - g.V0 + 1);
+  if (bound < cut.ParallelMinColumns) return false;
+  if (!workers.Batch) workers.Batch.reset(new BandBatch());
+  // In batches of passes whose rows stay within the bound, each cut whole
+  // before the next: every column still sees the passes in order.
+  for (size_t from = 0; from < passes.size();) {
+    size_t to = from + 1;
+    int64_t rows = PassRows(passes[from]);
+    while (to < passes.size() && rows + PassRows(passes[to]) <= kBatchRowsAtMost)
+      rows += PassRows(passes[to++]);
+    CutBandBatch(cut, workers, passes.subspan(from, to - from), sums.subspan(from, to - from));
+    from = to;
+  }
   return true;
 }
 

@@ -1162,6 +1162,45 @@ TEST(ToolPoseCutting, ContourOverLongColumnsCutTogetherIsBitIdenticalOnAnyThread
   }
 }
 
+// A small ball deep in a tall stock (3 x 3 x 100 at pitch 0.1): its body
+// reaches the thousand rows above it in the X context, so that 1,920 poses
+// handed over at once are cut in several batches of bands, each whole before
+// the next. On 2 and 8 threads the model, each pose's removed volume and the
+// run's flags are the reference's cutting the poses one after another.
+TEST(ToolPoseCutting, PosesReachingManyRowsCutTogetherInSeveralBatchesAreBitIdentical) {
+  for (int32_t threads : {2, 8}) {
+    std::unique_ptr<PoseWorld> worlds[2];
+    for (auto& w : worlds) {
+      w = std::make_unique<PoseWorld>();
+      w->MakeBox({0, 0, 0, 3, 3, 100}, 0.1);
+      ToolRecord& ball = w->Tools.Table.Records[kBallTool];
+      ball.Diameter = 0.4;
+      ball.CuttingLength = 2;
+      w->Use(kBallTool);
+      w->Checks.ArborCheck = 0;
+      w->Checks.HeightCheck = 0;
+      w->Checks.ChipWidthCheck = 0;
+      w->Cut.Threads = threads;
+      w->Cut.ParallelMinColumns = 0;
+    }
+    worlds[0]->Reference = true;
+    const std::string what = std::to_string(threads) + " threads";
+    ASSERT_TRUE(PosesCutTogether(worlds[1]->Cut, worlds[1]->Model())) << what;
+    const uint8_t pen = worlds[0]->Tool.PenTag;
+    // Lines along X 0.15 apart at Z2, back and forth, poses 0.025 apart.
+    std::vector<PoseToCut> poses;
+    for (int line = 0; line < 16; ++line) {
+      const double y = 0.3 + 0.15 * line;
+      for (int i = 0; i < 120; ++i) {
+        const double x = line % 2 == 0 ? 0.025 * i : 3.0 - 0.025 * i;
+        poses.push_back({{x, y, 2.0}, kUp, {pen, pen}, {line, i}});
+      }
+    }
+    ExpectFeedPosesCutTogetherAlike(worlds, poses, what);
+    EXPECT_EQ(worlds[1]->Run.MoveCutFlag, 1) << what;
+  }
+}
+
 // Poses of a move that cut already, going again where it cut, whose
 // holders' steps are booked but the last one's: each step marks the process
 // as cut because the move is, as one after another they do, though the
