@@ -1,5 +1,7 @@
 #include "model/cutting_seam.h"
 
+#include <algorithm>
+
 #include "model/pose_bands.h"
 #include "model/tool_pose_cutting.h"
 
@@ -60,6 +62,18 @@ void KernelCutting::CutPoses(std::span<const PoseToCut> poses, const CutMode& mo
 bool KernelCutting::CutsPoseAlone(const Vec3& tip, const Vec3& axis) {
   CutContext& cut = useMounted_ ? *mountedCut_ : cut_;
   return !PoseHolderMissesMaterial(cut, document_.Workpiece(), tip, axis);
+}
+
+size_t KernelCutting::PosesTogetherAtMost() const {
+  const CurrentTool& tool = cut_.Records.Tool;
+  const double pitch = document_.Workpiece().Pitch;
+  const double reach = std::max({tool.CuttingRadius, tool.EnvelopeRadius, tool.NeckRadius});
+  const double cells = pitch > 0 ? reach / pitch : 0.0;
+  constexpr double kCells = 8;
+  if (!(cells > kCells)) return kPosesTogetherAtMost;
+  const double share = kCells * kCells / (cells * cells);
+  return std::max(kPosesTogetherAtMost / 4,
+                  static_cast<size_t>(static_cast<double>(kPosesTogetherAtMost) * share));
 }
 
 void KernelCutting::EndRun() {

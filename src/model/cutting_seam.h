@@ -37,6 +37,11 @@ struct ToolSetUp {
   MachinePositionState Lengths;
 };
 
+// The most poses the run hands CutPoses at once: enough to keep every
+// thread busy, and that each batch's hand-over to the threads, its plan and
+// its bands' last tasks cost little beside its cut.
+inline constexpr size_t kPosesTogetherAtMost = 4096;
+
 class CuttingSeam {
  public:
   virtual ~CuttingSeam() = default;
@@ -68,6 +73,10 @@ class CuttingSeam {
   // Whether the pose, among poses cut together, must be cut on its own: a
   // pass of it that can raise a hit (the holder's) may meet the material.
   virtual bool CutsPoseAlone(const Vec3&, const Vec3&) { return false; }
+  // How many poses of the tool in use the run gathers at most for one
+  // CutPoses: an abort, an image asked for or a window's frame waits for
+  // the whole call.
+  virtual size_t PosesTogetherAtMost() const { return kPosesTogetherAtMost; }
   // Before each step of the layout tools' pass: the seam goes on as a new
   // one would (the current tool cutting, the next mount set up afresh). A
   // seam that keeps nothing from step to step has nothing to do.
@@ -97,6 +106,11 @@ class KernelCutting final : public CuttingSeam {
   void CutPoses(std::span<const PoseToCut> poses, const CutMode& mode,
                 std::span<double> removed) override;
   bool CutsPoseAlone(const Vec3& tip, const Vec3& axis) override;
+  // Fewer for a tool whose poses each cut many lines (their count grows
+  // with the square of its reach in the model's cells): beyond a reach of 8
+  // cells, as many as cut about the lines of the most poses of that reach,
+  // but never fewer than a quarter of them.
+  size_t PosesTogetherAtMost() const override;
   // The next mount starts from what a new seam's would (a default set-up,
   // fresh length checks); the mounted tool's cut context, its worker
   // threads included, is kept.

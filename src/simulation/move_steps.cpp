@@ -909,11 +909,16 @@ bool CutMoveStep(MoveStepping& m, int64_t i) {
 
 // What the steps cut together keep of the steps before.
 struct StepGathering {
-  explicit StepGathering(StepWork& w) : Checks(w), Prior(w.Position.MachinePosition) {}
+  explicit StepGathering(StepWork& w)
+      : Checks(w),
+        Prior(w.Position.MachinePosition),
+        AtMost(w.Pass.Cutter->PosesTogetherAtMost()) {}
 
   const StepChecks Checks;
   ClearSweep Sweep;
   AxisPosition Prior;
+  // The most steps gathered before they are cut, for the tool in use.
+  const size_t AtMost;
 };
 
 // Step i placed, then cut on its own or gathered to be cut with the steps
@@ -969,7 +974,7 @@ bool TakeMoveStep(MoveStepping& m, StepGathering& g, int64_t i) {
     const bool watched = shown && !WindowAtRest(w);
     if (shown && !watched) w.S.Frames.Publish();
     if (watched) m.Together = false;
-    if (batch.Steps.size() < kGatheredStepsAtMost && !watched && w.Control.RedrawOnce.load() == 0 &&
+    if (batch.Steps.size() < g.AtMost && !watched && w.Control.RedrawOnce.load() == 0 &&
         w.Control.Abort.load() == 0)
       return true;
   } else {

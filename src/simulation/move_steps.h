@@ -178,11 +178,6 @@ MoveEnd SimulateMove(NcMoveRecord& move, MoveStepRecords& step);
 // workpiece, the run's cut flags or the steps' status.
 bool CutWaitingSteps(MoveStepRecords& step);
 
-// The most steps gathered before they are cut: enough poses to keep every
-// thread busy, and that each batch's hand-over to the threads, its plan and
-// its bands' last tasks cost little beside its cut.
-inline constexpr size_t kGatheredStepsAtMost = 4096;
-
 // What the coordinate-state blocks work on.
 // (All written but the placement.)
 struct SpecialBlockRecords {

@@ -150,6 +150,24 @@ TEST(KernelCutting, StartedAfreshItCutsAsANewSeamWould) {
   testing::ExpectSameModel(kept->Document.Workpiece(), fresh->Document.Workpiece(), "after the path");
 }
 
+// The poses the run gathers at most for one call: all of them for a tool of
+// a reach up to 8 cells of the model, fewer as the square of its reach grows
+// beyond (the lines each pose cuts), never fewer than a quarter of them.
+TEST(KernelCutting, ALargeToolsPosesAreGatheredFewerAtATime) {
+  struct Case {
+    double Pitch;
+    size_t AtMost;
+  };
+  // The flat tool of diameter 10: a reach of 5.
+  for (const Case& c : {Case{1.0, kPosesTogetherAtMost}, Case{0.625, kPosesTogetherAtMost},
+                        Case{0.5, 2621}, Case{0.25, kPosesTogetherAtMost / 4}}) {
+    auto w = std::make_unique<SeamWorld>();
+    ASSERT_EQ(CreateBoxModel(w->Document.Workpiece(), {0, 0, 0, 40, 30, 20}, c.Pitch), kModelOk);
+    SetCurrentTool(kFlatTool, c.Pitch, w->Tools.Records);
+    EXPECT_EQ(w->Kernel.PosesTogetherAtMost(), c.AtMost) << "pitch " << c.Pitch;
+  }
+}
+
 // A seam whose run has ended (its room for poses cut together given back)
 // cuts the next poses together as one that kept it: the same removed
 // volumes, outputs and model.

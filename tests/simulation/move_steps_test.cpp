@@ -755,7 +755,7 @@ class GatheringCutting : public RecordingCutting {
 };
 
 // The most steps cut together, and a move of more (at pitch 0.01).
-constexpr int kBatch = static_cast<int>(kGatheredStepsAtMost);
+constexpr int kBatch = static_cast<int>(kPosesTogetherAtMost);
 constexpr int kLongMoveSteps = 5000;
 constexpr const char* kLongMove = "G90 G54 G00 X0 Y0 Z10.\nG01 X50. F500\n";
 static_assert(kLongMoveSteps > kBatch + 76);
@@ -919,6 +919,7 @@ class BatchCounting : public CuttingSeam {
   }
   void StartAfresh() override { kernel_.StartAfresh(); }
   void EndRun() override { kernel_.EndRun(); }
+  size_t PosesTogetherAtMost() const override { return kernel_.PosesTogetherAtMost(); }
 
  private:
   CuttingSeam& kernel_;
@@ -927,7 +928,7 @@ class BatchCounting : public CuttingSeam {
 // Where the run loop lets them wait, the steps of consecutive plain moves
 // cut in one mode are cut together, on 8 threads; a move that jumps, a move
 // in another mode, a G code the run acts on, a move whose cutting load is
-// checked, the run's end (and, at the most, a batch of steps) cut those gathered
+// checked, the run's end (and, at the most, the seam's batch of steps) cut those gathered
 // first. The trace, the model with the
 // line of every move that cut it, and the run's flags, volume and status are
 // those of the steps cut one by one on one thread.
@@ -953,10 +954,9 @@ TEST(MoveSteps, StepsOfConsecutiveMovesWaitForEachOtherAndLeaveWhatOneThreadLeav
       {"a coordinate block between", start + "X10.\nG17 X15.\nX20.\n", {22 + 10, 10 + 10}},
       // An arc is cut in a mode of its own.
       {"an arc between", start + "X10.\nG02 X20. R5.\nG01 X25.\n", {22 + 10, 32, 10}},
-      // 24 moves of 180 steps, 23 of 2.
-      {"a long run of moves",
-       start + LongRunOfMoves(24),
-       {size_t{kBatch}, 22 + 24 * 180 + 23 * 2 - size_t{kBatch}}},
+      // 24 moves of 180 steps, 23 of 2; the D10's reach is 10 cells of the
+      // grid: 4096 * 8^2 / 10^2 steps at a time.
+      {"a long run of moves", start + LongRunOfMoves(24), {2621, 22 + 24 * 180 + 23 * 2 - 2621}},
       {"a load limit", start + "X10.\nX15.\n", {22, 10, 10}, true},
       // The holder misses the stock down to Z-4.75 (its pass booked without
       // its lines); at Z-5 it touches the top: that step is cut on its own,
