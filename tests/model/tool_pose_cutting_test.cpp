@@ -1071,16 +1071,19 @@ void ExpectFeedPosesCutTogetherAlike(std::unique_ptr<PoseWorld> (&worlds)[2],
       what);
 }
 
-// The reference and the kernel on a box 12 x 4 x 6 of pitch 0.2 with a
-// ball of diameter 2 and no holder, height or chip-width check, the kernel
-// cutting on threads threads, however few lines its passes visit.
-void MakeSmallBallWorlds(std::unique_ptr<PoseWorld> (&worlds)[2], int32_t threads) {
+// The reference and the kernel on a box of the given pitch with a ball of
+// the given diameter and cutting length and no holder, height or
+// chip-width check, the kernel cutting on threads threads, however few
+// lines its passes visit.
+void MakeBallWorlds(std::unique_ptr<PoseWorld> (&worlds)[2], int32_t threads,
+                    const std::array<double, 6>& box, double pitch, double diameter,
+                    double cuttingLength) {
   for (auto& w : worlds) {
     w = std::make_unique<PoseWorld>();
-    w->MakeBox({0, 0, 0, 12, 4, 6}, 0.2);
+    w->MakeBox(box, pitch);
     ToolRecord& ball = w->Tools.Table.Records[kBallTool];
-    ball.Diameter = 2;
-    ball.CuttingLength = 8;
+    ball.Diameter = diameter;
+    ball.CuttingLength = cuttingLength;
     w->Use(kBallTool);
     w->Checks.ArborCheck = 0;
     w->Checks.HeightCheck = 0;
@@ -1089,6 +1092,11 @@ void MakeSmallBallWorlds(std::unique_ptr<PoseWorld> (&worlds)[2], int32_t thread
     w->Cut.ParallelMinColumns = 0;
   }
   worlds[0]->Reference = true;
+}
+
+// MakeBallWorlds on a box 12 x 4 x 6 of pitch 0.2 with a ball of diameter 2.
+void MakeSmallBallWorlds(std::unique_ptr<PoseWorld> (&worlds)[2], int32_t threads) {
+  MakeBallWorlds(worlds, threads, {0, 0, 0, 12, 4, 6}, 0.2, 2, 8);
 }
 
 // A D2 ball clearing a box at its full depth, as a CAM program clears it
@@ -1170,20 +1178,7 @@ TEST(ToolPoseCutting, ContourOverLongColumnsCutTogetherIsBitIdenticalOnAnyThread
 TEST(ToolPoseCutting, PosesReachingManyRowsCutTogetherInSeveralBatchesAreBitIdentical) {
   for (int32_t threads : {2, 8}) {
     std::unique_ptr<PoseWorld> worlds[2];
-    for (auto& w : worlds) {
-      w = std::make_unique<PoseWorld>();
-      w->MakeBox({0, 0, 0, 3, 3, 100}, 0.1);
-      ToolRecord& ball = w->Tools.Table.Records[kBallTool];
-      ball.Diameter = 0.4;
-      ball.CuttingLength = 2;
-      w->Use(kBallTool);
-      w->Checks.ArborCheck = 0;
-      w->Checks.HeightCheck = 0;
-      w->Checks.ChipWidthCheck = 0;
-      w->Cut.Threads = threads;
-      w->Cut.ParallelMinColumns = 0;
-    }
-    worlds[0]->Reference = true;
+    MakeBallWorlds(worlds, threads, {0, 0, 0, 3, 3, 100}, 0.1, 0.4, 2);
     const std::string what = std::to_string(threads) + " threads";
     ASSERT_TRUE(PosesCutTogether(worlds[1]->Cut, worlds[1]->Model())) << what;
     const uint8_t pen = worlds[0]->Tool.PenTag;
